@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <limits>
 #include <thread>
 
@@ -33,33 +34,132 @@ NSRef<NSError> MakeAVError(const std::string& reason)
     return MakeNSRef<NSError>(AVFoundationErrorDomain, -11800, "The operation could not be completed", reason);
 }
 
-// Reads the movie an asset's URL names and checks it.
-bool ReadAVMovie(NSURL* url, std::shared_ptr<const Y4MMovie>& movie, std::string& reason)
+constexpr char kY4MSignature[] = "YUV4MPEG2 ";
+constexpr size_t kY4MSignatureLength = sizeof(kY4MSignature) - 1;
+
+bool IsY4MData(const std::string& bytes)
 {
-    auto bytes = std::make_shared<std::string>();
+    return bytes.compare(0, kY4MSignatureLength, kY4MSignature) == 0;
+}
+
+// The first bytes of a file (fewer when it is shorter).
+bool ReadAVFileHead(const std::string& path, size_t count, std::string& head)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    head.resize(count);
+    head.resize(std::fread(head.data(), 1, count, file));
+    std::fclose(file);
+    return true;
+}
+
+uint32_t AVFourCC(const char (&code)[5])
+{
+    return (static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24) | (static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 16)
+        | (static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 8) | static_cast<uint32_t>(static_cast<uint8_t>(code[3]));
+}
+
+// The bytes of a URL read through an asset's resource loader, one loading request per read.
+class ResourceLoaderByteSource final : public AVByteSource
+{
+public:
+    ResourceLoaderByteSource(NSRef<NSURL> url, NSRef<AVAssetResourceLoader> loader) : m_URL(std::move(url)), m_Loader(std::move(loader)) {}
+    int64_t Size() override
+    {
+        if (m_Size >= 0)
+            return m_Size;
+        NSRef<AVAssetResourceLoadingRequest> request = MakeNSRef<AVAssetResourceLoadingRequest>(m_URL, true, 0, 0);
+        if (!m_Loader->Load(request.Get()) || request->Error() != nullptr)
+            return -1;
+        const AVAssetResourceLoadingContentInformationRequest* information = request->ContentInformationRequest();
+        if (information->contentLength <= 0 || !information->byteRangeAccessSupported)
+            return -1;
+        m_Size = information->contentLength;
+        return m_Size;
+    }
+    int64_t ReadAt(uint64_t position, uint8_t* buffer, size_t count) override
+    {
+        if (count == 0)
+            return 0;
+        NSRef<AVAssetResourceLoadingRequest> request
+            = MakeNSRef<AVAssetResourceLoadingRequest>(m_URL, false, static_cast<int64_t>(position), static_cast<int64_t>(count));
+        if (!m_Loader->Load(request.Get()) || request->Error() != nullptr)
+            return -1;
+        const std::string bytes = request->ReceivedBytes();
+        std::copy(bytes.begin(), bytes.end(), buffer);
+        return static_cast<int64_t>(bytes.size());
+    }
+    std::unique_ptr<AVByteSource> Clone() override { return std::make_unique<ResourceLoaderByteSource>(m_URL, m_Loader); }
+
+private:
+    NSRef<NSURL> m_URL;
+    NSRef<AVAssetResourceLoader> m_Loader;
+    int64_t m_Size = -1;
+};
+
+struct AVLoadedMovie
+{
+    std::shared_ptr<const Y4MMovie> y4m;
+    std::shared_ptr<AVFFmpegMovie> compressed;
+};
+
+bool OpenCompressed(std::unique_ptr<AVByteSource> source, AVLoadedMovie& movie, std::string& reason)
+{
+    auto compressed = std::make_shared<AVFFmpegMovie>();
+    if (!compressed->Open(std::move(source), reason))
+        return false;
+    movie.compressed = compressed;
+    return true;
+}
+
+bool OpenY4M(std::shared_ptr<const std::string> bytes, AVLoadedMovie& movie, std::string& reason)
+{
+    auto parsed = std::make_shared<Y4MMovie>();
+    if (!parsed->Open(std::move(bytes), reason))
+        return false;
+    movie.y4m = parsed;
+    return true;
+}
+
+// Reads the movie an asset's URL names and checks it.
+bool ReadAVMovie(NSURL* url, AVAssetResourceLoader* loader, AVLoadedMovie& movie, std::string& reason)
+{
     if (url->IsFileURL())
     {
-        if (!ReadContentsOfFile(url->FilePath(), *bytes, kAVMaximumFileMovieBytes))
+        const std::string path = url->FilePath();
+        std::string head;
+        if (!ReadAVFileHead(path, kY4MSignatureLength, head))
         {
             reason = "the movie file cannot be read";
             return false;
         }
+        if (!IsY4MData(head))
+        {
+            std::unique_ptr<AVByteSource> source = AVMakeFileByteSource(path, 0, 0, reason);
+            return source && OpenCompressed(std::move(source), movie, reason);
+        }
+        auto bytes = std::make_shared<std::string>();
+        if (!ReadContentsOfFile(path, *bytes, kAVMaximumFileMovieBytes))
+        {
+            reason = "the movie file cannot be read";
+            return false;
+        }
+        return OpenY4M(bytes, movie, reason);
     }
-    else if (url->Scheme() == "http" || url->Scheme() == "https")
+    if (url->Scheme() == "http" || url->Scheme() == "https")
     {
+        auto bytes = std::make_shared<std::string>();
         if (!AVFetchURLContents(url, kAVMaximumRemoteMovieBytes, *bytes, reason))
             return false;
+        if (IsY4MData(*bytes))
+            return OpenY4M(bytes, movie, reason);
+        return OpenCompressed(AVMakeMemoryByteSource(bytes), movie, reason);
     }
-    else
-    {
-        reason = "the URL's scheme is not supported";
-        return false;
-    }
-    auto parsed = std::make_shared<Y4MMovie>();
-    if (!parsed->Open(bytes, reason))
-        return false;
-    movie = parsed;
-    return true;
+    if (loader != nullptr && loader->Delegate() != nullptr)
+        return OpenCompressed(std::make_unique<ResourceLoaderByteSource>(NSRef<NSURL>(url), NSRef<AVAssetResourceLoader>(loader)), movie, reason);
+    reason = "the URL's scheme is not supported";
+    return false;
 }
 
 // Collects a body up to a limit and wakes the waiting fetch at the end.
@@ -148,9 +248,9 @@ AVURLAsset::~AVURLAsset() = default;
 
 void AVURLAsset::Load()
 {
-    std::shared_ptr<const Y4MMovie> movie;
+    AVLoadedMovie movie;
     std::string reason;
-    const bool ok = ReadAVMovie(m_URL.Get(), movie, reason);
+    const bool ok = ReadAVMovie(m_URL.Get(), m_ResourceLoader.Get(), movie, reason);
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Loaded = true;
     if (!ok)
@@ -158,19 +258,95 @@ void AVURLAsset::Load()
         m_Error = MakeAVError(reason);
         return;
     }
-    m_Movie = movie;
     m_Tracks.clear();
-    m_Tracks.push_back(MakeNSRef<AVAssetTrack>(this, CGSize{static_cast<double>(movie->Width()), static_cast<double>(movie->Height())}));
+    m_Error.Reset();
+    if (movie.y4m)
+    {
+        m_Movie = movie.y4m;
+        AVAssetTrackDescription video;
+        video.naturalSize = CGSize{static_cast<double>(m_Movie->Width()), static_cast<double>(m_Movie->Height())};
+        video.nominalFrameRate = static_cast<float>(static_cast<double>(m_Movie->RateNumerator()) / static_cast<double>(m_Movie->RateDenominator()));
+        video.naturalTimeScale = kAVPlayerTimescale;
+        video.duration = CMTimeMakeWithSeconds(m_Movie->Duration(), kAVPlayerTimescale);
+        video.mediaSubtype = AVFourCC("y420");
+        m_Tracks.push_back(MakeNSRef<AVAssetTrack>(this, std::move(video)));
+        return;
+    }
+    m_Compressed = movie.compressed;
+    const AVFFmpegMovie& compressed = *m_Compressed;
+    AVAssetTrackDescription video;
+    video.naturalSize = CGSize{static_cast<double>(compressed.Width()), static_cast<double>(compressed.Height())};
+    video.nominalFrameRate = static_cast<float>(compressed.FrameRate());
+    video.naturalTimeScale = compressed.TimeScale();
+    video.duration = compressed.Duration();
+    video.estimatedDataRate = static_cast<float>(compressed.EstimatedDataRate());
+    video.mediaSubtype = compressed.CodecSubtype();
+    video.depth = compressed.HasAlpha() ? 32 : 24;
+    m_Tracks.push_back(MakeNSRef<AVAssetTrack>(this, std::move(video)));
+    int32_t trackID = 2;
+    for (const AVFFmpegAudioTrackInfo& info : compressed.AudioTracks())
+    {
+        AVAssetTrackDescription audio;
+        audio.mediaType = AVMediaTypeAudio;
+        audio.trackID = trackID++;
+        audio.duration = compressed.Duration();
+        audio.mediaSubtype = AVFourCC("lpcm"); // what the stand-in decodes every sound track to
+        audio.channelsPerFrame = info.channels;
+        audio.sampleRate = info.sampleRate;
+        audio.languageCode = info.languageCode;
+        m_Tracks.push_back(MakeNSRef<AVAssetTrack>(this, std::move(audio)));
+    }
 }
 
-void AVURLAsset::LoadValuesAsynchronouslyForKeys(const std::vector<std::string>&, std::function<void()> completion)
+void AVURLAsset::LoadValuesForKeys(const std::vector<std::string>& keys)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Keys = keys;
+    }
+    Load();
+}
+
+void AVURLAsset::LoadValuesAsynchronouslyForKeys(const std::vector<std::string>& keys, std::function<void()> completion)
 {
     NSRef<AVURLAsset> self(this);
-    std::thread([self, completion = std::move(completion)] {
-        self->Load();
+    std::thread([self, keys, completion = std::move(completion)] {
+        self->LoadValuesForKeys(keys);
         if (completion)
             completion();
     }).detach();
+}
+
+std::vector<std::string> AVURLAsset::LoadedKeys() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Keys;
+}
+
+std::vector<AVAssetTrack*> AVURLAsset::Tracks() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::vector<AVAssetTrack*> tracks;
+    for (const NSRef<AVAssetTrack>& track : m_Tracks)
+        tracks.push_back(track.Get());
+    return tracks;
+}
+
+std::shared_ptr<AVFFmpegMovie> AVURLAsset::CompressedMovie() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Compressed;
+}
+
+std::unique_ptr<AVFFmpegMovie> AVURLAsset::OpenCompressedMovieReader(std::string& reason) const
+{
+    std::shared_ptr<AVFFmpegMovie> movie = CompressedMovie();
+    if (!movie)
+    {
+        reason = "the asset has no compressed movie";
+        return nullptr;
+    }
+    return movie->Reopen(reason);
 }
 
 AVKeyValueStatus AVURLAsset::StatusOfValueForKey(const std::string& key, NSRef<NSError>* error) const
@@ -190,7 +366,7 @@ AVKeyValueStatus AVURLAsset::StatusOfValueForKey(const std::string& key, NSRef<N
 bool AVURLAsset::IsPlayable() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Movie != nullptr && !g_AVUnplayable.load();
+    return (m_Movie != nullptr || m_Compressed != nullptr) && !g_AVUnplayable.load();
 }
 
 void AVURLAsset::SetUnplayableForTesting(bool unplayable)
@@ -211,6 +387,8 @@ std::vector<AVAssetTrack*> AVURLAsset::TracksWithMediaType(const std::string& me
 CMTime AVURLAsset::Duration() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Compressed)
+        return m_Compressed->Duration();
     if (!m_Movie)
         return kCMTimeInvalid;
     const int64_t numerator = m_Movie->RateNumerator();
@@ -374,6 +552,8 @@ NSRef<CMSampleBuffer> AVAssetReaderTrackOutput::CopyNextSampleBuffer()
     if (reader == nullptr || reader->m_Status != AVAssetReaderStatusReading)
         return nullptr;
     g_AVSampleBuffersCopied.fetch_add(1);
+    if (reader->m_Compressed)
+        return CopyNextCompressedSampleBuffer();
     const Y4MMovie& movie = *reader->m_Movie;
     const double secondsPerFrame = static_cast<double>(movie.RateDenominator()) / static_cast<double>(movie.RateNumerator());
     const double end = CMTimeIsValid(reader->m_Duration) ? CMTimeGetSeconds(reader->m_Start) + CMTimeGetSeconds(reader->m_Duration)
@@ -403,6 +583,35 @@ NSRef<CMSampleBuffer> AVAssetReaderTrackOutput::CopyNextSampleBuffer()
     return MakeNSRef<CMSampleBuffer>(image, time);
 }
 
+NSRef<CMSampleBuffer> AVAssetReaderTrackOutput::CopyNextCompressedSampleBuffer()
+{
+    AVAssetReader* reader = m_Reader;
+    AVFFmpegMovie& movie = *reader->m_Compressed;
+    CVPixelBuffer* pixels = nullptr;
+    CVPixelBufferAttributes attributes;
+    if (CVPixelBufferCreate(nullptr, static_cast<size_t>(movie.Width()), static_cast<size_t>(movie.Height()), kCVPixelFormatType_32BGRA,
+            &attributes, &pixels) != kCVReturnSuccess)
+    {
+        reader->m_Status = AVAssetReaderStatusFailed;
+        reader->m_Error = MakeAVError("no memory for the frame");
+        return nullptr;
+    }
+    NSRef<CVPixelBuffer> image = NSRef<CVPixelBuffer>::Adopt(pixels);
+    CMTime time = kCMTimeInvalid;
+    const bool decoded = m_NextFrame == 0 && CMTimeGetSeconds(reader->m_Start) > 0.0
+        ? movie.DecodeFrameAtTime(reader->m_Start, image->BaseAddress(), nullptr, &time)
+        : movie.DecodeNextFrame(image->BaseAddress(), nullptr, &time);
+    const double end = CMTimeIsValid(reader->m_Duration) ? CMTimeGetSeconds(reader->m_Start) + CMTimeGetSeconds(reader->m_Duration)
+                                                        : CMTimeGetSeconds(movie.Duration());
+    if (!decoded || CMTimeGetSeconds(time) >= end - 1e-9)
+    {
+        reader->m_Status = AVAssetReaderStatusCompleted;
+        return nullptr;
+    }
+    ++m_NextFrame;
+    return MakeNSRef<CMSampleBuffer>(image, time);
+}
+
 uint64_t AVAssetReaderTrackOutput::SampleBuffersCopied()
 {
     return g_AVSampleBuffersCopied.load();
@@ -416,22 +625,36 @@ void AVAssetReader::SetRefuseOutputsForTesting(bool refuse)
 NSRef<AVAssetReader> AVAssetReader::AssetReaderWithAsset(AVURLAsset* asset, NSRef<NSError>& error)
 {
     error.Reset();
+    if (asset != nullptr && asset->CompressedMovie())
+    {
+        std::string reason;
+        std::unique_ptr<AVFFmpegMovie> movie = asset->OpenCompressedMovieReader(reason);
+        if (!movie)
+        {
+            error = MakeAVError(reason);
+            return nullptr;
+        }
+        NSRef<AVAssetReader> reader = NSRef<AVAssetReader>::Adopt(new AVAssetReader());
+        reader->m_Asset = NSRef<AVURLAsset>(asset);
+        reader->m_Compressed = std::move(movie);
+        return reader;
+    }
     if (asset == nullptr || !asset->URL()->IsFileURL() || !asset->Movie())
     {
         error = MakeAVError("the asset is not a loaded movie file");
         return nullptr;
     }
     // The reader reads the file again, as a reader of the platform does.
-    std::shared_ptr<const Y4MMovie> movie;
+    AVLoadedMovie movie;
     std::string reason;
-    if (!ReadAVMovie(asset->URL(), movie, reason))
+    if (!ReadAVMovie(asset->URL(), nullptr, movie, reason) || !movie.y4m)
     {
-        error = MakeAVError(reason);
+        error = MakeAVError(reason.empty() ? "the file no longer holds the movie" : reason);
         return nullptr;
     }
     NSRef<AVAssetReader> reader = NSRef<AVAssetReader>::Adopt(new AVAssetReader());
     reader->m_Asset = NSRef<AVURLAsset>(asset);
-    reader->m_Movie = movie;
+    reader->m_Movie = movie.y4m;
     return reader;
 }
 

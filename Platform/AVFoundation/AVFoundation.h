@@ -1,7 +1,9 @@
 // The AVFoundation stand-in: assets over uncompressed YUV4MPEG2 movies (one video track, no
-// sound), players whose clock is the shell's frame clock, player items, player layers, asset
+// sound) and over compressed movies that FFmpeg reads (AVFFmpegMovie: a video track and its audio
+// tracks), players whose clock is the shell's frame clock, player items, player layers, asset
 // readers that decode frames to BGRA, the audio session and audio mixes. A movie at an http(s)
-// URL is first fetched whole through the URL connections (at most 256 MiB). Key loading runs on
+// URL is first fetched whole through the URL connections (at most 256 MiB); a movie at a URL of
+// any other scheme but "file" is read through the asset's resource loader. Key loading runs on
 // a worker thread and calls its completion there; everything else belongs to the main thread.
 #pragma once
 
@@ -12,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/AVFoundation/AVAssetResourceLoader.h"
+#include "Platform/AVFoundation/AVFFmpegMovie.h"
 #include "Platform/AVFoundation/Y4MReader.h"
 #include "Platform/CoreMedia/CMTime.h"
 #include "Platform/Foundation/NSKeyValueObserving.h"
@@ -41,20 +45,44 @@ enum AVKeyValueStatus : int64_t
 
 class AVURLAsset;
 
+/// What a track is: its kind, its picture or its sound, and its first format description.
+struct AVAssetTrackDescription
+{
+    std::string mediaType = AVMediaTypeVideo;
+    int32_t trackID = 1;
+    CGSize naturalSize{};
+    float nominalFrameRate = 0.0f;
+    int32_t naturalTimeScale = 0;
+    CMTime duration = kCMTimeInvalid; // of the track's time range (which starts at 0)
+    float estimatedDataRate = 0.0f;   // bits per second
+    uint32_t mediaSubtype = 0;        // four-character code; 0: the track has no format description
+    int32_t depth = 24;               // bits per pixel the format description states
+    int channelsPerFrame = 0;         // sound: of the richest decodable format
+    double sampleRate = 0.0;
+    std::string languageCode;
+};
+
 class AVAssetTrack : public NSObject
 {
 public:
-    AVAssetTrack(AVURLAsset* asset, CGSize naturalSize) : m_Asset(asset), m_NaturalSize(naturalSize) {}
+    AVAssetTrack(AVURLAsset* asset, CGSize naturalSize) : m_Asset(asset) { m_Description.naturalSize = naturalSize; }
+    AVAssetTrack(AVURLAsset* asset, AVAssetTrackDescription description) : m_Asset(asset), m_Description(std::move(description)) {}
     const char* ClassName() const override { return "AVAssetTrack"; }
-    std::string MediaType() const { return AVMediaTypeVideo; }
-    CGSize NaturalSize() const { return m_NaturalSize; }
-    int32_t TrackID() const { return 1; }
+    std::string MediaType() const { return m_Description.mediaType; }
+    CGSize NaturalSize() const { return m_Description.naturalSize; }
+    int32_t TrackID() const { return m_Description.trackID; }
+    float NominalFrameRate() const { return m_Description.nominalFrameRate; }
+    int32_t NaturalTimeScale() const { return m_Description.naturalTimeScale; }
+    CMTime TimeRangeDuration() const { return m_Description.duration; }
+    float EstimatedDataRate() const { return m_Description.estimatedDataRate; }
+    bool HasFormatDescription() const { return m_Description.mediaSubtype != 0; }
+    const AVAssetTrackDescription& Description() const { return m_Description; }
     /// Not retained: the asset owns its tracks.
     AVURLAsset* Asset() const { return m_Asset; }
 
 private:
     AVURLAsset* m_Asset;
-    CGSize m_NaturalSize;
+    AVAssetTrackDescription m_Description;
 };
 
 class AVURLAsset : public NSObject
@@ -74,20 +102,35 @@ public:
     static void SetUnplayableForTesting(bool unplayable);
     std::vector<AVAssetTrack*> TracksWithMediaType(const std::string& mediaType) const;
     CMTime Duration() const;
-    /// The checked movie (null until loaded, or when it failed).
+    std::vector<AVAssetTrack*> Tracks() const;
+    /// The checked movie (null until loaded, or when it failed or is compressed).
     std::shared_ptr<const Y4MMovie> Movie() const;
+    /// The opened compressed movie (null until loaded, or when it failed or is YUV4MPEG2).
+    std::shared_ptr<AVFFmpegMovie> CompressedMovie() const;
+    /// A second reader of the compressed movie with its own position; null, with the reason, when
+    /// the asset has none or its bytes cannot be read again.
+    std::unique_ptr<AVFFmpegMovie> OpenCompressedMovieReader(std::string& reason) const;
+    /// The loader that answers the reads of a URL of another scheme than "file", "http" and "https".
+    AVAssetResourceLoader* ResourceLoader() const { return m_ResourceLoader.Get(); }
+    /// The keys the last load asked for.
+    std::vector<std::string> LoadedKeys() const;
+    /// Loads the keys on the calling thread (the worker of LoadValuesAsynchronouslyForKeys).
+    void LoadValuesForKeys(const std::vector<std::string>& keys);
 
 private:
-    explicit AVURLAsset(NSRef<NSURL> url) : m_URL(std::move(url)) {}
+    explicit AVURLAsset(NSRef<NSURL> url) : m_URL(std::move(url)), m_ResourceLoader(MakeNSRef<AVAssetResourceLoader>()) {}
     ~AVURLAsset() override;
     void Load();
 
     NSRef<NSURL> m_URL;
+    NSRef<AVAssetResourceLoader> m_ResourceLoader;
     mutable std::mutex m_Mutex;
     bool m_Loaded = false;
     NSRef<NSError> m_Error;
     std::shared_ptr<const Y4MMovie> m_Movie;
+    std::shared_ptr<AVFFmpegMovie> m_Compressed;
     std::vector<NSRef<AVAssetTrack>> m_Tracks;
+    std::vector<std::string> m_Keys;
 };
 
 class AVAudioMixInputParameters : public NSObject
@@ -242,6 +285,7 @@ public:
 
 private:
     friend class AVAssetReader;
+    NSRef<CMSampleBuffer> CopyNextCompressedSampleBuffer();
     NSRef<AVAssetTrack> m_Track;
     uint32_t m_PixelFormat;
     AVAssetReader* m_Reader = nullptr; // not retained: the reader owns its outputs
@@ -272,6 +316,7 @@ private:
     ~AVAssetReader() override;
     NSRef<AVURLAsset> m_Asset;
     std::shared_ptr<const Y4MMovie> m_Movie;
+    std::unique_ptr<AVFFmpegMovie> m_Compressed;
     int64_t m_Status = AVAssetReaderStatusUnknown;
     NSRef<NSError> m_Error;
     CMTime m_Start = kCMTimeZero;

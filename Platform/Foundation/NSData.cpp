@@ -5,6 +5,17 @@
 
 #include <cerrno>
 
+NSRef<NSData> NSData::DataWithBytesNoCopy(void* bytes, size_t length, Deallocator deallocator)
+{
+    return NSRef<NSData>::Adopt(new NSData(bytes, length, std::move(deallocator)));
+}
+
+NSData::~NSData()
+{
+    if (m_Deallocator)
+        m_Deallocator(m_Bytes, m_Length);
+}
+
 bool ReadContentsOfFile(const std::string& path, std::string& out, uint64_t maximumSize)
 {
     out.clear();
