@@ -34,7 +34,8 @@ NSRef<NSError> MakeAVError(const std::string& reason)
     return MakeNSRef<NSError>(AVFoundationErrorDomain, -11800, "The operation could not be completed", reason);
 }
 
-constexpr char kY4MSignature[] = "YUV4MPEG2 ";
+// A stream that says it is YUV4MPEG (of any version) goes to that reader, which says what is wrong.
+constexpr char kY4MSignature[] = "YUV4MPEG";
 constexpr size_t kY4MSignatureLength = sizeof(kY4MSignature) - 1;
 
 bool IsY4MData(const std::string& bytes)
