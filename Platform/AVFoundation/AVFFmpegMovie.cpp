@@ -170,11 +170,23 @@ struct AVFFmpegMovie::State
     SwsContext* scale = nullptr;
     int scaleColorspace = -1;
     int scaleRange = -1;
+    // The sound decode: one track at a time, going on from where the last call stopped.
+    AVCodecContext* audio = nullptr;
+    SwrContext* convert = nullptr;
+    int audioTrack = -1;
+    int audioChannels = 0;
+    bool audioSentEnd = false;
+    double audioNext = -1.0;
+    double audioSkipBefore = 0.0;
+    std::vector<std::vector<float>> audioPlanes;
+    std::vector<float*> audioPointers;
 
     ~State()
     {
         if (f == nullptr)
             return;
+        f->swr_free(&convert);
+        f->avcodec_free_context(&audio);
         if (scale)
             f->sws_freeContext(scale);
         f->av_frame_free(&current);
@@ -517,6 +529,7 @@ bool AVFFmpegMovie::DecodeUntil(int64_t targetPts, bool next, uint8_t* bgra, int
     const AVStream* stream = s.format->streams[s.videoStream];
     const AVRational base = stream->time_base;
     const int64_t forward = static_cast<int64_t>(kAVForwardDecodeSeconds * base.den / base.num);
+    s.audioNext = -1.0; // the demuxer moves: the sound seeks again next time
     if (!next && (!s.hasCurrent || targetPts < s.currentPts || targetPts > s.currentPts + forward))
     {
         if (!s.fresh || targetPts > forward)
@@ -620,61 +633,97 @@ bool AVFFmpegMovie::DecodeAudio(size_t track, double start, const std::function<
     const FFmpegLibrary& f = *s.f;
     const int index = s.audioStreams[track];
     AVStream* stream = s.format->streams[index];
-    const AVCodec* decoder = f.avcodec_find_decoder(stream->codecpar->codec_id);
-    if (decoder == nullptr)
-        return false;
-    AVCodecContext* audio = f.avcodec_alloc_context3(decoder);
-    if (audio == nullptr || f.avcodec_parameters_to_context(audio, stream->codecpar) < 0 || f.avcodec_open2(audio, decoder, nullptr) < 0)
-    {
-        f.avcodec_free_context(&audio);
-        return false;
-    }
-    // The video position is lost: the next frame asked for seeks again.
-    s.fresh = false;
-    s.hasCurrent = s.hasPending = s.drained = s.sentEnd = false;
-    f.av_frame_unref(s.current);
-    f.av_frame_unref(s.pending);
     const AVRational base = stream->time_base;
     const int64_t audioStart = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    const int64_t target = audioStart + static_cast<int64_t>(std::max(0.0, start) * base.den / base.num);
-    f.av_seek_frame(s.format, index, target, AVSEEK_FLAG_BACKWARD);
-    f.avcodec_flush_buffers(s.video);
-
-    SwrContext* convert = nullptr;
-    AVChannelLayout layout = {};
-    f.av_channel_layout_copy(&layout, &audio->ch_layout);
-    if (layout.nb_channels <= 0)
-        f.av_channel_layout_default(&layout, 2);
-    const int channels = layout.nb_channels;
-    bool ok = f.swr_alloc_set_opts2(&convert, &layout, AV_SAMPLE_FMT_FLTP, audio->sample_rate, &layout, audio->sample_fmt, audio->sample_rate,
-                  0, nullptr)
-            >= 0
-        && f.swr_init(convert) >= 0;
+    // A call that starts where the last one stopped goes on decoding; any other position seeks
+    // (and drops the decoder's state, so the sound before the new position is decoded again).
+    const bool continues = s.audio != nullptr && s.audioTrack == static_cast<int>(track) && std::fabs(start - s.audioNext) < 0.0005;
+    if (!continues)
+    {
+        if (s.audio == nullptr || s.audioTrack != static_cast<int>(track))
+        {
+            f.swr_free(&s.convert);
+            f.avcodec_free_context(&s.audio);
+            const AVCodec* decoder = f.avcodec_find_decoder(stream->codecpar->codec_id);
+            if (decoder == nullptr)
+                return false;
+            s.audio = f.avcodec_alloc_context3(decoder);
+            if (s.audio == nullptr || f.avcodec_parameters_to_context(s.audio, stream->codecpar) < 0 || f.avcodec_open2(s.audio, decoder, nullptr) < 0)
+            {
+                f.avcodec_free_context(&s.audio);
+                return false;
+            }
+            s.audioTrack = static_cast<int>(track);
+            AVChannelLayout layout = {};
+            f.av_channel_layout_copy(&layout, &s.audio->ch_layout);
+            if (layout.nb_channels <= 0)
+                f.av_channel_layout_default(&layout, 2);
+            s.audioChannels = layout.nb_channels;
+            const bool ok = f.swr_alloc_set_opts2(&s.convert, &layout, AV_SAMPLE_FMT_FLTP, s.audio->sample_rate, &layout, s.audio->sample_fmt,
+                                s.audio->sample_rate, 0, nullptr)
+                    >= 0
+                && f.swr_init(s.convert) >= 0;
+            f.av_channel_layout_uninit(&layout);
+            if (!ok)
+            {
+                f.swr_free(&s.convert);
+                f.avcodec_free_context(&s.audio);
+                return false;
+            }
+        }
+        // The video position is lost: the next frame asked for seeks again.
+        s.fresh = false;
+        s.hasCurrent = s.hasPending = s.drained = s.sentEnd = false;
+        f.av_frame_unref(s.current);
+        f.av_frame_unref(s.pending);
+        const int64_t target = audioStart + static_cast<int64_t>(std::max(0.0, start) * base.den / base.num);
+        f.av_seek_frame(s.format, index, target, AVSEEK_FLAG_BACKWARD);
+        f.avcodec_flush_buffers(s.video);
+        f.avcodec_flush_buffers(s.audio);
+        s.audioSentEnd = false;
+        s.audioSkipBefore = std::max(0.0, start);
+    }
     AVFrame* frame = f.av_frame_alloc();
-    std::vector<std::vector<float>> planes(static_cast<size_t>(std::max(channels, 1)));
-    std::vector<float*> pointers(planes.size());
-    bool sentEnd = false;
+    if (frame == nullptr)
+        return false;
+    const double rate = s.audio->sample_rate > 0 ? static_cast<double>(s.audio->sample_rate) : 48000.0;
     bool stopped = false;
     int corruptRun = 0;
-    while (ok && frame != nullptr && !stopped)
+    while (!stopped)
     {
-        int result = f.avcodec_receive_frame(audio, frame);
+        int result = f.avcodec_receive_frame(s.audio, frame);
         if (result == 0)
         {
             corruptRun = 0;
             const int frames = frame->nb_samples;
-            for (size_t c = 0; c < planes.size(); ++c)
+            s.audioPlanes.resize(static_cast<size_t>(std::max(s.audioChannels, 1)));
+            s.audioPointers.resize(s.audioPlanes.size());
+            for (size_t c = 0; c < s.audioPlanes.size(); ++c)
             {
-                if (planes[c].size() < static_cast<size_t>(frames) + 64)
-                    planes[c].resize(static_cast<size_t>(frames) + 64);
-                pointers[c] = planes[c].data();
+                if (s.audioPlanes[c].size() < static_cast<size_t>(frames) + 64)
+                    s.audioPlanes[c].resize(static_cast<size_t>(frames) + 64);
+                s.audioPointers[c] = s.audioPlanes[c].data();
             }
-            const int converted = f.swr_convert(convert, reinterpret_cast<uint8_t**>(pointers.data()), frames + 64,
+            const int converted = f.swr_convert(s.convert, reinterpret_cast<uint8_t**>(s.audioPointers.data()), frames + 64,
                 const_cast<const uint8_t**>(frame->extended_data), frames);
             const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
-            const double seconds = pts == AV_NOPTS_VALUE ? 0.0 : static_cast<double>(pts - audioStart) * base.num / base.den;
+            double seconds = pts == AV_NOPTS_VALUE ? s.audioNext : static_cast<double>(pts - audioStart) * base.num / base.den;
             f.av_frame_unref(frame);
-            if (converted > 0 && !sink(pointers.data(), converted, seconds))
+            if (converted <= 0)
+                continue;
+            // After a seek, the part before the asked position is dropped.
+            int skip = 0;
+            if (seconds + 1e-9 < s.audioSkipBefore)
+                skip = static_cast<int>(std::min<double>(converted, std::llround((s.audioSkipBefore - seconds) * rate)));
+            if (skip >= converted)
+                continue;
+            std::vector<const float*> planes(s.audioPointers.size());
+            for (size_t c = 0; c < planes.size(); ++c)
+                planes[c] = s.audioPointers[c] + skip;
+            seconds += skip / rate;
+            s.audioSkipBefore = 0.0;
+            s.audioNext = seconds + (converted - skip) / rate;
+            if (!sink(planes.data(), converted - skip, seconds))
                 stopped = true;
             continue;
         }
@@ -687,13 +736,13 @@ bool AVFFmpegMovie::DecodeAudio(size_t track, double start, const std::function<
                 break;
             continue;
         }
-        if (sentEnd)
+        if (s.audioSentEnd)
             break;
         result = f.av_read_frame(s.format, s.packet);
         if (result < 0)
         {
-            f.avcodec_send_packet(audio, nullptr);
-            sentEnd = true;
+            f.avcodec_send_packet(s.audio, nullptr);
+            s.audioSentEnd = true;
             continue;
         }
         if (s.packet->stream_index != index)
@@ -701,7 +750,7 @@ bool AVFFmpegMovie::DecodeAudio(size_t track, double start, const std::function<
             f.av_packet_unref(s.packet);
             continue;
         }
-        result = f.avcodec_send_packet(audio, s.packet);
+        result = f.avcodec_send_packet(s.audio, s.packet);
         f.av_packet_unref(s.packet);
         if (result < 0 && result != AVERROR(EAGAIN))
         {
@@ -711,8 +760,5 @@ bool AVFFmpegMovie::DecodeAudio(size_t track, double start, const std::function<
         }
     }
     f.av_frame_free(&frame);
-    f.swr_free(&convert);
-    f.av_channel_layout_uninit(&layout);
-    f.avcodec_free_context(&audio);
-    return ok;
+    return true;
 }

@@ -404,9 +404,196 @@ std::shared_ptr<const Y4MMovie> AVURLAsset::Movie() const
     return m_Movie;
 }
 
+NSRef<AVAudioMixInputParameters> AVAudioMixInputParameters::AudioMixInputParametersWithTrack(AVAssetTrack* track)
+{
+    NSRef<AVAudioMixInputParameters> parameters = MakeNSRef<AVAudioMixInputParameters>();
+    parameters->trackID = track != nullptr ? track->TrackID() : 0;
+    return parameters;
+}
+
+bool AVMutableComposition::InsertTimeRangeOfAsset(const CMTime& start, const CMTime& duration, AVURLAsset* asset, const CMTime& at)
+{
+    if (asset == nullptr || m_Asset || CMTimeCompare(start, kCMTimeZero) != 0 || CMTimeCompare(at, kCMTimeZero) != 0 || !CMTimeIsNumeric(duration))
+        return false;
+    m_Asset = NSRef<AVURLAsset>(asset);
+    m_SourceDuration = duration;
+    m_Duration = duration;
+    return true;
+}
+
+void AVMutableComposition::ScaleTimeRange(const CMTime& start, const CMTime& duration, const CMTime& toDuration)
+{
+    if (!m_Asset || !CMTimeIsNumeric(toDuration) || CMTimeGetSeconds(toDuration) <= 0.0 || CMTimeCompare(start, kCMTimeZero) != 0)
+        return;
+    (void)duration; // the whole composition is scaled
+    m_Duration = toDuration;
+    ++m_ScaleCount;
+}
+
+CMTime AVMutableComposition::Duration() const
+{
+    return m_Duration;
+}
+
+double AVMutableComposition::SourcePerItemSecond() const
+{
+    const double item = CMTimeGetSeconds(m_Duration);
+    return item > 0.0 ? CMTimeGetSeconds(m_SourceDuration) / item : 1.0;
+}
+
+AVPlayerItem::AVPlayerItem(NSRef<AVMutableComposition> composition) : m_Composition(std::move(composition))
+{
+    if (m_Composition)
+        m_Asset = NSRef<AVURLAsset>(m_Composition->SourceAsset());
+}
+
+AVPlayerItem::~AVPlayerItem()
+{
+    for (const NSRef<AVPlayerItemVideoOutput>& output : m_Outputs)
+        output->m_Item = nullptr;
+}
+
 CMTime AVPlayerItem::Duration() const
 {
-    return m_Status == AVPlayerItemStatusReadyToPlay ? m_Asset->Duration() : kCMTimeInvalid;
+    if (m_Status != AVPlayerItemStatusReadyToPlay || !m_Asset)
+        return kCMTimeInvalid;
+    return m_Composition ? m_Composition->Duration() : m_Asset->Duration();
+}
+
+std::vector<AVPlayerItemTrack*> AVPlayerItem::Tracks() const
+{
+    std::vector<AVPlayerItemTrack*> tracks;
+    for (const NSRef<AVPlayerItemTrack>& track : m_Tracks)
+        tracks.push_back(track.Get());
+    return tracks;
+}
+
+void AVPlayerItem::AddOutput(AVPlayerItemVideoOutput* output)
+{
+    if (output == nullptr || output->m_Item != nullptr)
+        return;
+    output->m_Item = this;
+    output->m_LastIndex = -1;
+    m_Outputs.emplace_back(output);
+}
+
+void AVPlayerItem::RemoveOutput(AVPlayerItemVideoOutput* output)
+{
+    for (auto it = m_Outputs.begin(); it != m_Outputs.end(); ++it)
+        if (it->Get() == output)
+        {
+            output->m_Item = nullptr;
+            output->m_Reader.reset();
+            m_Outputs.erase(it);
+            return;
+        }
+}
+
+CMTime AVPlayerItem::CurrentTime() const
+{
+    return m_Player != nullptr ? m_Player->CurrentTime() : kCMTimeZero;
+}
+
+bool AVPlayerItem::CanStepForward() const
+{
+    if (m_Status != AVPlayerItemStatusReadyToPlay || m_Player == nullptr || !m_Asset)
+        return false;
+    const std::vector<AVAssetTrack*> video = m_Asset->TracksWithMediaType(AVMediaTypeVideo);
+    return !video.empty() && video.front()->NominalFrameRate() > 0.0f;
+}
+
+void AVPlayerItem::StepByCount(int64_t count)
+{
+    if (!CanStepForward() && count > 0)
+        return;
+    const double rate = m_Asset->TracksWithMediaType(AVMediaTypeVideo).front()->NominalFrameRate();
+    // One frame of the source in item time; the step lands on the frame's start.
+    const double sourceSeconds = CMTimeGetSeconds(m_Player->CurrentTime()) * SourcePerItemSecond();
+    const double frame = std::floor(sourceSeconds * rate + 1e-6) + static_cast<double>(count);
+    m_Player->SetRate(0.0f);
+    m_Player->MoveTo(std::max(0.0, frame / rate / SourcePerItemSecond()));
+    m_Player->Discontinuity(std::max(0.0, frame / rate));
+}
+
+std::atomic<uint64_t> g_AVOutputFramesDecoded{0};
+
+int64_t AVPlayerItemVideoOutput::FrameIndexAt(double sourceSeconds) const
+{
+    if (m_Item == nullptr || !m_Item->Asset())
+        return -1;
+    const std::vector<AVAssetTrack*> video = m_Item->Asset()->TracksWithMediaType(AVMediaTypeVideo);
+    if (video.empty() || video.front()->NominalFrameRate() <= 0.0f)
+        return -1;
+    return static_cast<int64_t>(std::floor(sourceSeconds * video.front()->NominalFrameRate() + 1e-6));
+}
+
+bool AVPlayerItemVideoOutput::HasNewPixelBufferForItemTime(const CMTime& itemTime)
+{
+    if (m_Item == nullptr || m_Item->Status() != AVPlayerItemStatusReadyToPlay || !CMTimeIsNumeric(itemTime))
+        return false;
+    const int64_t index = FrameIndexAt(CMTimeGetSeconds(itemTime) * m_Item->SourcePerItemSecond());
+    return index >= 0 && index != m_LastIndex;
+}
+
+NSRef<CVPixelBuffer> AVPlayerItemVideoOutput::CopyPixelBufferForItemTime(const CMTime& itemTime, CMTime* displayTime)
+{
+    if (m_Item == nullptr || m_Item->Status() != AVPlayerItemStatusReadyToPlay || !CMTimeIsNumeric(itemTime) || !m_Item->Asset())
+        return nullptr;
+    AVURLAsset* asset = m_Item->Asset();
+    const double sourceSeconds = std::max(0.0, CMTimeGetSeconds(itemTime) * m_Item->SourcePerItemSecond());
+    std::shared_ptr<const Y4MMovie> y4m = asset->Movie();
+    int width = 0;
+    int height = 0;
+    if (y4m)
+    {
+        width = y4m->Width();
+        height = y4m->Height();
+    }
+    else
+    {
+        if (!m_Reader)
+        {
+            std::string reason;
+            m_Reader = asset->OpenCompressedMovieReader(reason);
+            if (!m_Reader)
+                return nullptr;
+        }
+        width = m_Reader->Width();
+        height = m_Reader->Height();
+    }
+    CVPixelBuffer* pixels = nullptr;
+    if (CVPixelBufferCreate(nullptr, static_cast<size_t>(width), static_cast<size_t>(height), m_Attributes.pixelFormat, &m_Attributes, &pixels)
+        != kCVReturnSuccess)
+        return nullptr;
+    NSRef<CVPixelBuffer> image = NSRef<CVPixelBuffer>::Adopt(pixels);
+    int64_t index = -1;
+    CMTime time = kCMTimeInvalid;
+    if (y4m)
+    {
+        const double rate = static_cast<double>(y4m->RateNumerator()) / static_cast<double>(y4m->RateDenominator());
+        index = std::min<int64_t>(static_cast<int64_t>(std::floor(sourceSeconds * rate + 1e-6)), static_cast<int64_t>(y4m->FrameCount()) - 1);
+        if (index < 0 || !y4m->DecodeFrame(static_cast<size_t>(index), image->BaseAddress()))
+            return nullptr;
+        time = CMTimeMakeWithSeconds(static_cast<double>(index) / rate, kAVPlayerTimescale);
+    }
+    else
+    {
+        // Exact in the source's own ticks when the item is not scaled.
+        const CMTime source = m_Item->SourcePerItemSecond() == 1.0 && CMTimeIsValid(itemTime) ? itemTime
+                                                                                               : CMTimeMakeWithSeconds(sourceSeconds, m_Reader->TimeScale());
+        if (!m_Reader->DecodeFrameAtTime(source, image->BaseAddress(), &index, &time))
+            return nullptr;
+    }
+    g_AVOutputFramesDecoded.fetch_add(1);
+    m_LastIndex = index;
+    if (displayTime)
+        *displayTime = CMTimeMakeWithSeconds(CMTimeGetSeconds(time) / m_Item->SourcePerItemSecond(), kAVPlayerTimescale);
+    return image;
+}
+
+uint64_t AVPlayerItemVideoOutput::FramesDecoded()
+{
+    return g_AVOutputFramesDecoded.load();
 }
 
 void AVPlayerItem::ScheduleStatus()
@@ -417,9 +604,18 @@ void AVPlayerItem::ScheduleStatus()
     NSRef<AVPlayerItem> self(this);
     NSRunLoop::Main().PerformBlock([self] {
         NSRef<NSError> error;
-        if (self->m_Asset->IsPlayable())
+        if (self->m_Asset && self->m_Asset->IsPlayable())
         {
+            self->m_Tracks.clear();
+            for (AVAssetTrack* track : self->m_Asset->Tracks())
+                self->m_Tracks.push_back(MakeNSRef<AVPlayerItemTrack>(track));
             self->SetStatus(AVPlayerItemStatusReadyToPlay);
+            return;
+        }
+        if (!self->m_Asset)
+        {
+            self->m_Error = MakeAVError("the item has no asset");
+            self->SetStatus(AVPlayerItemStatusFailed);
             return;
         }
         self->m_Asset->StatusOfValueForKey("tracks", &error);
@@ -448,6 +644,8 @@ NSRef<AVPlayer> AVPlayer::PlayerWithPlayerItem(AVPlayerItem* item)
 {
     NSRef<AVPlayer> player = MakeNSRef<AVPlayer>();
     player->m_Item = NSRef<AVPlayerItem>(item);
+    if (item)
+        item->m_Player = player.Get();
     player->m_AnchorClock = AVPlayerClockNow();
     if (item)
         item->ScheduleStatus();
@@ -457,11 +655,19 @@ NSRef<AVPlayer> AVPlayer::PlayerWithPlayerItem(AVPlayerItem* item)
 AVPlayer::~AVPlayer()
 {
     *m_Alive = false;
+    if (m_Item && m_Item->m_Player == this)
+        m_Item->m_Player = nullptr;
 }
 
 void AVPlayer::ReplaceCurrentItemWithPlayerItem(AVPlayerItem* item)
 {
+    if (m_Item && m_Item->m_Player == this)
+        m_Item->m_Player = nullptr;
+    m_Feeds.clear();
+    m_FedMix = nullptr;
     m_Item = NSRef<AVPlayerItem>(item);
+    if (item)
+        item->m_Player = this;
     m_BaseSeconds = 0.0;
     m_AnchorClock = AVPlayerClockNow();
     if (item)
@@ -500,13 +706,119 @@ void AVPlayer::SetRate(float rate)
     m_AnchorClock = AVPlayerClockNow();
     m_Rate = std::isfinite(rate) ? rate : 0.0f;
     ScheduleEnd();
+    ScheduleFeed();
+}
+
+void AVPlayer::MoveTo(double itemSeconds)
+{
+    m_BaseSeconds = std::max(0.0, itemSeconds);
+    m_AnchorClock = AVPlayerClockNow();
+    ScheduleEnd();
 }
 
 void AVPlayer::SeekToTime(const CMTime& time)
 {
-    m_BaseSeconds = std::max(0.0, CMTimeGetSeconds(time));
-    m_AnchorClock = AVPlayerClockNow();
-    ScheduleEnd();
+    MoveTo(CMTimeGetSeconds(time));
+    if (m_Item)
+        Discontinuity(MediaSeconds() * m_Item->SourcePerItemSecond());
+}
+
+void AVPlayer::SeekToTime(const CMTime& time, const CMTime& toleranceBefore, const CMTime& toleranceAfter, std::function<void(bool)> completion)
+{
+    const uint64_t generation = ++m_SeekGeneration;
+    m_LastToleranceBefore = toleranceBefore;
+    m_LastToleranceAfter = toleranceAfter;
+    SeekToTime(time);
+    if (!completion)
+        return;
+    std::weak_ptr<bool> alive = m_Alive;
+    AVPlayer* self = this;
+    NSRunLoop::Main().PerformBlock([alive, self, generation, completion = std::move(completion)] {
+        std::shared_ptr<bool> living = alive.lock();
+        completion(living && *living && self->m_SeekGeneration == generation);
+    });
+}
+
+// Each tap hears that the sound jumps: a block of no frames whose time range has no duration.
+void AVPlayer::Discontinuity(double sourceSeconds)
+{
+    for (TapFeed& feed : m_Feeds)
+    {
+        CMTimeRange range;
+        range.start = CMTimeMakeWithSeconds(sourceSeconds, kAVPlayerTimescale);
+        range.duration = kCMTimeZero;
+        const AVFFmpegAudioTrackInfo* info = feed.reader && feed.track < feed.reader->AudioTracks().size() ? &feed.reader->AudioTracks()[feed.track] : nullptr;
+        feed.tap->Process(nullptr, info ? static_cast<uint32_t>(info->channels) : 0, 0, range);
+        feed.next = sourceSeconds;
+    }
+}
+
+void AVPlayer::FeedAudioTaps()
+{
+    if (!m_Item || m_Item->Status() != AVPlayerItemStatusReadyToPlay || !m_Item->Asset())
+        return;
+    AVAudioMix* mix = m_Item->AudioMix();
+    const double now = MediaSeconds() * m_Item->SourcePerItemSecond();
+    if (mix != m_FedMix)
+    {
+        m_Feeds.clear();
+        m_FedMix = mix;
+        const std::vector<AVAssetTrack*> audio = m_Item->Asset()->TracksWithMediaType(AVMediaTypeAudio);
+        for (const NSRef<AVAudioMixInputParameters>& parameters : mix ? mix->inputParameters : std::vector<NSRef<AVAudioMixInputParameters>>())
+        {
+            if (!parameters->audioTapProcessor)
+                continue;
+            for (size_t track = 0; track < audio.size(); ++track)
+                if (audio[track]->TrackID() == parameters->trackID)
+                {
+                    TapFeed feed;
+                    feed.tap = parameters->audioTapProcessor;
+                    feed.track = track;
+                    std::string reason;
+                    feed.reader = m_Item->Asset()->OpenCompressedMovieReader(reason);
+                    feed.broken = !feed.reader;
+                    feed.next = now;
+                    m_Feeds.push_back(std::move(feed));
+                }
+        }
+    }
+    for (TapFeed& feed : m_Feeds)
+    {
+        if (feed.broken || feed.next >= now)
+            continue;
+        const int channels = feed.reader->AudioTracks()[feed.track].channels;
+        const bool ok = feed.reader->DecodeAudio(feed.track, feed.next, [&](const float* const* planes, int frames, double seconds) {
+            const double rate = feed.reader->AudioTracks()[feed.track].sampleRate;
+            CMTimeRange range;
+            range.start = CMTimeMakeWithSeconds(seconds, kAVPlayerTimescale);
+            range.duration = CMTimeMakeWithSeconds(frames / rate, kAVPlayerTimescale);
+            feed.tap->Process(planes, static_cast<uint32_t>(channels), frames, range);
+            feed.next = seconds + frames / rate;
+            return feed.next < now;
+        });
+        if (!ok)
+            feed.broken = true;
+        else if (feed.next < now)
+            feed.next = now; // the track ended before the video
+    }
+}
+
+// While the player plays, the main run loop feeds the taps every few milliseconds.
+void AVPlayer::ScheduleFeed()
+{
+    if (m_FeedScheduled || m_Rate == 0.0f || !m_Item || !m_Item->AudioMix())
+        return;
+    m_FeedScheduled = true;
+    std::weak_ptr<bool> alive = m_Alive;
+    AVPlayer* self = this;
+    NSRunLoop::Main().PerformAfterDelay(0.005, [alive, self] {
+        std::shared_ptr<bool> living = alive.lock();
+        if (!living || !*living)
+            return;
+        self->m_FeedScheduled = false;
+        self->FeedAudioTaps();
+        self->ScheduleFeed();
+    });
 }
 
 // The end of the item is posted once the media time reaches its duration while playing.
@@ -536,7 +848,8 @@ void AVPlayer::ScheduleEnd()
         }
         NSRef<AVPlayer> keep(self);
         NSRef<AVPlayerItem> item = self->m_Item;
-        self->SetRate(0.0f);
+        if (self->m_ActionAtItemEnd != AVPlayerActionAtItemEndNone)
+            self->SetRate(0.0f);
         NSNotificationCenter::DefaultCenter().PostNotification(AVPlayerItemDidPlayToEndTimeNotification, item.Get());
     });
 }

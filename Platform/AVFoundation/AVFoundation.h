@@ -20,6 +20,7 @@
 #include "Platform/CoreMedia/CMTime.h"
 #include "Platform/Foundation/NSKeyValueObserving.h"
 #include "Platform/Foundation/URLConnection.h"
+#include "Platform/MediaToolbox/MTAudioProcessingTap.h"
 #include "Platform/QuartzCore/EAGLLayer.h"
 #include "Platform/UIKit/UIGeometry.h"
 
@@ -27,6 +28,11 @@ inline constexpr const char* AVMediaTypeVideo = "vide";
 inline constexpr const char* AVMediaTypeAudio = "soun";
 inline constexpr const char* AVFoundationErrorDomain = "AVFoundationErrorDomain";
 inline constexpr const char* AVPlayerItemDidPlayToEndTimeNotification = "AVPlayerItemDidPlayToEndTimeNotification";
+inline constexpr const char* AVPlayerItemPlaybackStalledNotification = "AVPlayerItemPlaybackStalledNotification";
+inline constexpr const char* AVAudioTimePitchAlgorithmTimeDomain = "TimeDomain";
+inline constexpr const char* AVAudioTimePitchAlgorithmVarispeed = "Varispeed";
+inline constexpr const char* AVAudioTimePitchAlgorithmSpectral = "Spectral";
+inline constexpr const char* AVURLAssetPreferPreciseDurationAndTimingKey = "AVURLAssetPreferPreciseDurationAndTimingKey";
 inline constexpr const char* AVAudioSessionRouteChangeNotification = "AVAudioSessionRouteChangeNotification";
 inline constexpr const char* AVLayerVideoGravityResizeAspect = "AVLayerVideoGravityResizeAspect";
 inline constexpr const char* AVLayerVideoGravityResizeAspectFill = "AVLayerVideoGravityResizeAspectFill";
@@ -137,9 +143,18 @@ class AVAudioMixInputParameters : public NSObject
 {
 public:
     const char* ClassName() const override { return "AVAudioMixInputParameters"; }
+    /// Parameters of the track (its track identifier).
+    static NSRef<AVAudioMixInputParameters> AudioMixInputParametersWithTrack(AVAssetTrack* track);
+    void SetVolumeAtTime(float value, const CMTime& time)
+    {
+        volume = value;
+        atTime = time;
+    }
     int32_t trackID = 0;
     float volume = 1.0f;
     CMTime atTime = kCMTimeZero;
+    /// Takes the track's sound out of the player's output (see the MediaToolbox stand-in).
+    NSRef<MTAudioProcessingTap> audioTapProcessor;
 };
 
 class AVAudioMix : public NSObject
@@ -147,6 +162,70 @@ class AVAudioMix : public NSObject
 public:
     const char* ClassName() const override { return "AVAudioMix"; }
     std::vector<NSRef<AVAudioMixInputParameters>> inputParameters;
+};
+
+/// A composition over one asset: its whole time range, which may be scaled to a shorter or
+/// longer duration (the player then plays the source faster or slower).
+class AVMutableComposition : public NSObject
+{
+public:
+    const char* ClassName() const override { return "AVMutableComposition"; }
+    /// Inserts the asset's range at `at` (only one asset, at time zero, is supported); false otherwise.
+    bool InsertTimeRangeOfAsset(const CMTime& start, const CMTime& duration, AVURLAsset* asset, const CMTime& at);
+    /// Scales the range (which must be the whole composition) to the new duration.
+    void ScaleTimeRange(const CMTime& start, const CMTime& duration, const CMTime& toDuration);
+    CMTime Duration() const;
+    AVURLAsset* SourceAsset() const { return m_Asset.Get(); }
+    /// Source seconds per composition second (1 unscaled).
+    double SourcePerItemSecond() const;
+    int ScaleCount() const { return m_ScaleCount; }
+
+private:
+    NSRef<AVURLAsset> m_Asset;
+    CMTime m_SourceDuration = kCMTimeInvalid;
+    CMTime m_Duration = kCMTimeInvalid;
+    int m_ScaleCount = 0;
+};
+
+class AVPlayerItemTrack : public NSObject
+{
+public:
+    explicit AVPlayerItemTrack(AVAssetTrack* track) : m_Track(track) {}
+    const char* ClassName() const override { return "AVPlayerItemTrack"; }
+    AVAssetTrack* AssetTrack() const { return m_Track.Get(); }
+    bool IsEnabled() const { return m_Enabled; }
+    void SetEnabled(bool enabled) { m_Enabled = enabled; }
+
+private:
+    NSRef<AVAssetTrack> m_Track;
+    bool m_Enabled = true;
+};
+
+class AVPlayerItem;
+
+/// Decoded frames of an item's video track as BGRA pixel buffers, asked for by item time. It
+/// decodes with a reader of its own (made when it first decodes), so it never moves the player's
+/// sound.
+class AVPlayerItemVideoOutput : public NSObject
+{
+public:
+    explicit AVPlayerItemVideoOutput(const CVPixelBufferAttributes& attributes) : m_Attributes(attributes) {}
+    const char* ClassName() const override { return "AVPlayerItemVideoOutput"; }
+    const CVPixelBufferAttributes& PixelBufferAttributes() const { return m_Attributes; }
+    /// Whether the frame shown at the item time is another than the one copied last.
+    bool HasNewPixelBufferForItemTime(const CMTime& itemTime);
+    /// The frame shown at the item time, decoded (null when the item has no decodable frame there).
+    NSRef<CVPixelBuffer> CopyPixelBufferForItemTime(const CMTime& itemTime, CMTime* displayTime);
+    /// Frames decoded by every output (tests).
+    static uint64_t FramesDecoded();
+
+private:
+    friend class AVPlayerItem;
+    int64_t FrameIndexAt(double sourceSeconds) const;
+    AVPlayerItem* m_Item = nullptr; // not retained: the item holds its outputs
+    CVPixelBufferAttributes m_Attributes;
+    std::unique_ptr<AVFFmpegMovie> m_Reader;
+    int64_t m_LastIndex = -1;
 };
 
 enum AVPlayerItemStatus : int64_t
@@ -157,12 +236,39 @@ enum AVPlayerItemStatus : int64_t
 };
 
 /// Observable keys: "status".
+class AVPlayer;
+
 class AVPlayerItem : public NSObject, public NSKeyValueObservable
 {
 public:
     explicit AVPlayerItem(NSRef<AVURLAsset> asset) : m_Asset(std::move(asset)) {}
+    /// An item over a composition (its asset is the composition's source asset).
+    explicit AVPlayerItem(NSRef<AVMutableComposition> composition);
+    ~AVPlayerItem() override;
     const char* ClassName() const override { return "AVPlayerItem"; }
     AVURLAsset* Asset() const { return m_Asset.Get(); }
+    AVMutableComposition* Composition() const { return m_Composition.Get(); }
+    /// Source seconds per item second.
+    double SourcePerItemSecond() const { return m_Composition ? m_Composition->SourcePerItemSecond() : 1.0; }
+    /// The item's tracks (made when it becomes ready).
+    std::vector<AVPlayerItemTrack*> Tracks() const;
+    const std::string& AudioTimePitchAlgorithm() const { return m_PitchAlgorithm; }
+    void SetAudioTimePitchAlgorithm(const std::string& algorithm)
+    {
+        m_PitchAlgorithm = algorithm;
+        ++m_PitchAlgorithmChanges;
+    }
+    int PitchAlgorithmChanges() const { return m_PitchAlgorithmChanges; }
+    void AddOutput(AVPlayerItemVideoOutput* output);
+    void RemoveOutput(AVPlayerItemVideoOutput* output);
+    const std::vector<NSRef<AVPlayerItemVideoOutput>>& Outputs() const { return m_Outputs; }
+    /// The player's time of the item (zero without a player).
+    CMTime CurrentTime() const;
+    bool CanStepForward() const;
+    /// Moves the player's time by whole frames of the video track.
+    void StepByCount(int64_t count);
+    /// The player that has the item as its current item (not retained).
+    AVPlayer* Player() const { return m_Player; }
     int64_t Status() const { return m_Status; }
     NSError* Error() const { return m_Error.Get(); }
     /// Invalid until the item is ready.
@@ -180,11 +286,25 @@ protected:
     NSObject* ObservedObject() override { return this; }
 
 private:
+    friend class AVPlayer;
     NSRef<AVURLAsset> m_Asset;
+    NSRef<AVMutableComposition> m_Composition;
     int64_t m_Status = AVPlayerItemStatusUnknown;
     NSRef<NSError> m_Error;
     NSRef<AVAudioMix> m_AudioMix;
     bool m_StatusScheduled = false;
+    std::vector<NSRef<AVPlayerItemTrack>> m_Tracks;
+    std::vector<NSRef<AVPlayerItemVideoOutput>> m_Outputs;
+    std::string m_PitchAlgorithm = AVAudioTimePitchAlgorithmSpectral;
+    int m_PitchAlgorithmChanges = 0;
+    AVPlayer* m_Player = nullptr;
+};
+
+enum AVPlayerActionAtItemEnd : int64_t
+{
+    AVPlayerActionAtItemEndAdvance = 0,
+    AVPlayerActionAtItemEndPause = 1,
+    AVPlayerActionAtItemEndNone = 2,
 };
 
 /// Observable keys: "currentItem". Media time runs with the frame clock while the rate is not 0.
@@ -202,6 +322,17 @@ public:
     /// At a timescale of 1,000,000; never past the item's duration.
     CMTime CurrentTime() const;
     void SeekToTime(const CMTime& time);
+    /// Seeks to the time (item time; the stand-in's seeks are exact, within any tolerance); the
+    /// completion runs on the main run loop with true, or false when a later seek replaced this one.
+    void SeekToTime(const CMTime& time, const CMTime& toleranceBefore, const CMTime& toleranceAfter, std::function<void(bool finished)> completion);
+    /// The last seek's tolerances (tests).
+    CMTime LastToleranceBefore() const { return m_LastToleranceBefore; }
+    CMTime LastToleranceAfter() const { return m_LastToleranceAfter; }
+    int64_t ActionAtItemEnd() const { return m_ActionAtItemEnd; }
+    void SetActionAtItemEnd(int64_t action) { m_ActionAtItemEnd = action; }
+    /// Feeds the audio taps of the current item's audio mix with the sound up to the current time
+    /// (the main run loop does it while the player plays; tests may call it).
+    void FeedAudioTaps();
     bool AllowsExternalPlayback() const { return m_AllowsExternalPlayback; }
     void SetAllowsExternalPlayback(bool allows) { m_AllowsExternalPlayback = allows; }
 
@@ -214,9 +345,28 @@ protected:
     NSObject* ObservedObject() override { return this; }
 
 private:
+    friend class AVPlayerItem;
+    struct TapFeed
+    {
+        NSRef<MTAudioProcessingTap> tap;
+        size_t track = 0;
+        std::unique_ptr<AVFFmpegMovie> reader;
+        double next = 0.0; // source seconds of the next sound to deliver
+        bool broken = false;
+    };
     double MediaSeconds() const;
     void ScheduleEnd();
+    void ScheduleFeed();
+    void Discontinuity(double sourceSeconds);
+    void MoveTo(double itemSeconds);
     NSRef<AVPlayerItem> m_Item;
+    int64_t m_ActionAtItemEnd = AVPlayerActionAtItemEndPause;
+    uint64_t m_SeekGeneration = 0;
+    CMTime m_LastToleranceBefore = kCMTimeInvalid;
+    CMTime m_LastToleranceAfter = kCMTimeInvalid;
+    bool m_FeedScheduled = false;
+    std::vector<TapFeed> m_Feeds;
+    AVAudioMix* m_FedMix = nullptr;
     float m_Rate = 0.0f;
     double m_BaseSeconds = 0.0;  // media time at the anchor
     double m_AnchorClock = 0.0;  // the clock when the rate or the time last changed

@@ -11,6 +11,10 @@ CMTime CMTimeMakeWithSeconds(double seconds, int32_t timescale)
 
 double CMTimeGetSeconds(const CMTime& time)
 {
+    if (CMTimeIsValid(time) && (time.flags & kCMTimeFlags_PositiveInfinity) != 0)
+        return HUGE_VAL;
+    if (CMTimeIsValid(time) && (time.flags & kCMTimeFlags_NegativeInfinity) != 0)
+        return -HUGE_VAL;
     return CMTimeIsValid(time) ? static_cast<double>(time.value) / static_cast<double>(time.timescale) : 0.0;
 }
 
@@ -24,4 +28,20 @@ int32_t CMTimeCompare(const CMTime& a, const CMTime& b)
     const __int128 left = static_cast<__int128>(a.value) * b.timescale;
     const __int128 right = static_cast<__int128>(b.value) * a.timescale;
     return left < right ? -1 : (left > right ? 1 : 0);
+}
+
+CMTime CMTimeMultiply(const CMTime& time, int32_t multiplier)
+{
+    if (!CMTimeIsNumeric(time))
+        return time;
+    CMTime result = time;
+    result.value = time.value * multiplier;
+    return result;
+}
+
+CMTime CMTimeMultiplyByFloat64(const CMTime& time, double multiplier)
+{
+    if (!CMTimeIsNumeric(time))
+        return time;
+    return CMTimeMakeWithSeconds(CMTimeGetSeconds(time) * multiplier, time.timescale);
 }

@@ -11,6 +11,9 @@
 enum CMTimeFlags : uint32_t
 {
     kCMTimeFlags_Valid = 1,
+    kCMTimeFlags_PositiveInfinity = 4,
+    kCMTimeFlags_NegativeInfinity = 8,
+    kCMTimeFlags_Indefinite = 16,
 };
 
 struct CMTime
@@ -23,6 +26,8 @@ struct CMTime
 
 inline constexpr CMTime kCMTimeZero = {0, 1, kCMTimeFlags_Valid, 0};
 inline constexpr CMTime kCMTimeInvalid = {0, 0, 0, 0};
+inline constexpr CMTime kCMTimePositiveInfinity = {0, 1, kCMTimeFlags_Valid | kCMTimeFlags_PositiveInfinity, 0};
+inline constexpr CMTime kCMTimeNegativeInfinity = {0, 1, kCMTimeFlags_Valid | kCMTimeFlags_NegativeInfinity, 0};
 
 inline CMTime CMTimeMake(int64_t value, int32_t timescale)
 {
@@ -34,8 +39,17 @@ inline bool CMTimeIsValid(const CMTime& time)
 {
     return (time.flags & kCMTimeFlags_Valid) != 0 && time.timescale > 0;
 }
-/// 0 for an invalid time.
+/// Valid and neither infinite nor indefinite.
+inline bool CMTimeIsNumeric(const CMTime& time)
+{
+    return CMTimeIsValid(time) && (time.flags & (kCMTimeFlags_PositiveInfinity | kCMTimeFlags_NegativeInfinity | kCMTimeFlags_Indefinite)) == 0;
+}
+/// 0 for an invalid time; ± infinity for the infinite times.
 double CMTimeGetSeconds(const CMTime& time);
+/// The time times an integer, at its own timescale (a time that is not numeric is returned as it is).
+CMTime CMTimeMultiply(const CMTime& time, int32_t multiplier);
+/// The time times a number, at its own timescale, rounded to the nearest unit.
+CMTime CMTimeMultiplyByFloat64(const CMTime& time, double multiplier);
 /// -1, 0 or 1; invalid times are equal to each other and earlier than any valid one.
 int32_t CMTimeCompare(const CMTime& a, const CMTime& b);
 
