@@ -33,6 +33,8 @@ uint32_t StepAdvance(uint32_t span, uint32_t copied, uint32_t toEnd)
 }
 } // namespace
 
+// Each side owns its position: it publishes a move with a release store (no other thread writes
+// it, so no read-modify-write is needed) after reading the other side's position with acquire.
 uint32_t RingBufferWriteFrames(VideoAudioRingBuffer& ring, const float* samples, uint32_t sampleCount, uint32_t channels)
 {
     if (channels == 0 || ring.capacity == 0 || sampleCount == 0)
@@ -52,12 +54,12 @@ uint32_t RingBufferWriteFrames(VideoAudioRingBuffer& ring, const float* samples,
     std::memcpy(buffer + offset, source, copied1);
     if (copied1 == total)
     {
-        ring.write.fetch_add(total, std::memory_order_acq_rel);
+        ring.write.store(write + total, std::memory_order_release);
         return total / 4;
     }
     const uint32_t advance1 = StepAdvance(first, copied1, toEnd);
-    ring.write.fetch_add(advance1, std::memory_order_acq_rel);
     write += advance1;
+    ring.write.store(write, std::memory_order_release);
 
     offset = write & mask;
     toEnd = ring.capacity - offset;
@@ -65,11 +67,11 @@ uint32_t RingBufferWriteFrames(VideoAudioRingBuffer& ring, const float* samples,
     const uint32_t copied2 = second - second % frame;
     if (copied2 == 0)
     {
-        ring.write.fetch_add(StepAdvance(second, 0, toEnd), std::memory_order_acq_rel);
+        ring.write.store(write + StepAdvance(second, 0, toEnd), std::memory_order_release);
         return copied1 / 4;
     }
     std::memcpy(buffer + offset, source + copied1, copied2);
-    ring.write.fetch_add(copied2, std::memory_order_acq_rel);
+    ring.write.store(write + copied2, std::memory_order_release);
     return (copied1 + copied2) / 4;
 }
 
@@ -92,12 +94,12 @@ uint32_t RingBufferReadFrames(VideoAudioRingBuffer& ring, float* samples, uint32
     std::memcpy(target, buffer + offset, copied1);
     if (copied1 == wanted)
     {
-        ring.read.fetch_add(wanted, std::memory_order_acq_rel);
+        ring.read.store(read + wanted, std::memory_order_release);
         return wanted / 4;
     }
     const uint32_t advance1 = StepAdvance(first, copied1, toEnd);
-    ring.read.fetch_add(advance1, std::memory_order_acq_rel);
     read += advance1;
+    ring.read.store(read, std::memory_order_release);
 
     offset = read & mask;
     toEnd = ring.capacity - offset;
@@ -105,11 +107,11 @@ uint32_t RingBufferReadFrames(VideoAudioRingBuffer& ring, float* samples, uint32
     const uint32_t copied2 = second - second % frame;
     if (copied2 == 0)
     {
-        ring.read.fetch_add(StepAdvance(second, 0, toEnd), std::memory_order_acq_rel);
+        ring.read.store(read + StepAdvance(second, 0, toEnd), std::memory_order_release);
         return copied1 / 4;
     }
     std::memcpy(target + copied1, buffer + offset, copied2);
-    ring.read.fetch_add(copied2, std::memory_order_acq_rel);
+    ring.read.store(read + copied2, std::memory_order_release);
     return (copied1 + copied2) / 4;
 }
 

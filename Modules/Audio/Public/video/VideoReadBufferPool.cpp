@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <bit>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -43,7 +42,7 @@ struct PooledBuffer
 struct ClassList
 {
     PoolSpinLock lock;
-    std::deque<PooledBuffer> entries;
+    std::vector<PooledBuffer> entries; // oldest first; reused from the back, trimmed from the front
 };
 
 struct Pool
@@ -52,6 +51,7 @@ struct Pool
     std::atomic<int32_t> pooled{0};
     std::mutex timerLock;
     std::shared_ptr<DispatchTimerSource> timer;
+    std::atomic<bool> timerRunning{false}; // mirrors `timer`, for the release path's check without the lock
 };
 
 // Made on first use and kept to the end of the process: buffers may come back from any thread,
@@ -126,6 +126,10 @@ void ReleaseData(void* buffer, size_t length)
 void UpdateTrimTimer()
 {
     Pool& pool = ThePool();
+    // A running timer with buffers pooled stays as it is. A tick that finds the pool empty decides
+    // under the lock again, reading the count there, so a release racing it keeps its timer.
+    if (pool.timerRunning.load(std::memory_order_acquire) && pool.pooled.load(std::memory_order_acquire) > 0)
+        return;
     std::lock_guard<std::mutex> lock(pool.timerLock);
     if (pool.pooled.load(std::memory_order_acquire) <= 0)
     {
@@ -133,6 +137,7 @@ void UpdateTrimTimer()
         {
             pool.timer->Cancel();
             pool.timer.reset();
+            pool.timerRunning.store(false, std::memory_order_release);
         }
         return;
     }
@@ -140,6 +145,7 @@ void UpdateTrimTimer()
     {
         pool.timer = DispatchTimerSource::Create(DispatchQueuePriority::kLow, kTrimIntervalNanoseconds, kTrimIntervalNanoseconds, &Trim);
         pool.timer->Resume();
+        pool.timerRunning.store(true, std::memory_order_release);
     }
 }
 
