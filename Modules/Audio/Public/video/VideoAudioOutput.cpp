@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/VideoAudioData.h"
 #include "Platform/MediaToolbox/MTAudioProcessingTap.h"
 #include "Runtime/Logging/LogAssert.h"

@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/PPtr.h"
+
+class AudioSource;
 
 class NSObject;
 class Texture2D;

@@ -19,6 +19,10 @@
 #include "Platform/MediaToolbox/MTAudioProcessingTap.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Tests/Runtime/Graphics/SurfacelessGLContext.h"
+// After the GL ES 3 header, which it builds on.
+#include <GLES2/gl2ext.h>
+#include "Tests/Support/MesaGLTestEnvironment.h"
 #include "Tests/Support/ScriptingTestHarness.h"
 #include "Tests/Support/VideoTestClips.h"
 #include "Tests/Support/WWWTestServer.h"
@@ -118,7 +122,9 @@ protected:
     int64_t FrameOf(CVPixelBuffer* buffer)
     {
         if (m_Reference.empty())
+        {
             EXPECT_TRUE(DecodeReferenceFrames(m_Clip, m_Reference));
+        }
         if (buffer == nullptr)
             return -1;
         for (size_t i = 0; i * kClipPixels * 4 < m_Reference.size(); ++i)
@@ -195,6 +201,13 @@ TEST_F(MediaLoaderTest, FramesMatchFFmpegsDecodeAndFollowSeeksStepsAndLoops)
     ASSERT_TRUE(loader.CanStep());
     loader.StepForwards();
     EXPECT_EQ(FrameOf(loader.CopyPixelBufferForItemTime(loader.GetCurrentTime()).Get()), 26);
+    // A stall warns once and seeks to where the clip is.
+    {
+        ScriptingTestHarness::LogEntryCapture log;
+        NSNotificationCenter::DefaultCenter().PostNotification(AVPlayerItemPlaybackStalledNotification, loader.PlayerItem());
+        EXPECT_EQ(log.Count("Video playback stalled at 1.04s. Forcing resume."), 1u);
+        EXPECT_EQ(CMTimeCompare(loader.GetPendingSeekTime(), loader.GetCurrentTime()), 0);
+    }
 
     // Looping: the end seeks back to the start and tells the owner.
     loader.SetLoop(true);
@@ -312,6 +325,14 @@ TEST_F(MediaLoaderTest, BadClipsReportAnErrorOnTheMainThreadAndAFailedStatus)
     const std::string pid = std::to_string(::getpid());
     std::string damaged = clip;
     damaged.replace(0, 64, std::string(64, '\x07'));
+    // The video's sample entry (in the first sample description) renamed to a codec no decoder knows.
+    std::string unknownCodec = clip;
+    const size_t descriptions = unknownCodec.find("stsd");
+    ASSERT_NE(descriptions, std::string::npos);
+    const size_t entry = unknownCodec.find("avc1", descriptions) != std::string::npos ? unknownCodec.find("avc1", descriptions)
+                                                                                       : unknownCodec.find("mp4v", descriptions);
+    ASSERT_NE(entry, std::string::npos);
+    unknownCodec.replace(entry, 4, "zzzz");
     struct Case
     {
         std::string path;
@@ -319,7 +340,8 @@ TEST_F(MediaLoaderTest, BadClipsReportAnErrorOnTheMainThreadAndAFailedStatus)
     };
     for (const Case& c : {Case{WriteVideoTestFile("loader-text-" + pid + ".txt", "just some words\n"), "a text file"},
              Case{WriteVideoTestFile("loader-cut-" + pid + ".mp4", clip.substr(0, clip.size() / 2)), "a truncated file"},
-             Case{WriteVideoTestFile("loader-damaged-" + pid + ".mp4", damaged), "a corrupt header"}})
+             Case{WriteVideoTestFile("loader-damaged-" + pid + ".mp4", damaged), "a corrupt header"},
+             Case{WriteVideoTestFile("loader-codec-" + pid + ".mp4", unknownCodec), "an unsupported codec"}})
     {
         m_Events = Events();
         AVFoundationMediaLoader& loader = NewLoader();
@@ -370,5 +392,38 @@ TEST_F(MediaLoaderTest, DirectAudioVolumesAndMutes)
     EXPECT_EQ(off.GetDirectAudioVolume(0), 0.0f);
     for (AVPlayerItemTrack* track : off.PlayerItem()->Tracks())
         if (track->AssetTrack()->MediaType() == AVMediaTypeAudio)
+        {
             EXPECT_FALSE(track->IsEnabled());
+        }
+}
+
+TEST_F(MediaLoaderTest, AFrameUploadedToGLESReadsBackAsFFmpegDecodedIt)
+{
+    SurfacelessGL::Context& mesa = SurfacelessGL::SharedContext();
+    if (!mesa.IsReady())
+    {
+        if (MesaGLTestEnvironment::GLRequired())
+            FAIL() << "no OpenGL ES on Mesa: " << mesa.Reason();
+        GTEST_SKIP() << "skipped: no OpenGL ES on Mesa (" << mesa.Reason() << ")";
+    }
+    ASSERT_TRUE(mesa.HasExtension("GL_EXT_texture_format_BGRA8888")) << "the BGRA upload the frames take";
+    AVFoundationMediaLoader& loader = ReadyLoader();
+    NSRef<CVPixelBuffer> frame = loader.CopyPixelBufferForItemTime(CMTimeMake(12, 25));
+    ASSERT_TRUE(frame);
+    // The frame goes up as it comes (BGRA, no conversion) and is sampled back one texel per pixel.
+    const std::vector<float> sampled = mesa.SampleFloat(GL_BGRA_EXT, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 160, 90, frame->BaseAddress());
+    ASSERT_EQ(sampled.size(), kClipPixels * 4);
+    std::vector<uint8_t> readBack(kClipPixels * 4);
+    for (size_t i = 0; i < kClipPixels; ++i)
+    {
+        // RGBA back to BGRA, the reference's order.
+        readBack[i * 4 + 0] = static_cast<uint8_t>(std::lround(sampled[i * 4 + 2] * 255.0f));
+        readBack[i * 4 + 1] = static_cast<uint8_t>(std::lround(sampled[i * 4 + 1] * 255.0f));
+        readBack[i * 4 + 2] = static_cast<uint8_t>(std::lround(sampled[i * 4 + 0] * 255.0f));
+        readBack[i * 4 + 3] = static_cast<uint8_t>(std::lround(sampled[i * 4 + 3] * 255.0f));
+    }
+    std::vector<uint8_t> reference;
+    ASSERT_TRUE(DecodeReferenceFrames(m_Clip, reference));
+    const FrameDifference difference = CompareBGRA(reference.data() + 12 * kClipPixels * 4, readBack.data(), kClipPixels, 2);
+    EXPECT_LE(difference.pixelsBeyond, kClipPixels / 200) << "largest difference " << difference.largest;
 }

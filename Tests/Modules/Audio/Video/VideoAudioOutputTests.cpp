@@ -8,6 +8,8 @@
 #include <cmath>
 #include <functional>
 
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/VideoAudioData.h"
 #include "Modules/Audio/Public/video/AVFoundationMediaLoader.h"
 #include "Modules/Audio/Public/video/VideoAudioOutput.h"
