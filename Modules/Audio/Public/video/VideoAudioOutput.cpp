@@ -47,7 +47,10 @@ VideoAudioData* CreateVideoAudioForSource(AudioSource& source, uint16_t channelC
         ONDREL_DELETE(data, kMemVideo);
         return nullptr;
     }
-    (void)source;
+    // Into the source's dry group when it has made its groups, so its volume and routing apply.
+    if (AudioKitChannelGroup* dry = source.GetDryGroup())
+        if (SoundChannelInstance* instance = data->GetChannel().GetInstance())
+            instance->setChannelGroup(dry);
     return data;
 }
 

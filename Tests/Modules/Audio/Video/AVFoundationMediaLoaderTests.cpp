@@ -427,3 +427,33 @@ TEST_F(MediaLoaderTest, AFrameUploadedToGLESReadsBackAsFFmpegDecodedIt)
     const FrameDifference difference = CompareBGRA(reference.data() + 12 * kClipPixels * 4, readBack.data(), kClipPixels, 2);
     EXPECT_LE(difference.pixelsBeyond, kClipPixels / 200) << "largest difference " << difference.largest;
 }
+
+TEST(MediaLoaderTimes, CompositionTimesAndReadChunkSizes)
+{
+    struct TimeCase
+    {
+        CMTime time;
+        int32_t multiplier;
+        CMTime expected;
+    };
+    for (const TimeCase& c : {TimeCase{CMTimeMake(3, 2), 4, CMTimeMake(3, 8)}, TimeCase{CMTimeMake(5, 1000000000), 4, CMTimeMakeWithSeconds(5e-9 / 4, 1000000000)},
+             TimeCase{CMTimeMake(0, 1), 0, kCMTimeInvalid}, TimeCase{CMTimeMake(7, 1), 0, kCMTimePositiveInfinity},
+             TimeCase{CMTimeMake(-7, 1), 0, kCMTimeNegativeInfinity}, TimeCase{kCMTimeInvalid, 0, kCMTimeInvalid}})
+    {
+        const CMTime got = AVFoundationMediaLoader::ToCompositionTime(c.time, c.multiplier);
+        EXPECT_EQ(got.value, c.expected.value) << c.time.value << "/" << c.time.timescale << " by " << c.multiplier;
+        EXPECT_EQ(got.timescale, c.expected.timescale) << c.time.value << "/" << c.time.timescale << " by " << c.multiplier;
+        EXPECT_EQ(got.flags, c.expected.flags) << c.time.value << "/" << c.time.timescale << " by " << c.multiplier;
+    }
+    // One frame's bits, as a byte count, rounded to the nearer power of two (the larger on a tie)
+    // and kept between 128 KiB and 16 MiB.
+    struct ChunkCase
+    {
+        double dataRate;
+        double frameRate;
+        uint64_t chunk;
+    };
+    for (const ChunkCase& c : {ChunkCase{300000.0 * 25, 25, 262144}, ChunkCase{196608.0 * 25, 25, 262144}, ChunkCase{196607.0 * 25, 25, 131072},
+             ChunkCase{1e12, 25, 16777216}, ChunkCase{1000, 25, 131072}, ChunkCase{0, 25, 131072}, ChunkCase{1e6, 0, 131072}})
+        EXPECT_EQ(AVFoundationMediaLoader::ReadChunkSizeFor(c.dataRate, c.frameRate), c.chunk) << c.dataRate;
+}

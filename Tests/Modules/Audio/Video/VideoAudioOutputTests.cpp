@@ -201,6 +201,8 @@ TEST_F(VideoSoundThroughTheKitTest, TheClipsToneReachesTheMixAtItsPitchAndLevelI
     m_Source = Make<AudioSource>(ClassType::AudioSource);
     go->AddComponentInternal(m_Source);
     m_Source->UpdateEnabledState(true);
+    m_Source->Play(); // no clip: the source only makes its groups, which the video sound joins
+    ASSERT_NE(m_Source->GetDryGroup(), nullptr);
     m_Playback.m_AudioOutputs.resize(1);
     m_Playback.m_AudioOutputs[0].target = m_Source;
     m_Playback.m_AudioOutputs[0].enabled = true;
@@ -216,6 +218,11 @@ TEST_F(VideoSoundThroughTheKitTest, TheClipsToneReachesTheMixAtItsPitchAndLevelI
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->GetChannelCount(), 1u);
     EXPECT_EQ(data->GetSampleRate(), 48000u);
+    AudioKitChannelGroup* group = nullptr;
+    ASSERT_NE(data->GetChannel().GetInstance(), nullptr);
+    ASSERT_NE(data->GetChannel().GetInstance()->GetKitChannel(), nullptr);
+    data->GetChannel().GetInstance()->GetKitChannel()->getChannelGroup(&group);
+    EXPECT_EQ(group, m_Source->GetDryGroup()) << "the video sound plays through the source's dry group";
 
     // Two seconds of blocks: the video clock moves one block, the taps are fed up to it, the kit mixes it.
     m_Loader->Play();
