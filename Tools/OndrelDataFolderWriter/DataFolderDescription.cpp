@@ -55,6 +55,7 @@ constexpr DescriptionVerb kDescriptionVerbs[] = {
     {"scale", true, 3, 3, 0, "<x> <y> <z>"},
     {"active", true, 1, 1, 0, "<true|false>"},
     {"tag", true, 1, 1, 1, "<name>"},
+    {"layer", true, 1, 1, 1, "<name|number>"},
     {"resource", true, 1, 1, 1, "<path>"},
     {"component", true, 1, 1, 1, "<Class>"},
     {"script", true, 2, 2, 2, "<assembly> <class>"},
@@ -286,6 +287,11 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
             {
                 object.tag = words[1];
                 object.tagLine = number;
+            }
+            else if (name == "layer")
+            {
+                object.layer = words[1];
+                object.layerLine = number;
             }
             else if (name == "resource")
             {

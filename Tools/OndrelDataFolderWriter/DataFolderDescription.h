@@ -17,6 +17,10 @@
 //     active <true|false>                 whether the object is active (default true)
 //     tag <name>                          the object's tag: one the tag manager knows ("MainCamera",
 //                                         "Player", ...; default "Untagged")
+//     layer <name|number>                 the object's layer: 0 to 31, or a name the tag manager
+//                                         knows, built in ("Default", "UI", ...) or given by
+//                                         "set TagManager layers" (its values 8 to 31 name the
+//                                         user layers; default 0)
 //     resource <path>                     the object (a root) and what is below it form a resource
 //                                         at the path ("Props/Crate", for Resources.Load): stored
 //                                         in "resources.assets", not in the scene
@@ -126,6 +130,8 @@ struct DescribedObject
     bool active = true;
     std::string tag; // empty: untagged
     int tagLine = 0;
+    std::string layer; // empty: layer 0
+    int layerLine = 0;
     std::string resourcePath; // not empty: a resource root, stored outside the scene
     std::vector<DescribedComponent> components;
 };

@@ -1303,8 +1303,44 @@ bool FindBuiltinTag(const std::string& name, uint32_t& tag)
     return true;
 }
 
+// The layer names the player's tag manager will hold: its built-in layers, then the user layers
+// (8 to 31) the description names with "set TagManager layers".
+std::vector<std::string> DescribedLayerNames(const DataFolderDescription& description)
+{
+    std::vector<std::string> names(TagManager::kLayerCount);
+    if (TagManager* tags = static_cast<TagManager*>(MakeStoredObject("TagManager")))
+    {
+        tags->Reset();
+        for (int i = 0; i < TagManager::kLayerCount; ++i)
+            names[static_cast<size_t>(i)] = tags->LayerToString(i).c_str();
+    }
+    for (const DescribedSetting& setting : description.settings)
+        if (setting.managerClass == "TagManager" && setting.field.path == "layers")
+            for (size_t i = static_cast<size_t>(TagManager::kFirstUserLayer); i < setting.field.values.size() && i < names.size(); ++i)
+                names[i] = setting.field.values[i];
+    return names;
+}
+
+// The layer a "layer" statement names: a number 0 to 31, or a name among `layerNames`; false for
+// anything else, which would load as some other layer.
+bool FindDescribedLayer(const std::string& written, const std::vector<std::string>& layerNames, uint32_t& layer)
+{
+    if (!written.empty() && written.size() <= 2 && std::all_of(written.begin(), written.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    {
+        layer = static_cast<uint32_t>(std::stoul(written));
+        return layer < static_cast<uint32_t>(TagManager::kLayerCount);
+    }
+    for (size_t i = 0; i < layerNames.size(); ++i)
+        if (!layerNames[i].empty() && layerNames[i] == written)
+        {
+            layer = static_cast<uint32_t>(i);
+            return true;
+        }
+    return false;
+}
+
 bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& level, const std::string& resourceName, Bytes& resource,
-    ResourceFile& resources, std::vector<std::string>& errors)
+    ResourceFile& resources, const std::vector<std::string>& layerNames, std::vector<std::string>& errors)
 {
     StoredFile file;
     std::map<std::string, Transform*> transforms;
@@ -1398,6 +1434,17 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
                 return false;
             }
             gameObject->SetTagInternal(static_cast<uint16_t>(tag));
+        }
+        if (!described.layer.empty())
+        {
+            uint32_t layer = 0;
+            if (!FindDescribedLayer(described.layer, layerNames, layer))
+            {
+                errors.push_back(source + ":" + std::to_string(described.layerLine) + ": \"" + described.layer +
+                    "\" is neither a layer number from 0 to 31 nor a layer the tag manager knows");
+                return false;
+            }
+            gameObject->SetLayer(layer);
         }
         const Vector3f position(described.position[0], described.position[1], described.position[2]);
         const Quaternionf rotation(described.rotation[0], described.rotation[1], described.rotation[2], described.rotation[3]);
@@ -1677,11 +1724,12 @@ int main(int argc, char** argv)
             good = true;
             std::vector<std::string> errors;
             ResourceFile resources;
+            const std::vector<std::string> layerNames = DescribedLayerNames(description);
             for (size_t i = 0; i < description.scenes.size(); ++i)
             {
                 const std::string level = "level" + std::to_string(i);
                 Bytes resource;
-                good = BuildScene(description.scenes[i], descriptionPath, files[level], level + ".resource", resource, resources, errors) && good;
+                good = BuildScene(description.scenes[i], descriptionPath, files[level], level + ".resource", resource, resources, layerNames, errors) && good;
                 if (!resource.empty())
                     files[level + ".resource"] = std::move(resource);
                 files["sharedassets" + std::to_string(i) + ".assets"] = BuildPreloadOnly();

@@ -3,7 +3,8 @@
 # writes (Tests/Data/Game/Pieces/): the scene's flow manager registers its six pieces, whose
 # points' partners give the permanent links (one points array has a hole); the surveyor then
 # reports the chains the path search finds (the shorter of two routes, a longer one, none to the
-# piece alone, one headed by its start), the two viewpoints in name order, and, after moving the
+# piece alone, one headed by its start), the piece found from its collider's object (the colliders
+# are on the piece layer the data folder names), the two viewpoints in name order, and, after moving the
 # camera to the first viewpoint on the portrait screen, where the camera, its rig and the backdrop
 # (placed a frame later at the far end of the view) stand. Every line the run prints must be one
 # of the kinds allowed_line names.
@@ -78,9 +79,10 @@ expect_in_order "$out" \
     "Surveyor: path PieceA -> PieceC: PieceB PieceC" \
     "Surveyor: path PieceA -> PieceF: none" \
     "Surveyor: path PieceD -> PieceB with its start: PieceD PieceC PieceB" \
+    "Surveyor: pieces from SpanB: PieceB" \
     "Surveyor: viewpoints View1 View2" \
     "Surveyor: camera at 3 4 -60, size 6, rig at 3 4 -60, backdrop at 3 4 920"
-[ "$(grep -c "^Surveyor: " "$out")" -eq 6 ] || fail "not six surveyor reports"
+[ "$(grep -c "^Surveyor: " "$out")" -eq 7 ] || fail "not seven surveyor reports"
 
 if [ "$failures" -ne 0 ]; then
     cat "$out"

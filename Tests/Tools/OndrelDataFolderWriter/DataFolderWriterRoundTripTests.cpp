@@ -17,6 +17,7 @@
 #include "Runtime/2D/Common/SpriteAtlas.h"
 #include "Runtime/2D/Common/SpriteRenderer.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -450,5 +451,64 @@ TEST(DataFolderWriter, AnAtlasPacksItsSpritesWhereTheyLieOnItsPage)
     const ProgramRunner::Result refused = RunWriter(work, "bad.txt", "bad");
     EXPECT_NE(refused.status, 0);
     EXPECT_NE(refused.err.find("bad.txt:5: the sprite \"Patch\" lies outside the atlas's page of 32 x 32 pixels"), std::string::npos) << refused.err;
+}
+
+// An object's layer is a number or a name the tag manager knows: built in, or one of the user
+// layers the description gives the tag manager, which the global managers store; no statement
+// leaves layer 0, and a name or number the tag manager cannot hold is refused with its line.
+TEST(DataFolderWriter, ObjectsTakeTheirLayerByNumberOrByTheTagManagersName)
+{
+    TemporaryFolder work;
+    const std::string layers = "set TagManager layers Default TransparentFX \"Ignore Raycast\" \"\" Water UI \"\" \"\" Walker Piece\n";
+    work.Write("layers.txt", layers + "scene Assets/Scenes/Layers.scene\n"
+                                      "object Plain\n"
+                                      "object Span\n"
+                                      "  layer Piece\n"
+                                      "  component BoxCollider\n"
+                                      "object Panel\n"
+                                      "  layer UI\n"
+                                      "object Last\n"
+                                      "  layer 31\n");
+    const ProgramRunner::Result written = RunWriter(work, "layers.txt", "bundle");
+    ASSERT_EQ(written.status, 0) << written.err;
+
+    ReadBackScope scope;
+    const StoredObjects level = ReadStoredObjects(scope.folder, work / "bundle/Data/level0");
+    std::map<int64_t, Object*> live = ProduceAndRead(level);
+    std::map<std::string, uint32_t> layerOf; // by object name
+    for (const auto& [pathID, object] : level.objects)
+        if (object.first == &ClassType::GameObject)
+        {
+            const GameObject* gameObject = static_cast<GameObject*>(live[pathID]);
+            layerOf[gameObject->GetName()] = gameObject->GetLayer();
+        }
+    EXPECT_EQ(layerOf, (std::map<std::string, uint32_t>{{"Plain", 0u}, {"Span", 9u}, {"Panel", 5u}, {"Last", 31u}}));
+    const StoredObjects managers = ReadStoredObjects(scope.folder, work / "bundle/Data/globalgamemanagers");
+    const TagManager* tags = nullptr;
+    for (const auto& [pathID, object] : managers.objects)
+        if (object.first == &ClassType::TagManager)
+            tags = static_cast<TagManager*>(ReadBack(object.first, object.second, scope.model));
+    ASSERT_NE(tags, nullptr);
+    EXPECT_EQ(tags->StringToLayer("Piece"), 9) << "the player names the layer as the writer did";
+    EXPECT_EQ(tags->StringToLayer("Walker"), 8);
+
+    const struct
+    {
+        const char* layer;
+        bool known;
+    } cases[] = {{"Water", true}, {"0", true}, {"32", false}, {"-1", false}, {"Nowhere", false}, {"Hidden", false}, {"007", false}};
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.layer);
+        work.Write("bad.txt", layers + "scene Assets/Scenes/Bad.scene\nobject Odd\n  layer \"" + each.layer + "\"\n");
+        const ProgramRunner::Result run = RunWriter(work, "bad.txt", "bad");
+        EXPECT_EQ(run.status == 0, each.known) << run.err;
+        if (!each.known)
+        {
+            EXPECT_NE(run.err.find(std::string("bad.txt:4: \"") + each.layer + "\" is neither a layer number from 0 to 31 nor a layer the tag manager knows"),
+                std::string::npos)
+                << run.err;
+        }
+    }
 }
 } // namespace DataFolderWriterRoundTripDetail

@@ -5,6 +5,7 @@
 
 #include "Game/App/AppFlowManager.h"
 #include "Game/Camera/CameraViewpoint.h"
+#include "Game/Pieces/ConnectablePiece.h"
 #include "Game/Pieces/PiecePathFinder.h"
 #include "Managed/OndrelEngine/CoreModule/Camera.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
@@ -59,6 +60,13 @@ void Surveyor::OnSceneReady()
     ReportPath(finder, "PieceA", "PieceF");
     finder->includeStart = true;
     ReportPath(finder, "PieceD", "PieceB");
+    // The pieces a collider of the piece layer carries, as picking finds them from a hit object.
+    mr::Ref<OndrelEngine::GameObject> span = OndrelEngine::GameObject::Find(u"SpanB"_ms);
+    mr::Ref<Brelloq::ConnectablePiece::PieceList> carried = span ? Brelloq::ConnectablePiece::FindPiecesFromObject(span->get_transform()) : nullptr;
+    std::string pieces = carried && carried->get_Count() > 0 ? "" : "none";
+    for (int32_t i = 0; carried && i < carried->get_Count(); ++i)
+        pieces += (i ? " " : "") + carried->get_Item(i)->get_gameObject()->get_name().ToUtf8();
+    SurveyorLog("Surveyor: pieces from SpanB: " + pieces);
     mr::Array<mr::Ref<Brelloq::CameraViewpoint>> viewpoints = Brelloq::CameraViewpoint::FindAllSorted();
     std::string names;
     for (int32_t i = 0; i < viewpoints.get_Length(); ++i)
