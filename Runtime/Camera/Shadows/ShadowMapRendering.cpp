@@ -424,3 +424,22 @@ void ShadowCasterJob(const ShadowMapJobHeader& header, const ShadowCasterJobRang
     const int split = header.lightType == 1 ? range.splitIndex : 0;
     DrawShadowCasters(split, header.camera, parts, count, header.casterRanges, renderNodes, nullptr, currentBias, sink, stats);
 }
+
+bool GetShadowCascadeRects(const ShadowMapJobHeader& header, int cascade, ShadowCascadeRects& out)
+{
+    out = ShadowCascadeRects{};
+    const int columns = header.cascadeColumns, rows = header.cascadeRows;
+    if (columns <= 0 || rows <= 0 || cascade < 0 || cascade >= header.cascadeCount || cascade >= columns * rows ||
+        header.cascadeWidth <= 0 || header.cascadeHeight <= 0)
+        return false;
+    const int column = cascade % columns, row = cascade / columns;
+    out.viewport = RectInt{column * header.cascadeWidth, row * header.cascadeHeight, header.cascadeWidth, header.cascadeHeight};
+    if (header.cascadeCount == 1)
+    {
+        out.scissor = true;
+        // A map of two pixels or fewer has no inside: nothing is drawn into it.
+        out.scissorRect = RectInt{out.viewport.x + 1, out.viewport.y + 1, std::max(0, out.viewport.width - 2),
+            std::max(0, out.viewport.height - 2)};
+    }
+    return true;
+}

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
+#include "Runtime/Math/Rect.h"
 
 struct RenderNode;
 class ShaderPropertySheet;
@@ -142,3 +143,15 @@ struct ShadowCasterJobRange
 // The header's set-up job must have run. The sink's wireframe state is its own concern.
 void ShadowCasterJob(const ShadowMapJobHeader& header, const ShadowCasterJobRange& range, const RenderNode* renderNodes,
     const Vector4f& currentBias, ShadowCasterDrawSink& sink, ShadowDrawStats* stats = nullptr);
+
+// Where cascade c of a directional light's atlas is drawn: the atlas is filled row by row, each
+// cascade in a cascadeWidth × cascadeHeight tile. A map of a single cascade is also scissored one
+// pixel inside its tile, so the cleared depth 1.0 stays as a border and lookups clamped past the
+// edge read "not shadowed". False for a cascade the atlas does not hold.
+struct ShadowCascadeRects
+{
+    RectInt viewport{0, 0, 0, 0};
+    bool scissor = false;
+    RectInt scissorRect{0, 0, 0, 0};
+};
+bool GetShadowCascadeRects(const ShadowMapJobHeader& header, int cascade, ShadowCascadeRects& out);

@@ -343,3 +343,53 @@ TEST(ShadowMapRendering, PointFacesDrawThePartsInsideTheirSidePlanes)
     EXPECT_EQ(std::count(outside.calls.begin(), outside.calls.end(), "add 6:0"), 1);
     header->Release();
 }
+
+TEST(ShadowMapRendering, CascadeViewportsAndTheSingleCascadeBorder)
+{
+    struct Row
+    {
+        int count, columns, rows, width, height, cascade;
+        bool ok;
+        RectInt viewport;
+        bool scissor;
+        RectInt scissorRect;
+    };
+    const Row rows[] = {
+        // One cascade: the whole map, scissored one pixel inside so its border keeps depth 1.0.
+        {1, 1, 1, 512, 512, 0, true, {0, 0, 512, 512}, true, {1, 1, 510, 510}},
+        {2, 2, 1, 1024, 1024, 1, true, {1024, 0, 1024, 1024}, false, {}},
+        {4, 2, 2, 1024, 1024, 2, true, {0, 1024, 1024, 1024}, false, {}},
+        {4, 2, 2, 1024, 1024, 3, true, {1024, 1024, 1024, 1024}, false, {}},
+        // Three cascades keep the one-tile layout: only the first has a place.
+        {3, 1, 1, 2048, 2048, 1, false, {}, false, {}},
+        {2, 2, 1, 1024, 1024, 2, false, {}, false, {}},
+        {1, 1, 1, 512, 512, -1, false, {}, false, {}},
+        // A map too small to have an inside draws nothing, and an empty atlas has no tiles.
+        {1, 1, 1, 2, 2, 0, true, {0, 0, 2, 2}, true, {1, 1, 0, 0}},
+        {1, 1, 1, 0, 0, 0, false, {}, false, {}},
+        {1, 0, 0, 512, 512, 0, false, {}, false, {}},
+    };
+    for (const Row& row : rows)
+    {
+        ShadowMapJobHeader header(nullptr, MakeShadowCamera(Vector3f()));
+        header.cascadeCount = row.count;
+        header.cascadeColumns = row.columns;
+        header.cascadeRows = row.rows;
+        header.cascadeWidth = row.width;
+        header.cascadeHeight = row.height;
+        ShadowCascadeRects rects;
+        const std::string what = std::to_string(row.count) + " cascades, cascade " + std::to_string(row.cascade);
+        ASSERT_EQ(GetShadowCascadeRects(header, row.cascade, rects), row.ok) << what;
+        if (!row.ok)
+            continue;
+        EXPECT_EQ(rects.viewport.x, row.viewport.x) << what;
+        EXPECT_EQ(rects.viewport.y, row.viewport.y) << what;
+        EXPECT_EQ(rects.viewport.width, row.viewport.width) << what;
+        EXPECT_EQ(rects.viewport.height, row.viewport.height) << what;
+        EXPECT_EQ(rects.scissor, row.scissor) << what;
+        EXPECT_EQ(rects.scissorRect.x, row.scissorRect.x) << what;
+        EXPECT_EQ(rects.scissorRect.y, row.scissorRect.y) << what;
+        EXPECT_EQ(rects.scissorRect.width, row.scissorRect.width) << what;
+        EXPECT_EQ(rects.scissorRect.height, row.scissorRect.height) << what;
+    }
+}
