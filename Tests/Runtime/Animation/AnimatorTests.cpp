@@ -1,0 +1,621 @@
+// [Animator] The component on a rig of game objects: its stored form and reset, its bindings
+// and own graph, the state-machine and write passes run through the director's phases (the
+// two-state controller's cross-fade on the bones), culling, root motion, the parameter codes and
+// state queries, and the internal calls by their registered names.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "Platform/ManagedRuntime/InternalCallRegistry.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Runtime/Animation/AnimationSet.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Director/AnimationClipPlayable.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Quorrel/BuiltinNameTable.h"
+#include "Runtime/BaseClasses/BuiltinMessages.h"
+#include "Runtime/Director/Core/PlayableMemoryPool.h"
+#include "Runtime/Mono/ScriptingStrings.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Scripting/ScriptingInternalCalls.h"
+#include "Tests/Runtime/Animation/AnimatorTestSupport.h"
+#include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
+#include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
+
+namespace animator_test
+{
+namespace
+{
+constexpr float kFrame = 1.0f / 30.0f;
+
+/// The demo's rig: Rig/Arm/Hand, Idle holding the arm at x 0 and Walk moving it from 0 to 1
+/// over a second; the hand's scale grows in Walk.
+struct DemoRig
+{
+    GameObject* root = nullptr;
+    Animator* animator = nullptr;
+    AnimationClip* idle = nullptr;
+    AnimationClip* walk = nullptr;
+};
+
+
+class AnimatorFixture : public AnimatorTest
+{
+protected:
+    DemoRig Demo(float fade = 0.25f)
+    {
+        DemoRig rig;
+        rig.idle = Clip("Idle", 1.0f, {{"Arm", 1, Vector3f(0, -1, 0), Vector3f(0, -1, 0)}, {"Arm/Hand", 3, Vector3f(1, 1, 1), Vector3f(1, 1, 1)}});
+        rig.walk = Clip("Walk", 1.0f, {{"Arm", 1, Vector3f(0, -1, 0), Vector3f(1, -1, 0)}, {"Arm/Hand", 3, Vector3f(1, 1, 1), Vector3f(2, 2, 2)}});
+        AnimatorController* controller = Controller("Idle", "Walk", "moving", fade, rig.idle, rig.walk);
+        rig.root = &Rig("Rig", {"Arm", "Hand"});
+        rig.animator = &AddAnimator(*rig.root, controller);
+        return rig;
+    }
+};
+
+template <class F>
+F Call(const char* name)
+{
+    RegisterAllInternalCalls();
+    void* function = mr::InternalCallRegistry::Global().Resolve(name);
+    EXPECT_NE(function, nullptr) << name;
+    return reinterpret_cast<F>(function);
+}
+
+template <class F>
+std::string ThrownMessage(F run)
+{
+    try
+    {
+        run();
+    }
+    catch (const mr::MirrakExceptionWrapper& e)
+    {
+        return std::string(e.Object()->GetClass()->m_Name) + ": " + e.Get()->get_Message().ToUtf8();
+    }
+    return "none";
+}
+
+// ---- component ----
+
+struct OldStoredAnimator
+{
+    int version = 2;
+    bool animatePhysics = true;
+    int32_t culling = 1;
+    static const char* GetTypeString() { return "Animator"; }
+    template <class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(version);
+        t.Transfer(culling, "m_CullingMode");
+        if (version <= 2)
+            t.Transfer(animatePhysics, "m_AnimatePhysics");
+        else
+        {
+            int32_t mode = animatePhysics ? 1 : 0;
+            t.Transfer(mode, "m_UpdateMode");
+        }
+        t.Align();
+    }
+};
+struct AnimatorTypeName
+{
+    static constexpr const char* kTypeName = "Animator";
+};
+
+TEST_F(AnimatorFixture, StoredVersionsResetAndOutOfRangeModes)
+{
+    struct Case
+    {
+        int version;
+        bool animatePhysics;
+        int32_t wantMode;
+    };
+    for (const Case& c : {Case{2, true, 1}, Case{2, false, 0}, Case{3, true, 1}})
+    {
+        SCOPED_TRACE(c.version);
+        OldStoredAnimator old;
+        old.version = c.version;
+        old.animatePhysics = c.animatePhysics;
+        StoredObject stored = Store(old);
+        Animator& animator = AddAnimator(m_Harness->NewGameObject("Read"), nullptr);
+        animator.SetUpdateMode(2);
+        ObjectTransferVia<AnimatorTypeName> via{&animator};
+        CheckedRead(stored.tree, stored.bytes, via);
+        EXPECT_EQ(animator.GetUpdateMode(), c.wantMode);
+        EXPECT_EQ(animator.GetCullingMode(), 1);
+    }
+
+    // Reset leaves the two flags the reset does not name.
+    Animator& animator = AddAnimator(m_Harness->NewGameObject("Reset"), nullptr);
+    animator.SetLinearVelocityBlending(true);
+    animator.SetAllowConstantClipSamplingOptimization(false);
+    animator.SetApplyRootMotion(true);
+    animator.SetUpdateMode(1);
+    animator.SetHasTransformHierarchy(false);
+    animator.Reset();
+    EXPECT_TRUE(animator.GetLinearVelocityBlending());
+    EXPECT_FALSE(animator.GetAllowConstantClipSamplingOptimization());
+    EXPECT_FALSE(animator.GetApplyRootMotion());
+    EXPECT_EQ(animator.GetUpdateMode(), 0);
+    EXPECT_TRUE(animator.GetHasTransformHierarchy());
+
+    // Modes outside their range, as a file may store them: logged, and the default used.
+    OldStoredAnimator bad;
+    bad.version = 3;
+    bad.culling = 7;
+    StoredObject stored = Store(bad);
+    Animator& read = AddAnimator(m_Harness->NewGameObject("Bad"), nullptr);
+    ObjectTransferVia<AnimatorTypeName> via{&read};
+    CheckedRead(stored.tree, stored.bytes, via);
+    m_Harness->Log().Clear();
+    read.AfterLoad(0);
+    EXPECT_EQ(read.GetCullingMode(), 0);
+    EXPECT_EQ(m_Harness->Log().Count("Animator: culling mode 7 is out of range, using 0"), 1u);
+}
+
+TEST_F(AnimatorFixture, CullingModeZeroIsVisibleWithoutRenderersAndMotionMessagesForward)
+{
+    DemoRig rig = Demo();
+    rig.animator->UpdateVisibility();
+    EXPECT_TRUE(rig.animator->IsVisible());
+    EXPECT_TRUE(rig.animator->GetVisibleRenderers().empty());
+
+    // "OnDidModifyMotion" and "OnDidDeleteMotion" both release the bindings and tell the
+    // dependents "OnDidDeleteMotion": a dependent animator drops its bindings too.
+    for (const MessageIdentifier* message : {&kDidModifyMotion, &kDidDeleteMotion})
+    {
+        DemoRig other = Demo();
+        ASSERT_TRUE(rig.animator->EnsureBound());
+        ASSERT_TRUE(other.animator->EnsureBound());
+        rig.animator->GetDependents().AddUser(other.animator->GetDependents());
+        MessageData data;
+        rig.animator->SendMessageAny(*message, data);
+        EXPECT_FALSE(rig.animator->IsBound());
+        EXPECT_FALSE(other.animator->IsBound());
+        rig.animator->GetDependents().Clear();
+    }
+}
+
+// ---- bindings ----
+
+TEST_F(AnimatorFixture, BindsTheSetsTransformsAndForgetsDestroyedOnes)
+{
+    DemoRig rig = Demo();
+    Animator& animator = *rig.animator;
+    ASSERT_TRUE(animator.EnsureBound());
+    EXPECT_TRUE(animator.HasBoundPlayables());
+    ASSERT_NE(animator.GetControllerPlayable(), nullptr);
+    EXPECT_EQ(animator.GetControllerPlayables().size(), 1u);
+    ASSERT_EQ(animator.GetBoundTransformCount(), 2u);
+    EXPECT_EQ(animator.GetBoundTransform(0), &Child(*rig.root, "Arm"));
+    EXPECT_EQ(animator.GetBoundTransform(1), &Child(*rig.root, "Arm/Hand"));
+    EXPECT_EQ(animator.GetAnimationSet(), static_cast<AnimatorController*>(animator.GetRuntimeAnimatorController())->GetAnimationSet());
+
+    // A transform destroyed while bound is cleared; the writes skip it.
+    GameObject& hand = *Child(*rig.root, "Arm/Hand").GetGameObject();
+    m_Harness->Destroy(hand);
+    EXPECT_EQ(animator.GetBoundTransform(1), nullptr);
+    for (int i = 0; i < 3; ++i)
+        Frame(kFrame);
+    EXPECT_NEAR(Child(*rig.root, "Arm").GetLocalPosition().y, -1.0f, 1e-5f);
+
+    // No avatar constant and no hierarchy: unbound, and the passes skip it.
+    GameObject& bare = Rig("Bare", {"Arm"});
+    Animator& unbound = AddAnimator(bare, nullptr);
+    unbound.SetHasTransformHierarchy(false);
+    unbound.SetRuntimeAnimatorController(animator.GetRuntimeAnimatorController());
+    EXPECT_FALSE(unbound.EnsureBound());
+    EXPECT_FALSE(unbound.HasAvatarBindings());
+    Frame(kFrame);
+    EXPECT_EQ(Child(bare, "Arm").GetLocalPosition(), Vector3f(0, 0, 0));
+}
+
+TEST_F(AnimatorFixture, AvatarRootIsTheBestMatchingCandidate)
+{
+    // Skeleton of "Hips/Spine/Chest": a rig holding it two levels down binds there.
+    auto avatarOf = [&](const std::vector<std::string>& paths) {
+        Avatar* avatar = NewAsset<Avatar>(ClassType::Avatar, "Skeleton");
+        quorrel::memory::ChainedAllocator arena(kMemAnimation);
+        quorrel::AvatarConstant* constant = quorrel::AllocateBlobRecord<quorrel::AvatarConstant>(&arena);
+        quorrel::Skeleton* skeleton = quorrel::AllocateBlobRecord<quorrel::Skeleton>(&arena);
+        const UInt32 n = static_cast<UInt32>(paths.size() + 1);
+        skeleton->m_NodeCount = skeleton->m_IDCount = n;
+        quorrel::Node* nodes = quorrel::AllocateBlobElements<quorrel::Node>(&arena, n);
+        UInt32* ids = quorrel::AllocateBlobElements<UInt32>(&arena, n);
+        for (UInt32 i = 0; i < n; ++i)
+        {
+            nodes[i].m_ParentId = static_cast<SInt32>(i) - 1;
+            ids[i] = i == 0 ? 0u : Hash(paths[i - 1]);
+        }
+        skeleton->m_Node.Set(nodes);
+        skeleton->m_ID.Set(ids);
+        constant->m_AvatarSkeleton.Set(skeleton);
+        EXPECT_TRUE(avatar->SetAvatarConstant(*constant));
+        return avatar;
+    };
+    Avatar* avatar = avatarOf({"Hips", "Hips/Spine", "Hips/Spine/Chest"});
+    GameObject& actor = Rig("Actor", {"Model", "Armature", "Hips", "Spine", "Chest"});
+    Animator& animator = AddAnimator(actor, nullptr);
+    animator.SetAvatar(avatar);
+    DemoRig rig = Demo();
+    animator.SetRuntimeAnimatorController(rig.animator->GetRuntimeAnimatorController());
+    animator.EnsureBound();
+    EXPECT_EQ(animator.FindAvatarRoot(), &Child(actor, "Model/Armature"));
+
+    // Two candidates of equal score: the shallower, earlier one.
+    GameObject& twice = Rig("Twice", {"A", "Hips", "Spine", "Chest"});
+    GameObject& second = m_Harness->NewGameObject("B");
+    second.QueryTransform()->SetParent(twice.QueryTransform(), 0);
+    GameObject& hips = m_Harness->NewGameObject("Hips");
+    hips.QueryTransform()->SetParent(second.QueryTransform(), 0);
+    GameObject& spine = m_Harness->NewGameObject("Spine");
+    spine.QueryTransform()->SetParent(hips.QueryTransform(), 0);
+    GameObject& chest = m_Harness->NewGameObject("Chest");
+    chest.QueryTransform()->SetParent(spine.QueryTransform(), 0);
+    Animator& equal = AddAnimator(twice, rig.animator->GetRuntimeAnimatorController());
+    equal.SetAvatar(avatar);
+    equal.EnsureBound();
+    EXPECT_EQ(equal.FindAvatarRoot(), &Child(twice, "A"));
+}
+
+TEST_F(AnimatorFixture, AScriptGraphOutputJoinsTheAnimationSetAndTheOwnOutputCanBeRemoved)
+{
+    DemoRig rig = Demo();
+    Animator& animator = *rig.animator;
+    ASSERT_TRUE(animator.EnsureBound());
+    AnimationClip* extra = Clip("Wave", 1.0f, {{"Arm/Hand", 1, Vector3f(0, 0, 0), Vector3f(0, 1, 0)}});
+    PlayableGraph* graph = CreateGraph();
+    AnimationClipPlayable* clip = NewPooledPlayable<AnimationClipPlayable>();
+    graph->AddPlayable(clip);
+    clip->SetClip(extra);
+    AnimationPlayableOutput* output = ONDREL_NEW(AnimationPlayableOutput, kMemDirector)(Hash("Script"), graph);
+    output->SetSourcePlayable(clip);
+    output->SetTarget(&animator);
+    ASSERT_EQ(animator.GetBoundOutputCount(), 2u);
+    ASSERT_TRUE(animator.EnsureBound());
+    // The set is made of both outputs' clips: the controller's two and the script's one.
+    EXPECT_EQ(animator.GetClipList().size(), 3u);
+    EXPECT_NE(animator.GetAnimationSet(), static_cast<AnimatorController*>(animator.GetRuntimeAnimatorController())->GetAnimationSet());
+    EXPECT_EQ(animator.GetAnimationSet()->m_TransformBindingCount, 3u);
+
+    // Removing the output of the own controller playable forgets the playable, which lives on.
+    AnimatorControllerPlayable* own = animator.GetControllerPlayable();
+    HPlayable handle = own->GetHandle();
+    animator.GetOutput()->SetSourcePlayable(nullptr);
+    EXPECT_EQ(animator.GetControllerPlayable(), nullptr);
+    EXPECT_TRUE(handle.IsValid());
+    EXPECT_EQ(animator.GetBoundOutputCount(), 1u);
+    output->SetTarget(nullptr);
+    DestroyGraph(graph->GetHandle());
+}
+
+// ---- update ----
+
+TEST_F(AnimatorFixture, TheControllerCrossFadesTheBonesThroughTheDirectorPhases)
+{
+    DemoRig rig = Demo(0.25f);
+    Animator& animator = *rig.animator;
+    Transform& arm = Child(*rig.root, "Arm");
+    Transform& hand = Child(*rig.root, "Arm/Hand");
+    const int32_t moving = Animator::StringToHash("moving", 6);
+    AnimatorStateInfo info;
+    float previousWeight = 0.0f;
+    int transitionFrames = 0;
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        if (frame == 5)
+            EXPECT_EQ(animator.SetBool(moving, true), 1);
+        Frame(kFrame);
+        ASSERT_TRUE(animator.GetCurrentStateInfo(0, info));
+        if (frame < 5)
+        {
+            EXPECT_EQ(info.nameID, Hash("Idle")) << frame;
+            EXPECT_FALSE(animator.IsInTransition(0)) << frame;
+            EXPECT_NEAR(arm.GetLocalPosition().x, 0.0f, 1e-6f) << frame;
+            continue;
+        }
+        AnimatorControllerPlayable& playable = *animator.GetControllerPlayable();
+        const quorrel::StateMachineMemory& memory = *playable.GetStateMachineMemory(0);
+        const bool fading = animator.IsInTransition(0);
+        transitionFrames += fading ? 1 : 0;
+        EXPECT_EQ(fading, memory.m_InTransition != 0) << frame;
+        const float w = fading ? std::min(memory.m_TransitionTime, 1.0f) : 1.0f;
+        EXPECT_GE(w, previousWeight) << frame;
+        previousWeight = w;
+        // Walk's arm runs from x 0 to 1 over its second (the state's normalised time), blended
+        // over Idle's 0 by the fade's weight; the hand's scale grows the same way.
+        AnimatorStateInfo walk;
+        ASSERT_TRUE(animator.GetAnimatorStateInfo(0, fading ? 1 : 0, walk)) << frame;
+        EXPECT_EQ(walk.nameID, Hash("Walk")) << frame;
+        const float walkX = walk.normalizedTime - std::floor(walk.normalizedTime);
+        EXPECT_NEAR(arm.GetLocalPosition().x, w * walkX, 1e-4f) << frame;
+        EXPECT_NEAR(arm.GetLocalPosition().y, -1.0f, 1e-6f) << frame;
+        EXPECT_NEAR(hand.GetLocalScale().x, 1.0f + w * walkX, 1e-4f) << frame;
+        EXPECT_EQ(info.nameID, Hash(fading ? "Idle" : "Walk")) << frame;
+    }
+    // A quarter second of fading at 30 frames a second.
+    EXPECT_GE(transitionFrames, 7);
+    EXPECT_LE(transitionFrames, 8);
+}
+
+TEST_F(AnimatorFixture, UpdateModeTwoRunsOnTheUnscaledDelta)
+{
+    DemoRig rig = Demo();
+    TimeManager& time = m_Harness->UseTimeManager();
+    time.SetTimeScale(0.0f);
+    for (int i = 0; i < 4; ++i)
+        m_Harness->Step(0.05f);
+    rig.animator->SetUpdateMode(2);
+    EXPECT_FLOAT_EQ(rig.animator->ComputeDeltaTime(0.0f), time.GetUnscaledDeltaTime());
+    EXPECT_GT(rig.animator->ComputeDeltaTime(0.0f), 0.0f);
+    rig.animator->SetUpdateMode(0);
+    EXPECT_FLOAT_EQ(rig.animator->ComputeDeltaTime(0.0f), 0.0f);
+}
+
+TEST_F(AnimatorFixture, CulledAnimatorsKeepTheirStateMachineButNotTheirWrites)
+{
+    DemoRig rig = Demo();
+    Animator& animator = *rig.animator;
+    Transform& arm = Child(*rig.root, "Arm");
+    animator.SetCullingMode(Animator::kCullUpdateTransforms);
+    ASSERT_TRUE(animator.EnsureBound());
+    // No renderer below it: invisible.
+    EXPECT_FALSE(animator.IsVisible());
+    animator.SetBool(Animator::StringToHash("moving", 6), true);
+    for (int i = 0; i < 12; ++i)
+        Frame(kFrame);
+    AnimatorStateInfo info;
+    ASSERT_TRUE(animator.GetCurrentStateInfo(0, info));
+    EXPECT_EQ(info.nameID, Hash("Walk")); // the state machine ran
+    EXPECT_EQ(arm.GetLocalPosition(), Vector3f(0, 0, 0)); // nothing was written
+    animator.SetCullingMode(Animator::kCullAlwaysAnimate);
+    Frame(kFrame);
+    EXPECT_NEAR(arm.GetLocalPosition().y, -1.0f, 1e-5f);
+}
+
+// ---- root motion ----
+
+TEST_F(AnimatorFixture, RootCurvesWithoutAppliedRootMotionMoveTheAnimatorsTransform)
+{
+    AnimationClip* slide = Clip("Slide", 1.0f, {{"", 1, Vector3f(0, 0, 0), Vector3f(2, 0, 0)}});
+    AnimationClip* still = Clip("Still", 1.0f, {{"", 1, Vector3f(0, 0, 0), Vector3f(0, 0, 0)}});
+    GameObject& root = Rig("Slider", {});
+    Animator& animator = AddAnimator(root, Controller("Slide", "Still", "stop", 0.1f, slide, still));
+    animator.SetApplyRootMotion(false);
+    for (int i = 0; i < 15; ++i)
+        Frame(kFrame);
+    EXPECT_NEAR(root.QueryTransform()->GetLocalPosition().x, 2.0f * 15 * kFrame, 2e-3f);
+}
+
+// The move step on a motion record set by hand: a tenth of a second at one unit a second along x.
+struct MoveCase
+{
+    const char* what;
+    bool script;
+    bool handled;
+    bool apply;
+    float wantX;
+};
+
+bool g_HandleBuiltinMove = false;
+int g_BuiltinMoves = 0;
+void TakeBuiltinMove(Object*, int, MessageData& data)
+{
+    ++g_BuiltinMoves;
+    static_cast<AnimatorRootMotionData*>(data.pointerValue)->handled = g_HandleBuiltinMove;
+}
+
+TEST_F(AnimatorFixture, RootMotionReceiversAndTheBuiltInMove)
+{
+    GetMessageHandler().RegisterMessageCallback(&ClassType::Animator, kAnimatorMoveBuiltin, &TakeBuiltinMove, &MessageParameterType::RootMotionData);
+    GetMessageHandler().ResolveCallbacks();
+    const MoveCase cases[] = {
+        {"built-in move", false, false, true, 0.1f},
+        {"a script's OnAnimatorMove takes the move", true, false, true, 0.0f},
+        {"a receiver that handled it", false, true, true, 0.0f},
+        {"root motion not applied", false, false, false, 0.0f},
+    };
+    for (const MoveCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DemoRig rig = Demo();
+        Animator& animator = *rig.animator;
+        animator.SetApplyRootMotion(true);
+        animator.RefreshBindings(false);
+        ASSERT_TRUE(animator.EnsureBound());
+        if (c.script)
+            m_Harness->AddScript<::AnimatorFixture::Mover>(*rig.root);
+        m_Harness->TakeEvents();
+        animator.SetApplyRootMotion(c.apply);
+        g_HandleBuiltinMove = c.handled;
+        g_BuiltinMoves = 0;
+        quorrel::RootMotionRecord* record = const_cast<AnimationEvaluationOutput*>(animator.GetEvaluationOutput())->motion;
+        ASSERT_NE(record, nullptr);
+        record->linearVelocity = quorrel::float4{1, 0, 0, 0};
+        record->deltaTime = 0.1f;
+        animator.ComputeRootMotion(0.1f);
+        EXPECT_NEAR(animator.GetDeltaPosition().x, 0.1f, 1e-6f);
+        EXPECT_NEAR(animator.GetVelocity().x, 1.0f, 1e-6f);
+        animator.ApplyRootMotion();
+        EXPECT_NEAR(rig.root->QueryTransform()->GetPosition().x, c.wantX, 1e-6f);
+        EXPECT_EQ(g_BuiltinMoves, c.apply && !c.script ? 1 : 0);
+        const std::vector<std::string> events = m_Harness->TakeEvents();
+        EXPECT_EQ(events.size(), c.script ? 1u : 0u);
+    }
+    GetMessageHandler().RegisterMessageCallback(&ClassType::Animator, kAnimatorMoveBuiltin, nullptr, &MessageParameterType::RootMotionData);
+    GetMessageHandler().ResolveCallbacks();
+}
+
+TEST_F(AnimatorFixture, ZeroDeltaGivesZeroVelocities)
+{
+    DemoRig rig = Demo();
+    ASSERT_TRUE(rig.animator->EnsureBound());
+    rig.animator->ComputeRootMotion(0.0f);
+    EXPECT_EQ(rig.animator->GetVelocity(), Vector3f(0, 0, 0));
+    EXPECT_EQ(rig.animator->GetAngularVelocity(), Vector3f(0, 0, 0));
+    EXPECT_EQ(rig.animator->GetDeltaPosition(), Vector3f(0, 0, 0));
+}
+
+// ---- parameters and queries ----
+
+TEST_F(AnimatorFixture, ParameterCodesAndStateQueries)
+{
+    GameObject& lone = Rig("Lone", {});
+    Animator& none = AddAnimator(lone, nullptr);
+    // No bound outputs: 64 for every setter, silently; the queries answer zeros.
+    m_Harness->Log().Clear();
+    EXPECT_EQ(none.SetTrigger(5), 64);
+    EXPECT_EQ(none.SetBool(5, true), 64);
+    EXPECT_EQ(none.SetInteger(5, 1), 64);
+    EXPECT_EQ(none.ResetTrigger(5), 64);
+    EXPECT_FALSE(none.IsInTransition(0));
+    AnimatorStateInfo info;
+    info.nameID = 9;
+    EXPECT_FALSE(none.GetCurrentStateInfo(0, info));
+    EXPECT_EQ(info.nameID, 0u);
+    EXPECT_EQ(info.length, 0.0f);
+    EXPECT_TRUE(m_Harness->Log().Entries().empty());
+
+    DemoRig rig = Demo();
+    Animator& animator = *rig.animator;
+    ASSERT_TRUE(animator.EnsureBound());
+    const int32_t moving = Animator::StringToHash("moving", 6);
+    EXPECT_EQ(animator.SetBool(moving, true), 1);
+    EXPECT_EQ(animator.SetInteger(moving, 1), 2);
+    EXPECT_EQ(animator.SetBool(1234, true), 4);
+
+    // A parameter known to one of two controller playables: 1 | 4, and that one takes it.
+    AnimationClip* a = Clip("A", 1.0f, {{"Arm", 1, Vector3f(0, 0, 0), Vector3f(0, 0, 0)}});
+    AnimatorController* other = Controller("One", "Two", "running", 0.1f, a, a);
+    PlayableGraph* graph = CreateGraph();
+    AnimatorControllerPlayable* second = NewPooledPlayable<AnimatorControllerPlayable>();
+    graph->AddPlayable(second);
+    second->SetController(other);
+    AnimationPlayableOutput* output = ONDREL_NEW(AnimationPlayableOutput, kMemDirector)(Hash("Second"), graph);
+    output->SetSourcePlayable(second);
+    output->SetTarget(&animator);
+    ASSERT_EQ(animator.GetControllerPlayables().size(), 2u);
+    const int32_t running = Animator::StringToHash("running", 7);
+    EXPECT_EQ(animator.SetBool(running, true), 5);
+    bool value = false;
+    EXPECT_EQ(second->GetBool(static_cast<uint32_t>(running), &value), 1);
+    EXPECT_TRUE(value);
+
+    // State information: out of range `which` and layers give zeroed records.
+    for (int which : {-1, 4, 100})
+    {
+        info.nameID = 7;
+        EXPECT_FALSE(animator.GetAnimatorStateInfo(0, which, info)) << which;
+        EXPECT_EQ(info.nameID, 0u) << which;
+    }
+    info.nameID = 7;
+    EXPECT_FALSE(animator.GetCurrentStateInfo(3, info));
+    EXPECT_EQ(info.nameID, 0u);
+    EXPECT_TRUE(animator.GetCurrentStateInfo(0, info));
+    EXPECT_EQ(info.nameID, Hash("Idle"));
+    output->SetTarget(nullptr);
+    DestroyGraph(graph->GetHandle());
+}
+
+TEST_F(AnimatorFixture, SpeedPerRecorderMode)
+{
+    DemoRig rig = Demo();
+    Animator& animator = *rig.animator;
+    struct Case
+    {
+        int mode;
+        float value;
+        float want;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const Case& c : {Case{0, -1.0f, 0.0f}, Case{0, 0.5f, 0.5f}, Case{0, nan, 0.0f}, Case{0, inf, 0.0f}, Case{1, -1.0f, -1.0f},
+             Case{2, -1.0f, -1.0f}, Case{1, 0.5f, 0.5f}, Case{2, nan, 0.0f}, Case{1, -inf, 0.0f}})
+    {
+        animator.SetRecorderModeForTests(c.mode);
+        animator.SetSpeed(c.value);
+        EXPECT_EQ(animator.GetSpeed(), c.want) << c.mode << " " << c.value;
+    }
+    animator.SetRecorderModeForTests(0);
+    // The speed reaches the own controller playable.
+    animator.SetSpeed(0.5f);
+    ASSERT_TRUE(animator.EnsureBound());
+    EXPECT_EQ(animator.GetControllerPlayable()->m_Speed, 0.5);
+}
+
+TEST(AnimatorStringToHash, MatchesZlibCrc32ReadAsSigned)
+{
+    const std::vector<std::string> texts = {"moving", "Idle", "Base Layer.Walk", "ünïcode", "a/b/c", std::string("with\0zero", 9)};
+    for (const std::string& text : texts)
+    {
+        std::string command = "python3 -c \"import sys,zlib; v=zlib.crc32(bytes.fromhex(sys.argv[1])); print(v-(1<<32) if v>=1<<31 else v)\" ";
+        static const char* digits = "0123456789abcdef";
+        std::string hex;
+        for (unsigned char ch : text)
+            hex += {digits[ch >> 4], digits[ch & 15]};
+        command += hex.empty() ? "''" : hex;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        long long expected = 0;
+        ASSERT_EQ(std::fscanf(pipe, "%lld", &expected), 1) << text;
+        ::pclose(pipe);
+        EXPECT_EQ(Animator::StringToHash(text.data(), text.size()), static_cast<int32_t>(expected)) << text;
+    }
+    EXPECT_EQ(Animator::StringToHash("", 0), 0);
+    EXPECT_EQ(Animator::StringToHash(nullptr, 0), 0);
+    EXPECT_EQ(static_cast<uint32_t>(Animator::StringToHash("Value", 5)), quorrel::GetBuiltinNameID(15));
+}
+
+// ---- internal calls ----
+
+TEST_F(AnimatorFixture, InternalCallsByTheirRegisteredNames)
+{
+    DemoRig rig = Demo();
+    Animator& animator = *rig.animator;
+    ASSERT_TRUE(animator.EnsureBound());
+    ScriptingObjectPtr managed = Scripting::GetOrCreateWrapperForObject(&animator);
+    ASSERT_NE(managed, nullptr);
+    auto setBool = Call<void (*)(ScriptingObjectPtr, int32_t, bool)>("OndrelEngine.Animator::SetBoolID(System.Int32,System.Boolean)");
+    auto setInteger = Call<void (*)(ScriptingObjectPtr, int32_t, int32_t)>("OndrelEngine.Animator::SetIntegerID(System.Int32,System.Int32)");
+    auto setTrigger = Call<void (*)(ScriptingObjectPtr, ScriptingObjectPtr)>("OndrelEngine.Animator::SetTriggerString(System.String)");
+    auto setTriggerID = Call<void (*)(ScriptingObjectPtr, int32_t)>("OndrelEngine.Animator::SetTriggerID(System.Int32)");
+    auto resetTrigger = Call<void (*)(ScriptingObjectPtr, ScriptingObjectPtr)>("OndrelEngine.Animator::ResetTriggerString(System.String)");
+    auto inTransition = Call<bool (*)(ScriptingObjectPtr, int32_t)>("OndrelEngine.Animator::IsInTransition(System.Int32)");
+    auto stateInfo = Call<AnimatorStateInfo (*)(ScriptingObjectPtr, int32_t)>("OndrelEngine.Animator::GetCurrentAnimatorStateInfo(System.Int32)");
+    auto setSpeed = Call<void (*)(ScriptingObjectPtr, float)>("OndrelEngine.Animator::set_speed(System.Single)");
+    auto bound = Call<bool (*)(ScriptingObjectPtr)>("OndrelEngine.Animator::get_hasBoundPlayables()");
+    auto toHash = Call<int32_t (*)(ScriptingObjectPtr)>("OndrelEngine.Animator::StringToHash(System.String)");
+
+    EXPECT_TRUE(bound(managed));
+    EXPECT_EQ(toHash(nullptr), 0);
+    EXPECT_EQ(toHash(Scripting::NewString("")), 0);
+    EXPECT_EQ(toHash(Scripting::NewString("moving")), Animator::StringToHash("moving", 6));
+    // An embedded zero: the whole string is hashed.
+    EXPECT_EQ(toHash(Scripting::NewStringWithLength("a\0b", 3)), Animator::StringToHash("a\0b", 3));
+    setBool(managed, Animator::StringToHash("moving", 6), true);
+    // Failing calls are silent.
+    m_Harness->Log().Clear();
+    setInteger(managed, Animator::StringToHash("moving", 6), 3);
+    setTrigger(managed, Scripting::NewString("nothing"));
+    resetTrigger(managed, Scripting::NewString("nothing"));
+    setTriggerID(managed, 77);
+    EXPECT_TRUE(m_Harness->Log().Entries().empty());
+    setSpeed(managed, -1.0f);
+    EXPECT_EQ(animator.GetSpeed(), 0.0f);
+    setSpeed(managed, 1.0f);
+    for (int i = 0; i < 3; ++i)
+        Frame(kFrame);
+    EXPECT_TRUE(inTransition(managed, 0));
+    const AnimatorStateInfo info = stateInfo(managed, 0);
+    EXPECT_EQ(info.nameID, Hash("Idle"));
+
+    // A null or destroyed animator raises NullReferenceException.
+    EXPECT_EQ(ThrownMessage([&] { bound(nullptr); }), "NullReferenceException: ");
+    EXPECT_EQ(ThrownMessage([&] { setBool(nullptr, 1, true); }), "NullReferenceException: ");
+}
+} // namespace
+} // namespace animator_test

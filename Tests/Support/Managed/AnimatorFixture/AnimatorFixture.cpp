@@ -1,0 +1,15 @@
+#include "Tests/Support/Managed/AnimatorFixture/AnimatorFixture.h"
+
+#include "Tests/Support/Managed/ScriptFixture/ScriptFixture.h"
+
+void AnimatorFixture::Mover::OnAnimatorMove()
+{
+    ScriptFixture::Record("Mover.Move");
+}
+
+MR_DESCRIBE(AnimatorFixture::Mover, c)
+{
+    c.Name(AnimatorFixture::kAssembly, "AnimatorFixture", "Mover");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, OnAnimatorMove, mr::Private);
+}

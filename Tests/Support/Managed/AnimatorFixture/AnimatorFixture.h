@@ -1,0 +1,20 @@
+// Script classes of the test assembly "AnimatorFixture.dll" for the animator's messages: a
+// receiver of "OnAnimatorMove" that records "Mover.Move" through ScriptFixture's recorder, so
+// that tests can act on the engine from inside the message.
+#pragma once
+
+#include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
+#include "Platform/ManagedRuntime/ClassBuilder.h"
+
+namespace AnimatorFixture
+{
+inline constexpr const char* kAssembly = "AnimatorFixture.dll";
+
+class Mover : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(Mover, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    void OnAnimatorMove();
+};
+} // namespace AnimatorFixture
