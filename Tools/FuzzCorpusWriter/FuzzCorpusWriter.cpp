@@ -37,6 +37,7 @@
 #include "Fuzz/Support/TypeTreeFuzzInput.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -347,6 +348,44 @@ bool WriteAnimatorControllerSeeds(const std::string& corpus)
         std::memcpy(patched.data() + patch.at, &patch.value, 4);
         ok &= WriteSeed(folder, patch.name, {}, classtransferfuzz::Seed(id, 0, patched));
         ok &= WriteSeed(folder, std::string(patch.name) + "-checked", {}, classtransferfuzz::Seed(id, classtransferfuzz::kCheckedRead, patched));
+    }
+    return ok;
+}
+
+// Animators as files may hold them: naming a controller and an avatar that are not loaded (or
+// deleted), naming neither, and storing update and culling modes outside their ranges; plain and
+// checked.
+bool WriteAnimatorSeeds(const std::string& corpus)
+{
+    const std::string folder = corpus + "/ClassTransferFuzzer";
+    struct Case
+    {
+        const char* name;
+        int32_t controller;
+        int32_t avatar;
+        int32_t cullingMode;
+        int32_t updateMode;
+    };
+    bool ok = true;
+    for (const Case& c : {Case{"Animator-missing-assets", 1234, 999, 1, 2}, Case{"Animator-no-controller", 0, 0, 0, 0},
+                          Case{"Animator-modes-out-of-range", 1234, 0, -3, 7}})
+    {
+        Animator* animator = static_cast<Animator*>(Object::Produce(&ClassType::Animator, &ClassType::Animator, 0, kMemBaseObject, kCreateObjectDefault));
+        Bytes bytes = WriteObjectBytes(*animator, 0);
+        DeleteObjectInternal(animator);
+        // After the behaviour's game object reference (4 + 8 bytes) and its enabled byte (aligned to
+        // 4): the avatar and controller references (4 + 8 each), then the culling and update modes.
+        const auto put = [&](size_t at, int32_t value) {
+            if (at + 4 <= bytes.size())
+                std::memcpy(bytes.data() + at, &value, 4);
+        };
+        put(16, c.avatar);
+        put(28, c.controller);
+        put(40, c.cullingMode);
+        put(44, c.updateMode);
+        const int32_t id = ClassType::Animator.persistentTypeID;
+        ok &= WriteSeed(folder, c.name, {}, classtransferfuzz::Seed(id, 0, bytes));
+        ok &= WriteSeed(folder, std::string(c.name) + "-checked", {}, classtransferfuzz::Seed(id, classtransferfuzz::kCheckedRead | classtransferfuzz::kSmallBlocks, bytes));
     }
     return ok;
 }
@@ -1327,7 +1366,7 @@ int main(int argc, char** argv)
     const std::string shaders = argc == 3 ? argv[2] : std::string(argv[1]) + "/../../Tools/OndrelAssetBaker/Shaders";
     InitializeRuntime();
     InitializeEngine();
-    const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WriteAnimationClipSeeds(argv[1]) && WriteAvatarSeeds(argv[1]) && WriteAnimatorControllerSeeds(argv[1]) && WriteLegacyAnimationSeeds(argv[1]) &&
+    const bool ok = WriteDecompressionSeeds(argv[1]) && WriteClassTransferSeeds(argv[1]) && WriteAnimationClipSeeds(argv[1]) && WriteAvatarSeeds(argv[1]) && WriteAnimatorControllerSeeds(argv[1]) && WriteAnimatorSeeds(argv[1]) && WriteLegacyAnimationSeeds(argv[1]) &&
         WriteRendererTransferSeeds(argv[1]) &&
         WritePhysicsTransferSeeds(argv[1]) && WriteParticleSystemTransferSeeds(argv[1]) && WriteParticleRendererSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]) && WriteSubProgramEntrySeeds(argv[1]) &&
         WriteShaderAssetSeeds(argv[1]) && WriteTexture2DReadSeeds(argv[1]) && WriteMaterialSeeds(argv[1]) &&

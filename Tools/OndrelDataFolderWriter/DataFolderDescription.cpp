@@ -64,6 +64,7 @@ constexpr DescriptionVerb kDescriptionVerbs[] = {
     {"vkey", true, 6, 9, 0, "<path> <position|euler|scale> <time> <x> <y> <z> [<slope x> <slope y> <slope z>]"},
     {"event", true, 2, 3, 0, "<time> <function> [<text>]"},
     {"legacy", true, 1, 1, 0, "<wrap mode>"},
+    {"generic", true, 0, 0, 0, ""},
     {"shader", false, 1, 1, 1, "<name>"},
     {"texture", false, 2, 2, 2, "<name> <png>"},
     {"mesh", false, 2, 2, 2, "<name> <built-in mesh>"},
@@ -121,7 +122,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
         if (verb == nullptr)
         {
             if (FindDescriptionVerb(name, !indented) != nullptr)
-                fail("\"" + name + "\" " + (indented ? "starts a line; it cannot be indented" : (name == "key" || name == "vkey" || name == "event" || name == "legacy") ? "belongs to a clip: indent it below one" : name == "float" || name == "color" ? "belongs to a material: indent it below one" : "belongs to an object: indent it below one"));
+                fail("\"" + name + "\" " + (indented ? "starts a line; it cannot be indented" : (name == "key" || name == "vkey" || name == "event" || name == "legacy" || name == "generic") ? "belongs to a clip: indent it below one" : name == "float" || name == "color" ? "belongs to a material: indent it below one" : "belongs to an object: indent it below one"));
             else
                 fail("unknown statement \"" + name + "\"");
             continue;
@@ -137,7 +138,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
             fail("\"" + name + "\" takes " + verb->arguments + ": a name is empty");
             continue;
         }
-        if (indented && (name == "vkey" || name == "event" || name == "legacy"))
+        if (indented && (name == "vkey" || name == "event" || name == "legacy" || name == "generic"))
         {
             if (!clipOpen)
             {
@@ -145,6 +146,11 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
                 continue;
             }
             DescribedClip& clip = description.scenes.back().clips.back();
+            if (name == "generic")
+            {
+                clip.generic = true;
+                continue;
+            }
             if (name == "legacy")
             {
                 const std::vector<std::string> values{"legacy", words[1]};

@@ -52,6 +52,9 @@
 //                                         or scale curve of the path, with its in- and out-slope
 //                                         (default 0 0 0)
 //     event <time> <function> [<text>]    an event calling the scripts' method of that name
+//     generic                             marks the clip generic: its position and scale keys also
+//                                         make a muscle clip of Hermite curves on the key paths,
+//                                         which animators play
 //     legacy <wrap mode>                  marks the clip legacy, with its wrap mode (0 default,
 //                                         1 clamp, 2 loop, 4 ping-pong, 8 clamp forever)
 //   avatar <name> <root object>           an avatar of the scene whose skeleton is the named object
@@ -172,6 +175,7 @@ struct DescribedClip
     std::vector<DescribedClipEvent> events;
     bool legacy = false;
     int wrapMode = 0;
+    bool generic = false; // its position and scale keys also make a muscle clip for animators
 };
 
 struct DescribedAvatar

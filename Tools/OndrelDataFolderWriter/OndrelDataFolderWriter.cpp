@@ -37,6 +37,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Tests/Runtime/Animation/ClipFileWriter.h"
 #include "Runtime/Utilities/Checksum.h"
 #include "Runtime/Graphics/ImageLoading.h"
 #include "Runtime/2D/Common/Sprite.h"
@@ -959,6 +960,54 @@ MonoScript* ScriptAssetFor(const DescribedComponent& described, std::map<std::st
     return script;
 }
 
+// The muscle clip animators play for a generic clip: its position and scale curves as streamed
+// Hermite curves (three per curve, the keys' slopes their tangents) on transform bindings of the
+// curves' paths, looping over the last key's time (the store closes a second later). False with a
+// message for an Euler curve or a clip without keys.
+bool BuildGenericMuscleClip(AnimationClip& clip, const DescribedClip& described, const std::string& source, std::vector<std::string>& errors)
+{
+    const std::string where = source + ":" + std::to_string(described.line) + ": ";
+    std::vector<std::vector<ClipFileWriter::HermiteKey>> curves;
+    float endTime = 0.0f;
+    const auto add = [&](const AnimationClip::Vector3Curves& source3, uint32_t attribute) {
+        for (const Vector3Curve& curve : source3)
+        {
+            GenericBinding binding;
+            const std::string path(curve.path.c_str());
+            binding.path = path.empty() ? 0u : ComputeCRC32(path.data(), path.size());
+            binding.attribute = attribute;
+            binding.typeID = ClassType::Transform.persistentTypeID;
+            clip.GetBindingConstant().genericBindings.push_back(binding);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                std::vector<ClipFileWriter::HermiteKey> keys;
+                for (const KeyframeTpl<Vector3f>& key : curve.curve.GetKeys())
+                {
+                    keys.push_back({key.time, key.value[axis], key.outSlope[axis]});
+                    endTime = std::max(endTime, key.time);
+                }
+                curves.push_back(keys);
+            }
+        }
+    };
+    if (!clip.GetEulerCurves().empty())
+    {
+        errors.push_back(where + "a generic clip takes position and scale keys only");
+        return false;
+    }
+    add(clip.GetPositionCurves(), 1);
+    add(clip.GetScaleCurves(), 3);
+    if (curves.empty() || endTime <= 0.0f)
+    {
+        errors.push_back(where + "a generic clip needs keys over a time longer than 0");
+        return false;
+    }
+    quorrel::ClipMuscleConstant* muscle = ClipFileWriter::AddMuscleClip(clip, 0.0f, endTime, ClipFileWriter::BuildStreamWords(curves, endTime + 1.0f),
+                                                                       static_cast<UInt32>(curves.size()), {}, 0, 0.0f, 0.0f, {});
+    muscle->m_LoopTime = true;
+    return true;
+}
+
 // A clip asset with one float curve per (path, attribute, class) of its keys; null with a message
 // per bad key.
 AnimationClip* BuildClip(const DescribedClip& described, const std::string& source, std::vector<std::string>& errors)
@@ -1039,6 +1088,8 @@ AnimationClip* BuildClip(const DescribedClip& described, const std::string& sour
     }
     clip->SetLegacy(described.legacy);
     clip->SetWrapMode(described.wrapMode);
+    if (good && described.generic)
+        good = BuildGenericMuscleClip(*clip, described, source, errors);
     return good ? clip : nullptr;
 }
 

@@ -31,7 +31,7 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Ambler: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "*) ;; # the demo scripts' Debug.Log lines
         "ConditionGate: switched "*) ;;          # the game's gate reports its switches when asked to (the demo's drawbridge gate)
         "AppHelpers: the scene has its UI event system") ;; # the application start-up found the scene's event system
         "AudioCueManager: the cue player has no sound library yet; cues stay silent") ;; # the bell's click cue, said once
@@ -195,15 +195,21 @@ for layout in packed loose; do
         "object: Mobile parent: - position: 0 3 2 components: Transform, Animation, MonoBehaviour Brelloq.Demo.Mobile in Brelloq.Demo.dll" \
         "object: Arm parent: Mobile position: " \
         "object: Hand parent: Arm position: 0 -0.5 0 components: Transform" \
+        "object: Ambler parent: - position: -3 0 -2 components: Transform, Animator, MonoBehaviour Brelloq.Demo.Ambler in Brelloq.Demo.dll" \
+        "object: Thigh parent: Ambler position: 0 1 0 components: Transform" \
+        "object: Shin parent: Thigh position: 0 -0.5 0 components: Transform" \
         "shader: Standard found, supported" \
         "shader: Hidden/BlitCopy found, supported" \
         "shader: Hidden/Internal-StencilWrite found, supported" \
+        "clip: AmblerIdle range: 0 1 curves: 0" \
+        "clip: AmblerWalk range: 0 1 curves: 0" \
         "clip: LanternFlicker range: 0 2 curves: 1" \
         "clip: MobileSwing range: 0 2 curves: 0" \
         "avatar: WorldRig nodes: 3 human: no root-motion bone: -1 names: 3 first child: Ground" \
+        "controller: Gait layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "controller: Locomotion layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 67, scripts: 56, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 70, scripts: 57, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -382,7 +388,7 @@ expect_in_order "$out" \
     "final: material Slipway: Standard on Standard, queue 2000, keywords \"\", colour 0.4 0.9 0.5 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 67, scripts: 56, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 70, scripts: 57, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # The pennant's sprite is packed into the atlas "ui" and keeps no texture of its own: the atlas
 # manager asks for the atlas once the scene has loaded, before the first update, the Loft's script
@@ -565,6 +571,66 @@ END {
     if (reports != 60 || chimes != 5 || bad != "") { print "reports " reports ", chimes " chimes ":" bad; exit 1 }
 }' "$out" || fail "demo: the mobile's bones or chimes do not follow its clip"
 
+# The ambler's Animator runs the "Gait" controller over its two generic clips. Its script sets
+# "moving" at update 30 and clears it at update 90 and printed, every frame of the first 150, the
+# frame's delta, the current state's name hash (CRC-32 of "Idle" or "Walk") and normalised time,
+# whether the layer was in a transition, the thigh's local position and the shin's local scale.
+# Each change starts a quarter-second cross-fade on that frame: the flag is set while less than
+# 0.25 s have passed since, the fade's weight is the time passed over 0.25, the state entered
+# starts at time 0, and each bone is the fade of the two states' clips at their times, each the
+# cubic Hermite segment of the description's "vkey" lines of its clip (to 1e-4).
+idle_hash=$(python3 -c 'import zlib; v = zlib.crc32(b"Idle"); print(v - (1 << 32) if v >= 1 << 31 else v)')
+walk_hash=$(python3 -c 'import zlib; v = zlib.crc32(b"Walk"); print(v - (1 << 32) if v >= 1 << 31 else v)')
+awk -v desc="$description" -v idle="$idle_hash" -v walk="$walk_hash" '
+function segment(key, time, lane,    k, a, b, dt, s) {
+    for (k = 1; k < keys[key] - 1; ++k) if (time <= at[key, k + 1]) break
+    a = k; b = k + 1; dt = at[key, b] - at[key, a]; s = (time - at[key, a]) / dt
+    return (2 * s ^ 3 - 3 * s ^ 2 + 1) * value[key, a, lane] + (s ^ 3 - 2 * s ^ 2 + s) * dt * slope[key, a, lane] \
+        + (-2 * s ^ 3 + 3 * s ^ 2) * value[key, b, lane] + (s ^ 3 - s ^ 2) * dt * slope[key, b, lane]
+}
+function wrap(time) { return time - int(time) }
+function pose(clip, channel, time, lane) { return segment(clip " " channel, wrap(time), lane) }
+function near(got, want) { return got - want < 1e-4 && want - got < 1e-4 }
+BEGIN {
+    while ((getline line < desc) > 0) {
+        n = split(line, w, " ")
+        if (w[1] == "clip") { clip = w[2]; continue }
+        if (w[1] != "vkey" || clip !~ /^Ambler/) continue
+        key = clip " " w[2] " " w[3]; c = ++keys[key]; at[key, c] = w[4]
+        for (i = 0; i < 3; ++i) { value[key, c, i] = w[5 + i]; slope[key, c, i] = (n >= 10 ? w[8 + i] : 0) }
+    }
+    from = "AmblerIdle"; to = "AmblerIdle"; since = 1e9
+}
+$1 == "Ambler:" && $2 == "frame" {
+    frame = $3; dt = $5; state = $7; time = $9; flag = $11
+    ++reports
+    if (frame == 30 || frame == 90) { from = (frame == 30 ? "AmblerIdle" : "AmblerWalk"); to = (frame == 30 ? "AmblerWalk" : "AmblerIdle"); since = 0 }
+    else since += dt
+    fading = since < 0.25 - 1e-6
+    if (flag != fading) bad = bad " frame " frame " transition " flag
+    current = fading ? from : to
+    if (state != (current == "AmblerIdle" ? idle : walk)) bad = bad " frame " frame " state " state
+    weight = fading ? since / 0.25 : 1
+    for (i = 0; i < 3; ++i) {
+        thigh = fading ? (1 - weight) * pose(from, "Thigh position", time, i) + weight * pose(to, "Thigh position", since, i) : pose(to, "Thigh position", time, i)
+        shin = fading ? (1 - weight) * pose(from, "Thigh/Shin scale", time, i) + weight * pose(to, "Thigh/Shin scale", since, i) : pose(to, "Thigh/Shin scale", time, i)
+        if (!near($(13 + i), thigh)) bad = bad " frame " frame " thigh"
+        if (!near($(18 + i), shin)) bad = bad " frame " frame " shin"
+    }
+}
+END {
+    if (reports != 150 || bad != "") { print "reports " reports ":" bad; exit 1 }
+}' "$out" || fail "demo: the ambler's states, transitions or bones do not follow its controller and clips"
+# The same scene on one worker and on four: the animators' jobs give the same bones, bit for bit
+# (the lines print each float exactly).
+for count in 1 4; do
+    HOME="$work/home-workers" ONDREL_PROCESSOR_COUNT=$count run_driver "$work/workers-$count.out" --bundle "$work/loose" --frames 150 -batchmode
+    [ $? -eq 0 ] || fail "workers $count: exit status not 0"
+    expect_clean "$work/workers-$count.out"
+done
+[ "$(grep -c '^Ambler: frame' "$work/workers-1.out")" -eq 150 ] && cmp -s <(grep '^Ambler: frame' "$work/workers-1.out") <(grep '^Ambler: frame' "$work/workers-4.out") ||
+    fail "workers: the ambler's bones on one worker and on four differ"
+
 # The camera rig: a scripted pinch on the demo's orthographic main camera (size 5 at 0 0 -10 on
 # the 1334 x 750 screen, 2 pixels a window point), in the shell's event-script lines and through
 # the same touch path. Two fingers 50 points apart, the second moving out to 100 points (twice the
@@ -701,14 +767,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 67"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 70"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 67"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 70"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"
@@ -871,6 +937,13 @@ expect_bad_description avatar-root "$scene
 avatar Rig Nobody" "$work/avatar-root.txt:3: the avatar's root \"Nobody\" is no object of this scene"
 expect_bad_description controller-clip "$scene
 controller Moves Idle Walk moving 0.25 Idle Nothing" "$work/controller-clip.txt:3: the controller's clip \"Idle\" is no clip of this scene"
+expect_bad_description generic-euler "$scene
+clip Turn
+  generic
+  vkey Arm euler 0 0 0 10" "$work/generic-euler.txt:3: a generic clip takes position and scale keys only"
+expect_bad_description generic-without-keys "$scene
+clip Still
+  generic" "$work/generic-without-keys.txt:3: a generic clip needs keys over a time longer than 0"
 expect_bad_description controller-fade "$scene
 controller Moves Idle Walk moving soon" "$work/controller-fade.txt:3: a controller's fade \"soon\" is not a number of seconds"
 

@@ -1,4 +1,5 @@
-// The bindings of OndrelEngine.Animator's layer queries and the descriptions.
+// The bindings of OndrelEngine.Animator's layer queries, triggers and boolean parameters, and the
+// descriptions.
 #include "Managed/OndrelEngine/AnimationModule/Animator.h"
 
 #include "Platform/ManagedRuntime/InternalCallRegistry.h"
@@ -30,6 +31,15 @@ void Animator::ResetTriggerString(mr::String name)
 {
     MR_ICALL("OndrelEngine.Animator::ResetTriggerString(System.String)", void (*)(mr::Ref<Animator>, mr::String))(mr::Ref<Animator>(this), name);
 }
+void Animator::SetBoolID(int32_t id, bool value)
+{
+    MR_ICALL("OndrelEngine.Animator::SetBoolID(System.Int32,System.Boolean)", void (*)(mr::Ref<Animator>, int32_t, bool))(mr::Ref<Animator>(this), id, value);
+}
+
+int32_t Animator::StringToHash(mr::String name)
+{
+    return MR_ICALL("OndrelEngine.Animator::StringToHash(System.String)", int32_t (*)(mr::String))(name);
+}
 } // namespace OndrelEngine
 
 MR_DESCRIBE_VALUE(OndrelEngine::AnimatorStateInfo, c)
@@ -48,6 +58,7 @@ MR_DESCRIBE_VALUE(OndrelEngine::AnimatorStateInfo, c)
     MR_PROPERTY_GET(c, length);
     MR_PROPERTY_GET(c, loop);
     MR_PROPERTY_GET(c, fullPathHash);
+    MR_PROPERTY_GET(c, shortNameHash);
 }
 
 MR_DESCRIBE(OndrelEngine::Animator, c)
@@ -61,4 +72,7 @@ MR_DESCRIBE(OndrelEngine::Animator, c)
     MR_METHOD(c, ResetTrigger, mr::Public);
     MR_METHOD(c, SetTriggerString, mr::Private);
     MR_METHOD(c, ResetTriggerString, mr::Private);
+    MR_METHOD(c, SetBool, mr::Public);
+    MR_METHOD(c, SetBoolID, mr::Private);
+    MR_STATIC_METHOD(c, StringToHash, mr::Public);
 }

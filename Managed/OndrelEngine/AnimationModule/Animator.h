@@ -1,7 +1,8 @@
 // OndrelEngine.Animator and OndrelEngine.AnimatorStateInfo: the script side of the engine's
 // state-machine animator, here the layer queries a coroutine waits on (whether a layer blends
 // between states, and the current state's normalised time: 1.0 is one full play) and the
-// triggers a UI control fires for its visual states. Main thread.
+// triggers a UI control fires for its visual states, and the boolean parameters scripts set by
+// identifier. Main thread.
 #pragma once
 
 #include "Managed/OndrelEngine/CoreModule/Component.h"
@@ -26,6 +27,7 @@ struct AnimatorStateInfo
     float get_length() const { return m_Length; }
     bool get_loop() const { return m_Loop != 0; }
     int32_t get_fullPathHash() const { return m_FullPath; }
+    int32_t get_shortNameHash() const { return m_Name; }
 };
 
 class Animator : public Behaviour
@@ -41,5 +43,9 @@ public:
     void ResetTrigger(mr::String name) { ResetTriggerString(name); }
     void SetTriggerString(mr::String name);
     void ResetTriggerString(mr::String name);
+    // A parameter by its identifier (StringToHash of its name); a missing one changes nothing.
+    void SetBool(int32_t id, bool value) { SetBoolID(id, value); }
+    void SetBoolID(int32_t id, bool value);
+    static int32_t StringToHash(mr::String name);
 };
 } // namespace OndrelEngine
