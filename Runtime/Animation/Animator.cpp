@@ -228,7 +228,7 @@ void Animator::CleanupOnMainThread()
     m_Flags &= ~kFlagInUpdate;
     ReleaseBindings();
     UnregisterRenderers();
-    if (PlayableGraph* graph = GetGraph())
+    if (GetGraph() != nullptr)
     {
         DestroyControllerPlayable();
         if (m_Output != nullptr)

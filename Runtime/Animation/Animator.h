@@ -156,6 +156,8 @@ public:
     /// The clock of the animator's next pass for a graph delta.
     float ComputeDeltaTime(float graphDelta) const;
     bool HasFlag(StateFlag flag) const { return (m_Flags & flag) != 0; }
+    /// How many write jobs (transform hierarchies) the last write pass ran.
+    static int GetLastWriteJobCount();
     /// Whether the animator wants its state-machine pass even while culled.
     bool IsPending() const { return m_Pending; }
     /// Sends the behaviour messages of the bit set to the controller playables' behaviours; true

@@ -6,6 +6,7 @@
 // job batches. Transforms are written by one job per transform hierarchy, so animators that share
 // a hierarchy are written one after the other in list order.
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "Runtime/Animation/AnimationEvent.h"
@@ -21,6 +22,11 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
+
+namespace AnimatorUpdateState
+{
+std::atomic<int> g_LastWriteGroups{0};
+} // namespace AnimatorUpdateState
 
 struct AnimatorUpdateDetail
 {
@@ -300,6 +306,20 @@ struct AnimatorUpdateDetail
             WriteItem(pass.items[i]);
     }
 
+    /// count jobs of function over data; a batch of one runs on the calling thread, where waking
+    /// the workers would cost more than the job (the results are the same either way).
+    static void RunBatch(JobForEachFunc* function, void* data, int count)
+    {
+        if (count == 1)
+        {
+            function(data, 0);
+            return;
+        }
+        JobFence fence;
+        ScheduleJobForEach(fence, function, data, count);
+        SyncFence(fence);
+    }
+
     static void GroupByHierarchy(Pass& pass)
     {
         std::vector<size_t> order(pass.items.size());
@@ -369,6 +389,11 @@ struct AnimatorUpdateDetail
     }
 };
 
+int Animator::GetLastWriteJobCount()
+{
+    return AnimatorUpdateState::g_LastWriteGroups.load(std::memory_order_relaxed);
+}
+
 float Animator::ComputeDeltaTime(float graphDelta) const
 {
     if (m_UpdateMode == kUpdateUnscaledTime && IsWorldPlaying())
@@ -405,11 +430,7 @@ void Animator::UpdateAnimators(const dynamic_array<PlayableOutput*>& outputs, bo
         for (Detail::WorkItem& item : pass.items)
             Detail::PrepareItem(item);
         if (!pass.items.empty())
-        {
-            JobFence fence;
-            ScheduleJobForEach(fence, &Detail::StateMachineJob, &pass.items, static_cast<int>(pass.items.size()));
-            SyncFence(fence);
-        }
+            Detail::RunBatch(&Detail::StateMachineJob, &pass.items, static_cast<int>(pass.items.size()));
         {
             ScriptCallRestrictionsScope restrictions(GetDisallowedOperations() | kDisallowImmediateDestruction);
             for (Detail::WorkItem& item : pass.items)
@@ -447,13 +468,10 @@ void Animator::UpdateAnimators(const dynamic_array<PlayableOutput*>& outputs, bo
         }
         if (!pass.items.empty())
         {
-            JobFence fence;
-            ScheduleJobForEach(fence, &Detail::PoseJob, &pass.items, static_cast<int>(pass.items.size()));
-            SyncFence(fence);
+            Detail::RunBatch(&Detail::PoseJob, &pass.items, static_cast<int>(pass.items.size()));
             Detail::GroupByHierarchy(pass);
-            JobFence writes;
-            ScheduleJobForEach(writes, &Detail::WriteJob, &pass, static_cast<int>(pass.groups.size()));
-            SyncFence(writes);
+            AnimatorUpdateState::g_LastWriteGroups.store(static_cast<int>(pass.groups.size()), std::memory_order_relaxed);
+            Detail::RunBatch(&Detail::WriteJob, &pass, static_cast<int>(pass.groups.size()));
         }
         ScriptCallRestrictionsScope restrictions(GetDisallowedOperations() | kDisallowImmediateDestruction);
         for (Detail::WorkItem& item : pass.items)

@@ -10,13 +10,18 @@
 
 #include "Platform/ManagedRuntime/InternalCallRegistry.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationScriptingClasses.h"
 #include "Runtime/Animation/AnimationSet.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Quorrel/BuiltinNameTable.h"
 #include "Runtime/BaseClasses/BuiltinMessages.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Director/Core/PlayableMemoryPool.h"
+#include "Runtime/BaseClasses/ScriptingObjectHandle.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/ScriptingStrings.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
@@ -309,7 +314,9 @@ TEST_F(AnimatorFixture, TheControllerCrossFadesTheBonesThroughTheDirectorPhases)
     for (int frame = 0; frame < 40; ++frame)
     {
         if (frame == 5)
+        {
             EXPECT_EQ(animator.SetBool(moving, true), 1);
+        }
         Frame(kFrame);
         ASSERT_TRUE(animator.GetCurrentStateInfo(0, info));
         if (frame < 5)
@@ -341,6 +348,27 @@ TEST_F(AnimatorFixture, TheControllerCrossFadesTheBonesThroughTheDirectorPhases)
     // A quarter second of fading at 30 frames a second.
     EXPECT_GE(transitionFrames, 7);
     EXPECT_LE(transitionFrames, 8);
+}
+
+TEST_F(AnimatorFixture, AnimatorsOfOneHierarchyShareOneWriteJob)
+{
+    // The outer rig animates its arm; an animator on the hand animates the hand's own child.
+    DemoRig rig = Demo();
+    GameObject& hand = *Child(*rig.root, "Arm/Hand").GetGameObject();
+    GameObject& finger = m_Harness->NewGameObject("Finger");
+    finger.QueryTransform()->SetParent(hand.QueryTransform(), 0);
+    AnimationClip* curl = Clip("Curl", 1.0f, {{"Finger", 1, Vector3f(0, 0, 0), Vector3f(0, 0, 1)}});
+    AnimationClip* rest = Clip("Rest", 1.0f, {{"Finger", 1, Vector3f(0, 0, 0), Vector3f(0, 0, 0)}});
+    Animator& inner = AddAnimator(hand, Controller("Curl", "Rest", "rest", 0.1f, curl, rest));
+    // A separate rig is a hierarchy of its own.
+    DemoRig other = Demo();
+    for (int i = 0; i < 6; ++i)
+        Frame(kFrame);
+    EXPECT_EQ(Animator::GetLastWriteJobCount(), 2);
+    EXPECT_NEAR(finger.QueryTransform()->GetLocalPosition().z, 6 * kFrame, 1e-4f);
+    EXPECT_NEAR(Child(*rig.root, "Arm").GetLocalPosition().y, -1.0f, 1e-6f);
+    EXPECT_NEAR(Child(*other.root, "Arm").GetLocalPosition().y, -1.0f, 1e-6f);
+    EXPECT_TRUE(inner.IsBound());
 }
 
 TEST_F(AnimatorFixture, UpdateModeTwoRunsOnTheUnscaledDelta)
@@ -449,6 +477,64 @@ TEST_F(AnimatorFixture, RootMotionReceiversAndTheBuiltInMove)
     }
     GetMessageHandler().RegisterMessageCallback(&ClassType::Animator, kAnimatorMoveBuiltin, nullptr, &MessageParameterType::RootMotionData);
     GetMessageHandler().ResolveCallbacks();
+}
+
+TEST_F(AnimatorFixture, MessagesThatDestroyOrDisableTheAnimatorEndItsPass)
+{
+    // An event of the walk clip at 0.1 s: its handler may only destroy later, and a disable
+    // stops the animator's remaining steps; "OnAnimatorMove" destroying the animator at once
+    // leaves nothing of it for the rest of the pass.
+    for (const char* what : {"disable in an event", "destroy in an event", "destroy in the move"})
+    {
+        SCOPED_TRACE(what);
+        DemoRig rig = Demo();
+        AnimationEvent event;
+        event.time = 0.1f;
+        event.functionName = "Step";
+        rig.walk->SetEvents(&event, 1);
+        m_Harness->AddScript<::AnimatorFixture::Mover>(*rig.root);
+        Animator* animator = rig.animator;
+        const int32_t id = animator->GetInstanceID();
+        GameObject* root = rig.root;
+        const std::string action = what;
+        m_Harness->onRecord = [&](const std::string& tag) {
+            Animator* live = static_cast<Animator*>(Object::IDToPointer(id));
+            if (live == nullptr)
+                return;
+            if (tag == "Mover.Step" && action == "disable in an event")
+                live->SetEnabled(false);
+            else if (tag == "Mover.Step" && action == "destroy in an event")
+                DestroyObjectHighLevel(live);
+            else if (tag == "Mover.Move" && action == "destroy in the move")
+                DestroyObjectHighLevel(live);
+        };
+        animator->SetBool(Animator::StringToHash("moving", 6), true);
+        m_Harness->Log().Clear();
+        for (int i = 0; i < 20; ++i)
+            Frame(kFrame);
+        m_Harness->onRecord = nullptr;
+        Object* left = Object::IDToPointer(id);
+        if (action == "destroy in the move")
+        {
+            EXPECT_EQ(left, nullptr);
+        }
+        else
+        {
+            EXPECT_EQ(left, animator);
+        }
+        if (action == "destroy in an event")
+        {
+            EXPECT_EQ(m_Harness->Log().Count("Destroying components immediately is not permitted"), 1u);
+        }
+        if (action == "disable in an event")
+        {
+            // The frame after the event no longer writes the bones.
+            const Vector3f armAfterEvent = Child(*root, "Arm").GetLocalPosition();
+            Frame(kFrame);
+            EXPECT_EQ(Child(*root, "Arm").GetLocalPosition(), armAfterEvent);
+        }
+        m_Harness->DestroyAllObjects();
+    }
 }
 
 TEST_F(AnimatorFixture, ZeroDeltaGivesZeroVelocities)
@@ -616,6 +702,64 @@ TEST_F(AnimatorFixture, InternalCallsByTheirRegisteredNames)
     // A null or destroyed animator raises NullReferenceException.
     EXPECT_EQ(ThrownMessage([&] { bound(nullptr); }), "NullReferenceException: ");
     EXPECT_EQ(ThrownMessage([&] { setBool(nullptr, 1, true); }), "NullReferenceException: ");
+}
+
+// ---- the legacy component's internal calls ----
+
+TEST_F(AnimatorFixture, LegacyStateIndexBoundsAndOneManagedObjectPerState)
+{
+    auto stateAt = Call<ScriptingObjectPtr (*)(ScriptingObjectPtr, int32_t)>("OndrelEngine.Animation::GetStateAtIndex(System.Int32)");
+    auto stateCount = Call<int32_t (*)(ScriptingObjectPtr)>("OndrelEngine.Animation::GetStateCount()");
+    auto normalizedTime = Call<float (*)(ScriptingObjectPtr)>("OndrelEngine.AnimationState::get_normalizedTime()");
+    auto setNormalizedTime = Call<void (*)(ScriptingObjectPtr, float)>("OndrelEngine.AnimationState::set_normalizedTime(System.Single)");
+    // The module's class table, as its start-up makes it (released at the end).
+    ASSERT_NE(AnimationScriptingClasses::Get().animationState, nullptr);
+    std::vector<AnimationClip*> clips;
+    for (const char* name : {"Walk", "Run"})
+    {
+        AnimationClip* clip = NewAsset<AnimationClip>(ClassType::AnimationClip, name);
+        clip->SetLegacy(true);
+        Vector3Curve curve;
+        curve.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(0.0f, Vector3f(0, 0, 0)));
+        curve.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(2.0f, Vector3f(1, 0, 0)));
+        curve.curve.InvalidateCache();
+        clip->GetPositionCurves().push_back(curve);
+        clip->AfterLoad(0);
+        clips.push_back(clip);
+    }
+    Animation* animation = static_cast<Animation*>(AddComponentByName(&m_Harness->NewGameObject("Actor"), "Animation", nullptr));
+    ASSERT_NE(animation, nullptr);
+    dynamic_array<PPtr<AnimationClip>> list(kMemAnimation);
+    for (AnimationClip* clip : clips)
+        list.push_back(PPtr<AnimationClip>(clip));
+    animation->SetClips(list);
+    ScriptingObjectPtr managed = Scripting::GetOrCreateWrapperForObject(animation);
+    ASSERT_NE(managed, nullptr);
+
+    // -1 is refused before the states are built; the count is refused after building them.
+    EXPECT_EQ(ThrownMessage([&] { stateAt(managed, -1); }), "OndrelException: Animation State out of bounds!");
+    EXPECT_EQ(animation->GetStateCount(), 0u);
+    EXPECT_EQ(ThrownMessage([&] { stateAt(managed, 2); }), "OndrelException: Animation State out of bounds!");
+    EXPECT_EQ(animation->GetStateCount(), 2u);
+    EXPECT_EQ(stateCount(managed), 2);
+
+    // The same index gives the same managed object, which reaches its native state.
+    ScriptingObjectPtr run = stateAt(managed, 1);
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(stateAt(managed, 1), run);
+    EXPECT_NE(stateAt(managed, 0), run);
+    setNormalizedTime(run, 0.25f);
+    EXPECT_FLOAT_EQ(normalizedTime(run), 0.25f);
+
+    // A null component, a null state and a state that is gone.
+    EXPECT_EQ(ThrownMessage([&] { stateCount(nullptr); }), "NullReferenceException: ");
+    EXPECT_EQ(ThrownMessage([&] { normalizedTime(nullptr); }), "NullReferenceException: GetRef");
+    ScriptingObjectHandle keep;
+    keep.AcquireStrong(run);
+    m_Harness->DestroyAllObjects();
+    EXPECT_EQ(ThrownMessage([&] { normalizedTime(keep.Resolve()); }), "NullReferenceException: GetRef");
+    keep.Release();
+    AnimationScriptingClasses::Release();
 }
 } // namespace
 } // namespace animator_test

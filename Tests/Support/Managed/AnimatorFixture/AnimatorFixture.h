@@ -1,5 +1,6 @@
 // Script classes of the test assembly "AnimatorFixture.dll" for the animator's messages: a
-// receiver of "OnAnimatorMove" that records "Mover.Move" through ScriptFixture's recorder, so
+// receiver of "OnAnimatorMove" and of an animation event that records "Mover.Move" and
+// "Mover.Step" through ScriptFixture's recorder, so
 // that tests can act on the engine from inside the message.
 #pragma once
 
@@ -16,5 +17,7 @@ class Mover : public OndrelEngine::MonoBehaviour
 public:
     void ctor() { Base::ctor(); }
     void OnAnimatorMove();
+    /// An animation event's handler: records "Mover.Step".
+    void Step();
 };
 } // namespace AnimatorFixture
