@@ -105,10 +105,10 @@ World& GetWorld()
     return *world;
 }
 
-void AnimatorPasses(benchmark::State& state)
+void RunPasses(benchmark::State& state, int workers)
 {
     World& world = GetWorld();
-    SetProcessorCountOverride(int(state.range(0)) + 1); // the argument is the worker count
+    SetProcessorCountOverride(workers + 1);
     DestroyJobSystem();
     CreateJobSystem();
     for (auto _ : state)
@@ -124,11 +124,22 @@ void AnimatorPasses(benchmark::State& state)
     SetProcessorCountOverride(0);
     CreateJobSystem();
 }
-BENCHMARK(AnimatorPasses)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_AnimatorPasses_Engine(benchmark::State& state)
+{
+    RunPasses(state, 1);
+}
+BENCHMARK(BM_AnimatorPasses_Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Recorded only: the same passes over four workers (their wake-up costs a share).
+void BM_AnimatorPassesFourWorkers(benchmark::State& state)
+{
+    RunPasses(state, 4);
+}
+BENCHMARK(BM_AnimatorPassesFourWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The plain loop: per bone two straight-line poses at the frame's time, blended by the weight,
 // written as the bone's local position.
-void PlainTwoPoseBlend(benchmark::State& state)
+void BM_AnimatorPasses_Baseline(benchmark::State& state)
 {
     World& world = GetWorld();
     float time = 0.0f;
@@ -148,9 +159,9 @@ void PlainTwoPoseBlend(benchmark::State& state)
     }
     state.counters["ns/bone"] = benchmark::Counter(double(kAnimators) * kBones, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(PlainTwoPoseBlend)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AnimatorPasses_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void SetBoolByID(benchmark::State& state)
+void BM_AnimatorSetBoolByID(benchmark::State& state)
 {
     World& world = GetWorld();
     Animator& animator = *world.animators[0];
@@ -163,5 +174,5 @@ void SetBoolByID(benchmark::State& state)
     }
     animator.SetBool(id, true);
 }
-BENCHMARK(SetBoolByID);
+BENCHMARK(BM_AnimatorSetBoolByID);
 } // namespace
