@@ -317,8 +317,8 @@ void Animator::SetAvatar(Avatar* avatar)
     if (m_Avatar.GetInstanceID() == (avatar != nullptr ? avatar->GetInstanceID() : 0))
         return;
     m_Avatar = PPtr<Avatar>(avatar);
-    // Jobs of a running pass read the old constant: the rebuild waits for the pass to end.
-    if (HasFlag(kFlagInUpdate))
+    // A running pass reads the old constant: the rebuild waits for the next pass.
+    if (HasFlag(kFlagInUpdate) || IsPassRunning())
     {
         m_RebuildQueued = true;
         return;

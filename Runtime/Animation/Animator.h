@@ -156,6 +156,8 @@ public:
     /// The clock of the animator's next pass for a graph delta.
     float ComputeDeltaTime(float graphDelta) const;
     bool HasFlag(StateFlag flag) const { return (m_Flags & flag) != 0; }
+    /// Whether a pass of UpdateAnimators is running (its items hold the animators' bindings).
+    static bool IsPassRunning();
     /// How many write jobs (transform hierarchies) the last write pass ran.
     static int GetLastWriteJobCount();
     /// Whether the animator wants its state-machine pass even while culled.

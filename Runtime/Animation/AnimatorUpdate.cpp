@@ -26,6 +26,13 @@
 namespace AnimatorUpdateState
 {
 std::atomic<int> g_LastWriteGroups{0};
+int g_PassDepth = 0; // main thread: the passes running (a forced update may nest in one)
+
+struct PassScope
+{
+    PassScope() { ++g_PassDepth; }
+    ~PassScope() { --g_PassDepth; }
+};
 } // namespace AnimatorUpdateState
 
 struct AnimatorUpdateDetail
@@ -389,6 +396,11 @@ struct AnimatorUpdateDetail
     }
 };
 
+bool Animator::IsPassRunning()
+{
+    return AnimatorUpdateState::g_PassDepth > 0;
+}
+
 int Animator::GetLastWriteJobCount()
 {
     return AnimatorUpdateState::g_LastWriteGroups.load(std::memory_order_relaxed);
@@ -417,6 +429,7 @@ void Animator::UpdateAnimators(const dynamic_array<PlayableOutput*>& outputs, bo
     using Detail = AnimatorUpdateDetail;
     if (outputs.empty())
         return;
+    AnimatorUpdateState::PassScope running;
     PlayableGraph* graph = outputs[0]->GetGraph();
     const float graphDelta = graph != nullptr ? static_cast<float>(graph->GetLastDelta()) : 0.0f;
 

@@ -19,6 +19,7 @@
 #include "Runtime/Animation/Quorrel/BuiltinNameTable.h"
 #include "Runtime/BaseClasses/BuiltinMessages.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Director/Core/PlayableMemoryPool.h"
 #include "Runtime/BaseClasses/ScriptingObjectHandle.h"
 #include "Runtime/Input/TimeManager.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
 #include "Tests/Runtime/Animation/AnimatorTestSupport.h"
+#include "Tests/Runtime/Animation/Quorrel/AvatarTestSupport.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
 
@@ -186,6 +188,31 @@ TEST_F(AnimatorFixture, CullingModeZeroIsVisibleWithoutRenderersAndMotionMessage
     }
 }
 
+TEST_F(AnimatorFixture, TrackedRenderersDecideVisibilityAndLeaveWhenDestroyed)
+{
+    DemoRig rig = Demo();
+    Animator& animator = *rig.animator;
+    GameObject& hand = *Child(*rig.root, "Arm/Hand").GetGameObject();
+    Renderer* renderer = static_cast<Renderer*>(AddComponentByName(&hand, "MeshRenderer", nullptr));
+    ASSERT_NE(renderer, nullptr);
+    // Culling mode 0 tracks no renderer and counts as visible.
+    animator.UpdateVisibility();
+    EXPECT_TRUE(animator.GetVisibleRenderers().empty());
+    EXPECT_TRUE(animator.IsVisible());
+    // Mode 1 tracks the renderer below; it is not in a scene, so the animator is invisible
+    // until the renderer says it became visible.
+    animator.SetCullingMode(Animator::kCullUpdateTransforms);
+    ASSERT_EQ(animator.GetVisibleRenderers().size(), 1u);
+    EXPECT_EQ(animator.GetVisibleRenderers()[0], renderer->GetInstanceID());
+    EXPECT_FALSE(animator.IsVisible());
+    Object::InvokeEvent(renderer, 0);
+    EXPECT_TRUE(animator.IsVisible());
+    // Destroyed, the renderer leaves the list and visibility is recomputed without it.
+    DestroyObjectHighLevel(renderer);
+    EXPECT_TRUE(animator.GetVisibleRenderers().empty());
+    EXPECT_FALSE(animator.IsVisible());
+}
+
 // ---- bindings ----
 
 TEST_F(AnimatorFixture, BindsTheSetsTransformsAndForgetsDestroyedOnes)
@@ -295,6 +322,31 @@ TEST_F(AnimatorFixture, AScriptGraphOutputJoinsTheAnimationSetAndTheOwnOutputCan
     EXPECT_EQ(animator.GetControllerPlayable(), nullptr);
     EXPECT_TRUE(handle.IsValid());
     EXPECT_EQ(animator.GetBoundOutputCount(), 1u);
+    output->SetTarget(nullptr);
+    DestroyGraph(graph->GetHandle());
+}
+
+TEST_F(AnimatorFixture, TheOwnControllerPlayableIsEvaluatedFirst)
+{
+    // A script graph holds the arm at 5 5 5 with weight 1: evaluated after the controller, it
+    // decides the arm, whichever order the outputs come in.
+    DemoRig rig = Demo();
+    Animator& animator = *rig.animator;
+    ASSERT_TRUE(animator.EnsureBound());
+    AnimationClip* hold = Clip("Hold", 1.0f, {{"Arm", 1, Vector3f(5, 5, 5), Vector3f(5, 5, 5)}});
+    PlayableGraph* graph = CreateGraph();
+    AnimationClipPlayable* clip = NewPooledPlayable<AnimationClipPlayable>();
+    graph->AddPlayable(clip);
+    clip->SetClip(hold);
+    AnimationPlayableOutput* output = ONDREL_NEW(AnimationPlayableOutput, kMemDirector)(Hash("Script"), graph);
+    output->SetSourcePlayable(clip);
+    output->SetTarget(&animator);
+    Frame(kFrame);
+    dynamic_array<PlayableOutput*> order(kMemTempAlloc);
+    order.push_back(output);
+    order.push_back(animator.GetOutput());
+    Animator::UpdateAnimators(order, true, true, false);
+    EXPECT_EQ(Child(*rig.root, "Arm").GetLocalPosition(), Vector3f(5, 5, 5));
     output->SetTarget(nullptr);
     DestroyGraph(graph->GetHandle());
 }
@@ -535,6 +587,65 @@ TEST_F(AnimatorFixture, MessagesThatDestroyOrDisableTheAnimatorEndItsPass)
         }
         m_Harness->DestroyAllObjects();
     }
+}
+
+TEST_F(AnimatorFixture, HumanScaleTwoMovesTwiceAsFar)
+{
+    for (float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        Avatar* avatar = NewAsset<Avatar>(ClassType::Avatar, "Human");
+        quorrel::memory::ChainedAllocator arena(kMemAnimation);
+        quorrel::AvatarConstant* constant = avatar_test::MakeStoredAvatarConstant(arena, -1);
+        constant->m_Human->m_Scale = scale;
+        ASSERT_TRUE(avatar->SetAvatarConstant(*constant));
+        ASSERT_TRUE(avatar->IsHuman());
+        DemoRig rig = Demo();
+        rig.animator->SetApplyRootMotion(true);
+        rig.animator->SetAvatar(avatar);
+        ASSERT_TRUE(rig.animator->EnsureBound());
+        quorrel::RootMotionRecord* record = const_cast<AnimationEvaluationOutput*>(rig.animator->GetEvaluationOutput())->motion;
+        ASSERT_NE(record, nullptr);
+        record->linearVelocity = quorrel::float4{1, 0, 0, 0};
+        rig.animator->ComputeRootMotion(0.5f);
+        EXPECT_NEAR(rig.animator->GetDeltaPosition().x, 0.5f * scale, 1e-6f);
+        EXPECT_NEAR(rig.animator->GetVelocity().x, scale, 1e-6f);
+    }
+}
+
+TEST_F(AnimatorFixture, AnAvatarChangedDuringAPassTakesEffectAtTheNext)
+{
+    DemoRig rig = Demo();
+    AnimationEvent event;
+    event.time = 0.1f;
+    event.functionName = "Step";
+    rig.walk->SetEvents(&event, 1);
+    m_Harness->AddScript<::AnimatorFixture::Mover>(*rig.root);
+    Avatar* avatar = NewAsset<Avatar>(ClassType::Avatar, "Plain");
+    quorrel::memory::ChainedAllocator arena(kMemAnimation);
+    quorrel::AvatarConstant* constant = avatar_test::MakeStoredAvatarConstant(arena, -1);
+    ASSERT_TRUE(avatar->SetAvatarConstant(*constant));
+    Animator& animator = *rig.animator;
+    bool boundDuringEvent = false;
+    const quorrel::AvatarConstant* constantDuringEvent = nullptr;
+    m_Harness->onRecord = [&](const std::string& tag) {
+        if (tag != "Mover.Step" || animator.GetAvatar() == avatar)
+            return;
+        animator.SetAvatar(avatar);
+        boundDuringEvent = animator.IsBound();
+        constantDuringEvent = animator.GetEvaluationConstant().avatar;
+    };
+    animator.SetBool(Animator::StringToHash("moving", 6), true);
+    for (int i = 0; i < 20 && animator.GetAvatar() != avatar; ++i)
+        Frame(kFrame);
+    m_Harness->onRecord = nullptr;
+    ASSERT_EQ(animator.GetAvatar(), avatar);
+    // The pass went on with the bindings it had; the next one binds the new avatar.
+    EXPECT_TRUE(boundDuringEvent);
+    EXPECT_EQ(constantDuringEvent, nullptr);
+    Frame(kFrame);
+    EXPECT_EQ(animator.GetEvaluationConstant().avatar, avatar->GetAvatarConstant());
+    EXPECT_TRUE(animator.IsBound());
 }
 
 TEST_F(AnimatorFixture, ZeroDeltaGivesZeroVelocities)
