@@ -25,6 +25,7 @@
 #include "Managed/OndrelEngine/UI/Controls/PushButton.h"
 #include "Managed/OndrelEngine/UI/Controls/ScrollPanel.h"
 #include "Managed/OndrelEngine/UI/Controls/SliderControl.h"
+#include "Managed/OndrelEngine/UI/Controls/TextEntry/TextEntryField.h"
 #include "Managed/OndrelEngine/UI/Graphics/SpriteGraphic.h"
 #include "Managed/OndrelEngine/UI/Graphics/TextGraphic.h"
 #include "Managed/OndrelEngine/UI/Masking/MaskableUiGraphic.h"
@@ -625,5 +626,68 @@ TEST_F(UiControlsGoldenMesa, TheControlsMatchTheirGolden)
     const GoldenImage::Comparison golden = GoldenImage::Compare(
         TestSupport::SourcePath("Tests/Golden/UI"), "controls", kWidth, kHeight, pixels.data(), GoldenImage::Tolerance{2, 255, 5});
     EXPECT_TRUE(golden.matches) << golden.message;
+}
+
+// The text entry field: a multi-line field in DejaVu Sans 18 on the 256 x 128 overlay with a
+// selection over two lines, against Tests/Golden/UI/text_field.png (every channel within 2, at
+// most 0.5 % of the pixels beyond); then the selection collapsed to a caret, whose column is
+// checked where the text graphic's layout puts it.
+class UiTextEntryGoldenMesa : public UiControlsGoldenMesa
+{
+protected:
+    Fake platform{"OndrelEngine.Application::get_platform()", +[]() { return 13; }}; // edits in place
+};
+
+TEST_F(UiTextEntryGoldenMesa, ATwoLineSelectionMatchesItsGoldenAndTheCaretStandsAtItsCharacter)
+{
+    if (!TextTest::TextWorld::FontsInstalled())
+        GTEST_SKIP() << "the DejaVu fonts are not installed";
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    RegisterBuiltinFont();
+    GameObject& root = OverlayCanvas();
+    GameObject& box = Node("Notes", &root, 0, 0, 224, 96);
+    Graphic<MaskableUiGraphic>(box, Color(0.95f, 0.95f, 0.9f, 1));
+    GameObject& textNode = Inset("Text", box, 8, 8);
+    mr::Ref<TextGraphic> text = Graphic<TextGraphic>(textNode, Color(0.1f, 0.1f, 0.15f, 1));
+    text->ApplyBuiltinFont();
+    ASSERT_NE(text->get_Font().ObjectStart(), nullptr);
+    text->set_FontSize(18);
+    mr::Ref<TextEntryField> notes = Add<TextEntryField>(box);
+    notes->set_textTarget(text);
+    notes->set_lineMode(TextLineMode::ManyLinesReturnBreaks);
+    notes->set_blinkFrequency(0.0f); // a steady caret for the picture
+    notes->set_textValue(mr::String::FromUtf8("Brelloq notes\nline two 42\nthird"));
+    Add<UiEventSystem>(Node("EventHub", nullptr, 0, 0, 0, 0)); // editing starts through the current hub
+    notes->BeginEditing();
+    Frames(2);
+    ASSERT_TRUE(notes->get_editing());
+    notes->set_anchorPosition(8);  // "notes" ...
+    notes->set_focusPosition(22); // ... to "two 4"
+    notes->ForceRefreshDisplay();
+
+    std::vector<uint8_t> pixels = Draw();
+    EXPECT_EQ(harness.Log().Entries().size(), 0u);
+    const GoldenImage::Comparison golden = GoldenImage::Compare(
+        TestSupport::SourcePath("Tests/Golden/UI"), "text_field", kWidth, kHeight, pixels.data(), GoldenImage::Tolerance{2, 255, 5});
+    EXPECT_TRUE(golden.matches) << golden.message;
+
+    // The caret after "Brelloq": one column of the text's colour at its character's cursor.
+    notes->set_caretIndex(7);
+    notes->ForceRefreshDisplay();
+    pixels = Draw();
+    mr::Ref<OndrelEngine::TextGenerator> layout = text->get_DrawGenerator();
+    ASSERT_GT(layout->get_Characters()->get_Count(), 7);
+    const float unit = text->get_PixelsPerUnit();
+    const float local = layout->get_Characters()->get_Item(7).cursorPos.x / unit;
+    // The text's local origin (its rect's centre) is the screen's centre.
+    const int column = int(std::floor(128.0f + local + 0.5f));
+    const float top = layout->get_Lines()->get_Item(0).topY / unit;
+    const int row = int(64.0f + top) - 6; // inside the first line, counted from the bottom
+    auto dark = [&](int x) {
+        const uint8_t* p = &pixels[(size_t(row) * kWidth + size_t(x)) * 4];
+        return p[0] < 80 && p[1] < 80 && p[2] < 90;
+    };
+    EXPECT_TRUE(dark(column) || dark(column - 1)) << "caret column " << column << " row " << row;
+    EXPECT_EQ(harness.Log().Entries().size(), 0u);
 }
 } // namespace UiGoldenTests

@@ -152,7 +152,11 @@ void TextEntryField::TakeKeyboardText(mr::String typed)
             c = ApplyRule(validation, built->View(), built->get_Length(), c, AnchorWithComposition(), FocusWithComposition(), dot, at, apostrophe);
         if (lineMode == TextLineMode::ManyLinesReturnEnds && c == u'\n')
         {
+            if (characterLimit > 0 && built->get_Length() > characterLimit)
+                built->set_Length(characterLimit);
             textValue = built->ToString();
+            ClampIndex(anchorIndex);
+            ClampIndex(focusIndex);
             keyboard->set_text(textValue);
             OnDeselected(nullptr);
             return;
@@ -167,6 +171,9 @@ void TextEntryField::TakeKeyboardText(mr::String typed)
     if (characterLimit > 0 && built->get_Length() > characterLimit)
         built->set_Length(characterLimit);
     textValue = built->ToString();
+    // The stored ends follow a shorter text before the keyboard's selection is compared with them.
+    ClampIndex(anchorIndex);
+    ClampIndex(focusIndex);
     if (keyboard->get_canGetSelection())
     {
         CaretFromKeyboard();
