@@ -276,6 +276,7 @@ TEST_F(TextEntry, SetValueCleansCutsAndFiltersThenReports)
         {one, any, 3, u"abcdef", 2, 5, "abc", 2, 3}, // the caret clamped where it was
         {one, CharacterRule::WholeNumberChars, 0, u"1a2b3", 0, 0, "123", 3, 3}, // filtered: both ends at the end
         {one, CharacterRule::MailAddressChars, 4, u"ab..cd", 0, 0, "ab.", 3, 3},
+        {one, CharacterRule::WholeNumberChars, 0, u"-1-2", 0, 0, "-12", 3, 3}, // a minus only at the start
     };
     for (const Row& row : rows)
     {

@@ -161,34 +161,36 @@ void TextEntryField::BuildSelectionQuads(mr::Ref<VertexHelper> builder, Vector2 
     ListRef<UICharInfo> chars = generator->get_Characters();
     const float unit = textTarget->get_PixelsPerUnit();
     const Rect rect = textTarget->get_rectTransform()->get_rect();
+    const int32_t lineCount = lines->get_Count();
+    const int32_t charCount = chars->get_Count();
+    // The last index of a line: the next line's start less one, the visible count on the last.
+    auto lineLast = [&](int32_t k) {
+        k = std::max(0, k);
+        return k + 1 < lineCount ? lines->get_Item(k + 1).startCharIdx - 1 : std::max(0, charCount - 1);
+    };
     int32_t line = LineOfIndex(start, generator);
-    int32_t lineEnd = LineLastIndex(generator, line);
+    int32_t lineEnd = lineLast(line);
     const Color32 colour = Color32::FromColor(selectionColor);
-    for (int32_t c = start; c <= last && c < chars->get_Count(); ++c)
+    const Vector2 kNoUV[4] = {Vector2(0, 0), Vector2(0, 0), Vector2(0, 0), Vector2(0, 0)};
+    for (int32_t c = start; c <= last && c < charCount; ++c)
     {
         if (c != lineEnd && c != last)
             continue;
         const UILineInfo info = LineAt(lines, line);
         const float left = CharAt(chars, start).cursorPos.x / unit;
         const float top = info.topY / unit;
-        float right = (CharAt(chars, c).cursorPos.x + CharAt(chars, c).charWidth) / unit;
+        const UICharInfo end = CharAt(chars, c);
+        float right = (end.cursorPos.x + end.charWidth) / unit;
         const float bottom = top - float(info.height) / unit;
         if (right > rect.get_xMax() || right < rect.get_xMin())
             right = rect.get_xMax();
-        const int32_t n = builder->get_VertexCount();
-        const Vector2 corners[4] = {Vector2(left, bottom), Vector2(right, bottom), Vector2(right, top), Vector2(left, top)};
-        for (const Vector2& corner : corners)
-        {
-            UIVertex v = UIVertex::get_plainVertex();
-            v.color = colour;
-            v.position = Vector3(corner.x + offset.x, corner.y + offset.y, 0.0f);
-            builder->AddVertex(v);
-        }
-        builder->AddTriangle(n, n + 1, n + 2);
-        builder->AddTriangle(n + 2, n + 3, n);
+        const Vector3 corners[4] = {Vector3(left + offset.x, bottom + offset.y, 0.0f), Vector3(right + offset.x, bottom + offset.y, 0.0f),
+            Vector3(right + offset.x, top + offset.y, 0.0f), Vector3(left + offset.x, top + offset.y, 0.0f)};
+        // Four vertices and the triangles (n, n + 1, n + 2) and (n + 2, n + 3, n).
+        builder->AppendQuad(corners, colour, kNoUV);
         start = c + 1;
         ++line;
-        lineEnd = LineLastIndex(generator, line);
+        lineEnd = lineLast(line);
     }
 }
 

@@ -109,7 +109,8 @@ void TextEntryField::RefreshDisplay()
         if (inputGenerator.ObjectStart() == nullptr)
             inputGenerator = mr::New<TextGenerator>();
         inputGenerator->PopulateWithErrors(shown, settings, mr::Ref<Object>(get_gameObject()));
-        ScrollToIndex(FocusWithComposition());
+        // The focus with the composition fetched above (one fetch per refresh).
+        ScrollToIndex(std::clamp(focusIndex + composition.get_Length(), 0, textValue.get_Length()));
         const int32_t length = shown.get_Length();
         const int32_t from = std::clamp(firstVisible, 0, length);
         const int32_t to = std::clamp(visibleEnd, from, length);

@@ -142,6 +142,11 @@ void TextEntryField::TakeKeyboardText(mr::String typed)
     const std::u16string_view source = typed.View();
     const bool rules = onValidateInput.ObjectStart() == nullptr && validation != CharacterRule::AnyCharacter && get_enabled();
     bool dot = false, at = false, apostrophe = false;
+    // The ends as stored, with the composition: the value is rebuilt from empty.
+    const int32_t compositionLength = PendingComposition().get_Length();
+    const int32_t anchor = int32_t(std::min<int64_t>(int64_t(anchorIndex) + compositionLength, INT32_MAX));
+    const int32_t focus = int32_t(std::min<int64_t>(int64_t(focusIndex) + compositionLength, INT32_MAX));
+    built->EnsureCapacity(int32_t(source.size()));
     for (char16_t c : source)
     {
         if (c == u'\r' || c == 3)
@@ -149,7 +154,7 @@ void TextEntryField::TakeKeyboardText(mr::String typed)
         if (onValidateInput.ObjectStart() != nullptr)
             c = ApplyFilter(built->ToString(), built->get_Length(), c);
         else if (rules)
-            c = ApplyRule(validation, built->View(), built->get_Length(), c, AnchorWithComposition(), FocusWithComposition(), dot, at, apostrophe);
+            c = ApplyRule(validation, built->View(), built->get_Length(), c, anchor, focus, dot, at, apostrophe);
         if (lineMode == TextLineMode::ManyLinesReturnEnds && c == u'\n')
         {
             if (characterLimit > 0 && built->get_Length() > characterLimit)

@@ -334,60 +334,75 @@ void TextEntryField::SetValue(mr::String value)
 {
     if (value.ObjectStart() != nullptr && textValue.ObjectStart() != nullptr && value.View() == textValue.View())
         return;
-    std::u16string_view input = value.View(); // absent reads as empty
+    const std::u16string_view input = value.View(); // absent reads as empty
     const bool oneLine = lineMode == TextLineMode::OneLine;
-    if (valueBuilder.ObjectStart() == nullptr)
-        valueBuilder = mr::New<System::Text::StringBuilder>();
-    mr::Ref<System::Text::StringBuilder> cleaned = valueBuilder;
-    cleaned->Clear();
+    // Rebuilt in one pass each, linear in the value's length (main thread only).
+    static std::u16string s_Cleaned;
+    static std::u16string s_Built;
+    s_Cleaned.clear();
+    s_Cleaned.reserve(input.size());
     // The null character, and on one line the line feeds and tabs, never enter a value.
     for (char16_t c : input)
         if (c != 0 && !(oneLine && (c == u'\n' || c == u'\t')))
-            cleaned->Append(c);
-    const int32_t length = cleaned->get_Length();
+            s_Cleaned.push_back(c);
+    const int32_t length = int32_t(s_Cleaned.size());
+    const int32_t count = characterLimit > 0 ? std::min(characterLimit, length) : length;
 
     if (onValidateInput.ObjectStart() == nullptr && validation == CharacterRule::AnyCharacter)
     {
-        const int32_t kept = characterLimit > 0 ? std::min(characterLimit, length) : length;
-        textValue = cleaned->ToString(0, kept);
+        textValue = mr::String::FromUtf16(s_Cleaned.data(), size_t(count));
+    }
+    else if (onValidateInput.ObjectStart() != nullptr)
+    {
+        anchorIndex = focusIndex = length;
+        // The game's validator reads the text so far as a string: a copy per character.
+        const std::u16string source = s_Cleaned;
+        if (valueBuilder.ObjectStart() == nullptr)
+            valueBuilder = mr::New<System::Text::StringBuilder>();
+        mr::Ref<System::Text::StringBuilder> built = valueBuilder;
+        built->Clear();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const char16_t r = ApplyFilter(built->ToString(), built->get_Length(), source[size_t(i)]);
+            if (r != 0)
+                built->Append(r);
+        }
+        textValue = built->ToString();
+        built->Clear();
     }
     else
     {
         anchorIndex = focusIndex = length;
-        const int32_t count = characterLimit > 0 ? std::min(characterLimit, length) : length;
-        const mr::String source = cleaned->ToString();
-        cleaned->Clear();
-        if (onValidateInput.ObjectStart() != nullptr)
+        if (get_enabled())
         {
-            // The game's validator reads the text so far as a string: a copy per character.
-            for (int32_t i = 0; i < count; ++i)
-            {
-                const char16_t r = ApplyFilter(cleaned->ToString(), cleaned->get_Length(), source.View()[size_t(i)]);
-                if (r != 0)
-                    cleaned->Append(r);
-            }
-        }
-        else if (get_enabled())
-        {
+            // The rule sees the ends just stored (with the composition), as the value is rebuilt
+            // from empty; the "contains" tests are kept as flags.
+            const int32_t compositionLength = PendingComposition().get_Length();
+            const int32_t ends = int32_t(std::min<int64_t>(int64_t(length) + compositionLength, INT32_MAX));
             bool dot = false, at = false, apostrophe = false;
+            s_Built.clear();
+            s_Built.reserve(size_t(count));
+            const char16_t* cleaned = s_Cleaned.data();
             for (int32_t i = 0; i < count; ++i)
             {
-                const std::u16string_view built = cleaned->View();
-                const char16_t r = ApplyRule(validation, built, int32_t(built.size()), source.View()[size_t(i)], AnchorWithComposition(),
-                    FocusWithComposition(), dot, at, apostrophe);
+                const char16_t c = cleaned[i];
+                // Letters and digits pass every rule but the numbers' and the names' unchanged.
+                const bool plain = (validation == CharacterRule::MailAddressChars || validation == CharacterRule::LetterDigitChars) &&
+                    ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'));
+                const char16_t r = plain ? c : ApplyRule(validation, s_Built, int32_t(s_Built.size()), c, ends, ends, dot, at, apostrophe);
                 if (r == 0)
                     continue;
-                cleaned->Append(r);
+                s_Built.push_back(r);
                 dot = dot || r == u'.';
                 at = at || r == u'@';
                 apostrophe = apostrophe || r == u'\'';
             }
+            textValue = mr::String::FromUtf16(s_Built.data(), s_Built.size());
         }
         else
         {
-            cleaned->Remove(count, length - count);
+            textValue = mr::String::FromUtf16(s_Cleaned.data(), size_t(count));
         }
-        textValue = cleaned->ToString();
     }
     if (keyboard.ObjectStart() != nullptr)
         keyboard->set_text(textValue);
