@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 
+#include <gc/gc.h>
 #include <gtest/gtest.h>
 
 #include "Managed/OndrelEngine/UI/Controls/TextEntry/TextEntryField.h"
@@ -48,6 +49,11 @@ struct ShellKeyboard
     int selectionLength = 0;
 };
 ShellKeyboard* g_Keyboard = nullptr;
+
+using FastPath = void (*)(ScriptingObjectPtr, ScriptingObjectPtr, mr::IntPtr);
+FastPath g_RealFastPath = nullptr;
+mr::Object* g_CaretRenderer = nullptr;
+int32_t g_HideFlags = 0;
 
 constexpr int32_t kShift = 1;
 constexpr int32_t kCtrl = 2;
@@ -660,10 +666,6 @@ TEST_F(TextEntry, CaretWidthClampsToTheRightEdge)
     builder->Dispose();
 }
 
-using FastPath = void (*)(ScriptingObjectPtr, ScriptingObjectPtr, mr::IntPtr);
-FastPath g_RealFastPath = nullptr;
-mr::Object* g_CaretRenderer = nullptr;
-int32_t g_HideFlags = 0;
 
 TEST_F(TextEntry, CaretObjectIsTheTextsFirstSiblingAndLeftOutOfLayout)
 {
@@ -900,6 +902,16 @@ TEST_F(TextEntry, KeyboardReturnEndsAManyLinesReturnEndsField)
     EXPECT_EQ(Value(), "Brelloq");
     EXPECT_EQ(submits, (std::vector<std::string>{"Brelloq"}));
 
+    // A keyboard text past the limit that ends editing is cut to it too.
+    Make(100, 40, TextLineMode::ManyLinesReturnEnds);
+    field->characterLimit = 4;
+    field->BeginEditing();
+    Frame();
+    keyboard.text = "Brelloq\n";
+    Frame();
+    EXPECT_EQ(Value(), "Brel");
+    EXPECT_EQ(submits.back(), "Brel");
+
     // The same text on a field that breaks lines keeps the line feed.
     Make(100, 40, TextLineMode::ManyLinesReturnBreaks);
     field->BeginEditing();
@@ -947,6 +959,44 @@ TEST_F(TextEntry, CaretBlinksOnTheUnscaledClock)
     field->set_blinkFrequency(0.85f);
     EXPECT_EQ(field->blinkStartTime, cycle);
     EXPECT_NE(field->blinkRoutine.ObjectStart(), nullptr);
+}
+
+TEST_F(TextEntry, ASteadyBlinkingFrameAllocatesNothing)
+{
+    g_CaretRenderer = StandIn<OndrelEngine::CanvasRenderer>().ObjectStart();
+    g_RealFastPath = reinterpret_cast<FastPath>(RealInternalCall("OndrelEngine.GameObject::GetComponentFastPath"));
+    Fake fastPath{"OndrelEngine.GameObject::GetComponentFastPath", +[](ScriptingObjectPtr self, ScriptingObjectPtr type, mr::IntPtr slot) {
+                      if (type == mr::TypeOf<OndrelEngine::CanvasRenderer>().ObjectStart())
+                          *reinterpret_cast<mr::Ref<mr::Object>*>(slot.m_Value) = mr::Ref<mr::Object>::FromObject(g_CaretRenderer);
+                      else
+                          g_RealFastPath(self, type, slot);
+                  }};
+    Make();
+    field->SetValue(u"steady"_ms);
+    Edit();
+    field->set_caretIndex(3);
+    field->RefreshDisplay();
+    mr::Ref<UiEventRecord> record = mr::New<UiEventRecord>(hub);
+    auto frame = [&] {
+        Frame();
+        field->OnSelectedUpdate(record);
+        OndrelEngine::Canvas::SendWillRenderCanvases();
+    };
+    g_FrameTime = 0.05f;
+    for (int i = 0; i < 60; ++i) // warm-up: three blink cycles, every list at its size
+        frame();
+    int toggles = 0;
+    bool shown = field->caretShown;
+    const size_t before = GC_get_total_bytes();
+    for (int i = 0; i < 48; ++i)
+    {
+        frame();
+        toggles += field->caretShown != shown;
+        shown = field->caretShown;
+    }
+    EXPECT_EQ(GC_get_total_bytes(), before);
+    EXPECT_GE(toggles, 3); // it did blink, and each blink rebuilt the caret mesh
+    field->caretMesh->cachedPtr.m_Value = 0;
 }
 
 TEST_F(TextEntry, PressWhileEditingKeepsTheHighlightedLookUntilEditingEnds)
