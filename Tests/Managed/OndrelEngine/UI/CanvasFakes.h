@@ -102,7 +102,8 @@ inline void MeshSetChannel(ScriptingObjectPtr, int32_t channel, int32_t format, 
         return;
     }
     target.resize(size_t(count) * size_t(dim));
-    std::memcpy(target.data(), data, target.size() * sizeof(float));
+    if (!target.empty()) // an empty mesh (a caret in its off phase) copies nothing
+        std::memcpy(target.data(), data, target.size() * sizeof(float));
 }
 
 inline bool MeshSetIndices(ScriptingObjectPtr, int32_t, int32_t, ScriptingObjectPtr indices, int32_t count, bool, int32_t)

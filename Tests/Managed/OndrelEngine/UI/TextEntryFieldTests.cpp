@@ -14,6 +14,7 @@
 #include "Managed/OndrelEngine/UI/Controls/TextEntry/TextEntryField.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEngineEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/ShellInterface.h"
+#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Utilities/SystemCopyBuffer.h"
 #include "Tests/Managed/OndrelEngine/UI/ControlsTestSupport.h"
@@ -808,6 +809,28 @@ TEST_F(TextEntry, CopyCutPasteAndTheWholeInPlaceScript)
     Pump();
     EXPECT_EQ(Value(), "kept");
     EXPECT_EQ(submits, (std::vector<std::string>{"kept"}));
+}
+
+TEST_F(TextEntry, TheSelectAllCommandSelectsAndOtherEventsAreTakenWithoutEffect)
+{
+    const bool made = GetDisplayGUIState(0) == nullptr; // the GUI's display states filter the types
+    CreateDisplayGUIStates();
+    Make();
+    field->SetValue(u"abc"_ms);
+    Edit();
+    field->set_caretIndex(1);
+    GUIInputEvent pointer(0);
+    pointer.m_Type = GUIInputEvent::kMouseDown;
+    GetGUIEventManager()->PushBack(pointer);
+    GUIInputEvent command(0);
+    command.m_Type = 13;
+    command.m_CommandName = "SelectAll";
+    GetGUIEventManager()->PushBack(command);
+    Pump();
+    EXPECT_EQ(Ends(), std::make_pair(3, 0));
+    EXPECT_EQ(GetGUIEventManager()->Size(), 0);
+    if (made)
+        DestroyDisplayGUIStates();
 }
 
 TEST_F(TextEntry, LengthLimitsOfTyping)

@@ -53,6 +53,11 @@ void TextEntryField::OnSelectedUpdate(mr::Ref<UiEventRecord> record)
             }
             continue;
         }
+        // Only a command can be one after filtering: other events (the pointer's, which the
+        // frame also queues) are not filtered at all.
+        const int32_t raw = pendingEvent->get_rawType();
+        if (raw != Event::kValidateCommand && raw != Event::kExecuteCommand)
+            continue;
         const int32_t type = pendingEvent->get_type();
         if ((type == Event::kValidateCommand || type == Event::kExecuteCommand) &&
             pendingEvent->get_commandName().View() == std::u16string_view(u"SelectAll"))
