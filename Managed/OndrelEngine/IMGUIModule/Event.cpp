@@ -29,57 +29,57 @@ void Event::Finalize()
 
 void Event::Init(int32_t displayIndex)
 {
-    MR_ICALL("OndrelEngine.Event::Init", void (*)(EventRef, int32_t))(EventRef(this), displayIndex);
+    MR_ICALL("OndrelEngine.Event::Init(System.Int32)", void (*)(EventRef, int32_t))(EventRef(this), displayIndex);
 }
 
 void Event::Cleanup()
 {
-    MR_ICALL("OndrelEngine.Event::Cleanup", void (*)(EventRef))(EventRef(this));
+    MR_ICALL("OndrelEngine.Event::Cleanup()", void (*)(EventRef))(EventRef(this));
 }
 
 int32_t Event::get_rawType()
 {
-    return MR_ICALL("OndrelEngine.Event::get_rawType", int32_t (*)(EventRef))(EventRef(this));
+    return MR_ICALL("OndrelEngine.Event::get_rawType()", int32_t (*)(EventRef))(EventRef(this));
 }
 
 int32_t Event::get_type()
 {
-    return MR_ICALL("OndrelEngine.Event::get_type", int32_t (*)(EventRef))(EventRef(this));
+    return MR_ICALL("OndrelEngine.Event::get_type()", int32_t (*)(EventRef))(EventRef(this));
 }
 
 int32_t Event::get_modifiers()
 {
-    return MR_ICALL("OndrelEngine.Event::get_modifiers", int32_t (*)(EventRef))(EventRef(this));
+    return MR_ICALL("OndrelEngine.Event::get_modifiers()", int32_t (*)(EventRef))(EventRef(this));
 }
 
 int32_t Event::get_keyCode()
 {
-    return MR_ICALL("OndrelEngine.Event::get_keyCode", int32_t (*)(EventRef))(EventRef(this));
+    return MR_ICALL("OndrelEngine.Event::get_keyCode()", int32_t (*)(EventRef))(EventRef(this));
 }
 
 char16_t Event::get_character()
 {
-    return static_cast<char16_t>(MR_ICALL("OndrelEngine.Event::get_character", uint16_t (*)(EventRef))(EventRef(this)));
+    return static_cast<char16_t>(MR_ICALL("OndrelEngine.Event::get_character()", uint16_t (*)(EventRef))(EventRef(this)));
 }
 
 mr::String Event::get_commandName()
 {
-    return MR_ICALL("OndrelEngine.Event::get_commandName", mr::String (*)(EventRef))(EventRef(this));
+    return MR_ICALL("OndrelEngine.Event::get_commandName()", mr::String (*)(EventRef))(EventRef(this));
 }
 
 bool Event::PopEvent(mr::Ref<Event> outEvent)
 {
-    return MR_ICALL("OndrelEngine.Event::PopEvent", bool (*)(EventRef))(outEvent);
+    return MR_ICALL("OndrelEngine.Event::PopEvent(OndrelEngine.Event)", bool (*)(EventRef))(outEvent);
 }
 
 mr::String GUIUtility::get_systemCopyBuffer()
 {
-    return MR_ICALL("OndrelEngine.GUIUtility::get_systemCopyBuffer", mr::String (*)())();
+    return MR_ICALL("OndrelEngine.GUIUtility::get_systemCopyBuffer()", mr::String (*)())();
 }
 
 void GUIUtility::set_systemCopyBuffer(mr::String value)
 {
-    MR_ICALL("OndrelEngine.GUIUtility::set_systemCopyBuffer", void (*)(mr::String))(value);
+    MR_ICALL("OndrelEngine.GUIUtility::set_systemCopyBuffer(System.String)", void (*)(mr::String))(value);
 }
 } // namespace OndrelEngine
 
