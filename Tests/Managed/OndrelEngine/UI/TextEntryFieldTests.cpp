@@ -635,6 +635,16 @@ TEST_F(TextEntry, CaretAndSelectionQuads)
     field->BuildCaretQuad(builder, Vector2(0, 0));
     EXPECT_EQ(builder->get_VertexCount(), 0);
 
+    // The mesh written: the caret's quad while editing, nothing once idle.
+    mr::Ref<OndrelEngine::Mesh> mesh = mr::New<OndrelEngine::Mesh>();
+    field->caretShown = true;
+    field->FillCaretMesh(mesh);
+    EXPECT_EQ(UiCanvasFakes::g_Mesh.indices.size(), 6u);
+    field->editing = false;
+    field->FillCaretMesh(mesh);
+    EXPECT_TRUE(UiCanvasFakes::g_Mesh.indices.empty());
+    field->editing = true;
+
     // Three lines: three quads; the first starts at its character's left edge.
     field->anchorIndex = 2;
     field->focusIndex = 12;
@@ -851,6 +861,10 @@ TEST_F(TextEntry, LengthLimitsOfTyping)
     Value("abc", 1, 2);
     field->TypeCharacter(u'x');
     EXPECT_EQ(Value(), "axc");
+    TakeChanges();
+    Value("axc", 0, 0);
+    field->DeleteBackward(); // at 0 without a selection: nothing, not even an event
+    EXPECT_TRUE(TakeChanges().empty());
     field->locked = true;
     field->TypeCharacter(u'y');
     field->DeleteBackward();
