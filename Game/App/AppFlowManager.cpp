@@ -32,6 +32,8 @@ using OndrelEngine::Vector3;
 constexpr int32_t kTimeScalePlatform = 7;
 constexpr float kMinTimeScale = 0.1f;
 constexpr float kMaxTimeScale = 5.0f;
+// How many placeables ahead of the one being tested the position walk starts fetching.
+constexpr int32_t kFetchAhead = 16;
 
 // The index of the first placeable from `from` on that the filter accepts, or count. A plain loop
 // (the generator below resumes once per accepted placeable, not per placeable). The walk is made
@@ -43,6 +45,18 @@ int32_t NextAccepted(const mr::Array<mr::Ref<Placeable>>& placeables, const mr::
 {
     for (int32_t i = from; i < count; ++i)
     {
+        // Each position is a chain of reads through objects that lie apart (the transform's
+        // wrapper, then the engine transform); the first two links of the transforms a little
+        // ahead are fetched now, so that their reads overlap this one's rather than follow it.
+        if (i + kFetchAhead < count)
+            __builtin_prefetch(transforms[i + kFetchAhead].Get().get());
+        if (i + kFetchAhead / 2 < count)
+            if (const OndrelEngine::Transform* ahead = transforms[i + kFetchAhead / 2].Get().get())
+                if (const void* native = reinterpret_cast<const void*>(ahead->cachedPtr.m_Value))
+                {
+                    __builtin_prefetch(native);
+                    __builtin_prefetch(static_cast<const char*>(native) + 64);
+                }
         // A destroyed placeable (or its transform) is passed over; the placeable is looked at
         // only once its position is accepted (most are not, and each is one more object to read).
         OndrelEngine::Transform* transform = transforms[i].Get().get();
