@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
@@ -67,6 +68,13 @@ protected:
     {
         GfxDeviceGLESMesa::SetUp();
         RegisterRuntimeInitializeAndCleanup::RunInitializations();
+        // The start-up pass makes the property-name registry once per program; a test before
+        // this one may have ended it, and shader loading needs it.
+        if (GetPropertyNameRegistry() == nullptr)
+        {
+            InitializePropertyNames(nullptr);
+            m_MadeNames = true;
+        }
     }
     void TearDown() override
     {
@@ -90,6 +98,8 @@ protected:
                 CleanupSharedPassContext();
         }
         GfxDeviceGLESMesa::TearDown();
+        if (m_MadeNames)
+            CleanupPropertyNames(nullptr);
     }
     bool Start()
     {
@@ -190,5 +200,6 @@ protected:
     GfxDevice* m_PreviousDevice = nullptr;
     bool m_Started = false;
     bool m_OwnsPassContext = false;
+    bool m_MadeNames = false;
 };
 }  // namespace RendererGLESTesting
