@@ -4,6 +4,7 @@
 // and one buffer attached at two events, whose additive draws add up once per event it runs at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -65,6 +66,14 @@ protected:
             GetRenderBufferManager().Cleanup();
         }
         GetRenderManager().SetCurrentCamera(nullptr);
+        // The camera goes first, and the render manager forgets it before a later test runs.
+        if (m_Camera != nullptr)
+        {
+            m_Owned.erase(std::remove(m_Owned.begin(), m_Owned.end(), m_Camera->GetInstanceID()), m_Owned.end());
+            DestroyObjectHighLevel(m_Camera, true);
+            m_Camera = nullptr;
+        }
+        GetRenderManager().ProcessPendingCameraChanges();
         ClearLogMessageOnceSet();
         RendererGLESMesa::TearDown();
     }
