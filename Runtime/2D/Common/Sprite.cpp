@@ -57,7 +57,6 @@ template<>
 struct SerializeTraits<OutlinePoint>
 {
     static constexpr bool kIsBasicType = false;
-    static constexpr bool kIsContainer = false;
     static constexpr size_t kMinimalByteSize = 8;
     static const char* GetTypeString() { return CommonString::k_Vector2f; }
     template<class TransferFunction>
