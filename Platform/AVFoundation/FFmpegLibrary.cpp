@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "Platform/Foundation/LibraryFunction.h"
 #include "Platform/Foundation/NSLog.h"
 
 namespace
@@ -34,19 +35,6 @@ struct FFmpegHandles
     void* swresample = nullptr;
 };
 
-template <class Function>
-bool LookUpFFmpegFunction(void* library, const char* soname, const char* name, Function& function, std::string& error)
-{
-    void* address = dlsym(library, name);
-    if (address == nullptr)
-    {
-        error = std::string(soname) + " has no function " + name + ".";
-        return false;
-    }
-    function = reinterpret_cast<Function>(address);
-    return true;
-}
-
 void OpenFFmpegLibrary(FFmpegLibraryState& state)
 {
     const FFmpegSonames sonames;
@@ -67,7 +55,7 @@ void OpenFFmpegLibrary(FFmpegLibraryState& state)
     FFmpegLibrary& f = state.functions;
     std::string& e = state.error;
     bool ok = true;
-#define ONDREL_FFMPEG_LOOK_UP(library, name) ok = ok && LookUpFFmpegFunction(handles.library, sonames.library, #name, f.name, e);
+#define ONDREL_FFMPEG_LOOK_UP(library, name) ok = ok && LookUpLibraryFunction(handles.library, sonames.library, #name, f.name, e);
     ONDREL_FFMPEG_FUNCTIONS(ONDREL_FFMPEG_LOOK_UP)
 #undef ONDREL_FFMPEG_LOOK_UP
     state.loaded = ok;

@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "Platform/Foundation/LibraryFunction.h"
 #include "Platform/Foundation/NSLog.h"
 
 namespace
@@ -18,19 +19,6 @@ struct CurlLibraryState
     std::string error;
 };
 
-template <class Function>
-bool LookUpCurlFunction(void* library, const char* name, Function& function, std::string& error)
-{
-    void* address = dlsym(library, name);
-    if (address == nullptr)
-    {
-        error = std::string(kCurlSoname) + " has no function " + name + ".";
-        return false;
-    }
-    function = reinterpret_cast<Function>(address);
-    return true;
-}
-
 void OpenCurlLibrary(CurlLibraryState& state)
 {
     // Kept open for the rest of the process: transfers and their callbacks may run until exit.
@@ -43,27 +31,27 @@ void OpenCurlLibrary(CurlLibraryState& state)
     }
     CurlLibrary& f = state.functions;
     std::string& e = state.error;
-    state.loaded = LookUpCurlFunction(library, "curl_global_init", f.global_init, e)
-        && LookUpCurlFunction(library, "curl_multi_init", f.multi_init, e)
-        && LookUpCurlFunction(library, "curl_multi_wakeup", f.multi_wakeup, e)
-        && LookUpCurlFunction(library, "curl_multi_perform", f.multi_perform, e)
-        && LookUpCurlFunction(library, "curl_multi_info_read", f.multi_info_read, e)
-        && LookUpCurlFunction(library, "curl_multi_poll", f.multi_poll, e)
-        && LookUpCurlFunction(library, "curl_multi_add_handle", f.multi_add_handle, e)
-        && LookUpCurlFunction(library, "curl_multi_remove_handle", f.multi_remove_handle, e)
-        && LookUpCurlFunction(library, "curl_easy_init", f.easy_init, e)
-        && LookUpCurlFunction(library, "curl_easy_cleanup", f.easy_cleanup, e)
-        && LookUpCurlFunction(library, "curl_easy_setopt", f.easy_setopt, e)
-        && LookUpCurlFunction(library, "curl_easy_getinfo", f.easy_getinfo, e)
-        && LookUpCurlFunction(library, "curl_easy_pause", f.easy_pause, e)
-        && LookUpCurlFunction(library, "curl_easy_strerror", f.easy_strerror, e)
-        && LookUpCurlFunction(library, "curl_slist_append", f.slist_append, e)
-        && LookUpCurlFunction(library, "curl_slist_free_all", f.slist_free_all, e)
-        && LookUpCurlFunction(library, "curl_url", f.url, e)
-        && LookUpCurlFunction(library, "curl_url_set", f.url_set, e)
-        && LookUpCurlFunction(library, "curl_url_get", f.url_get, e)
-        && LookUpCurlFunction(library, "curl_url_cleanup", f.url_cleanup, e)
-        && LookUpCurlFunction(library, "curl_free", f.free, e);
+    state.loaded = LookUpLibraryFunction(library, kCurlSoname, "curl_global_init", f.global_init, e)
+        && LookUpLibraryFunction(library, kCurlSoname, "curl_multi_init", f.multi_init, e)
+        && LookUpLibraryFunction(library, kCurlSoname, "curl_multi_wakeup", f.multi_wakeup, e)
+        && LookUpLibraryFunction(library, kCurlSoname, "curl_multi_perform", f.multi_perform, e)
+        && LookUpLibraryFunction(library, kCurlSoname, "curl_multi_info_read", f.multi_info_read, e)
+        && LookUpLibraryFunction(library, kCurlSoname, "curl_multi_poll", f.multi_poll, e)
+        && LookUpLibraryFunction(library, kCurlSoname, "curl_multi_add_handle", f.multi_add_handle, e)
+        && LookUpLibraryFunction(library, kCurlSoname, "curl_multi_remove_handle", f.multi_remove_handle, e)
+        && LookUpLibraryFunction(library, kCurlSoname, "curl_easy_init", f.easy_init, e)
+        && LookUpLibraryFunction(library, kCurlSoname, "curl_easy_cleanup", f.easy_cleanup, e)
+        && LookUpLibraryFunction(library, kCurlSoname, "curl_easy_setopt", f.easy_setopt, e)
+        && LookUpLibraryFunction(library, kCurlSoname, "curl_easy_getinfo", f.easy_getinfo, e)
+        && LookUpLibraryFunction(library, kCurlSoname, "curl_easy_pause", f.easy_pause, e)
+        && LookUpLibraryFunction(library, kCurlSoname, "curl_easy_strerror", f.easy_strerror, e)
+        && LookUpLibraryFunction(library, kCurlSoname, "curl_slist_append", f.slist_append, e)
+        && LookUpLibraryFunction(library, kCurlSoname, "curl_slist_free_all", f.slist_free_all, e)
+        && LookUpLibraryFunction(library, kCurlSoname, "curl_url", f.url, e)
+        && LookUpLibraryFunction(library, kCurlSoname, "curl_url_set", f.url_set, e)
+        && LookUpLibraryFunction(library, kCurlSoname, "curl_url_get", f.url_get, e)
+        && LookUpLibraryFunction(library, kCurlSoname, "curl_url_cleanup", f.url_cleanup, e)
+        && LookUpLibraryFunction(library, kCurlSoname, "curl_free", f.free, e);
     if (state.loaded)
         state.loaded = f.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     if (!state.loaded && e.empty())
