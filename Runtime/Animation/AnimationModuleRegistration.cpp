@@ -3,6 +3,8 @@
 #include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Animation/AnimationScriptingClasses.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/AnimatorSkinning.h"
+#include "Runtime/Animation/Quorrel/AvatarSteps.h"
 #include "Runtime/BaseClasses/StaticallyLinkedModules.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
@@ -29,11 +31,17 @@ void InitializeAnimationModule()
     if (GetIAnimation() == nullptr)
         SetIAnimation(ONDREL_NEW_ALIGNED(QuorrelAnimation, kMemAnimation, 16)());
     EngineCallbackLists::Get().scriptCacheCreated.RegisterIfAbsent(&OnScriptClassInfo);
+    quorrel::SetHumanSolverTable(&quorrel::GetHumanSolverKernels());
+    SetSkinningFunction(&ComputeSkinMatrices);
 }
 
 void CleanupAnimationModule()
 {
     EngineCallbackLists::Get().scriptCacheCreated.Unregister(&OnScriptClassInfo);
+    if (quorrel::GetHumanSolverTable() == &quorrel::GetHumanSolverKernels())
+        quorrel::SetHumanSolverTable(nullptr);
+    if (GetSkinningFunction() == &ComputeSkinMatrices)
+        SetSkinningFunction(nullptr);
     IAnimation* animation = GetIAnimation();
     if (QuorrelAnimation* own = dynamic_cast<QuorrelAnimation*>(animation))
     {

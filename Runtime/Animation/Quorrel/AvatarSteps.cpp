@@ -88,9 +88,9 @@ bool HasHumanRecords(const AvatarEvalOutput& output, const AvatarEvalScratch& sc
 }
 }
 
-void SetHumanSolverTable(const HumanSolverTable* table)
+const HumanSolverTable* SetHumanSolverTable(const HumanSolverTable* table)
 {
-    AvatarStepsFile::g_SolverTable.store(table, std::memory_order_release);
+    return AvatarStepsFile::g_SolverTable.exchange(table, std::memory_order_acq_rel);
 }
 
 const HumanSolverTable* GetHumanSolverTable()

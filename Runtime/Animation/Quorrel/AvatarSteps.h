@@ -23,12 +23,17 @@ struct HumanSolverTable
     void (*solveHumanIK)(const Human& human, HumanPose& pose, SkeletonPose& localPose, SkeletonPose& globalPose, SkeletonPose& workPose) = nullptr;
     /// The hint position of a goal's middle joint (goal 0 to 3).
     float4 (*humanGoalHint)(const Human& human, const SkeletonPose& globalPose, int goal) = nullptr;
-    /// Spreads the twist between the arm and leg bone pairs from source into destination.
-    void (*applyHumanTwist)(const Human& human, const SkeletonPose& source, SkeletonPose& destination) = nullptr;
+    /// Spreads the twist between the arm and leg bone pairs from source into destination; the
+    /// source's entries may be overwritten as working values.
+    void (*applyHumanTwist)(const Human& human, SkeletonPose& source, SkeletonPose& destination) = nullptr;
 };
 
-/// Installs the solver's table (null removes it); set once at start-up, read by every job.
-void SetHumanSolverTable(const HumanSolverTable* table);
+/// The table of the humanoid solver kernels (retargeting, inverse kinematics, default hints,
+/// limb twist); the animation module installs it at start-up.
+const HumanSolverTable& GetHumanSolverKernels();
+/// Installs the solver's table (null removes it) and returns the one it replaces; set at
+/// start-up and shutdown, read by every job.
+const HumanSolverTable* SetHumanSolverTable(const HumanSolverTable* table);
 const HumanSolverTable* GetHumanSolverTable();
 
 /// The delta of a motion record: t = velocity · deltaTime, q from angularVelocity · deltaTime, s 1.

@@ -36,6 +36,7 @@ struct RecordingSolver
     const HumanPose* source = nullptr;
     float solvedWeight = 0.0f;
     HumanSolverTable table;
+    const HumanSolverTable* previous = nullptr;
 
     RecordingSolver()
     {
@@ -54,15 +55,15 @@ struct RecordingSolver
             ++current->hints;
             return float4{float(goal), 0.0f, 0.0f, 0.0f};
         };
-        table.applyHumanTwist = [](const Human&, const SkeletonPose& source, SkeletonPose& destination) {
+        table.applyHumanTwist = [](const Human&, SkeletonPose& source, SkeletonPose& destination) {
             ++current->twists;
             CopySkeletonPose(source, destination);
         };
-        SetHumanSolverTable(&table);
+        previous = SetHumanSolverTable(&table);
     }
     ~RecordingSolver()
     {
-        SetHumanSolverTable(nullptr);
+        SetHumanSolverTable(previous);
         current = nullptr;
     }
 };
