@@ -13,8 +13,10 @@
 
 #include "Runtime/Animation/AnimatorInfo.h"
 #include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Animation/AvatarPlayback.h"
 #include "Runtime/Animation/Director/AnimationPlayable.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
+#include "Runtime/Animation/Quorrel/SkeletonPose.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/UserList.h"
@@ -25,6 +27,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 
 class AnimationSet;
 class AnimatorControllerPlayable;
@@ -33,6 +36,16 @@ class PlayableGraph;
 class Renderer;
 class RuntimeAnimatorController;
 class Transform;
+
+/// The animator's global skeleton pose for skinning: one affine matrix per avatar skeleton node,
+/// the root bone's global rotation and, when the pose had to be built for the request, the
+/// temporary copy the caller frees (job temporary allocator).
+struct AnimatorSkinningPose
+{
+    const quorrel::SkeletonMatrixPose* global = nullptr;
+    quorrel::float4 rootRotation{0.0f, 0.0f, 0.0f, 1.0f};
+    quorrel::SkeletonMatrixPose* temporary = nullptr;
+};
 
 /// What the root motion step hands to built-in receivers with "OnAnimatorMoveBuiltin".
 struct AnimatorRootMotionData
@@ -140,6 +153,11 @@ public:
     const AnimationEvaluationConstant& GetEvaluationConstant() const { return m_EvaluationConstant; }
     const AnimationEvaluationOutput* GetEvaluationOutput() const { return m_AvatarBindings.output; }
     JobFence& GetPoseFence() { return m_AvatarBindings.poseFence; }
+    /// The global skeleton pose an optimised hierarchy skins from, published by the pass that
+    /// evaluates it (null: none yet). Read by skinning jobs that depend on the pose fence.
+    void SetSkinningPose(const quorrel::SkeletonMatrixPose* pose) { m_SkinningPose = pose; }
+    /// False when the animator has no global pose to skin from.
+    bool GetSkinningPose(int32_t rootBone, const TransformAccess& animatorTransform, AnimatorSkinningPose& out) const;
 
     // ---- visibility ----
     void UpdateVisibility();
@@ -193,6 +211,8 @@ public:
     /// 0 off, 1 playing back, 2 recording; nothing in the engine leaves 0.
     int32_t GetRecorderMode() const { return m_RecorderMode; }
     void SetRecorderModeForTests(int32_t mode) { m_RecorderMode = mode; }
+    /// The animator's frame recorder (never prepared by the engine itself).
+    AvatarPlayback& GetAvatarPlayback() { return m_AvatarPlayback; }
 
     UserList& GetDependents() { return m_Dependents; }
     /// A motion it plays changed or went: the bindings go and the dependents hear
@@ -302,6 +322,8 @@ private:
     bool m_HasBehaviourInstances = false;
     uint32_t m_Flags = 0;
     int32_t m_RecorderMode = 0;
+    const quorrel::SkeletonMatrixPose* m_SkinningPose = nullptr;
+    AvatarPlayback m_AvatarPlayback{kMemAnimation};
     int32_t m_MaxLayerCount = 0;
     dynamic_array<int32_t> m_VisibleRenderers{kMemAnimation};
     dynamic_array<int32_t> m_BoundRenderers{kMemAnimation};

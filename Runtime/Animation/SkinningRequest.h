@@ -10,6 +10,7 @@
 class Component;
 class Matrix4x4f;
 struct SharedMeshData;
+class SkinnedMeshRenderer;
 
 struct SkinningRequest
 {
@@ -22,6 +23,7 @@ struct SkinningRequest
     TransformAccess animatorTransform;
     uint8_t releaseAfterUse;      // 1: the routine releases the mesh data and frees the request
     Matrix4x4f* output;           // boneCount matrices, 16-byte aligned
+    SkinnedMeshRenderer* renderer; // told when its bone map no longer fits the skeleton, or null
 
     // Reports "Skin matrices must be 16-byte aligned" for a misaligned pointer (and keeps it).
     void SetOutput(Matrix4x4f* matrices);

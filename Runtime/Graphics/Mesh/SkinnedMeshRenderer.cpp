@@ -289,8 +289,17 @@ void SkinnedMeshRenderer::UnbindAnimator()
         manager->MarkDirty(*this);
 }
 
+void SkinnedMeshRenderer::ReportStaleSkeletonMap()
+{
+    m_StaleSkeletonMap.store(true, std::memory_order_release);
+    if (!m_StaleSkeletonMapReported.exchange(true, std::memory_order_acq_rel))
+        ErrorStringObject("Skinned mesh bones point past the animator's skeleton; the bone map is rebuilt.", GetInstanceID());
+}
+
 bool SkinnedMeshRenderer::CreateAnimatorSkinningRequest(SkinningRequest& request, int count)
 {
+    if (m_StaleSkeletonMap.exchange(false, std::memory_order_acq_rel))
+        UnbindAnimator();
     if (GetSkinningFunction() == nullptr || !BindAnimator())
         return false;
     Transform* animatorTransform = m_BoundAnimator->GetGameObject() != nullptr
@@ -308,6 +317,7 @@ bool SkinnedMeshRenderer::CreateAnimatorSkinningRequest(SkinningRequest& request
     request.animatorTransform = animatorTransform->GetTransformAccess();
     request.releaseAfterUse = 0;
     request.output = nullptr;
+    request.renderer = this;
     return true;
 }
 

@@ -4,6 +4,7 @@
 // manager has no cache for it. Main thread only, except where a declaration says otherwise.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/BaseClasses/PPtr.h"
@@ -110,6 +111,10 @@ public:
     bool CreateAnimatorSkinningRequest(SkinningRequest& request, int count);
     // The same in a TempJobAlloc block the routine frees, writing to out; null when it cannot.
     SkinningRequest* CreateOneShotAnimatorSkinningRequest(int count, Matrix4x4f* out);
+    // Any thread (the skinning routine): the bone map points past the animator's skeleton. The
+    // first report logs one error for the renderer; the map is cleared and rebuilt before the
+    // next request.
+    void ReportStaleSkeletonMap();
 
     // Skinning passes.
     enum PrepareSkinFlags : uint32_t
@@ -156,6 +161,8 @@ private:
     dynamic_array<uint8_t> m_CPUVertices;
     uint32_t m_GeometryJobHandle = 0;
     Component* m_BoundAnimator = nullptr;
+    std::atomic<bool> m_StaleSkeletonMap{false};
+    std::atomic<bool> m_StaleSkeletonMapReported{false};
     AABB m_AABB = AABB::zero;
     int32_t m_Quality = 0;
     bool m_UpdateWhenOffscreen = false;

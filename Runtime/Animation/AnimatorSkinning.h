@@ -1,0 +1,10 @@
+// The skin matrices of a skinned mesh under an animator with an optimised hierarchy, from the
+// animator's global skeleton pose. Published in the skinning function slot by the animation
+// module; runs on any thread inside a job that depends on the animator's pose fence.
+#pragma once
+
+#include "Runtime/Animation/SkinningRequest.h"
+
+/// Writes the request's output matrices; a request marked for release drops its mesh data
+/// reference and is freed.
+void ComputeSkinMatrices(SkinningRequest* request);
