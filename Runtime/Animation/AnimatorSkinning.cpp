@@ -123,6 +123,51 @@ void Release(SkinningRequest& request)
 }
 }
 
+void ComputeSkinMatricesFromPose(SkinningRequest& r, const AnimatorSkinningPose* pose)
+{
+    const int32_t count = r.boneCount > 0 ? r.boneCount : 0;
+    if (pose == nullptr || pose->global == nullptr)
+    {
+        ErrorString("no animated pose. thread failure.");
+        StoreIdentities(r.output, count);
+        return;
+    }
+    const bool aligned = (reinterpret_cast<uintptr_t>(r.output) & 15u) == 0;
+    if (!aligned)
+        ErrorString("Skin matrices must be 16-byte aligned");
+    const quorrel::SkeletonMatrixPose& global = *pose->global;
+    // A map made for another skeleton (the avatar changed under the renderer) cannot be
+    // followed: identities, and the renderer rebinds before its next request.
+    bool stale = r.boneIndices == nullptr && count > 0;
+    for (int32_t i = 0; i < count && !stale; ++i)
+        stale = r.boneIndices[i] >= global.m_Count;
+    if (!r.rawMatrices && count > 0 && (r.rootBone < 0 || static_cast<uint32_t>(r.rootBone) >= global.m_Count))
+        stale = true;
+    if (stale || r.output == nullptr)
+    {
+        StoreIdentities(r.output, count);
+        if (stale && r.renderer != nullptr)
+            r.renderer->ReportStaleSkeletonMap();
+        return;
+    }
+    if (r.rawMatrices)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            Store(LoadAffine(&global.m_X[r.boneIndices[i]].m_Col[0].x), r.output[i].m_Data, aligned);
+        return;
+    }
+    if (count == 0)
+        return;
+    const Columns inverseRoot = InverseRoot(pose->rootRotation, global.m_X[r.rootBone]);
+    const SharedMeshData* mesh = r.meshData;
+    const Matrix4x4f* bindPoses = mesh != nullptr && mesh->m_BindPose.size() >= static_cast<size_t>(count) ? mesh->m_BindPose.data() : nullptr;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const Columns bone = Multiply(inverseRoot, LoadAffine(&global.m_X[r.boneIndices[i]].m_Col[0].x));
+        Store(bindPoses != nullptr ? Multiply(bone, LoadAffine(bindPoses[i].m_Data)) : bone, r.output[i].m_Data, aligned);
+    }
+}
+
 void ComputeSkinMatrices(SkinningRequest* request)
 {
     if (request == nullptr)
@@ -131,48 +176,7 @@ void ComputeSkinMatrices(SkinningRequest* request)
     Animator* animator = r.animator != nullptr ? dynamic_cast<Animator*>(r.animator) : nullptr;
     AnimatorSkinningPose pose;
     const bool posed = animator != nullptr && animator->GetSkinningPose(r.rootBone, r.animatorTransform, pose) && pose.global != nullptr;
-    const int32_t count = r.boneCount > 0 ? r.boneCount : 0;
-    if (!posed)
-    {
-        ErrorString("no animated pose. thread failure.");
-        StoreIdentities(r.output, count);
-    }
-    else
-    {
-        const bool aligned = (reinterpret_cast<uintptr_t>(r.output) & 15u) == 0;
-        if (!aligned)
-            ErrorString("Skin matrices must be 16-byte aligned");
-        const quorrel::SkeletonMatrixPose& global = *pose.global;
-        // A map made for another skeleton (the avatar changed under the renderer) cannot be
-        // followed: identities, and the renderer rebinds before its next request.
-        bool stale = r.boneIndices == nullptr && count > 0;
-        for (int32_t i = 0; i < count && !stale; ++i)
-            stale = r.boneIndices[i] >= global.m_Count;
-        if (!r.rawMatrices && (r.rootBone < 0 || static_cast<uint32_t>(r.rootBone) >= global.m_Count))
-            stale = true;
-        if (stale || r.output == nullptr)
-        {
-            StoreIdentities(r.output, count);
-            if (stale && r.renderer != nullptr)
-                r.renderer->ReportStaleSkeletonMap();
-        }
-        else if (r.rawMatrices)
-        {
-            for (int32_t i = 0; i < count; ++i)
-                Store(LoadAffine(&global.m_X[r.boneIndices[i]].m_Col[0].x), r.output[i].m_Data, aligned);
-        }
-        else
-        {
-            const Columns inverseRoot = InverseRoot(pose.rootRotation, global.m_X[r.rootBone]);
-            const SharedMeshData* mesh = r.meshData;
-            const Matrix4x4f* bindPoses = mesh != nullptr && mesh->m_BindPose.size() >= static_cast<size_t>(count) ? mesh->m_BindPose.data() : nullptr;
-            for (int32_t i = 0; i < count; ++i)
-            {
-                const Columns bone = Multiply(inverseRoot, LoadAffine(&global.m_X[r.boneIndices[i]].m_Col[0].x));
-                Store(bindPoses != nullptr ? Multiply(bone, LoadAffine(bindPoses[i].m_Data)) : bone, r.output[i].m_Data, aligned);
-            }
-        }
-    }
+    ComputeSkinMatricesFromPose(r, posed ? &pose : nullptr);
     if (pose.temporary != nullptr)
     {
         quorrel::memory::QuorrelAllocator allocator(kMemTempJobAlloc);

@@ -5,6 +5,10 @@
 
 #include "Runtime/Animation/SkinningRequest.h"
 
+struct AnimatorSkinningPose;
+
 /// Writes the request's output matrices; a request marked for release drops its mesh data
 /// reference and is freed.
 void ComputeSkinMatrices(SkinningRequest* request);
+/// The matrices of a request from a pose (null: no pose); releases nothing.
+void ComputeSkinMatricesFromPose(SkinningRequest& request, const AnimatorSkinningPose* pose);
