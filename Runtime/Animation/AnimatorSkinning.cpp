@@ -92,12 +92,19 @@ void Store(const Columns& a, float* out, bool)
 }
 #endif
 
+/// Output matrix i as floats: the output may be misaligned, so no Matrix4x4f is accessed there.
+float* OutputAt(Matrix4x4f* output, int32_t i)
+{
+    return reinterpret_cast<float*>(output) + 16 * static_cast<size_t>(i);
+}
+
 void StoreIdentities(Matrix4x4f* output, int32_t count)
 {
     if (output == nullptr)
         return;
+    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     for (int32_t i = 0; i < count; ++i)
-        output[i].SetIdentity();
+        std::memcpy(OutputAt(output, i), kIdentity, sizeof kIdentity);
 }
 
 /// [R | −R·t] with R the rotation of conj(q) and t the root bone's position.
@@ -153,7 +160,7 @@ void ComputeSkinMatricesFromPose(SkinningRequest& r, const AnimatorSkinningPose*
     if (r.rawMatrices)
     {
         for (int32_t i = 0; i < count; ++i)
-            Store(LoadAffine(&global.m_X[r.boneIndices[i]].m_Col[0].x), r.output[i].m_Data, aligned);
+            Store(LoadAffine(&global.m_X[r.boneIndices[i]].m_Col[0].x), OutputAt(r.output, i), aligned);
         return;
     }
     if (count == 0)
@@ -164,7 +171,7 @@ void ComputeSkinMatricesFromPose(SkinningRequest& r, const AnimatorSkinningPose*
     for (int32_t i = 0; i < count; ++i)
     {
         const Columns bone = Multiply(inverseRoot, LoadAffine(&global.m_X[r.boneIndices[i]].m_Col[0].x));
-        Store(bindPoses != nullptr ? Multiply(bone, LoadAffine(bindPoses[i].m_Data)) : bone, r.output[i].m_Data, aligned);
+        Store(bindPoses != nullptr ? Multiply(bone, LoadAffine(bindPoses[i].m_Data)) : bone, OutputAt(r.output, i), aligned);
     }
 }
 

@@ -140,7 +140,9 @@ TEST_F(AnimatorSkinningTest, MatricesAreRelativeToTheRootBoneTimesTheBindPoses)
             EXPECT_TRUE(NearMatrix(out[i], expected)) << c.what << " bone " << i;
         }
         if (c.root.s.x == 2.0f)
+        {
             EXPECT_NEAR(out[0].GetAxisX().x, 2.0f * bind[0].m_Data[0], 1e-5f);
+        }
         mesh->Release();
     }
 }
@@ -163,7 +165,9 @@ TEST_F(AnimatorSkinningTest, ZeroBonesWriteNothingAndTheLastReleaseFreesTheMeshD
         request->releaseAfterUse = 1;
         ComputeSkinMatrices(request);
         if (i == 0)
+        {
             EXPECT_EQ(mesh->GetRefCount(), 1);
+        }
     }
     // The second request dropped the last reference (the sanitizer runs check the free).
     EXPECT_EQ(std::memcmp(&out[0], &untouched, sizeof untouched), 0);

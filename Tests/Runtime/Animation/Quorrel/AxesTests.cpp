@@ -173,7 +173,9 @@ TEST(JointAxes, LimitMappingFollowsTheSignsOfTheLimits)
         EXPECT_FLOAT_EQ(a.x, c.angle) << c.lo << " " << c.hi << " " << c.muscle;
         const float4 m = AxesAnglesToMuscles(axes, a);
         if (c.angle != 0.0f)
+        {
             EXPECT_FLOAT_EQ(m.x, c.muscle) << c.lo << " " << c.hi;
+        }
     }
 }
 

@@ -283,3 +283,132 @@ TEST(HumanRetarget, DetailPoseGivesTheJointsAndTranslationOffsetsAreUnreadWithou
     EXPECT_LE(Distance(ComputeBodyX(*rig.human, *rig.global).t, same.m_RootX.t), 1e-5f);
 }
 }
+
+namespace
+{
+/// Double-precision rotations and chains, independent of the kernels' float math.
+struct DQuat
+{
+    double x = 0, y = 0, z = 0, w = 1;
+};
+struct DVec
+{
+    double x = 0, y = 0, z = 0;
+};
+DQuat DMul(const DQuat& a, const DQuat& b)
+{
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+DVec DRotate(const DQuat& q, const DVec& v)
+{
+    const DQuat p = DMul(DMul(q, DQuat{v.x, v.y, v.z, 0}), DQuat{-q.x, -q.y, -q.z, q.w});
+    return {p.x, p.y, p.z};
+}
+DQuat DAxisAngle(double x, double y, double z, double angle)
+{
+    return {x * std::sin(angle / 2), y * std::sin(angle / 2), z * std::sin(angle / 2), std::cos(angle / 2)};
+}
+
+struct RetargetCase
+{
+    const char* what;
+    int muscles[2];
+    float values[2];
+    int bones[2]; // the bones those muscles turn, with their rotations below
+    DQuat rotations[2];
+};
+
+TEST(HumanRetarget, MusclePosesReachTheHandComputedSkeleton)
+{
+    const double pi = 3.14159265358979323846;
+    const RetargetCase cases[] = {
+        {"T-pose", {-1, -1}, {0, 0}, {-1, -1}, {}},
+        // "Left/Right Forearm Stretch" at 1 with ±90° limits: each elbow bends 90° about its z axis.
+        {"elbows bent", {42, 51}, {1.0f, 1.0f}, {kLeftLowerArm, kRightLowerArm}, {DAxisAngle(0, 0, 1, pi / 2), DAxisAngle(0, 0, 1, pi / 2)}},
+        // "Spine Twist Left-Right" at 1 with ±30° limits: the spine turns 30° about its x axis.
+        {"spine twist", {2, -1}, {1.0f, 0}, {kSpine, -1}, {DAxisAngle(1, 0, 0, pi / 6), DQuat()}},
+    };
+    for (const RetargetCase& c : cases)
+    {
+        Rig rig;
+        for (int bone : {kLeftLowerArm, kRightLowerArm})
+        {
+            rig.AxesOf(bone).m_Limit.m_Min.z = -0.5f * humanoid_test::kPi;
+            rig.AxesOf(bone).m_Limit.m_Max.z = 0.5f * humanoid_test::kPi;
+        }
+        rig.AxesOf(kSpine).m_Limit.m_Min.x = -humanoid_test::kPi / 6.0f;
+        rig.AxesOf(kSpine).m_Limit.m_Max.x = humanoid_test::kPi / 6.0f;
+        HumanPose pose;
+        for (int i = 0; i < 2; ++i)
+            if (c.muscles[i] >= 0)
+                pose.m_DoFArray[c.muscles[i]] = c.values[i];
+        pose.m_RootX.t = float3{0.0f, 1.0f, 0.0f, 0.0f};
+        HumanPose work;
+        RetargetTo(*rig.human, pose, nullptr, xform(), work, *rig.local, *rig.global);
+        rig.Globalize();
+
+        // By hand: every bone's rotation relative to its parent, then the chains from the hips.
+        DQuat local[kHumanBoneCount];
+        for (int i = 0; i < 2; ++i)
+            if (c.bones[i] >= 0)
+                local[c.bones[i]] = c.rotations[i];
+        DQuat rotation[kHumanBoneCount];
+        DVec position[kHumanBoneCount];
+        for (int b = 1; b < kHumanBoneCount; ++b)
+        {
+            const int parent = humanoid_test::ParentBone(b);
+            const float3 t = rig.reference->m_X[rig.Node(b)].t;
+            const DVec offset = DRotate(rotation[parent], DVec{t.x, t.y, t.z});
+            position[b] = {position[parent].x + offset.x, position[parent].y + offset.y, position[parent].z + offset.z};
+            rotation[b] = DMul(rotation[parent], local[b]);
+        }
+        const xform& hips = rig.global->m_X[rig.Node(kHips)];
+        const float4 toHips = float4{-hips.q.x, -hips.q.y, -hips.q.z, hips.q.w};
+        for (int b : {kLeftHand, kRightHand, kLeftFoot, kRightFoot, kHead, kLeftLowerArm})
+        {
+            const float3& g = rig.global->m_X[rig.Node(b)].t;
+            const float4 rel = math::RotateVector(toHips, float4{g.x - hips.t.x, g.y - hips.t.y, g.z - hips.t.z, 0.0f});
+            EXPECT_NEAR(rel.x, position[b].x, 1e-4) << c.what << " bone " << b;
+            EXPECT_NEAR(rel.y, position[b].y, 1e-4) << c.what << " bone " << b;
+            EXPECT_NEAR(rel.z, position[b].z, 1e-4) << c.what << " bone " << b;
+        }
+        for (int b : {kLeftLowerArm, kRightLowerArm, kSpine, kLeftHand, kChest})
+        {
+            const float4 rel = math::QuatMul(toHips, rig.global->m_X[rig.Node(b)].q);
+            const DQuat& e = rotation[b];
+            EXPECT_LT(AngleBetween(rel, float4{float(e.x), float(e.y), float(e.z), float(e.w)}) * 57.29578f, 0.05f) << c.what << " bone " << b;
+        }
+        // The body centre lies on the pose's root.
+        EXPECT_LE(Distance(ComputeBodyX(*rig.human, *rig.global).t, work.m_RootX.t), 1e-5f) << c.what;
+    }
+}
+}
+
+namespace
+{
+TEST(HumanRetarget, FingersAreSetOnlyForTheHandsTheHumanHas)
+{
+    Rig rig;
+    // A spare node stands in for the left thumb's first phalanx.
+    Hand* hand = AllocateBlobRecord<Hand>(&rig.arena);
+    hand->m_HandBoneIndex[0] = rig.Node(kJaw);
+    HumanPose pose;
+    pose.m_LeftHandPose.m_DoFArray[0] = 0.5f;
+    struct Case
+    {
+        bool has;
+        bool mapped;
+        bool turned;
+    };
+    for (const Case& c : {Case{false, true, false}, Case{true, false, false}, Case{true, true, true}})
+    {
+        rig.human->m_HasLeftHand = c.has;
+        rig.human->m_LeftHand.Set(c.mapped ? hand : nullptr);
+        rig.ResetToReference();
+        MusclesToSkeleton(*rig.human, pose, *rig.local);
+        const float4 q = rig.local->m_X[rig.Node(kJaw)].q;
+        EXPECT_EQ(q.w < 0.999f, c.turned) << c.has << " " << c.mapped;
+    }
+}
+}
