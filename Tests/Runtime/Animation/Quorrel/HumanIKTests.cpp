@@ -112,7 +112,7 @@ TEST(HumanIK, BodyWeightTurnsSpineChestAndUpperChestByHalfAndQuarters)
     EXPECT_NEAR(spine / total, 0.5f, 0.03f);
     EXPECT_NEAR(chest / total, 0.25f, 0.03f);
     EXPECT_NEAR(upper / total, 0.25f, 0.03f);
-    EXPECT_LT(AngleBetweenVectors(rig.HeadLook(), solver::ToV3(pose.m_LookAtPosition) - solver::ToV3(rig.Pos(kHead))), 2.0f);
+    EXPECT_LT(AngleBetweenVectors(rig.HeadLook(), solver::ToV3(pose.m_LookAtPosition) - solver::ToV3(rig.Pos(kHead))), 0.01f);
     // Half the weight leaves part of the turn undone.
     LookRig half;
     pose.m_LookAtWeight = float4{0.0f, 0.5f, 0.0f, 0.0f};
