@@ -2,6 +2,8 @@
 // the bind poses, the root's scale, zero bones, the missing pose and misaligned output errors, the
 // mesh data's release and bone maps past the skeleton.
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "Runtime/Animation/AnimatorSkinning.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -223,5 +225,31 @@ TEST_F(AnimatorSkinningTest, BoneMapPastTheSkeletonWritesIdentitiesAndTellsTheRe
     }
     EXPECT_EQ(log.CountContaining("bone map"), 1u);
     EXPECT_EQ(log.Entries().size(), 1u);
+}
+
+TEST_F(AnimatorSkinningTest, StaleMapReportsFromManyJobsGiveOneError)
+{
+    GlobalPose pose{xform()};
+    Animator& animator = NewAnimator();
+    animator.SetSkinningPose(pose.matrices);
+    GameObject& holder = m_Harness->NewGameObject("Skin");
+    SkinnedMeshRenderer* renderer = static_cast<SkinnedMeshRenderer*>(AddComponentByName(&holder, "SkinnedMeshRenderer", nullptr));
+    ASSERT_NE(renderer, nullptr);
+    const uint16_t bones[2] = {0, 9};
+    LogCapture log;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([&] {
+            alignas(16) Matrix4x4f out[2];
+            for (int i = 0; i < 50; ++i)
+            {
+                SkinningRequest request = Request(animator, bones, 2, out, true);
+                request.renderer = renderer;
+                ComputeSkinMatrices(&request);
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(log.CountContaining("bone map"), 1u);
 }
 }
