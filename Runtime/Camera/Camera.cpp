@@ -1,4 +1,6 @@
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraImageEffects.h"
+#include "Runtime/Camera/LODGroupManager.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
 
 #include <algorithm>
@@ -191,6 +193,8 @@ Camera::~Camera()
     }
     ReleaseDepthTextures();
     DestroyCommandBufferLists();
+    if (m_ImageEffects != nullptr)
+        ONDREL_DELETE(m_ImageEffects, kMemRenderer);
 }
 
 Object* Camera::Produce(MemLabelId label, ObjectCreationMode)
@@ -365,6 +369,8 @@ void Camera::CleanupOnMainThread()
 {
     Behaviour::CleanupOnMainThread();
     RemoveFromAllCameras(this);
+    if (LODGroupManager* lod = GetLODGroupManager(); lod != nullptr && GetInstanceID() != 0)
+        lod->RemoveCameraData(GetInstanceID());
     RemoveAllCommandBuffers();
     if (GetInstanceID() != 0)
         GetRenderManager().FreePerCameraRenderData(GetInstanceID());

@@ -13,6 +13,7 @@
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Core/String.h"
 #include "Runtime/Geometry/Ray.h"
+#include "Runtime/Interfaces/ICameraImageFilters.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -34,6 +35,8 @@ struct CameraRenderLoop;
 class Camera;
 class RenderNodeQueue;
 class CommandBufferEventLists;
+struct CameraImageEffects;
+struct ImageEffectEntry;
 class RenderingCommandBuffer;
 
 enum CameraClearFlags : uint32_t
@@ -528,6 +531,17 @@ public:
     // Frees the lists (their buffers' references go).
     void DestroyCommandBufferLists();
 
+    // ---- image effects ----
+    // Registers a script's image effect (its lists are made on first use).
+    void AddImageEffect(const ImageEffectEntry& entry);
+    void RemoveImageEffect(Object* target, RenderImageFilterFunc callback);
+    // Null until the first effect is added.
+    CameraImageEffects* GetImageEffects() const { return m_ImageEffects; }
+    // The opaque chain on the current stack's target (nothing without opaque effects).
+    void RenderOpaqueImageEffects();
+    // The final chain into the stack's current target; the camera continues with its result.
+    void RenderImageEffects();
+
     // ---- stereo ----
     bool GetStereoEnabled() const;
     bool GetSinglePassStereo() const;
@@ -615,6 +629,7 @@ private:
     RenderTexture* m_DepthTexture = nullptr;        // a temporary, from UpdateDepthTextures to ReleaseDepthTextures
     RenderTexture* m_DepthNormalsTexture = nullptr; // likewise
     CommandBufferEventLists* m_CommandBuffers = nullptr;
+    CameraImageEffects* m_ImageEffects = nullptr;
     struct CameraRenderCallback
     {
         CameraRenderCallbackFunction function;

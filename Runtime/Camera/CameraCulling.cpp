@@ -10,6 +10,8 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/CameraCullingParameters.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/LODGroupManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Camera/RendererCullingJobs.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -80,6 +82,28 @@ void GatherCullingInput(Camera& camera, RendererScene& scene, ICustomCullModule*
     }
 }
 
+// The LOD levels the camera shows, from the LOD group manager (none without one).
+void SelectLODLevels(Camera& camera, CullResults& results)
+{
+    LODGroupManager* manager = GetLODGroupManager();
+    if (manager == nullptr)
+        return;
+    manager->UpdateTransforms();
+    const CullingPlanes& planes = results.cullingPlanes;
+    LODParameters parameters;
+    parameters.isOrthographic = planes.orthographic;
+    parameters.cameraPosition = planes.lodPosition;
+    parameters.fieldOfView = planes.fieldOfView;
+    parameters.orthoSize = planes.orthographicSize;
+    parameters.cameraPixelHeight = planes.pixelHeight;
+    const TimeManager* time = GetTimeManager();
+    const LODDataArray data = manager->CalculateLODData(camera.GetInstanceID(), parameters, time != nullptr ? time->GetDeltaTime() : 0.0f);
+    manager->RemoveStaleCameraData();
+    results.lodMasks = data.masks;
+    results.lodFades = data.fades;
+    results.lodCount = data.count;
+}
+
 // The scene-culling block's planes and masks from the camera's culling parameters.
 void StoreCullingPlanes(const CameraCullingParameters& parameters, CullResults& results)
 {
@@ -116,6 +140,8 @@ void CullSceneLists(CullResults& results)
     input.layerDistances = planes.layerDistances;
     input.farPlaneBase = planes.farPlaneBase;
     input.position = planes.cameraPosition;
+    input.lodMasks = results.lodMasks;
+    input.lodCount = results.lodCount;
     // One job chain per list on the job system; the render reads the lists right after.
     JobFence fences[kRendererListCount];
     const int fenceCount = ScheduleRendererCullingJobs(results.lists, input, results.visible, fences, JobFence());
@@ -378,6 +404,7 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results, boo
     {
         UpdateRendererTransformsForCulling(*scene);
         GatherCullingInput(*this, *scene, customCull, results);
+        SelectLODLevels(*this, results);
         if ((request.cullFlags & kCullLightsAndShadows) != 0)
         {
             const QualitySettings* quality = GetQualitySettingsIfExists();
@@ -429,8 +456,13 @@ CullResults::~CullResults()
 
 void PrepareRenderNodeQueueFromCullResults(const CullResults& results, uint32_t flags, RenderNodeQueue& queue)
 {
-    // No LOD group manager: every level is visible, so no fade tables.
-    EndPrepareRenderNodeQueue(BeginPrepareRenderNodeQueue(queue, results.lists, results.visible, nullptr, 0, flags));
+    // One fade table, the LOD group manager's for this camera (none without a manager).
+    LODFadeTable table;
+    table.levelMasks = results.lodMasks;
+    table.fadeValues = results.lodFades;
+    table.groupCount = results.lodCount;
+    const bool lod = results.lodMasks != nullptr;
+    EndPrepareRenderNodeQueue(BeginPrepareRenderNodeQueue(queue, results.lists, results.visible, lod ? &table : nullptr, lod ? 1 : 0, flags));
 }
 
 SharedRendererData* GetSharedRendererData(CullResults& results)

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/CameraModuleCallbacks.h"
 
+#include "Runtime/Camera/CameraImageEffects.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
@@ -9,12 +10,15 @@ void CameraModuleSecondHook()
 {
 }
 
+// Scripts with "OnRenderImage" reach their camera's image effects from here on.
 void CameraModuleInitialize()
 {
+    PublishCameraImageFilters();
 }
 
 void CameraModuleCleanup()
 {
+    WithdrawCameraImageFilters();
 }
 
 void RegisterWithProcessLists(void*)

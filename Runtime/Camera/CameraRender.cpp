@@ -174,8 +174,8 @@ void Camera::Render(CullResults& results, ShaderPassContext* passContext, uint32
             manager.InvokeOnRenderObject();
         }
         SetupStereoBufferMode();
-        // No final image effects yet: the target stays the current one, between their events.
         RenderCameraCommandBuffers(*this, 18, passContext);
+        RenderImageEffects();
         RenderCameraCommandBuffers(*this, 19, passContext);
         if (device != nullptr)
             EndSinglePassStereo(*device, passContext, flags);

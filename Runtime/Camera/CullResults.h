@@ -102,6 +102,11 @@ struct CullResults
     uint32_t callerValue = 0;
     // Two further renderer lists the custom-cull module fills when it culls with the camera.
     RendererCullData customCullLists[2];
+    // The LOD group manager's masks and fades for this camera, by group index (null without a
+    // manager); they stay valid until the manager's next selection for the camera.
+    const uint8_t* lodMasks = nullptr;
+    const float* lodFades = nullptr;
+    uint32_t lodCount = 0;
     // Made when lights and shadows are culled (request bit 2).
     ShadowCullData* shadowCullData = nullptr;
     // The replacement the render uses: the request's, else the camera's own.

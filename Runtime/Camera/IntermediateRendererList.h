@@ -21,7 +21,11 @@ public:
     IntermediateRendererList& operator=(const IntermediateRendererList&) = delete;
 
     // Takes ownership of `renderer` (made with ONDREL_NEW under kMemRenderer); returns its index.
-    int Add(BaseRenderer* renderer, int layer, const AABB& worldBounds);
+    // The entry carries the renderer's shadow-casting mode in its culling flags.
+    int Add(BaseRenderer* renderer, int layer, const AABB& worldBounds, int64_t cullScene = RendererSceneEntry::kNoCullScene);
+    // Destroys the renderers from `count` on, in index order, and cuts the list to `count` (a
+    // count at or above the size changes nothing).
+    void Resize(size_t count);
     // Destroys every listed renderer and empties the list.
     void Clear();
 

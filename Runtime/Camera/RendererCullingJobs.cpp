@@ -53,6 +53,8 @@ int FilterVisibleRenderers(const RendererCullData& list, int begin, int end, con
             continue;
         if ((input.cullingMask & (1u << (entry.layer & 31))) == 0 || (static_cast<uint64_t>(entry.cullScene) & input.sceneMask) == 0)
             continue;
+        if (!PassesLODMask(entry, input))
+            continue;
         out[count++] = i;
     }
     return count;
@@ -115,6 +117,8 @@ int CullRendererBlock(const RendererCullData& list, int begin, int end, const Re
         if ((entry.cullingFlags >> RendererSceneEntry::kCastShadowsShift) == kShadowsOnlyMode)
             continue;
         if ((cullingMask & (1u << (entry.layer & 31))) == 0 || (static_cast<uint64_t>(entry.cullScene) & sceneMask) == 0)
+            continue;
+        if (!PassesLODMask(entry, input))
             continue;
         if (!BoxPassesPlanes(list.bounds[i], input.planes, input.planeCount))
             continue;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Runtime/Camera/RendererCullLists.h"
+#include "Runtime/Camera/RendererSceneEntry.h"
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Math/Vector3.h"
@@ -29,7 +30,18 @@ struct RendererCullingInput
     float farPlaneBase = 0.0f;
     int farPlaneIndex = 5;
     Vector3f position;
+    // The camera's active LOD levels per group index (null: every level shows); an entry of a
+    // known group is visible only when its level mask shares a level with its group's.
+    const uint8_t* lodMasks = nullptr;
+    uint32_t lodCount = 0;
 };
+
+// Whether the entry's LOD levels show under the camera's masks.
+inline bool PassesLODMask(const RendererSceneEntry& entry, const RendererCullingInput& input)
+{
+    const uint32_t group = entry.cullingFlags & RendererSceneEntry::kLODGroupMask;
+    return group == 0 || input.lodMasks == nullptr || group >= input.lodCount || (entry.lodMask & input.lodMasks[group]) != 0;
+}
 
 inline constexpr int kMinRenderersPerCullingBlock = 256;
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/ImageEffects.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
@@ -137,7 +137,9 @@ void CustomRenderTextureBackend::SetPass(Material& material, int pass)
 
 void CustomRenderTextureBackend::Blit(Material& material, RenderTexture* destination)
 {
-    ImageFilters::Blit(nullptr, destination, 0, material, -1, false, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+    // No source: the active target's area is grabbed into the destination.
+    ShaderPassContext unused(kMemTempAlloc);
+    ::Blit(unused, nullptr, destination, 0, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f), false);
 }
 
 int32_t CustomRenderTextureBackend::Hash(Material& material)

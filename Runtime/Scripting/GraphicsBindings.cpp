@@ -4,7 +4,7 @@
 // raises System.ArgumentException without one. Main thread.
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/GUILayer.h"
-#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/ImageEffects.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/IMGUI/GUITextureDrawing.h"
@@ -13,6 +13,7 @@
 #include "Runtime/Scripting/ScriptingBindingHelpers.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/Format.h"
 
 namespace GraphicsBindings
@@ -62,6 +63,18 @@ int SliceOf(const Texture* source)
     return source != nullptr && source->GetDimension() == kTextureDimension2DArray ? -1 : 0;
 }
 
+// The shared pass context of the global values, or an empty one outside graphics (where a blit
+// still reports what it refuses).
+struct PassContextOrScratch
+{
+    ShaderPassContext scratch{kMemTempAlloc};
+    ShaderPassContext& Get()
+    {
+        ShaderPassContext* shared = GetSharedPassContext();
+        return shared != nullptr ? *shared : scratch;
+    }
+};
+
 int32_t Graphics_Internal_GetMaxDrawMeshInstanceCount()
 {
     return kMaxDrawMeshInstanceCount;
@@ -89,7 +102,8 @@ void Graphics_Internal_DrawTexture(DrawTextureArguments* arguments)
 
 void Graphics_Blit(ScriptingObjectPtr source, ScriptingObjectPtr dest)
 {
-    ImageFilters::Blit(TextureOrNull(source), RenderTextureOrNull(dest));
+    PassContextOrScratch context;
+    Blit(context.Get(), TextureOrNull(source), RenderTextureOrNull(dest), 0, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f), false);
 }
 
 void Graphics_INTERNAL_CALL_Internal_BlitMaterial(ScriptingObjectPtr source, ScriptingObjectPtr dest, ScriptingObjectPtr material, int32_t pass,
@@ -97,8 +111,9 @@ void Graphics_INTERNAL_CALL_Internal_BlitMaterial(ScriptingObjectPtr source, Scr
 {
     Material& blitMaterial = MaterialOrRaise(material);
     Texture* from = TextureOrNull(source);
-    ImageFilters::Blit(from, RenderTextureOrNull(dest), SliceOf(from), blitMaterial, pass, setRT, scale != nullptr ? *scale : Vector2f(1.0f, 1.0f),
-        offset != nullptr ? *offset : Vector2f(0.0f, 0.0f));
+    PassContextOrScratch context;
+    BlitMaterial(context.Get(), from, RenderTextureOrNull(dest), SliceOf(from), blitMaterial, pass, setRT ? kBlitSetRenderTarget : 0u, -1,
+            scale != nullptr ? *scale : Vector2f(1.0f, 1.0f), offset != nullptr ? *offset : Vector2f(0.0f, 0.0f));
 }
 
 void Graphics_Internal_BlitMultiTap(ScriptingObjectPtr source, ScriptingObjectPtr dest, ScriptingObjectPtr material, ScriptingArrayPtr offsets)
@@ -112,7 +127,8 @@ void Graphics_Internal_BlitMultiTap(ScriptingObjectPtr source, ScriptingObjectPt
     const size_t count = Scripting::GetArrayLength(offsets);
     Texture* from = TextureOrNull(source);
     const Vector2f* values = count > 0 ? static_cast<const Vector2f*>(Scripting::GetArrayElementAddress(offsets, 0, sizeof(Vector2f))) : nullptr;
-    ImageFilters::BlitMultiTap(from, RenderTextureOrNull(dest), SliceOf(from), blitMaterial, static_cast<int>(count), values);
+    PassContextOrScratch context;
+    BlitMultiTap(context.Get(), from, RenderTextureOrNull(dest), SliceOf(from), blitMaterial, static_cast<int>(count), values, -1);
 }
 
 ScriptingObjectPtr GUILayer_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, Vector3f* screenPosition)

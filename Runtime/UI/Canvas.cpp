@@ -1091,8 +1091,8 @@ void Canvas::AddRenderersOf(Canvas& canvas, Camera& camera, int& counter)
             continue;
         const Vector3f center((bounds.min.x + bounds.max.x) * 0.5f, (bounds.min.y + bounds.max.y) * 0.5f, (bounds.min.z + bounds.max.z) * 0.5f);
         const Vector3f extents((bounds.max.x - bounds.min.x) * 0.5f, (bounds.max.y - bounds.min.y) * 0.5f, (bounds.max.z - bounds.min.z) * 0.5f);
-        CanvasBatchIntermediateRenderer* renderer = CanvasBatchIntermediateRenderer::Create(canvas, canvas.m_BatchData.buffers,
-            canvas.m_BatchData.vertexDeclaration, canvas.m_BatchData.channels, rootToWorld, counter, center, extents, batch.material, layer,
+        CanvasBatchIntermediateRenderer* renderer = CanvasBatchIntermediateRenderer::Create(&canvas, canvas.m_BatchData.buffers,
+            canvas.m_BatchData.vertexDeclaration, canvas.m_BatchData.stride, rootToWorld, counter, center, extents, batch.material, layer,
             &camera, canvas.BatchNeedsClipping(batch));
         if (renderer == nullptr)
             continue;

@@ -289,8 +289,8 @@ void DoRenderLoop(CameraRenderLoop& holder, int renderingPath, CullResults& resu
     ReportRenderLoopStep("halos");
     camera.SetupStereoBufferMode();
     ReportRenderLoopStep("opaque image effects");
-    // No image effects yet: their events still run, around the place the effects take.
     RenderCameraCommandBuffers(camera, 12, GetSharedPassContext());
+    camera.RenderOpaqueImageEffects();
     RenderCameraCommandBuffers(camera, 13, GetSharedPassContext());
     SetCameraMatricesOnDevice(camera, camera.GetState().m_TransparentWithRegularProjection);
     ReportRenderLoopStep("transparent");

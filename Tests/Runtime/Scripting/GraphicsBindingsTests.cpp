@@ -17,7 +17,7 @@
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/GUILayer.h"
-#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/ImageEffects.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Shaders/Material.h"
@@ -109,7 +109,7 @@ TEST(GraphicsBindings, BadBlitAndDrawArgumentsRaiseOrLogAndDrawNothing)
         }
         EXPECT_EQ(device.GetRecordingDynamicVBO().GetChunkCount(), 0u) << "nothing drawn";
     }
-    ImageFilters::ReleaseBlitCopyMaterials();
+    ClearBuiltinBlitMaterials();
     DestroyObjectHighLevel(native, true);
     DestroyObjectHighLevel(passless, true);
     DestroyObjectHighLevel(target, true);

@@ -149,7 +149,13 @@ TEST_P(BakedShadersMesa, EveryPassOfEveryBuiltinShaderCompilesAndLinks)
         ASSERT_TRUE(shader->IsSupported()) << GLConsoleCapture::Text();
         std::set<std::string> properties;
         for (const SerializedProperty& property : baked[i].form.m_PropInfo.m_Props)
+        {
             properties.insert(property.m_Name.c_str());
+            // A texture property brings its companions (scale and offset, texel size, HDR decode).
+            if (property.m_Type == kSerializedPropertyTexture)
+                for (const char* suffix : {"_ST", "_TexelSize", "_HDR"})
+                    properties.insert(std::string(property.m_Name.c_str()) + suffix);
+        }
         const RuntimeShader* form = shader->GetRuntimeShader();
         for (int s = 0; s < form->GetSubShaderCount(); ++s)
             for (int p = 0; p < form->GetSubShader(s)->GetPassCount(); ++p)

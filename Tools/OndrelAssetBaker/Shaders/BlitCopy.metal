@@ -5,6 +5,7 @@ struct VGlobals
 {
     float4x4 ondrel_ObjectToWorld;
     float4x4 ondrel_MatrixVP;
+    float4 _MainTex_ST;
 };
 struct Inputs
 {
@@ -22,7 +23,7 @@ vertex Outputs vert(Inputs in [[stage_in]], constant VGlobals& globals [[buffer(
     Outputs out;
     out.position = globals.ondrel_MatrixVP * (globals.ondrel_ObjectToWorld * in.position);
     out.color = float4(1.0);
-    out.texcoord = in.texcoord;
+    out.texcoord = in.texcoord * globals._MainTex_ST.xy + globals._MainTex_ST.zw;
     return out;
 }
 fragment half4 frag(Outputs in [[stage_in]], texture2d<half> _MainTex [[texture(0)]], sampler sampler_MainTex [[sampler(0)]])

@@ -3,6 +3,7 @@
 attribute highp vec4 in_POSITION0;
 uniform highp vec4 hlslcc_mtx4x4ondrel_ObjectToWorld[4];
 uniform highp vec4 hlslcc_mtx4x4ondrel_MatrixVP[4];
+uniform highp vec4 _MainTex_ST;
 attribute highp vec4 in_TEXCOORD0;
 varying highp vec2 vs_TEXCOORD0;
 void main()
@@ -11,7 +12,7 @@ void main()
         hlslcc_mtx4x4ondrel_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4ondrel_ObjectToWorld[3] * in_POSITION0.w;
     gl_Position = hlslcc_mtx4x4ondrel_MatrixVP[0] * world.x + hlslcc_mtx4x4ondrel_MatrixVP[1] * world.y +
         hlslcc_mtx4x4ondrel_MatrixVP[2] * world.z + hlslcc_mtx4x4ondrel_MatrixVP[3] * world.w;
-    vs_TEXCOORD0 = in_TEXCOORD0.xy;
+    vs_TEXCOORD0 = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
 }
 #endif
 #ifdef FRAGMENT

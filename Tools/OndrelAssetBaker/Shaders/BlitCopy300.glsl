@@ -4,6 +4,7 @@
 layout(std140) uniform VGlobals {
     vec4 hlslcc_mtx4x4ondrel_ObjectToWorld[4];
     vec4 hlslcc_mtx4x4ondrel_MatrixVP[4];
+    vec4 _MainTex_ST;
 };
 in highp vec4 in_POSITION0;
 in highp vec4 in_TEXCOORD0;
@@ -14,7 +15,7 @@ void main()
         hlslcc_mtx4x4ondrel_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4ondrel_ObjectToWorld[3] * in_POSITION0.w;
     gl_Position = hlslcc_mtx4x4ondrel_MatrixVP[0] * world.x + hlslcc_mtx4x4ondrel_MatrixVP[1] * world.y +
         hlslcc_mtx4x4ondrel_MatrixVP[2] * world.z + hlslcc_mtx4x4ondrel_MatrixVP[3] * world.w;
-    vs_TEXCOORD0 = in_TEXCOORD0.xy;
+    vs_TEXCOORD0 = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
 }
 #endif
 #ifdef FRAGMENT
