@@ -1,5 +1,6 @@
 #include "Runtime/Camera/CameraImageEffects.h"
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace CameraImageEffectsDetail
 {

@@ -1,28 +1,40 @@
 #include "Runtime/Camera/StripConversion.h"
 
-#include <limits>
-
-#include "Runtime/Graphics/Mesh/TriangleStrips.h"
-
 namespace StripConversionDetail
 {
-// The strip helpers count in 32 bits; a longer strip is converted up to what they can count.
-inline uint32_t ClampCount(size_t count)
+template <class T>
+inline bool IsDegenerate(T a, T b, T c)
 {
-    return count > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max() : static_cast<uint32_t>(count);
+    return a == b || b == c || a == c;
 }
 
 template <class T>
 size_t Count(const T* indices, size_t count)
 {
-    return indices != nullptr && count >= 3 ? CountTrianglesInStrip(indices, ClampCount(count)) : 0;
+    if (indices == nullptr || count < 3)
+        return 0;
+    size_t triangles = 0;
+    for (size_t j = 0; j + 2 < count; ++j)
+        triangles += IsDegenerate(indices[j], indices[j + 1], indices[j + 2]) ? 0 : 1;
+    return triangles;
 }
 
 template <class T>
 void Destripify(const T* indices, size_t count, uint32_t* out)
 {
-    if (indices != nullptr && count >= 3)
-        ConvertStripToTriangleList(indices, ClampCount(count), out);
+    if (indices == nullptr || count < 3)
+        return;
+    for (size_t j = 0; j + 2 < count; ++j)
+    {
+        const uint32_t a = indices[j], b = indices[j + 1], c = indices[j + 2];
+        if (IsDegenerate(a, b, c))
+            continue;
+        // Odd triangles of a strip run the other way round.
+        const bool odd = (j & 1) != 0;
+        *out++ = odd ? b : a;
+        *out++ = odd ? a : b;
+        *out++ = c;
+    }
 }
 
 template <class T>
@@ -31,8 +43,9 @@ void Append(const T* indices, size_t count, dynamic_array<uint32_t>& out)
     const size_t triangles = Count(indices, count);
     if (triangles == 0)
         return;
+    // Every new element is written by the conversion, so the growth need not clear them first.
     const size_t start = out.size();
-    out.resize_initialized(start + 3 * triangles);
+    out.resize_uninitialized(start + 3 * triangles);
     Destripify(indices, count, out.data() + start);
 }
 } // namespace StripConversionDetail

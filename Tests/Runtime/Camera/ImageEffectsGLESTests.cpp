@@ -17,6 +17,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/CameraImageEffects.h"
+#include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageEffects.h"
 #include "Runtime/Camera/RenderBufferManager.h"
@@ -369,7 +370,9 @@ TEST_F(ImageEffectsGLESMesa, EveryPassOfAThreePassMaterialDrawsAndABadPassChange
         BlitMaterial(m_Context, white, target, 0, *three, row.pass, kBlitSetRenderTarget, -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
         EXPECT_TRUE(Near(At(Read(target), 10, 10), {row.value, row.value, row.value, row.value}, 2));
         if (row.error[0] != 0)
+        {
             EXPECT_EQ(m_Log.Count(row.error), 1u);
+        }
         EXPECT_EQ(BlitErrors(), row.error[0] != 0 ? 1u : 0u);
         EXPECT_EQ(std::memcmp(&device->GetViewMatrix(), &view, sizeof(view)), 0) << "the view matrix comes back";
         EXPECT_FALSE(device->GetWireframe());

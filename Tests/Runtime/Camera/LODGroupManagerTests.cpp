@@ -257,7 +257,9 @@ TEST_F(LODGroupManagerTest, BadHeightsSizesAndBiasesSelectDefinedLevels)
         EXPECT_EQ(m_Manager->GetRecord(index).fadeTags[0], 0u);
         EXPECT_EQ(m_Manager->GetRecord(index).fadeTags[1], 0u);
         if (size == 0.0f)
+        {
             EXPECT_EQ(Select(1, At(0.0f)).masks[index], 0);
+        }
         m_Manager->RemoveGroup(group);
     }
     // Heights of 0 and below (and not a number) count as 1e-6: finite distances, the last level wide.

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraModuleCallbacks.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/LODGroupManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Interfaces/ICullingModule.h"
@@ -424,5 +425,53 @@ TEST_F(RendererSceneTest, ACameraCullMarksItsVisibleRenderers)
     EXPECT_TRUE(none.culled);
     EXPECT_EQ(none.visible[kDynamicRendererList].size, 0);
     DeleteObjectInternal(camera);
+    SetScreenManager(previousScreen);
+}
+
+TEST_F(RendererSceneTest, ACameraCullShowsOnlyTheRenderersOfItsLODLevel)
+{
+    RendererSceneCullScreen screen;
+    ScreenManager* previousScreen = SetScreenManager(&screen);
+    LODGroupManager lod;
+    LODGroupManager* previousManager = SetLODGroupManager(&lod);
+    // Size 4 and heights 0.6, 0.3, 0.1: levels up to 6.67, 13.3 and 40 scaled distance units.
+    LODGroup group;
+    group.size = 4.0f;
+    for (float height : {0.6f, 0.3f, 0.1f})
+    {
+        LODGroup::Level level;
+        level.relativeHeight = height;
+        group.levels.push_back(level);
+    }
+    const uint32_t index = lod.AddGroup(group);
+    for (int handle : {0, 1, 2})
+    {
+        MakeRendererObject(("level" + std::to_string(handle)).c_str());
+        m_Scene.GetBoundsArray()[handle] = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+        SetEntryLODGroup(m_Scene.GetEntry(handle), index, static_cast<uint8_t>(1u << handle));
+    }
+    GameObject* go = MakeGameObject("camera");
+    Camera* camera = Make<Camera>(ClassType::Camera);
+    go->AddComponentInternal(camera);
+    const struct
+    {
+        float z;
+        std::vector<int32_t> visible;
+    } rows[] = {{-2.0f, {0}}, {-10.0f, {1}}, {-20.0f, {2}}, {-50.0f, {}}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.z);
+        go->QueryTransform()->SetPosition(Vector3f(0, 0, row.z));
+        lod.RemoveCameraData(camera->GetInstanceID()); // a selection now, however soon after the last
+        CullResults results;
+        camera->Cull(results, 0);
+        ASSERT_TRUE(results.culled);
+        ASSERT_EQ(results.lodCount, 2u);
+        const IndexList& visible = results.visible[kDynamicRendererList];
+        EXPECT_EQ(std::vector<int32_t>(visible.indices, visible.indices + visible.size), row.visible);
+    }
+    DeleteObjectInternal(camera);
+    lod.RemoveGroup(group);
+    SetLODGroupManager(previousManager);
     SetScreenManager(previousScreen);
 }
