@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraImageEffects.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -380,6 +381,28 @@ TEST_F(ImageEffectsGLESMesa, EveryPassOfAThreePassMaterialDrawsAndABadPassChange
     }
 }
 
+TEST_F(ImageEffectsGLESMesa, AMultiTapBlitPassesItsFirstOffsetAndDrawsEveryPass)
+{
+    if (!StartBlits())
+        GTEST_SKIP() << "no Mesa GLES";
+    Texture2D* white = MakeTexture(4, 4, [](int, int) { return ColorRGBA32(255, 255, 255, 255); });
+    white->SetTexelSize(Vector2f(0.25f, -0.25f)); // stored upside down
+    RenderTexture* target = MakeTarget();
+    Fill(target, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f));
+    Material* two = MakeAffine(2, true, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), ColorRGBAf(0.25f, 0.25f, 0.25f, 0.25f), "Taps");
+    const Vector2f offsets[3] = {{1.5f, -2.0f}, {0.0f, 1.0f}, {3.0f, 3.0f}};
+    BlitMultiTap(m_Context, white, target, 0, *two, 3, offsets, -1);
+    const FastPropertyName blur = MakePropertyNameNow("_BlurOffsets");
+    const ColorRGBAf passed = two->GetColor(blur);
+    EXPECT_EQ(passed.r, 1.5f);
+    EXPECT_EQ(passed.g, -2.0f);
+    EXPECT_EQ(passed.b, 0.0f);
+    EXPECT_EQ(passed.a, 1.0f) << "the flipped source";
+    EXPECT_EQ(two->GetTexture(MakePropertyNameNow("_MainTex")), nullptr) << "the source is not kept on the material";
+    EXPECT_TRUE(Near(At(Read(target), 30, 30), {128, 128, 128, 128}, 2)) << "both passes drew";
+    EXPECT_EQ(BlitErrors(), 0u);
+}
+
 TEST_F(ImageEffectsGLESMesa, TwoEffectsInvertThenHalveEveryPixelThroughOneTemporary)
 {
     if (!StartBlits())
@@ -526,5 +549,24 @@ TEST_F(ImageEffectsGLESMesa, EffectsSortByKindThenComponentOrderAndRegisterOnce)
     ASSERT_EQ(ordered.final.size(), 2u);
     EXPECT_EQ(ordered.final[0].target, layer);
     EXPECT_EQ(ordered.final[1].target, camera);
+
+    // What the scripting bridge calls: the filter lands on the game object's camera, in the list
+    // of its kind, and leaves it again; a game object without a camera takes none.
+    ImageFilter filter;
+    filter.behaviour = layer;
+    filter.renderFunc = &RecordingEffect;
+    filter.kind = ImageFilter::kOpaque;
+    filter.transformsToLDR = true;
+    Camera* eye = static_cast<Camera*>(camera);
+    EXPECT_TRUE(GetCameraImageFilters().AddImageFilter(*go, filter));
+    ASSERT_NE(eye->GetImageEffects(), nullptr);
+    ASSERT_EQ(eye->GetImageEffects()->opaque.size(), 1u);
+    EXPECT_TRUE(eye->GetImageEffects()->opaque[0].transformsToLDR);
+    EXPECT_TRUE(eye->GetImageEffects()->final.empty());
+    GetCameraImageFilters().RemoveImageFilter(*go, filter);
+    EXPECT_TRUE(eye->GetImageEffects()->opaque.empty());
+    GameObject* bare = CreateGameObjectWithComponentsAndFlags("NoCamera", 0, true, "Transform", static_cast<const char*>(nullptr));
+    EXPECT_FALSE(GetCameraImageFilters().AddImageFilter(*bare, filter));
+    DestroyObjectHighLevel(bare, true);
     DestroyObjectHighLevel(go, true);
 }
