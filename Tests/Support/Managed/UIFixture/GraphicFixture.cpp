@@ -29,7 +29,35 @@ mr::Ref<OndrelEngine::Material> MaterialProbe::ModifyMaterial(mr::Ref<OndrelEngi
     g_GraphicCalls.push_back("modifier " + label.ToUtf8());
     return baseMaterial;
 }
+void QuadFillEffect::ModifyMesh(mr::Ref<VertexHelper> builder)
+{
+    for (int32_t i = 0; i < quads; ++i)
+        builder->AppendQuad(OndrelEngine::Vector2(float(i), 0.0f), OndrelEngine::Vector2(float(i) + 1.0f, 1.0f), OndrelEngine::Color32(255, 255, 255, 255),
+            OndrelEngine::Vector2(0.0f, 0.0f), OndrelEngine::Vector2(1.0f, 1.0f));
+}
+
+void ThrowingEffect::ModifyMesh(mr::Ref<VertexHelper>)
+{
+    mr::Throw<System::InvalidOperationException>(mr::String::FromUtf8("The effect failed."));
+}
 } // namespace UIFixture
+
+MR_DESCRIBE(UIFixture::QuadFillEffect, c)
+{
+    c.Name(UIFixture::kAssembly, "UIFixture", "QuadFillEffect");
+    c.Implements<OndrelEngine::UI::IMeshModifier>();
+    MR_FIELD(c, quads, mr::Public);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, ModifyMesh, mr::Public).Virtual();
+}
+
+MR_DESCRIBE(UIFixture::ThrowingEffect, c)
+{
+    c.Name(UIFixture::kAssembly, "UIFixture", "ThrowingEffect");
+    c.Implements<OndrelEngine::UI::IMeshModifier>();
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, ModifyMesh, mr::Public).Virtual();
+}
 
 MR_DESCRIBE(UIFixture::TestGraphic, c)
 {

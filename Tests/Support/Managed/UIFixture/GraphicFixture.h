@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Managed/OndrelEngine/UI/Graphics/BaseMeshEffect.h"
 #include "Managed/OndrelEngine/UI/Graphics/UiGraphic.h"
 
 namespace UIFixture
@@ -42,5 +43,23 @@ public:
     bool accepts;
     void ctor() { Base::ctor(); }
     bool IsLocationValid(OndrelEngine::Vector2, mr::Ref<OndrelEngine::Camera>) override { return accepts; }
+};
+// A mesh effect that appends `quads` quads of 1 x 1 (a mesh as large as a long text's).
+class QuadFillEffect : public BaseMeshEffect
+{
+    MR_CLASS(QuadFillEffect, BaseMeshEffect)
+public:
+    int32_t quads;
+    void ctor() { Base::ctor(); }
+    void ModifyMesh(mr::Ref<VertexHelper> builder) override;
+};
+
+// A mesh effect whose ModifyMesh throws an invalid-operation error.
+class ThrowingEffect : public BaseMeshEffect
+{
+    MR_CLASS(ThrowingEffect, BaseMeshEffect)
+public:
+    void ctor() { Base::ctor(); }
+    void ModifyMesh(mr::Ref<VertexHelper> builder) override;
 };
 } // namespace UIFixture

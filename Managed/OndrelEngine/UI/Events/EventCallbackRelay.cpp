@@ -1,0 +1,70 @@
+#include "Managed/OndrelEngine/UI/Events/EventCallbackRelay.h"
+
+#include <algorithm>
+
+#include "Managed/OndrelEngine/CoreModule/Attributes/Attributes.h"
+
+namespace OndrelEngine::UI
+{
+mr::Ref<EventCallbackRelay::EntryList> EventCallbackRelay::get_triggers()
+{
+    if (entries.ObjectStart() == nullptr)
+        entries = mr::New<EntryList>();
+    return entries;
+}
+
+void EventCallbackRelay::Execute(int32_t relayId, mr::Ref<UiEventRecord> record)
+{
+    mr::Ref<EntryList> list = get_triggers();
+    const int32_t count = list->get_Count();
+    // A listener may remove entries (or replace the list): the live count bounds every step.
+    for (int32_t i = 0; i < std::min(count, list->get_Count()); ++i)
+    {
+        mr::Ref<EventCallbackEntry> entry = list->get_Item(i);
+        if (entry.ObjectStart() == nullptr || entry->kindId != relayId || entry->callback.ObjectStart() == nullptr)
+            continue;
+        entry->callback->Invoke(record);
+    }
+}
+
+#define ONDREL_RELAY_RECEIVER(kind, receiver, operation, recordType, call) \
+    void EventCallbackRelay::operation(mr::Ref<recordType> record) \
+    { \
+        Execute(kind, mr::Ref<UiEventRecord>(record)); \
+    }
+ONDREL_UI_RECEIVER_KINDS(ONDREL_RELAY_RECEIVER)
+#undef ONDREL_RELAY_RECEIVER
+} // namespace OndrelEngine::UI
+
+MR_DESCRIBE(OndrelEngine::UI::EventCallbackEvent, c)
+{
+    c.Name(OndrelEngine::UI::kUIAssembly, OndrelEngine::UI::kUINamespace, "EventCallbackEvent").Serializable();
+    MR_CTOR(c, ctor);
+}
+
+MR_DESCRIBE(OndrelEngine::UI::EventCallbackEntry, c)
+{
+    c.Name(OndrelEngine::UI::kUIAssembly, OndrelEngine::UI::kUINamespace, "EventCallbackEntry").Serializable();
+    MR_FIELD(c, kindId, mr::Public);
+    MR_FIELD(c, callback, mr::Public);
+    MR_CTOR(c, ctor);
+}
+
+#define ONDREL_RELAY_IMPLEMENTS(kind, receiver, operation, recordType, call) c.Implements<OndrelEngine::UI::receiver>();
+#define ONDREL_RELAY_METHOD(kind, receiver, operation, recordType, call) MR_METHOD(c, operation, mr::Public).Virtual();
+
+MR_DESCRIBE(OndrelEngine::UI::EventCallbackRelay, c)
+{
+    using OndrelEngine::SerializeField;
+    c.Name(OndrelEngine::UI::kUIAssembly, OndrelEngine::UI::kUINamespace, "EventCallbackRelay");
+    ONDREL_UI_RECEIVER_KINDS(ONDREL_RELAY_IMPLEMENTS)
+    c.Implements<OndrelEngine::UI::EventReceiver>();
+    c.Implements<OndrelEngine::EventSystems::IEventReceiver>();
+    MR_FIELD(c, entries, mr::Private).Attr<SerializeField>();
+    MR_CTOR(c, ctor);
+    MR_PROPERTY(c, triggers);
+    MR_METHOD(c, Execute, mr::Public).Virtual();
+    ONDREL_UI_RECEIVER_KINDS(ONDREL_RELAY_METHOD)
+}
+#undef ONDREL_RELAY_IMPLEMENTS
+#undef ONDREL_RELAY_METHOD

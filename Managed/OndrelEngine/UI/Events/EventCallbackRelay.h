@@ -1,0 +1,78 @@
+// OndrelEngine.UI.EventCallbackRelay: a component that turns UI events into stored callbacks
+// without code. It receives all seventeen event kinds and, for each event, invokes the callbacks
+// of its entries configured for that kind. The relay ids are the kind numbers of the receiver
+// interfaces (0 pointer enter ... 16 cancel; ONDREL_UI_RECEIVER_KINDS), which stored entries keep as
+// plain integers, so the numbering never changes. Main thread.
+#pragma once
+
+#include "Managed/OndrelEngine/CoreModule/Events/OndrelEvent.h"
+#include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
+#include "Managed/OndrelEngine/UI/Events/ReceiverInterfaces.h"
+
+namespace OndrelEngine::UI
+{
+// The stored callback of one entry; its listeners receive the event record.
+class EventCallbackEvent : public Events::OndrelEvent<mr::Ref<UiEventRecord>>
+{
+    MR_CLASS(EventCallbackEvent, Events::OndrelEvent<mr::Ref<UiEventRecord>>)
+public:
+    void ctor() { Base::ctor(); }
+};
+
+class EventCallbackEntry : public mr::Object
+{
+    MR_CLASS(EventCallbackEntry, mr::Object)
+public:
+    static constexpr int32_t kDefaultKind = 4; // click
+
+    int32_t kindId;
+    mr::Ref<EventCallbackEvent> callback;
+
+    void ctor()
+    {
+        Base::ctor();
+        kindId = kDefaultKind;
+        callback = mr::New<EventCallbackEvent>();
+    }
+};
+
+class EventCallbackRelay : public MonoBehaviour,
+                           public PointerEnterReceiver,
+                           public PointerExitReceiver,
+                           public PointerPressReceiver,
+                           public PointerReleaseReceiver,
+                           public PointerClickReceiver,
+                           public PotentialDragReceiver,
+                           public DragStartReceiver,
+                           public DragReceiver,
+                           public DragEndReceiver,
+                           public DropReceiver,
+                           public ScrollReceiver,
+                           public SelectedUpdateReceiver,
+                           public SelectReceiver,
+                           public DeselectReceiver,
+                           public MoveReceiver,
+                           public SubmitReceiver,
+                           public CancelReceiver
+{
+    MR_CLASS(EventCallbackRelay, MonoBehaviour)
+public:
+    using EntryList = System::Collections::Generic::List<mr::Ref<EventCallbackEntry>>;
+
+    mr::Ref<EntryList> entries; // null until first read through triggers
+
+    void ctor() { Base::ctor(); }
+
+    // The entry list, created empty (and kept) when there is none.
+    mr::Ref<EntryList> get_triggers();
+    void set_triggers(mr::Ref<EntryList> value) { entries = value; }
+
+    // Invokes, in list order, the callbacks of the entries for this relay id. Listeners may change
+    // the list meanwhile: entries added are not run this time, and the walk stops at the live end.
+    virtual void Execute(int32_t relayId, mr::Ref<UiEventRecord> record);
+
+#define ONDREL_RELAY_RECEIVER(kind, receiver, operation, recordType, call) void operation(mr::Ref<recordType> record) override;
+    ONDREL_UI_RECEIVER_KINDS(ONDREL_RELAY_RECEIVER)
+#undef ONDREL_RELAY_RECEIVER
+};
+} // namespace OndrelEngine::UI

@@ -1,0 +1,160 @@
+// The event callback relay: one relay id per receiver kind in the fixed kind order, dispatch in
+// list order with null callbacks skipped, the entry list made on first read, listeners that change
+// the list while it runs, and a relay read from stored fields with persistent listeners.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Managed/OndrelEngine/UI/Events/EventCallbackRelay.h"
+#include "Tests/Managed/OndrelEngine/UI/Layout/LayoutTestSupport.h"
+#include "Tests/Support/Managed/UIFixture/RelayFixture.h"
+
+namespace EventCallbackRelayTesting
+{
+using namespace UiTestSupport;
+using OndrelEngine::UI::EventCallbackEntry;
+using OndrelEngine::UI::EventCallbackRelay;
+using Strings = std::vector<std::string>;
+
+class Relay : public UiTest
+{
+protected:
+    mr::Ref<EventCallbackRelay> relay;
+    Strings heard;
+    Strings labels; // the entries' labels, by the index their listeners capture
+
+    Relay()
+    {
+        UIFixture::g_RelayHeard.clear();
+        UIFixture::g_RelayHook = nullptr;
+    }
+    void TearDown() override
+    {
+        UIFixture::g_RelayHook = nullptr;
+        UiTest::TearDown();
+    }
+    mr::Ref<EventCallbackEntry> Entry(int32_t kind, std::string label)
+    {
+        mr::Ref<EventCallbackEntry> entry = mr::New<EventCallbackEntry>();
+        entry->kindId = kind;
+        const size_t index = labels.size();
+        labels.push_back(label);
+        entry->callback->AddListener(mr::New<System::Action<mr::Ref<UiEventRecord>>>(
+            mr::FromLambda([this, index](mr::Ref<UiEventRecord>) { heard.push_back(labels[index]); })));
+        relay->get_triggers()->Add(entry);
+        return entry;
+    }
+    // Every receiver operation once, in kind order.
+    void SendEveryKind()
+    {
+        mr::Ref<PointerEventRecord> pointer = mr::New<PointerEventRecord>(mr::Ref<UiEventSystem>());
+        mr::Ref<AxisEventRecord> axis = mr::New<AxisEventRecord>(mr::Ref<UiEventSystem>());
+        mr::Ref<UiEventRecord> plain = mr::New<UiEventRecord>(mr::Ref<UiEventSystem>());
+        auto recordOf = [&](auto* tag) {
+            using R = std::remove_pointer_t<decltype(tag)>;
+            if constexpr (std::is_same_v<R, PointerEventRecord>)
+                return pointer;
+            else if constexpr (std::is_same_v<R, AxisEventRecord>)
+                return axis;
+            else
+                return plain;
+        };
+#define SEND_KIND(kind, receiver, operation, recordType, call) relay->operation(recordOf(static_cast<recordType*>(nullptr)));
+        ONDREL_UI_RECEIVER_KINDS(SEND_KIND)
+#undef SEND_KIND
+    }
+};
+
+TEST_F(Relay, EachKindReachesTheEntriesOfItsNumberInListOrder)
+{
+    relay = Add<EventCallbackRelay>(Make("Relay"));
+    for (int32_t kind = 16; kind >= 0; --kind)
+        Entry(kind, std::to_string(kind));
+    Entry(4, "4 again");
+    Entry(17, "beyond");
+    Entry(-1, "below");
+    relay->get_triggers()->Add(nullptr);
+    mr::Ref<EventCallbackEntry> silent = Entry(4, "silent");
+    silent->callback = nullptr;
+    SendEveryKind();
+    Strings expected;
+    for (int32_t kind = 0; kind <= 16; ++kind)
+    {
+        expected.push_back(std::to_string(kind));
+        if (kind == 4)
+            expected.push_back("4 again");
+    }
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(harness.Log().Entries().size(), 0u);
+}
+
+TEST_F(Relay, AFreshRelayMakesOneEntryListAndANewEntryReactsToClicks)
+{
+    relay = Add<EventCallbackRelay>(Make("Relay"));
+    EXPECT_EQ(relay->entries.ObjectStart(), nullptr);
+    SendEveryKind();
+    mr::Ref<EventCallbackRelay::EntryList> list = relay->get_triggers();
+    EXPECT_EQ(list->get_Count(), 0);
+    EXPECT_EQ(relay->get_triggers().ObjectStart(), list.ObjectStart());
+    EXPECT_EQ(mr::New<EventCallbackEntry>()->kindId, 4);
+
+    // A script may set no list at all: the next event makes a new one.
+    relay->set_triggers(nullptr);
+    SendEveryKind();
+    EXPECT_NE(relay->entries.ObjectStart(), nullptr);
+}
+
+TEST_F(Relay, ListenersMayChangeTheListWhileItRuns)
+{
+    relay = Add<EventCallbackRelay>(Make("Relay"));
+    mr::Ref<EventCallbackEntry> first = Entry(4, "first");
+    Entry(4, "second");
+    Entry(4, "third");
+    mr::Ref<EventCallbackRelay::EntryList> list = relay->get_triggers();
+    // The first listener removes the two after it the first time, and adds one the second time:
+    // the walk stops at the live end, and the added entry waits for the next event.
+    int calls = 0;
+    first->callback->AddListener(mr::New<System::Action<mr::Ref<UiEventRecord>>>(mr::FromLambda([&](mr::Ref<UiEventRecord>) {
+        if (++calls == 1)
+        {
+            list->RemoveAt(2);
+            list->RemoveAt(1);
+        }
+        else if (calls == 2)
+            Entry(4, "added");
+    })));
+    auto click = [&] { relay->OnPointerClicked(mr::New<PointerEventRecord>(mr::Ref<UiEventSystem>())); };
+    click();
+    EXPECT_EQ(heard, (Strings{"first"}));
+    click();
+    EXPECT_EQ(heard, (Strings{"first", "first"}));
+    click();
+    EXPECT_EQ(heard, (Strings{"first", "first", "first", "added"}));
+    EXPECT_EQ(harness.Log().Entries().size(), 0u);
+}
+
+TEST_F(Relay, AStoredRelayRunsItsPersistentListenersByKindNumber)
+{
+    GameObject& owner = Make("Relay");
+    relay = Add<EventCallbackRelay>(owner);
+    std::vector<int32_t> ids;
+    for (const char* label : {"press", "click one", "click two", "cancel"})
+    {
+        mr::Ref<UIFixture::RelayListener> listener = Add<UIFixture::RelayListener>(Make(label));
+        listener->label = mr::String::FromUtf8(label);
+        ids.push_back(NativeOf(listener)->GetInstanceID());
+    }
+    auto entry = [&](int kind, int32_t id) {
+        return "{\"kindId\":" + std::to_string(kind) + ",\"callback\":{\"persistentCalls\":{\"listeners\":[{\"target\":{\"m_FileID\":" +
+               std::to_string(id) + ",\"m_PathID\":0},\"methodName\":\"Heard\",\"mode\":0,\"callState\":2}]}}}";
+    };
+    LayoutTestSupport::OverwriteFromJson("{\"entries\":[" + entry(2, ids[0]) + "," + entry(4, ids[1]) + "," + entry(4, ids[2]) + "," +
+                                             entry(16, ids[3]) + "]}",
+        relay);
+    ASSERT_EQ(relay->get_triggers()->get_Count(), 4);
+    SendEveryKind();
+    EXPECT_EQ(UIFixture::g_RelayHeard, (Strings{"press:pointer", "click one:pointer", "click two:pointer", "cancel:event"}));
+    EXPECT_EQ(harness.Log().Entries().size(), 0u);
+}
+} // namespace EventCallbackRelayTesting
