@@ -1,5 +1,7 @@
 #include "Managed/OndrelEngine/UI/Controls/ControlFactory.h"
 
+#include <type_traits>
+
 #include "Managed/OndrelEngine/CoreModule/RectTransform.h"
 #include "Managed/OndrelEngine/CoreModule/Resources.h"
 #include "Managed/OndrelEngine/UI/Controls/CheckToggle.h"
@@ -13,6 +15,7 @@
 #include "Managed/OndrelEngine/UI/Graphics/SpriteGraphic.h"
 #include "Managed/OndrelEngine/UI/Graphics/TextGraphic.h"
 #include "Managed/OndrelEngine/UI/Masking/StencilMask.h"
+#include "Managed/OndrelEngine/UIModule/CanvasRenderer.h"
 
 namespace OndrelEngine::UI
 {
@@ -28,6 +31,10 @@ mr::String Literal(const char* text)
 template <class C>
 mr::Ref<C> AddTo(mr::Ref<GameObject> owner)
 {
+    // A graphic draws through the canvas renderer on its object.
+    if constexpr (std::is_base_of_v<UiGraphic, C>)
+        if (IsNull(owner->GetComponent<CanvasRenderer>()))
+            owner->AddComponent(mr::TypeOf<CanvasRenderer>());
     return mr::Cast<C>(mr::Ref<mr::Object>::FromObject(owner->AddComponent(mr::TypeOf<C>()).ObjectStart()));
 }
 

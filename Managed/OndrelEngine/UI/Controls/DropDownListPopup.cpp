@@ -287,6 +287,7 @@ mr::Ref<GameObject> DropDownList::MakeClickShield(mr::Ref<Canvas> rootCanvas)
         canvas->set_sortingOrder(popupCanvas->get_sortingOrder() - 1);
     }
     shield->AddComponent(mr::TypeOf<CanvasGraphicRaycaster>());
+    shield->AddComponent(mr::TypeOf<CanvasRenderer>());
     mr::Ref<SpriteGraphic> image = mr::Cast<SpriteGraphic>(mr::Ref<mr::Object>::FromObject(shield->AddComponent(mr::TypeOf<SpriteGraphic>()).ObjectStart()));
     image->set_color(Color(0.0f, 0.0f, 0.0f, 0.0f));
     mr::Ref<PushButton> button = mr::Cast<PushButton>(mr::Ref<mr::Object>::FromObject(shield->AddComponent(mr::TypeOf<PushButton>()).ObjectStart()));
