@@ -29,8 +29,8 @@ inline bool g_Playing = true;
 class DropDownScene : public UiControlsGoldenMesa
 {
 protected:
-    Fake realTime{"OndrelEngine.Time::get_realtimeSinceStartup()", +[]() { return g_RealTime; }};
-    Fake playing{"OndrelEngine.Application::get_isPlaying()", +[]() { return g_Playing; }};
+    Fake realTime{"OndrelEngine.Time::get_realtimeSinceStartup", +[]() { return g_RealTime; }};
+    Fake playing{"OndrelEngine.Application::get_isPlaying", +[]() { return g_Playing; }};
     GameObject* canvasRoot = nullptr;
     mr::Ref<ManagedGameObject> built;
     mr::Ref<DropDownList> list;
