@@ -11,6 +11,8 @@
 //
 // Masking: a 200 x 100 graphic under a 100 x 50 rect clip mask, and stencil masks two deep (their
 // graphics hidden) over children larger than them, against Tests/Golden/UI/masking.png.
+#include "Managed/OndrelEngine/UI/Graphics/OutlineEffect.h"
+#include "Managed/OndrelEngine/UI/Graphics/RawTextureGraphic.h"
 #include "Tests/Managed/OndrelEngine/UI/UiMesaFixture.h"
 
 namespace UiGoldenTests
@@ -311,5 +313,57 @@ TEST_F(UiTextEntryGoldenMesa, ATwoLineSelectionMatchesItsGoldenAndTheCaretStands
     };
     EXPECT_TRUE(dark(column) || dark(column - 1)) << "caret column " << column << " row " << row;
     EXPECT_EQ(harness.Log().Entries().size(), 0u);
+}
+} // namespace UiGoldenTests
+
+namespace UiGoldenTests
+{
+// The mesh effects and the raw image: a 64 x 64 checker made in code shown through the texture
+// rectangle (0.25, 0.25, 0.5, 0.5), and "Brelloq" in the built-in font at 24 with an outline and a
+// shadow, against Tests/Golden/UI/effects.png (every channel within 2, at most 0.5 % beyond).
+TEST_F(UiGoldenMesa, TheRawImageAndTheTextEffectsMatchTheirGolden)
+{
+    if (!TextTest::TextWorld::FontsInstalled())
+        GTEST_SKIP() << "the DejaVu fonts are not installed";
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    RegisterBuiltinFont();
+    ::Texture2D* checker = MakeTexture(64, 64, [](int x, int y) {
+        return (x / 8 + y / 8) % 2 == 0 ? ColorRGBA32(230, 200, 40, 255) : ColorRGBA32(40, 90, 200, 255);
+    });
+    assets.push_back(PPtr<Object>(checker));
+
+    GameObject& root = OverlayCanvas();
+    mr::Ref<RawTextureGraphic> raw = Graphic<RawTextureGraphic>(Node("Raw", &root, -80, 0, 64, 64), Color(1, 1, 1, 1));
+    raw->set_texture(ObjectModelTestSupport::Wrap<OndrelEngine::Texture2D>(*checker));
+    raw->set_uvRect(OndrelEngine::Rect(0.25f, 0.25f, 0.5f, 0.5f));
+
+    GameObject& labelNode = Node("Label", &root, 40, 0, 150, 40);
+    mr::Ref<TextGraphic> label = Graphic<TextGraphic>(labelNode, Color(0.95f, 0.9f, 0.7f, 1));
+    label->ApplyBuiltinFont();
+    ASSERT_NE(label->get_Font().ObjectStart(), nullptr);
+    label->set_FontSize(24);
+    label->set_Alignment(OndrelEngine::TextAnchor::MiddleCenter);
+    label->set_HorizontalOverflow(1);
+    label->set_Text(mr::String::FromUtf8("Brelloq"));
+    mr::Ref<OutlineEffect> outline = Add<OutlineEffect>(labelNode);
+    outline->set_shadowColor(Color(0.1f, 0.2f, 0.8f, 1));
+    outline->set_shadowOffset(Vector2(1.5f, 1.5f));
+    mr::Ref<ShadowEffect> shadow = Add<ShadowEffect>(labelNode);
+    shadow->set_shadowColor(Color(0, 0, 0, 0.8f));
+    shadow->set_shadowOffset(Vector2(3, -3));
+
+    const std::vector<uint8_t> pixels = Draw();
+    EXPECT_EQ(harness.Log().Entries().size(), 0u);
+    const GoldenImage::Comparison golden = GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/UI"), "effects", kWidth, kHeight,
+        pixels.data(), GoldenImage::Tolerance{2, 255, 5});
+    EXPECT_TRUE(golden.matches) << golden.message;
+
+    // The raw image shows the checker's middle half: 64 pixels over 32 texels, squares of 16.
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &pixels[(size_t(y) * kWidth + size_t(x)) * 4];
+        return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+    };
+    EXPECT_EQ(at(16 + 8, 32 + 8), "230,200,40");
+    EXPECT_EQ(at(16 + 24, 32 + 8), "40,90,200");
 }
 } // namespace UiGoldenTests
