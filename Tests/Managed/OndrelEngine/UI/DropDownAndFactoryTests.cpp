@@ -31,6 +31,8 @@ class DropDownScene : public UiControlsGoldenMesa
 protected:
     Fake realTime{"OndrelEngine.Time::get_realtimeSinceStartup", +[]() { return g_RealTime; }};
     Fake playing{"OndrelEngine.Application::get_isPlaying", +[]() { return g_Playing; }};
+    // The play flag under both spellings other tests fake it by.
+    Fake playingCall{"OndrelEngine.Application::get_isPlaying()", +[]() { return g_Playing; }};
     GameObject* canvasRoot = nullptr;
     mr::Ref<ManagedGameObject> built;
     mr::Ref<DropDownList> list;

@@ -129,6 +129,7 @@ protected:
     bool madeTextureIdMap = false;
     std::unique_ptr<PathNamePersistentManager> persistent;
     bool fonts = false;
+    bool errorShader = false;
 
     void SetUp() override
     {
@@ -183,6 +184,10 @@ protected:
                 CleanupSharedPassContext();
         }
         assets.clear();
+        // The stand-in error shader's form became the default every shader starts from: it goes.
+        if (errorShader)
+            ::Shader::UnloadDefaultShaders();
+        errorShader = false;
         g_Material = nullptr;
         g_White = nullptr;
         if (fonts)
@@ -281,6 +286,23 @@ protected:
         assets.push_back(PPtr<Object>(atlas));
         assets.push_back(PPtr<Object>(material));
         assets.push_back(PPtr<Object>(font));
+    }
+    // The resource table's error shader (the built-in UI shader stands in), which a material made
+    // after the table exists asks for; after RegisterBuiltinFont.
+    void RegisterErrorShader()
+    {
+        BakedShader baked;
+        std::vector<std::string> errors;
+        ShaderBakeOptions options;
+        options.validate = false;
+        ASSERT_TRUE(BakeShaderFile(TestSupport::SourcePath("Tools/OndrelAssetBaker/Shaders/UI-Default.shader"), options, baked, errors));
+        const int32_t id = GetBuiltinResourceManager()->GetResourceInstanceID(&ClassType::Shader, "Internal-ErrorShader.shader");
+        auto* error = static_cast<::Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, id, kMemShader, kCreateObjectDefault));
+        ObjectTransferVia<BakedShaderTypeName> in{error};
+        ReadBytes<BinaryReadTransfer>(baked.bytes, in);
+        error->AfterLoad(0);
+        assets.push_back(PPtr<Object>(error));
+        errorShader = true;
     }
     // A sprite of the picture's rectangle with the border (left, bottom, right, top), unpacked.
     mr::Ref<OndrelEngine::Sprite> MakeSprite(::Texture2D& texture, const Rectf& rect, const Vector4f& border, float pixelsPerUnit)
