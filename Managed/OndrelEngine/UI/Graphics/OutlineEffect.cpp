@@ -9,20 +9,19 @@ void OutlineEffect::ModifyMesh(mr::Ref<VertexHelper> builder)
     if (!IsActive())
         return;
     mr::Ref<VertexList> list = ListPool<UIVertex>::Get();
-    builder->ExportTriangleList(list);
-    const int32_t n = list->get_Count();
-    // The final size at once, so that the four passes never grow the list.
-    const int64_t needed = int64_t(n) * 5;
+    // The final size at once, so that neither the export nor the four passes grow the list.
+    const int64_t needed = int64_t(builder->get_IndexCount()) * 5;
     if (list->get_Capacity() < needed && needed <= INT32_MAX)
         list->set_Capacity(int32_t(needed));
+    ExportTriangles(builder, list);
+    const int32_t n = list->get_Count();
     const Color32 c = Color32::FromColor(shadowColor);
     const float dx = shadowOffset.x, dy = shadowOffset.y;
     AppendShadowCopy(list, c, 0, n, dx, dy);
     AppendShadowCopy(list, c, n, n * 2, dx, -dy);
     AppendShadowCopy(list, c, n * 2, n * 3, -dx, dy);
     AppendShadowCopy(list, c, n * 3, n * 4, -dx, -dy);
-    builder->Clear();
-    builder->AddTriangleList(list);
+    ReplaceWithTriangles(builder, list);
     ListPool<UIVertex>::Release(list);
 }
 } // namespace OndrelEngine::UI

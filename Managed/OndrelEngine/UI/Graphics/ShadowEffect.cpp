@@ -90,15 +90,89 @@ void ShadowEffect::AppendShadowCopy(mr::Ref<VertexList> vertices, Color32 color,
     ++vertices->_version;
 }
 
+namespace
+{
+template <class T>
+T* ItemsOf(System::Collections::Generic::List<T>& list)
+{
+    return reinterpret_cast<T*>(list._items.get()->Elements());
+}
+} // namespace
+
+void ShadowEffect::ExportTriangles(mr::Ref<VertexHelper> builder, mr::Ref<VertexList> list)
+{
+    const int32_t n = builder->get_IndexCount();
+    const int32_t vertexCount = builder->get_VertexCount();
+    const int32_t* indices = ItemsOf(*builder->indices);
+    for (int32_t i = 0; i < n; ++i)
+        if (static_cast<uint32_t>(indices[i]) >= static_cast<uint32_t>(vertexCount))
+        {
+            // A graphic's own bad indices: the engine's conversion reports them.
+            builder->ExportTriangleList(list);
+            return;
+        }
+    list->Clear();
+    if (list->get_Capacity() < n)
+        list->set_Capacity(n);
+    UIVertex* out = ItemsOf(*list);
+    const Vector3* positions = ItemsOf(*builder->positions);
+    const Color32* colors = ItemsOf(*builder->colors);
+    const Vector2* uv0 = ItemsOf(*builder->uv0s);
+    const Vector2* uv1 = ItemsOf(*builder->uv1s);
+    const Vector2* uv2 = ItemsOf(*builder->uv2s);
+    const Vector2* uv3 = ItemsOf(*builder->uv3s);
+    const Vector3* normals = ItemsOf(*builder->normals);
+    const Vector4* tangents = ItemsOf(*builder->tangents);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const int32_t at = indices[i];
+        UIVertex& v = out[i];
+        v.position = positions[at];
+        v.normal = normals[at];
+        v.color = colors[at];
+        v.uv0 = uv0[at];
+        v.uv1 = uv1[at];
+        v.uv2 = uv2[at];
+        v.uv3 = uv3[at];
+        v.tangent = tangents[at];
+    }
+    list->_size = n;
+    ++list->_version;
+}
+
+void ShadowEffect::ReplaceWithTriangles(mr::Ref<VertexHelper> builder, mr::Ref<VertexList> list)
+{
+    builder->Clear();
+    const int32_t n = list->get_Count();
+    if (n == 0)
+        return;
+    const UIVertex* in = ItemsOf(*list);
+    VertexHelper::AppendedVertices slots = builder->AppendVertices(n);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const UIVertex& v = in[i];
+        slots.positions[i] = v.position;
+        slots.colors[i] = v.color;
+        slots.uv0s[i] = v.uv0;
+        slots.uv1s[i] = v.uv1;
+        slots.uv2s[i] = v.uv2;
+        slots.uv3s[i] = v.uv3;
+        slots.normals[i] = v.normal;
+        slots.tangents[i] = v.tangent;
+    }
+    int32_t* indices = builder->AppendIndices(n);
+    for (int32_t i = 0; i < n; ++i)
+        indices[i] = i;
+}
+
 void ShadowEffect::ModifyMesh(mr::Ref<VertexHelper> builder)
 {
     if (!IsActive())
         return;
     mr::Ref<VertexList> list = ListPool<UIVertex>::Get();
-    builder->ExportTriangleList(list);
+    ExportTriangles(builder, list);
     AppendShadowCopy(list, Color32::FromColor(shadowColor), 0, list->get_Count(), shadowOffset.x, shadowOffset.y);
-    builder->Clear();
-    builder->AddTriangleList(list);
+    ReplaceWithTriangles(builder, list);
     ListPool<UIVertex>::Release(list);
 }
 } // namespace OndrelEngine::UI

@@ -46,5 +46,11 @@ public:
         AppendShadowCopy(vertices, color, start, end, dx, dy);
     }
     void ModifyMesh(mr::Ref<VertexHelper> builder) override;
+
+    // The builder's ExportTriangleList and AddTriangleList, done on its channels in place (the
+    // effects' hot path): one record per index into the list, and the content replaced by the
+    // records as a plain triangle list.
+    static void ExportTriangles(mr::Ref<VertexHelper> builder, mr::Ref<VertexList> list);
+    static void ReplaceWithTriangles(mr::Ref<VertexHelper> builder, mr::Ref<VertexList> list);
 };
 } // namespace OndrelEngine::UI
