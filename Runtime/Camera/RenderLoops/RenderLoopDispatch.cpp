@@ -8,14 +8,23 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Lighting/RenderSettings.h"
+#include "Runtime/Camera/RenderLoops/DeferredShadingLoop.h"
+#include "Runtime/Camera/RenderLoops/DepthPass.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/LegacyDeferredLoop.h"
+#include "Runtime/Camera/RenderLoops/MotionVectorsLoop.h"
+#include "Runtime/Camera/RenderLoops/ReplacementPass.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SharedRendererData.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/SubShader.h"
 
 namespace
@@ -275,17 +284,26 @@ void DoRenderLoop(CameraRenderLoop& holder, int renderingPath, CullResults& resu
     BuildRenderQueueItems(*context, results.replacementShader, results.replacementTag);
     // Colours are written as they are: the project's colour space is gamma.
     device->SetSRGBWrite(false);
+    DeferredLoopOutputs deferred;
     if (renderingPath == 2 || renderingPath == 3)
     {
-        // The deferred paths are not built: their opaque objects take the forward loop, and the
-        // deferred leftovers step has nothing left to draw.
         ReportRenderLoopStep(renderingPath == 3 ? "deferred shading" : "legacy deferred lighting");
+        dynamic_array<RenderQueueItem> leftovers(renderingPath == 3 ? kMemTempJobAlloc : kMemTempAlloc);
+        if (renderingPath == 3)
+            RenderDeferredShadingLoop(*context, context->opaqueItems, leftovers, results, deferred);
+        else
+            RenderLegacyDeferredLighting(*context, context->opaqueItems, leftovers, results, deferred);
+        RenderDeferredLeftovers(renderingPath, *context, results, deferred, leftovers);
     }
-    ReportRenderLoopStep("opaque");
-    RenderForwardShaderLoop(*context, context->opaqueItems, results, true, false, true, 0);
+    else
+    {
+        ReportRenderLoopStep("opaque");
+        RenderForwardShaderLoop(*context, context->opaqueItems, results, true, false, true, 0);
+    }
     ReportRenderLoopStep("skybox");
     camera.RenderSkybox();
     ReportRenderLoopStep("motion vectors");
+    RenderMotionVectors(*context);
     ReportRenderLoopStep("halos");
     camera.SetupStereoBufferMode();
     ReportRenderLoopStep("opaque image effects");
@@ -296,5 +314,68 @@ void DoRenderLoop(CameraRenderLoop& holder, int renderingPath, CullResults& resu
     ReportRenderLoopStep("transparent");
     RenderForwardShaderLoop(*context, context->transparentItems, results, false, false, false, 0);
     ReportRenderLoopStep("depth textures");
+    if (ShaderPassContext* passContext = GetSharedPassContext())
+        RenderDepthTexturesFromItems(*context, deferred, context->transparentItems, false, false, *passContext);
     SetCameraMatricesOnDevice(camera, true);
+}
+
+void RenderDeferredLeftovers(int renderingPath, RenderLoopContext& context, CullResults& results, const DeferredLoopOutputs& outputs,
+    const dynamic_array<RenderQueueItem>& leftovers)
+{
+    if (leftovers.empty())
+        return;
+    // Fog is left to the deferred pass of the shading path: the forward leftovers draw without it.
+    RenderSettings* settings = renderingPath == 3 ? GetRenderSettings() : nullptr;
+    const bool fog = settings != nullptr && settings->m_Fog;
+    if (settings != nullptr)
+        settings->SetUseFog(false);
+    ReportRenderLoopStep("opaque");
+    RenderForwardShaderLoop(context, leftovers, results, true, true, false, 128);
+    if (ShaderPassContext* passContext = GetSharedPassContext())
+        RenderDepthTexturesFromItems(context, outputs, leftovers, true, true, *passContext);
+    if (settings != nullptr)
+        settings->SetUseFog(fog);
+}
+
+void RenderDepthTexturesFromItems(RenderLoopContext& context, const DeferredLoopOutputs& outputs, const dynamic_array<RenderQueueItem>& items,
+    bool skipDepth, bool leftover, ShaderPassContext& passContext)
+{
+    if (outputs.depthTexture == nullptr || items.empty() || context.camera == nullptr)
+        return;
+    Camera& camera = *context.camera;
+    RenderTexture* target = camera.GetCurrentTargetTexture();
+    RenderSurfaceBase* depth = target != nullptr ? target->m_DepthSurface : nullptr;
+    const uint32_t setupFlags = leftover ? 4u : 36u;
+    const int32_t mode = camera.GetDepthTextureMode();
+    if (!skipDepth && GetGraphicsCaps().deferredRendersDepthTexture && (mode & kDepthTextureDepth) != 0)
+    {
+        if (outputs.depthTextureProduced)
+            RenderTexture::SetActive(outputs.depthTexture, 0, -1, 0, 0);
+        else
+        {
+            RenderSurfaceBase* colors[1] = {outputs.depthTexture->m_ColorSurface};
+            RenderTexture* textures[1] = {outputs.depthTexture};
+            RenderTexture::SetActiveMRT(1, colors, depth, textures, 0, -1, 0, 0);
+        }
+        RenderDepthPassFromItems(items, context.sharedRendererData, ReplacementSelector{}, false, passContext);
+        camera.SetupRender(&passContext, camera.GetRenderParams(), setupFlags);
+    }
+    if (outputs.depthNormalsTexture != nullptr && (mode & kDepthTextureDepthNormals) != 0)
+    {
+        const GraphicsSettings* settings = GetGraphicsSettingsIfExists();
+        if (settings == nullptr)
+            return;
+        const BuiltinShaderSettings& setting = settings->GetBuiltinShaderSettings(GraphicsSettings::kBuiltinDepthNormals);
+        Object* object = setting.m_Shader.Dereference();
+        if (setting.m_Mode == 0 || object == nullptr || !object->IsDerivedFrom(&ClassType::Shader))
+            return;
+        RenderSurfaceBase* colors[1] = {outputs.depthNormalsTexture->m_ColorSurface};
+        RenderTexture* textures[1] = {outputs.depthNormalsTexture};
+        RenderTexture::SetActiveMRT(1, colors, depth, textures, 0, -1, 0, 0);
+        ReplacementSelector selector;
+        selector.shader = static_cast<Shader*>(object);
+        selector.tag = GetShaderTagID("RenderType");
+        RenderReplacementPassFromItems(items, context.sharedRendererData, selector, passContext);
+        camera.SetupRender(&passContext, camera.GetRenderParams(), setupFlags);
+    }
 }

@@ -72,6 +72,16 @@ void SetCameraMatricesOnDevice(Camera& camera, bool regularProjection);
 // switch is restored on every exit.
 void DoRenderLoop(CameraRenderLoop& holder, int renderingPath, CullResults& results, void* shadowCache, bool extraRenderFlag);
 
+struct DeferredLoopOutputs;
+// The opaque items a deferred loop handed back, drawn with the forward loop (fog off for the
+// deferred shading path), then into the depth-normals texture.
+void RenderDeferredLeftovers(int renderingPath, RenderLoopContext& context, CullResults& results, const DeferredLoopOutputs& outputs,
+    const dynamic_array<RenderQueueItem>& leftovers);
+// The camera depth textures of the deferred paths from an item list (nothing without a depth
+// texture): depth unless `skipDepth`, depth-normals with the built-in depth-normals shader.
+void RenderDepthTexturesFromItems(RenderLoopContext& context, const DeferredLoopOutputs& outputs, const dynamic_array<RenderQueueItem>& items,
+    bool skipDepth, bool leftover, ShaderPassContext& passContext);
+
 // The steps around the loops that belong to later work (skybox events, motion vectors, halos,
 // opaque image effects, the deferred paths' depth textures): a recording hook for tests, called
 // with the step's name in the order the dispatch reaches it. Null: none.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Math/Matrix4x4.h"
 
 class Shader;
 struct RenderNode;
@@ -43,9 +44,22 @@ struct ForwardPassItem
 };
 inline constexpr uint32_t kForwardPassFirstPass = 1u << 24;
 
+class SharedMaterialData;
+
+// One object of the motion-vector loop: the item it draws, what it draws with, and the matrices
+// of its draw. The sort reads the item index alone (first, so a draw can be made from it).
 struct MotionVectorDraw
 {
     int32_t itemIndex;
+    SharedMaterialData* material = nullptr;
+    Shader* shader = nullptr;
+    const void* pass = nullptr;
+    int32_t passIndex = -1;
+    Matrix4x4f previousViewProjection{};
+    Matrix4x4f previousWorld{};
+    Matrix4x4f nonJitteredViewProjection{};
+    Matrix4x4f stereoPreviousViewProjection[2]{};
+    Matrix4x4f stereoNonJitteredViewProjection[2]{};
 };
 
 // What the comparators read besides the entries: the loop's items and their render nodes, and
