@@ -225,6 +225,9 @@ protected:
             ReleaseStackTextures(m_Stack);
             GetRenderManager().SetCurrentCamera(nullptr, nullptr);
         }
+        if (m_Camera != nullptr)
+            m_Camera->SetCurrentTargetTexture(nullptr);
+        RenderTexture::SetActive(nullptr);
         GetRenderBufferManager().Cleanup();
         if (m_Settings != nullptr)
         {
@@ -351,6 +354,22 @@ protected:
 
     // The camera's stack (for the built-in temporaries) and graphics settings with the legacy
     // deferred shader of two passes.
+    // The camera's stack and graphics settings with a deferred shading shader of `passes` passes;
+    // the camera draws into a 64 x 64 temporary of the colour format (2 is HDR).
+    void InstallDeferredShading(int passes, int colorFormat)
+    {
+        m_Stack.currentCamera = m_Stack.firstCamera = m_Stack.lastCamera = m_Camera;
+        GetRenderManager().SetCurrentCamera(m_Camera, &m_Stack);
+        m_StackInstalled = true;
+        m_Settings = Make<GraphicsSettings>(ClassType::GraphicsSettings);
+        m_Settings->m_BuiltinShaders[GraphicsSettings::kDeferred].m_Shader.instanceID = MakeShader(false, passes)->GetInstanceID();
+        SetGameManager(6, m_Settings);
+        m_Target = GetRenderBufferManager().GetTempBuffer(64, 64, 2, colorFormat, 0, 1, 1);
+        m_Camera->SetCurrentTargetTexture(m_Target);
+        m_Camera->SetupRender(GetSharedPassContext(), m_Camera->GetRenderParams(), 0);
+    }
+    RenderTexture* m_Target = nullptr;
+
     void InstallStackAndLegacyShader()
     {
         m_Stack.currentCamera = m_Stack.firstCamera = m_Stack.lastCamera = m_Camera;
@@ -538,6 +557,7 @@ TEST_P(LegacyDeferredDepthTest, DepthOutputByRendererAndTheFakeLightBuffer)
     m_StackInstalled = false;
     GetRenderManager().SetCurrentCamera(nullptr, nullptr);
     // The pooled temporaries go with the device that made them.
+    RenderTexture::SetActive(nullptr);
     GetRenderBufferManager().Cleanup();
     SetGfxDevice(&m_Device);
 }
@@ -574,4 +594,126 @@ TEST_F(DeferredLoopTest, LegacyNormalsPassMarksEachObjectAndHandsUnsupportedOnes
     EXPECT_EQ(byNode[3], 192 | 4) << "layer 7: bit 2";
     EXPECT_EQ(m_Stack.builtinTextures[8] != nullptr ? std::string(m_Stack.builtinTextures[8]->GetName()) : "", "Light Buffer");
 }
+
+// One camera render of the deferred shading loop over one deferred object, by camera: the
+// G-buffer it makes, its clears, the final pass an LDR camera draws and the depth texture it
+// resolves on OpenGL ES 3.
+struct DeferredCameraCase
+{
+    const char* what;
+    int colorFormat;
+    uint32_t clearFlags;
+};
+class DeferredCameraTest : public DeferredLoopTest, public ::testing::WithParamInterface<DeferredCameraCase>
+{
+};
+
+TEST_P(DeferredCameraTest, GBufferClearsAndFinalPass)
+{
+    const DeferredCameraCase& c = GetParam();
+    Shader* deferred = MakeShader(true);
+    MakeItems({{deferred, 0, 0xFFFF}});
+    InstallDeferredShading(2, c.colorFormat);
+    m_Camera->SetClearFlags(c.clearFlags);
+    ShaderPassContext& passContext = *GetSharedPassContext();
+    passContext.properties.SetFloat(GetLoopPropertyNames().stencilNonBackground, 0.0f, 0);
+    m_Device.ClearCalls();
+    CullResults results;
+    dynamic_array<RenderQueueItem> leftovers(kMemTempAlloc);
+    DeferredLoopOutputs outputs;
+    RenderDeferredShadingLoop(*m_Context, m_Context->opaqueItems, leftovers, results, outputs);
+    const bool hdr = c.colorFormat == 2;
+    EXPECT_EQ(m_Camera->GetUsingHDR(), hdr) << c.what;
+    for (int type : {10, 11, 12})
+    {
+        ASSERT_NE(m_Stack.builtinTextures[type], nullptr) << c.what << " " << type;
+        EXPECT_STREQ(m_Stack.builtinTextures[type]->GetName(), "Deferred GBuffer");
+    }
+    EXPECT_EQ(m_Stack.builtinTextures[13] != nullptr, !hdr) << c.what << ": an HDR camera's target holds the emission";
+    EXPECT_EQ(m_Stack.builtinTextures[16], nullptr) << "no shadowmask target without shadowmask lights";
+    EXPECT_EQ(m_Stack.builtinTextures[12]->GetColorFormat(), GetGraphicsCaps().supportsRenderTextureFormat[8] ? 8 : 0);
+    const float finalPass = passContext.properties.GetFloat(passContext.properties.FindPropertyIndex(GetLoopPropertyNames().stencilNonBackground, 0));
+    EXPECT_EQ(finalPass, hdr ? 0.0f : 128.0f) << c.what << ": the final pass runs for LDR cameras only";
+    bool clearedDepthOrStencil = false, clearedAll = false;
+    for (const RecordedGfxCall& call : m_Device.GetCalls())
+        if (call.slot == kGfxSlotClear)
+        {
+            clearedDepthOrStencil |= (call.ints[0] & (kGfxClearDepth | kGfxClearStencil)) != 0;
+            clearedAll |= call.ints[0] == kGfxClearAll;
+        }
+    if (c.clearFlags == 4)
+        EXPECT_FALSE(clearedDepthOrStencil) << "clear flags 4 clear colour only";
+    else
+        EXPECT_TRUE(clearedAll) << c.what;
+    // OpenGL ES 3: the depth is resolved into "Deferred Depth".
+    ASSERT_NE(outputs.depthTexture, nullptr) << c.what;
+    EXPECT_STREQ(outputs.depthTexture->GetName(), "Deferred Depth");
+    EXPECT_TRUE(outputs.depthTextureProduced);
+    EXPECT_EQ(outputs.depthNormalsTexture, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, DeferredCameraTest,
+    ::testing::Values(DeferredCameraCase{"solid colour LDR", 0, 2}, DeferredCameraCase{"clear nothing", 0, 4}, DeferredCameraCase{"HDR", 2, 2}));
+
+TEST_F(DeferredLoopTest, AShaderWithOnePassIsReportedAndNothingIsDrawn)
+{
+    Shader* deferred = MakeShader(true);
+    MakeItems({{deferred, 0, 0xFFFF}, {MakeShader(false), 0, 0xFFFF}});
+    InstallDeferredShading(1, 0);
+    CullResults results;
+    dynamic_array<RenderQueueItem> leftovers(kMemTempAlloc);
+    DeferredLoopOutputs outputs;
+    RenderDeferredShadingLoop(*m_Context, m_Context->opaqueItems, leftovers, results, outputs);
+    EXPECT_GE(m_Log.Count("This custom render path shader needs to have at least 2 passes."), 1u);
+    EXPECT_EQ(m_Stack.builtinTextures[10], nullptr) << "no G-buffer";
+    EXPECT_TRUE(leftovers.empty()) << "nothing is handed to the forward loop either";
+    EXPECT_EQ(outputs.depthTexture, nullptr);
+}
+
+TEST_F(DeferredLoopTest, DepthNormalsStayNullWithoutTheCombineShader)
+{
+    MakeItems({{MakeShader(true), 0, 0xFFFF}});
+    InstallDeferredShading(2, 0);
+    m_Camera->SetDepthTextureMode(kDepthTextureDepthNormals);
+    CullResults results;
+    dynamic_array<RenderQueueItem> leftovers(kMemTempAlloc);
+    DeferredLoopOutputs outputs;
+    RenderDeferredShadingLoop(*m_Context, m_Context->opaqueItems, leftovers, results, outputs);
+    EXPECT_EQ(outputs.depthNormalsTexture, nullptr);
+    EXPECT_EQ(m_Stack.builtinTextures[4], nullptr);
+}
+
+// "Deferred Depth" is resolved only on OpenGL ES 3 and desktop OpenGL.
+class DeferredDepthByRendererTest : public DeferredLoopTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(DeferredDepthByRendererTest, ResolvedDepth)
+{
+    const int renderer = GetParam();
+    ScopedGraphicsCaps savedCaps;
+    GetRenderBufferManager().Cleanup();
+    RecordingGfxDevice device(renderer);
+    RecordingGfxDevice::ApplyCapsProfile(GetGraphicsCaps(), renderer);
+    SetGfxDevice(&device);
+    MakeItems({{MakeShader(true), 0, 0xFFFF}});
+    InstallDeferredShading(2, 0);
+    CullResults results;
+    dynamic_array<RenderQueueItem> leftovers(kMemTempAlloc);
+    DeferredLoopOutputs outputs;
+    RenderDeferredShadingLoop(*m_Context, m_Context->opaqueItems, leftovers, results, outputs);
+    const bool resolved = renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
+    EXPECT_EQ(outputs.depthTextureProduced, resolved) << renderer;
+    EXPECT_EQ(m_Stack.builtinTextures[5] != nullptr, resolved) << renderer;
+    m_Camera->SetCurrentTargetTexture(nullptr);
+    ReleaseStackTextures(m_Stack);
+    m_StackInstalled = false;
+    GetRenderManager().SetCurrentCamera(nullptr, nullptr);
+    RenderTexture::SetActive(nullptr);
+    GetRenderBufferManager().Cleanup();
+    SetGfxDevice(&m_Device);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, DeferredDepthByRendererTest,
+    ::testing::Values(kGfxRendererOpenGLES20, kGfxRendererOpenGLES3x, kGfxRendererMetal, kGfxRendererOpenGLCore));
 } // namespace
