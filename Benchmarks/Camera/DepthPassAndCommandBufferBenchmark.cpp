@@ -3,8 +3,10 @@
 // ShaderPropertySheet::SetVector calls with the same names and values. DepthPass: the depth pass
 // over 10,000 opaque nodes (one material with a shadow-caster pass, preparation, job sort and the
 // batched draws), against the forward opaque loop over the same nodes (its items, passes, sort and
-// draws). Both loops apply passes through a pass function that does nothing; the nodes' draw
-// callbacks only count.
+// draws). MotionVectorObjects: the motion-vector loop over 1,000 moving opaque nodes (the camera
+// pass, the draw list, its sort and one object draw each), against the forward opaque loop over
+// the same nodes. The loops apply passes through a pass function that does nothing; the nodes'
+// draw callbacks only count.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -16,6 +18,11 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderLoops/DepthPass.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/MotionVectorsLoop.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -34,6 +41,7 @@ namespace
 {
 constexpr int kVectorCount = 1000;
 constexpr int kNodeCount = 10000;
+constexpr int kMovingNodeCount = 1000;
 uint64_t g_Draws = 0;
 
 class BenchScreen final : public ScreenManager
@@ -119,11 +127,11 @@ struct World
     }
 
     // The nodes of one render: a grid of quads in front of the camera.
-    SharedRendererData* MakeNodes()
+    SharedRendererData* MakeNodes(int count = kNodeCount, bool moving = false)
     {
         SharedRendererData* shared = ONDREL_NEW(SharedRendererData, kMemTempJobAlloc)();
-        shared->renderNodes.Reserve(kNodeCount);
-        for (int i = 0; i < kNodeCount; ++i)
+        shared->renderNodes.Reserve(count);
+        for (int i = 0; i < count; ++i)
         {
             RenderNode& node = *shared->renderNodes.AddNode();
             const Vector3f centre(float(i % 100) - 50.0f, float(i / 100) - 50.0f, float(i % 37));
@@ -140,9 +148,15 @@ struct World
             node.batchingKey = DrawBatcher::kKeyMayBatch;
             node.drawCallback = &CountDraw;
             node.drawMultipleCallback = &CountBatch;
+            node.prevWorldMatrix = node.worldMatrix;
+            if (moving)
+            {
+                node.prevWorldMatrix.SetTranslate(centre - Vector3f(0.1f, 0.0f, 0.0f));
+                node.rendererFlags = 1u << RendererFlags::kMotionVectorsShift;
+            }
             material->AddRef();
         }
-        shared->renderNodes.SetJobNodeCount(kNodeCount);
+        shared->renderNodes.SetJobNodeCount(count);
         return shared;
     }
 };
@@ -213,4 +227,75 @@ void BM_DepthPass_Baseline(benchmark::State& state)
     shared->Release();
 }
 BENCHMARK(BM_DepthPass_Baseline)->Unit(benchmark::kMicrosecond);
+
+// The forward loop over the moving nodes, as the baseline of the motion-vector loop.
+void BM_MotionVectorObjects_Baseline(benchmark::State& state)
+{
+    World& world = GetWorld();
+    SharedRendererData* shared = world.MakeNodes(kMovingNodeCount, true);
+    CullResults results;
+    results.camera = world.camera;
+    results.culled = true;
+    CameraRenderLoop holder;
+    CreateRenderLoopContext(*world.camera, shared, &holder.context);
+    PrepareSortParameters(holder, false, false);
+    BuildRenderQueueItems(*holder.context, nullptr, 0);
+    g_Draws = 0;
+    for (auto _ : state)
+        RenderForwardShaderLoop(*holder.context, holder.context->opaqueItems, results, true, false, false, 0);
+    ReleaseRenderLoopContext(holder);
+    state.counters["draws"] = double(g_Draws) / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kMovingNodeCount);
+    shared->Release();
+}
+BENCHMARK(BM_MotionVectorObjects_Baseline)->Unit(benchmark::kMicrosecond);
+
+void BM_MotionVectorObjects_Engine(benchmark::State& state)
+{
+    World& world = GetWorld();
+    SharedRendererData* shared = world.MakeNodes(kMovingNodeCount, true);
+    // The built-in motion-vector shader: two passes, then the objects' MOTIONVECTORS pass.
+    Shader* motion = Make<Shader>(ClassType::Shader);
+    RuntimeShader* form = ONDREL_NEW(RuntimeShader, kMemShader)();
+    SubShader* sub = ONDREL_NEW(SubShader, kMemShader)();
+    for (int p = 0; p < 3; ++p)
+    {
+        ShaderPass* pass = ONDREL_NEW(ShaderPass, kMemShader)(ShaderPass::kKindNormal);
+        if (p == 2)
+        {
+            pass->GetTags()[GetShaderTagID("LightMode")] = GetShaderTagID("MOTIONVECTORS");
+            pass->ClassifyLightMode();
+        }
+        sub->AddPass(pass);
+    }
+    form->AddSubShader(sub);
+    motion->SetRuntimeShader(form);
+    form->Resolve(motion);
+    GraphicsSettings* settings = Make<GraphicsSettings>(ClassType::GraphicsSettings);
+    settings->m_BuiltinShaders[GraphicsSettings::kMotionVectors].m_Shader.instanceID = motion->GetInstanceID();
+    SetGameManager(6, settings);
+    GetGraphicsCaps().supportsRenderTextureFormat[13] = true;
+    world.camera->SetDepthTextureMode(kDepthTextureDepth | kDepthTextureMotionVectors);
+    CameraStackState stack;
+    stack.currentCamera = stack.firstCamera = stack.lastCamera = world.camera;
+    GetRenderManager().SetCurrentCamera(world.camera, &stack);
+    SetMotionVectorPassApplyFunction(&ApplyNothing);
+    CameraRenderLoop holder;
+    CreateRenderLoopContext(*world.camera, shared, &holder.context);
+    PrepareSortParameters(holder, false, false);
+    BuildRenderQueueItems(*holder.context, nullptr, 0);
+    g_Draws = 0;
+    for (auto _ : state)
+        RenderMotionVectors(*holder.context);
+    ReleaseRenderLoopContext(holder);
+    state.counters["draws"] = double(g_Draws) / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kMovingNodeCount);
+    SetMotionVectorPassApplyFunction(nullptr);
+    ReleaseStackTextures(stack);
+    GetRenderManager().SetCurrentCamera(world.camera);
+    world.camera->SetDepthTextureMode(0);
+    SetGameManager(6, nullptr);
+    shared->Release();
+}
+BENCHMARK(BM_MotionVectorObjects_Engine)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -440,8 +440,7 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const ActiveLight& li
     const Matrix4x4f savedProjection = device.GetProjectionMatrix();
     if (volume.asQuad)
     {
-        // The quad is drawn in viewport units whatever the user's face culling.
-        device.SetUserBackfaceMode(false);
+        // The quad is drawn in viewport units, with culling off (below) whatever the user's face culling.
         Matrix4x4f ortho;
         ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, camera.GetFar());
         device.SetProjectionMatrix(ortho);

@@ -643,7 +643,9 @@ void RenderDeferredShadingLoop(RenderLoopContext& context, const dynamic_array<R
         const bool wireframe = device->GetWireframe();
         device->SetWireframe(false);
         passContext.properties.SetFloat(names.stencilNonBackground, 128.0f, 0);
-        camera.Clear();
+        // Colour only: the depth and stencil are the G-buffer's, which the final pass, the skybox
+        // and the forward leftovers still test against.
+        camera.Clear(true);
         Texture* emission = gbuffer[3] != nullptr ? static_cast<Texture*>(gbuffer[3]) : static_cast<Texture*>(GetBuiltinWhiteTexture());
         GBufferSetGlobalTexture(passContext, names.lightBuffer, emission);
         RenderCameraCommandBuffers(camera, 8, passContext);

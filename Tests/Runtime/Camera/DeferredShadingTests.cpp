@@ -1,10 +1,11 @@
-// The deferred shading loop and its lights on the recording device: the stencil bits and
-// references of the G-buffer and of each light, the layer stencil table, the light volume choice,
-// the G-buffer layout, which items go forward, and lights drawn (or skipped) with fixture
-// visible-light records.
+// The deferred shading and legacy deferred loops, their lights, and the motion-vector loop on the
+// recording device: the stencil bits and references of the G-buffer and of each light, the layer
+// stencil table, the light volume choice, the G-buffer layout, which items go forward, lights
+// drawn (or skipped) with fixture visible-light records, and which objects get motion draws.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <string>
@@ -24,6 +25,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Camera/RenderLoops/LoopPropertyNames.h"
+#include "Runtime/Camera/RenderLoops/MotionVectorsLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SharedRendererData.h"
@@ -292,7 +294,19 @@ protected:
         Shader* shader;
         int layer;
         uint16_t lightmapIndex;
+        uint32_t rendererFlags = RendererFlags::kReceiveShadowsBit;
+        bool moved = false;
+        int32_t renderQueue = -1;
     };
+    static std::vector<int>& DrawnNodes()
+    {
+        static std::vector<int> drawn;
+        return drawn;
+    }
+    static void RecordNodeDraw(const RenderNodeQueue&, uint32_t nodeIndex, const void*, int)
+    {
+        DrawnNodes().push_back(static_cast<int>(nodeIndex));
+    }
     void MakeItems(const std::vector<NodeSpec>& specs)
     {
         m_Shared = ONDREL_NEW(SharedRendererData, kMemTempJobAlloc)();
@@ -304,16 +318,19 @@ protected:
             data->materialInstanceID = static_cast<int32_t>(i + 1);
             m_MaterialData.push_back(data);
             data->AddRef();
-            m_NodeMaterials[i] = RenderNodeMaterial{data, -1};
+            m_NodeMaterials[i] = RenderNodeMaterial{data, specs[i].renderQueue};
             RenderNode& node = *m_Shared->renderNodes.AddNode();
             node.worldMatrix.SetIdentity();
             node.prevWorldMatrix = node.worldMatrix;
+            if (specs[i].moved)
+                node.prevWorldMatrix.SetTranslate(Vector3f(0.1f, 0.0f, 0.0f));
+            node.drawCallback = &RecordNodeDraw;
             node.worldBounds = AABB(Vector3f(0.0f, 0.0f, 5.0f), Vector3f(0.5f, 0.5f, 0.5f));
             node.nodeKind = kRenderNodeRenderer;
             node.layer = specs[i].layer;
             node.lightmapIndex = specs[i].lightmapIndex;
             node.realtimeLightmapIndex = 0xFFFF;
-            node.rendererFlags = RendererFlags::kReceiveShadowsBit;
+            node.rendererFlags = specs[i].rendererFlags;
             node.materialCount = 1;
             node.materials = &m_NodeMaterials[i];
             node.sortingGroup = 0xFFFFFu << 12;
@@ -634,17 +651,21 @@ TEST_P(DeferredCameraTest, GBufferClearsAndFinalPass)
     EXPECT_EQ(m_Stack.builtinTextures[12]->GetColorFormat(), GetGraphicsCaps().supportsRenderTextureFormat[8] ? 8 : 0);
     const float finalPass = passContext.properties.GetFloat(passContext.properties.FindPropertyIndex(GetLoopPropertyNames().stencilNonBackground, 0));
     EXPECT_EQ(finalPass, hdr ? 0.0f : 128.0f) << c.what << ": the final pass runs for LDR cameras only";
-    bool clearedDepthOrStencil = false, clearedAll = false;
+    int depthClears = 0;
+    bool clearedAll = false;
     for (const RecordedGfxCall& call : m_Device.GetCalls())
         if (call.slot == kGfxSlotClear)
         {
-            clearedDepthOrStencil |= (call.ints[0] & (kGfxClearDepth | kGfxClearStencil)) != 0;
+            depthClears += (call.ints[0] & (kGfxClearDepth | kGfxClearStencil)) != 0 ? 1 : 0;
             clearedAll |= call.ints[0] == kGfxClearAll;
         }
     if (c.clearFlags == 4)
-        EXPECT_FALSE(clearedDepthOrStencil) << "clear flags 4 clear colour only";
+        EXPECT_EQ(depthClears, 0) << "clear flags 4 clear colour only";
     else
         EXPECT_TRUE(clearedAll) << c.what;
+    // The G-buffer's depth and stencil live on: only the clears before the G-buffer touch them
+    // (the HDR camera's own clear of its target, then the G-buffer's), never the final pass.
+    EXPECT_LE(depthClears, hdr ? 2 : 1) << c.what;
     // OpenGL ES 3: the depth is resolved into "Deferred Depth".
     ASSERT_NE(outputs.depthTexture, nullptr) << c.what;
     EXPECT_STREQ(outputs.depthTexture->GetName(), "Deferred Depth");
@@ -716,4 +737,52 @@ TEST_P(DeferredDepthByRendererTest, ResolvedDepth)
 
 INSTANTIATE_TEST_SUITE_P(Renderers, DeferredDepthByRendererTest,
     ::testing::Values(kGfxRendererOpenGLES20, kGfxRendererOpenGLES3x, kGfxRendererMetal, kGfxRendererOpenGLCore));
+
+// The motion-vector loop over one camera: nothing without the motion bit; then object draws by
+// mode, movement and own pass, transparent objects left out, and a texture with its own depth
+// for a camera without a target texture.
+TEST_F(DeferredLoopTest, MotionVectorObjectDrawsAndTheirTexture)
+{
+    ScopedGraphicsCaps savedCaps;
+    GetGraphicsCaps().supportsRenderTextureFormat[13] = true;
+    Shader* builtin = MakeShaderWithModes({"", "", "MOTIONVECTORS"});
+    Shader* plain = MakeShader(false);
+    Shader* own = MakeShaderWithModes({"", "MOTIONVECTORS"});
+    const uint32_t mode1 = 1u << RendererFlags::kMotionVectorsShift, mode2 = 2u << RendererFlags::kMotionVectorsShift;
+    MakeItems({{plain, 0, 0xFFFF, mode1, false}, {plain, 0, 0xFFFF, mode1, true}, {plain, 0, 0xFFFF, mode2, false}, {own, 0, 0xFFFF, mode1, false},
+        {plain, 0, 0xFFFF, 0, true}, {plain, 0, 0xFFFF, mode1, true, 3000}});
+    ASSERT_EQ(m_Context->transparentItems.size(), 1u);
+    m_Stack.currentCamera = m_Stack.firstCamera = m_Stack.lastCamera = m_Camera;
+    GetRenderManager().SetCurrentCamera(m_Camera, &m_Stack);
+    m_StackInstalled = true;
+    m_Settings = Make<GraphicsSettings>(ClassType::GraphicsSettings);
+    m_Settings->m_BuiltinShaders[GraphicsSettings::kMotionVectors].m_Shader.instanceID = builtin->GetInstanceID();
+    SetGameManager(6, m_Settings);
+    static std::vector<const Shader*> s_Shaders;
+    s_Shaders.clear();
+    DrawnNodes().clear();
+    const DrawPassApplyFunc previous = SetMotionVectorPassApplyFunction(
+        [](SharedMaterialData*, ShaderPassContext&, Shader* shader, ShaderPass*, int, void*, DrawPassInfo&) {
+            s_Shaders.push_back(shader);
+            return 1;
+        });
+
+    // Depth alone asks for no motion vectors.
+    m_Camera->SetDepthTextureMode(kDepthTextureDepth);
+    RenderMotionVectors(*m_Context);
+    EXPECT_TRUE(DrawnNodes().empty());
+    EXPECT_EQ(m_Stack.builtinTextures[15], nullptr);
+    m_Camera->SetDepthTextureMode(kDepthTextureDepth | kDepthTextureMotionVectors);
+    RenderMotionVectors(*m_Context);
+    SetMotionVectorPassApplyFunction(previous);
+    std::vector<int> drawn = DrawnNodes();
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<int>{1, 2, 3})) << "moved, forced and own-pass objects; no transparent or mode-0 ones";
+    ASSERT_EQ(s_Shaders.size(), 3u);
+    EXPECT_EQ(std::count(s_Shaders.begin(), s_Shaders.end(), own), 1) << "an own MOTIONVECTORS pass is used even when still";
+    EXPECT_EQ(std::count(s_Shaders.begin(), s_Shaders.end(), builtin), 2);
+    ASSERT_NE(m_Stack.builtinTextures[15], nullptr);
+    EXPECT_EQ(m_Stack.builtinTextures[15]->GetDepthFormat(), 2) << "no target texture: its own depth";
+    EXPECT_EQ(m_Stack.builtinTextures[15]->GetColorFormat(), 13);
+}
 } // namespace
