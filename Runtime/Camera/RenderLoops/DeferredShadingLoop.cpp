@@ -525,6 +525,14 @@ void RenderDeferredShadingLoop(RenderLoopContext& context, const dynamic_array<R
     for (int t = 0; t < kDeferredGBufferTargetCount; ++t)
         if (layout[t].present)
             gbuffer[t] = GBufferBuiltinTemporary(camera, layout[t].builtinType, kGBufferName, 0, layout[t].colorFormat, creation, layout[t].readWrite);
+    // Without its targets (no camera stack, or a pool that cannot make them) nothing can be drawn.
+    if (gbuffer[0] == nullptr || gbuffer[1] == nullptr || gbuffer[2] == nullptr || (!hdr && gbuffer[3] == nullptr))
+    {
+        device->ReleaseAsyncCommandArg(loop);
+        passContext.applyStencilState = 1;
+        passContext.keywords = savedKeywords;
+        return;
+    }
     RenderSurfaceBase* depth = camera.HasExplicitTargetBuffers() && camera.GetTargetDepthBuffer() != nullptr ? camera.GetTargetDepthBuffer()
                                : target != nullptr ? target->m_DepthSurface : device->GetBackBufferDepthSurface();
     if (hdr)
