@@ -785,4 +785,32 @@ TEST_F(DeferredLoopTest, MotionVectorObjectDrawsAndTheirTexture)
     EXPECT_EQ(m_Stack.builtinTextures[15]->GetDepthFormat(), 2) << "no target texture: its own depth";
     EXPECT_EQ(m_Stack.builtinTextures[15]->GetColorFormat(), 13);
 }
+
+// The G-buffer's stencil reference per object: deferred, unbaked, and the bit of a layer a light
+// excludes.
+TEST_F(DeferredLoopTest, GBufferObjectsCarryTheirStencilReference)
+{
+    Shader* deferred = MakeShader(true);
+    MakeItems({{deferred, 0, 0xFFFF}, {deferred, 3, 2}, {deferred, 5, 0xFFFF}});
+    InstallDeferredShading(2, 0);
+    AddLight(kLightDirectional, 10.0f, ~((1u << 3) | (1u << 5)), 0, false, false, "sun");
+    CullResults results;
+    for (const ActiveLight& light : m_Lights.m_Lights)
+    {
+        light.light->AddRef();
+        results.visibleLights.m_Lights.push_back(light);
+    }
+    static std::map<int32_t, int> s_References;
+    s_References.clear();
+    const DeferredGBufferStencilHook previous =
+        SetDeferredGBufferStencilHook([](int32_t node, int reference) { s_References[node] = reference; });
+    dynamic_array<RenderQueueItem> leftovers(kMemTempAlloc);
+    DeferredLoopOutputs outputs;
+    RenderDeferredShadingLoop(*m_Context, m_Context->opaqueItems, leftovers, results, outputs);
+    SetDeferredGBufferStencilHook(previous);
+    EXPECT_TRUE(leftovers.empty());
+    EXPECT_EQ(s_References[0], 128 | 64) << "unbaked";
+    EXPECT_EQ(s_References[1], 128 | 8) << "lightmapped, first excluded layer: bit 3";
+    EXPECT_EQ(s_References[2], 128 | 64 | 4) << "unbaked, second excluded layer: bit 2";
+}
 } // namespace
