@@ -15,6 +15,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Lighting/ActiveLights.h"
 #include "Runtime/Camera/RenderLoops/DeferredLightsPass.h"
+#include "Runtime/Camera/RenderLoops/DeferredReflectionsPass.h"
 #include "Runtime/Camera/RenderLoops/DeferredShadingLoop.h"
 #include "Runtime/Camera/RenderLoops/LegacyDeferredLightPass.h"
 #include "Runtime/Camera/RenderLoops/LegacyDeferredLoop.h"
@@ -812,5 +813,30 @@ TEST_F(DeferredLoopTest, GBufferObjectsCarryTheirStencilReference)
     EXPECT_EQ(s_References[0], 128 | 64) << "unbaked";
     EXPECT_EQ(s_References[1], 128 | 8) << "lightmapped, first excluded layer: bit 3";
     EXPECT_EQ(s_References[2], 128 | 64 | 4) << "unbaked, second excluded layer: bit 2";
+}
+
+// A probe box is a screen quad when its bounding sphere spans near·1.001 to far·0.999.
+TEST(DeferredReflections, ProbeShapeByTheDepthRangeItSpans)
+{
+    struct Case
+    {
+        float sphereNear, sphereFar;
+        DeferredProbeShape shape;
+    };
+    const float n = 0.3f, f = 100.0f;
+    for (const Case& c : std::vector<Case>{{-5.0f, 200.0f, kProbeShapeQuad}, {n * 1.001f, f * 0.999f, kProbeShapeQuad},
+             {1.0f, 10.0f, kProbeShapeMarkedBox}, {-1.0f, 10.0f, kProbeShapeInsideBox}, {50.0f, 150.0f, kProbeShapeFarBox},
+             {n * 1.002f, f * 0.998f, kProbeShapeMarkedBox}})
+        EXPECT_EQ(ChooseDeferredProbeShape(c.sphereNear, c.sphereFar, n, f), c.shape) << c.sphereNear << " " << c.sphereFar;
+    // Importance 0 before 1; equal importance: the larger box first.
+    VisibleReflectionProbe small, large, important;
+    small.localBounds = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    large.localBounds = AABB(Vector3f(0, 0, 0), Vector3f(5, 5, 5));
+    important.localBounds = small.localBounds;
+    small.importance = large.importance = 1;
+    important.importance = 0;
+    EXPECT_TRUE(CompareReflectionProbesForDeferred(&important, &large));
+    EXPECT_TRUE(CompareReflectionProbesForDeferred(&large, &small));
+    EXPECT_FALSE(CompareReflectionProbesForDeferred(&small, &large));
 }
 } // namespace
