@@ -315,6 +315,9 @@ TEST_F(ParticleSystemGLESMesa, TheRenderNodeDrawsTheSameBillboards)
 
 TEST_F(ParticleSystemGLESMesa, SortModesWriteTheQuadsInTheOrderOfTheirKeys)
 {
+    // The renderer class's factory comes with the device start-up, which this case otherwise
+    // took from an earlier case of its program.
+    ONDREL_EXPECT_GL_CONTEXT(Start());
     ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(
         Object::Produce(&ClassType::ParticleSystemRenderer, &ClassType::ParticleSystemRenderer, 0, kMemManager, kCreateObjectDefault));
     renderer->UpdateVertexLayout();
