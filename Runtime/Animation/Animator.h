@@ -10,12 +10,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "Runtime/Animation/AnimatorInfo.h"
 #include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Animation/AvatarPlayback.h"
 #include "Runtime/Animation/Director/AnimationPlayable.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
+#include "Runtime/Animation/Quorrel/AvatarRuntime.h"
 #include "Runtime/Animation/Quorrel/SkeletonPose.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -153,6 +156,13 @@ public:
     const AnimationEvaluationConstant& GetEvaluationConstant() const { return m_EvaluationConstant; }
     const AnimationEvaluationOutput* GetEvaluationOutput() const { return m_AvatarBindings.output; }
     JobFence& GetPoseFence() { return m_AvatarBindings.poseFence; }
+    /// Whether the bound avatar is humanoid (a human whose skeleton has nodes): the write pass
+    /// then retargets the human pose, solves its IK goals and writes the avatar skeleton.
+    bool IsHumanoid() const { return m_Humanoid.active; }
+    /// The avatar skeleton's local pose the humanoid write pass last built (null unless humanoid).
+    const quorrel::SkeletonPose* GetAvatarSkeletonPose() const { return m_Humanoid.skeletonPose; }
+    /// The humanoid records' human pose (IK goals are set on it inside "OnAnimatorIK").
+    quorrel::HumanPose* GetHumanPose() const { return m_AvatarBindings.output != nullptr ? m_AvatarBindings.output->humanPose : nullptr; }
     /// The global skeleton pose an optimised hierarchy skins from, published by the pass that
     /// evaluates it (null: none yet). Read by skinning jobs that depend on the pose fence.
     void SetSkinningPose(const quorrel::SkeletonMatrixPose* pose) { m_SkinningPose = pose; }
@@ -270,6 +280,22 @@ private:
         uint32_t attribute = 0; ///< 1 position, 2 rotation, 3 scale, 4 Euler rotation
         int32_t valueIndex = -1; ///< within the values of its kind
     };
+    /// The records of a humanoid animator's retarget, IK and skeleton steps; made with the
+    /// controller bindings and released with them.
+    struct HumanoidWorkspace
+    {
+        bool active = false;
+        bool single = true; ///< every controller playable has at most one layer
+        bool ikFirst = false;
+        bool ikNeeded = false;
+        quorrel::AvatarEvalParams* params = nullptr;
+        quorrel::AvatarFrameState* state = nullptr;
+        quorrel::AvatarEvalScratch* scratch = nullptr;
+        quorrel::HumanPose* placement = nullptr; ///< the retarget's copy of the current pose
+        quorrel::SkeletonPose* skeletonPose = nullptr;
+        bool skeletonPoseReady = false;
+        dynamic_array<Transform*> nodes{kMemAnimation}; ///< per avatar skeleton node; null: unbound
+    };
     struct ControllerBindings
     {
         bool valid = false;
@@ -287,6 +313,8 @@ private:
 
     void ReleaseAvatarBindings();
     void ReleaseControllerBindings();
+    void BuildHumanoidWorkspace(const dynamic_array<Transform*>& transforms, const std::vector<std::string>& paths);
+    void ReleaseHumanoidWorkspace();
     bool BuildAvatarBindings();
     bool BuildControllerBindings();
     void FillEvaluationConstant();
@@ -329,6 +357,7 @@ private:
     dynamic_array<int32_t> m_BoundRenderers{kMemAnimation};
     AvatarBindings m_AvatarBindings;
     ControllerBindings m_ControllerBindings;
+    HumanoidWorkspace m_Humanoid;
     quorrel::memory::QuorrelAllocator m_BindingAllocator{kMemAnimation};
     AnimationEvaluationConstant m_EvaluationConstant;
     dynamic_array<BoundOutput> m_BoundOutputs{kMemAnimation};

@@ -6,6 +6,7 @@
 // Main thread.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Director/Core/PlayableMemoryPool.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Checksum.h"
 
@@ -179,6 +181,7 @@ void Animator::ReleaseControllerBindings()
     c.valueBinding = AnimatorValueBinding();
     c.rootPosition = c.rootRotation = c.rootScale = -1;
     c.valid = false;
+    ReleaseHumanoidWorkspace();
     // The own playable's subtree let go of the old layout.
     if (AnimatorControllerPlayable* playable = GetControllerPlayable())
     {
@@ -370,13 +373,74 @@ bool Animator::BuildControllerBindings()
 
     const bool rootMotion = m_ApplyRootMotion || (set->m_ClipSet->flags & 1) != 0 ||
                             (m_AvatarBindings.constant != nullptr && m_AvatarBindings.constant->m_RootMotionBoneIndex >= 0);
-    m_AvatarBindings.output = CreateEvaluationOutput(values, rootMotion, false, true, m_BindingAllocator);
+    const quorrel::AvatarConstant* avatar = m_AvatarBindings.constant;
+    const bool humanoid = avatar != nullptr && avatar->IsHuman() && !avatar->m_AvatarSkeleton.IsNull() && avatar->m_AvatarSkeleton->m_NodeCount > 0;
+    m_Humanoid.single = true;
+    for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
+        m_Humanoid.single = m_Humanoid.single && playable->GetLayerCount() <= 1;
+    m_AvatarBindings.output = CreateEvaluationOutput(values, rootMotion, humanoid, m_Humanoid.single, m_BindingAllocator);
     if (m_AvatarBindings.output == nullptr)
         return false;
     quorrel::CopyValueArray(*c.defaults, *m_AvatarBindings.output->values);
+    if (humanoid)
+        BuildHumanoidWorkspace(transforms, paths);
     c.valid = true;
     FillEvaluationConstant();
     return true;
+}
+
+void Animator::BuildHumanoidWorkspace(const dynamic_array<Transform*>& transforms, const std::vector<std::string>& paths)
+{
+    using Detail = AnimatorBindingsDetail;
+    HumanoidWorkspace& h = m_Humanoid;
+    const quorrel::AvatarConstant& avatar = *m_AvatarBindings.constant;
+    h.params = quorrel::CreateAvatarEvalParams(m_BindingAllocator);
+    h.state = quorrel::CreateAvatarFrameState(avatar, m_BindingAllocator);
+    h.scratch = quorrel::CreateAvatarEvalScratch(avatar, m_BindingAllocator);
+    h.skeletonPose = quorrel::CreateSkeletonPose(*avatar.m_AvatarSkeleton, m_BindingAllocator);
+    if (void* memory = m_BindingAllocator.Allocate(sizeof(quorrel::HumanPose), 16))
+        h.placement = new (memory) quorrel::HumanPose();
+    if (h.params == nullptr || h.state == nullptr || h.scratch == nullptr || h.skeletonPose == nullptr || h.placement == nullptr)
+    {
+        ErrorStringObject("Animator: not enough memory for the humanoid records; the avatar is animated as a generic one", GetInstanceID());
+        ReleaseHumanoidWorkspace();
+        return;
+    }
+    if (!avatar.m_AvatarSkeletonPose.IsNull())
+        quorrel::CopySkeletonPose(*avatar.m_AvatarSkeletonPose, *h.skeletonPose);
+    // Each avatar skeleton node binds to the transform at its path below the avatar root.
+    const quorrel::Skeleton& skeleton = *avatar.m_AvatarSkeleton;
+    h.nodes.resize_initialized(skeleton.m_NodeCount, nullptr);
+    ControllerBindings& c = m_ControllerBindings;
+    for (UInt32 n = 0; n < skeleton.m_NodeCount; ++n)
+        for (size_t i = 0; i < transforms.size(); ++i)
+            if (Detail::PathHash(paths[i]) == skeleton.m_ID[n])
+            {
+                Transform* t = transforms[i];
+                h.nodes[n] = t;
+                if (std::find(c.watched.begin(), c.watched.end(), t) == c.watched.end())
+                {
+                    c.watched.push_back(t);
+                    Object::AddEvent(t->GetEventListHead(), &Animator::OnTransformEvent, this);
+                }
+                break;
+            }
+    h.active = true;
+}
+
+void Animator::ReleaseHumanoidWorkspace()
+{
+    HumanoidWorkspace& h = m_Humanoid;
+    quorrel::DestroyAvatarEvalParams(h.params, m_BindingAllocator);
+    quorrel::DestroyAvatarFrameState(h.state, m_BindingAllocator);
+    quorrel::DestroyAvatarEvalScratch(h.scratch, m_BindingAllocator);
+    quorrel::DestroySkeletonPose(h.skeletonPose, m_BindingAllocator);
+    if (h.placement != nullptr)
+    {
+        h.placement->~HumanPose();
+        m_BindingAllocator.Deallocate(h.placement);
+    }
+    h = HumanoidWorkspace();
 }
 
 void Animator::FillEvaluationConstant()
@@ -397,8 +461,8 @@ void Animator::FillEvaluationConstant()
     e.rootScaleIndex = c.rootScale;
     e.hasRootBindings = c.rootPosition >= 0 || c.rootRotation >= 0 || c.rootScale >= 0;
     e.rootMotion = m_AvatarBindings.output != nullptr && m_AvatarBindings.output->motion != nullptr;
-    e.humanoid = false;
-    e.singleHumanPose = true;
+    e.humanoid = m_Humanoid.active;
+    e.singleHumanPose = m_Humanoid.single;
 }
 
 void Animator::HandEvaluationConstantsToPlayables()
@@ -504,6 +568,9 @@ void Animator::OnTransformEvent(void* userData, Object* sender, int eventKind)
     for (TransformBinding& binding : c.transforms)
         if (binding.transform == sender)
             binding.transform = nullptr;
+    for (Transform*& node : animator.m_Humanoid.nodes)
+        if (node == sender)
+            node = nullptr;
     c.watched.erase(std::remove(c.watched.begin(), c.watched.end(), static_cast<Transform*>(sender)), c.watched.end());
     if (animator.m_AvatarBindings.root == sender)
         animator.m_AvatarBindings.root = nullptr;

@@ -4,7 +4,9 @@
 // properties). Each pass gathers one work item per animator on the main thread, evaluates the
 // items as one job each, and sends messages and applies results on the main thread between the
 // job batches. Transforms are written by one job per transform hierarchy, so animators that share
-// a hierarchy are written one after the other in list order.
+// a hierarchy are written one after the other in list order. Humanoid animators also retarget
+// their human pose, solve its IK goals and build their avatar skeleton pose between the pose and
+// write jobs, and hear "OnAnimatorIK" once per layer with an IK pass.
 #include <algorithm>
 #include <atomic>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Animation/Quorrel/AvatarSteps.h"
+#include "Runtime/Animation/Quorrel/ControllerConstant.h"
 #include "Runtime/Animation/Quorrel/ValueArray.h"
 #include "Runtime/BaseClasses/BuiltinMessages.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -56,6 +60,14 @@ struct AnimatorUpdateDetail
     {
         std::vector<WorkItem> items;
         std::vector<std::vector<size_t>> groups;
+        std::vector<size_t> humans; ///< the humanoid items
+        std::vector<std::vector<size_t>> humanGroups;
+    };
+    /// A batch of write jobs: one group of items each.
+    struct WriteBatch
+    {
+        Pass* pass;
+        const std::vector<std::vector<size_t>>* groups;
     };
 
     /// The animator of an item while it is alive and bound (and enabled unless forced).
@@ -196,6 +208,13 @@ struct AnimatorUpdateDetail
             }
         if (from.motion != nullptr && into.motion != nullptr)
             quorrel::LerpRootMotion(*into.motion, *from.motion, true, false, quorrel::FullHumanPoseMask(), weight);
+        if (from.humanPoseWritten && from.humanPose != nullptr && into.humanPose != nullptr)
+        {
+            quorrel::LerpHumanPose(*into.humanPose, *from.humanPose, quorrel::FullHumanPoseMask(), weight);
+            if (from.secondHumanPose != nullptr && into.secondHumanPose != nullptr)
+                quorrel::LerpHumanPose(*into.secondHumanPose, *from.secondHumanPose, quorrel::FullHumanPoseMask(), weight);
+            into.humanPoseWritten = true;
+        }
     }
 
     /// The item's playables into the animator's output, blended by weight in list order.
@@ -218,7 +237,10 @@ struct AnimatorUpdateDetail
         input.floatValues = output.values->m_FloatCount > 0;
         input.avatarInput = &animator.m_AvatarBindings.input;
         const bool direct = item.playables.size() == 1 && item.playables[0].weight == 1.0f;
-        AnimationEvaluationOutput* scratch = direct ? nullptr : CreateEvaluationOutput(constant.valueSet, output.motion != nullptr, false, true, temporaries);
+        if (pose && constant.humanoid)
+            ResetOutputHumanPoses(output);
+        AnimationEvaluationOutput* scratch =
+            direct ? nullptr : CreateEvaluationOutput(constant.valueSet, output.motion != nullptr, constant.humanoid, constant.singleHumanPose, temporaries);
         bool first = true;
         for (const Weighted& w : item.playables)
         {
@@ -231,6 +253,8 @@ struct AnimatorUpdateDetail
                 quorrel::ClearValueMask(*target->valueMask);
                 if (!pose)
                     ResetOutputMotion(*target);
+                else if (constant.humanoid)
+                    ResetOutputHumanPoses(*target);
             }
             uint32_t flags = 0;
             AnimationOutputPair pair{target, &flags};
@@ -272,6 +296,61 @@ struct AnimatorUpdateDetail
         EvaluatePlayables(item, true);
     }
 
+    /// The humanoid records as the avatar steps read them.
+    static quorrel::AvatarEvalOutput HumanView(Animator& animator)
+    {
+        AnimationEvaluationOutput& output = *animator.m_AvatarBindings.output;
+        Animator::HumanoidWorkspace& h = animator.m_Humanoid;
+        quorrel::AvatarEvalOutput view;
+        view.skeletonPose = h.skeletonPose;
+        view.motion = output.motion;
+        view.humanPose = output.humanPose;
+        view.basePose = output.secondHumanPose != nullptr ? output.secondHumanPose : h.placement;
+        return view;
+    }
+
+    static Animator* HumanItem(std::vector<WorkItem>& items, unsigned index, const std::vector<size_t>& humans)
+    {
+        WorkItem& item = items[humans[index]];
+        Animator* animator = item.animator;
+        if (animator == nullptr || !animator->IsBound() || !animator->IsHumanoid() || animator->m_AvatarBindings.output->humanPose == nullptr)
+            return nullptr;
+        return animator;
+    }
+
+    /// The evaluated human pose retargeted onto the human skeleton, in the avatar's frame (the
+    /// animator's world placement).
+    static void RetargetJob(void* data, unsigned index)
+    {
+        Pass& pass = *static_cast<Pass*>(data);
+        Animator* animator = HumanItem(pass.items, index, pass.humans);
+        if (animator == nullptr)
+            return;
+        Animator::HumanoidWorkspace& h = animator->m_Humanoid;
+        const Animator::AvatarBindings& a = animator->m_AvatarBindings;
+        h.state->m_AvatarX.t = quorrel::float3{a.worldPosition.x, a.worldPosition.y, a.worldPosition.z, 0.0f};
+        h.state->m_AvatarX.q = quorrel::float4{a.worldRotation.x, a.worldRotation.y, a.worldRotation.z, a.worldRotation.w};
+        h.state->m_AvatarX.s = quorrel::float3{a.worldScale.x, a.worldScale.y, a.worldScale.z, 0.0f};
+        h.params->deltaTime = pass.items[pass.humans[index]].deltaTime;
+        quorrel::AvatarEvalOutput view = HumanView(*animator);
+        quorrel::PrepareHumanIK(*a.constant, *h.params, view, *h.state, *h.scratch, h.single);
+    }
+
+    /// The IK goals solved, the limb twist spread and the avatar skeleton pose built.
+    static void HumanIKJob(void* data, unsigned index)
+    {
+        Pass& pass = *static_cast<Pass*>(data);
+        Animator* animator = HumanItem(pass.items, index, pass.humans);
+        if (animator == nullptr || !animator->m_Humanoid.ikNeeded)
+            return;
+        Animator::HumanoidWorkspace& h = animator->m_Humanoid;
+        const quorrel::AvatarConstant& constant = *animator->m_AvatarBindings.constant;
+        quorrel::AvatarEvalOutput view = HumanView(*animator);
+        quorrel::RunHumanIKPass(constant, *h.params, view, *h.state, *h.scratch, h.ikFirst);
+        quorrel::WriteHumanToAvatarSkeleton(constant, *h.params, view, *h.state, *h.scratch);
+        h.skeletonPoseReady = true;
+    }
+
     static void WriteItem(WorkItem& item)
     {
         Animator* animator = item.animator;
@@ -282,6 +361,18 @@ struct AnimatorUpdateDetail
         const quorrel::ValueArray& values = *animator->m_AvatarBindings.output->values;
         GameObject* gameObject = animator->GetGameObject();
         Transform* own = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+        const Animator::HumanoidWorkspace& h = animator->m_Humanoid;
+        if (h.active && h.skeletonPoseReady)
+            for (size_t n = 0; n < h.nodes.size() && n < h.skeletonPose->m_Count; ++n)
+            {
+                Transform* t = h.nodes[n];
+                if (t == nullptr || t == own)
+                    continue;
+                const quorrel::xform& x = h.skeletonPose->m_X[n];
+                t->SetLocalPositionInternal(Vector3f(x.t.x, x.t.y, x.t.z), 0);
+                t->SetLocalRotationInternal(Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w), 0);
+                t->SetLocalScaleInternal(Vector3f(x.s.x, x.s.y, x.s.z), 0);
+            }
         for (const Animator::TransformBinding& binding : c.transforms)
         {
             Transform* t = binding.transform;
@@ -308,9 +399,80 @@ struct AnimatorUpdateDetail
 
     static void WriteJob(void* data, unsigned index)
     {
-        Pass& pass = *static_cast<Pass*>(data);
-        for (size_t i : pass.groups[index])
-            WriteItem(pass.items[i]);
+        WriteBatch& batch = *static_cast<WriteBatch*>(data);
+        for (size_t i : (*batch.groups)[index])
+            WriteItem(batch.pass->items[i]);
+    }
+
+    static void RunWrites(Pass& pass, const std::vector<std::vector<size_t>>& groups)
+    {
+        if (groups.empty())
+            return;
+        WriteBatch batch{&pass, &groups};
+        RunBatch(&WriteJob, &batch, static_cast<int>(groups.size()));
+    }
+
+    /// Whether layer `layer` of a controller playable asks for an IK pass.
+    static bool LayerHasIKPass(const AnimatorControllerPlayable& playable, int layer)
+    {
+        const AnimatorControllerPlayable::Memory& memory = playable.GetMemory();
+        if (!playable.IsValid() || memory.constant == nullptr || layer >= playable.GetLayerCount() || layer >= static_cast<int>(memory.constant->m_LayerCount))
+            return false;
+        return memory.constant->m_LayerArray[layer]->m_IKPass;
+    }
+
+    /// Main thread: "OnAnimatorIK" and the behaviours' IK message per layer, each followed by
+    /// the IK solve and the humanoid writes of the animators a message went to. A message that
+    /// disables, unbinds or destroys its animator ends that animator's remaining steps.
+    static void SendIKMessages(Pass& pass, bool forced, int layers)
+    {
+        ScriptCallRestrictionsScope restrictions(GetDisallowedOperations() | kDisallowImmediateDestruction);
+        for (int layer = 0; layer < layers; ++layer)
+        {
+            bool any = false;
+            for (size_t i : pass.humans)
+            {
+                WorkItem& item = pass.items[i];
+                Animator* animator = Live(item, forced);
+                bool marked = false;
+                if (animator != nullptr)
+                    for (AnimatorControllerPlayable* playable : animator->m_ControllerPlayables)
+                    {
+                        if (!LayerHasIKPass(*playable, layer))
+                            continue;
+                        animator->m_Flags |= Animator::kFlagSendingIK;
+                        if (GameObject* gameObject = animator->GetGameObject())
+                        {
+                            MessageData data;
+                            data.type = &MessageParameterType::Int;
+                            data.intValue = layer;
+                            gameObject->SendMessageAny(kAnimatorIK, data);
+                        }
+                        if (Live(item, forced) != nullptr)
+                            animator->SendStateMessages(kStateIK);
+                        if (item.animator != nullptr)
+                            animator->m_Flags &= ~Animator::kFlagSendingIK;
+                        marked = Live(item, forced) != nullptr;
+                        break;
+                    }
+                if (item.animator != nullptr)
+                {
+                    Animator::HumanoidWorkspace& h = item.animator->m_Humanoid;
+                    h.ikFirst = false;
+                    h.ikNeeded = marked;
+                }
+                item.writeNeeded = marked;
+                any = any || marked;
+            }
+            if (!any)
+                continue;
+            RunBatch(&HumanIKJob, &pass, static_cast<int>(pass.humans.size()));
+            RunWrites(pass, pass.humanGroups);
+        }
+        // An animator a message disabled or unbound keeps the pose it had.
+        for (WorkItem& item : pass.items)
+            if (Live(item, forced) == nullptr)
+                item.writeNeeded = false;
     }
 
     /// count jobs of function over data; a batch of one runs on the calling thread, where waking
@@ -327,19 +489,16 @@ struct AnimatorUpdateDetail
         SyncFence(fence);
     }
 
-    static void GroupByHierarchy(Pass& pass)
+    static void GroupByHierarchy(const std::vector<WorkItem>& items, std::vector<size_t> order, std::vector<std::vector<size_t>>& groups)
     {
-        std::vector<size_t> order(pass.items.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
         // Items of one hierarchy stay in list order within their group.
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return pass.items[a].hierarchy < pass.items[b].hierarchy; });
-        pass.groups.clear();
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return items[a].hierarchy < items[b].hierarchy; });
+        groups.clear();
         for (size_t k = 0; k < order.size(); ++k)
         {
-            if (k == 0 || pass.items[order[k]].hierarchy != pass.items[order[k - 1]].hierarchy)
-                pass.groups.emplace_back();
-            pass.groups.back().push_back(order[k]);
+            if (k == 0 || items[order[k]].hierarchy != items[order[k - 1]].hierarchy)
+                groups.emplace_back();
+            groups.back().push_back(order[k]);
         }
     }
 
@@ -474,17 +633,37 @@ void Animator::UpdateAnimators(const dynamic_array<PlayableOutput*>& outputs, bo
     {
         Detail::Pass pass;
         Detail::CollectWork(outputs, pass.items, true, forced, graphDelta);
-        for (Detail::WorkItem& item : pass.items)
+        int layers = 0;
+        std::vector<size_t> all(pass.items.size());
+        for (size_t i = 0; i < pass.items.size(); ++i)
         {
+            Detail::WorkItem& item = pass.items[i];
             Detail::PrepareItem(item);
             item.writeNeeded = true;
+            all[i] = i;
+            layers = std::max(layers, item.animator->GetMaxLayerCount());
+            if (item.animator->IsHumanoid())
+            {
+                pass.humans.push_back(i);
+                item.animator->m_Humanoid.ikFirst = true;
+                item.animator->m_Humanoid.ikNeeded = true;
+            }
         }
         if (!pass.items.empty())
         {
             Detail::RunBatch(&Detail::PoseJob, &pass.items, static_cast<int>(pass.items.size()));
-            Detail::GroupByHierarchy(pass);
+            Detail::GroupByHierarchy(pass.items, all, pass.groups);
             AnimatorUpdateState::g_LastWriteGroups.store(static_cast<int>(pass.groups.size()), std::memory_order_relaxed);
-            Detail::RunBatch(&Detail::WriteJob, &pass, static_cast<int>(pass.groups.size()));
+            if (!pass.humans.empty())
+            {
+                const int humans = static_cast<int>(pass.humans.size());
+                Detail::GroupByHierarchy(pass.items, pass.humans, pass.humanGroups);
+                Detail::RunBatch(&Detail::RetargetJob, &pass, humans);
+                Detail::RunBatch(&Detail::HumanIKJob, &pass, humans);
+                Detail::RunWrites(pass, pass.humanGroups);
+                Detail::SendIKMessages(pass, forced, layers);
+            }
+            Detail::RunWrites(pass, pass.groups);
         }
         ScriptCallRestrictionsScope restrictions(GetDisallowedOperations() | kDisallowImmediateDestruction);
         for (Detail::WorkItem& item : pass.items)

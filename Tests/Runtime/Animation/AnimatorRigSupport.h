@@ -70,7 +70,10 @@ struct RigAssets
     }
 
     /// Two states: the first goes to the second while the bool is set and back while it is not.
-    AnimatorController* Controller(const char* first, const char* second, const char* parameter, float seconds, AnimationClip* a, AnimationClip* b)
+    /// With more than one layer each layer runs its own copy of the state machine; ikPasses
+    /// holds one bit per layer with an IK pass.
+    AnimatorController* Controller(const char* first, const char* second, const char* parameter, float seconds, AnimationClip* a, AnimationClip* b,
+                                   UInt32 layers = 1, UInt32 ikPasses = 1)
     {
         using namespace quorrel;
         AnimatorController* controller = NewAsset<AnimatorController>(ClassType::AnimatorController, "Locomotion");
@@ -114,15 +117,20 @@ struct RigAssets
             state->m_TransitionConstantArray[0].Set(transition);
             machine->m_StateConstantArray[s].Set(state);
         }
-        LayerConstant* layer = AllocateBlobRecord<LayerConstant>(&arena);
-        layer->m_DefaultWeight = 1.0f;
         ControllerConstant* constant = AllocateBlobRecord<ControllerConstant>(&arena);
-        constant->m_LayerCount = 1;
-        constant->m_LayerArray.Set(AllocateBlobElements<OffsetPtr<LayerConstant>>(&arena, 1));
-        constant->m_LayerArray[0].Set(layer);
-        constant->m_StateMachineCount = 1;
-        constant->m_StateMachineArray.Set(AllocateBlobElements<OffsetPtr<StateMachineConstant>>(&arena, 1));
-        constant->m_StateMachineArray[0].Set(machine);
+        constant->m_LayerCount = layers;
+        constant->m_LayerArray.Set(AllocateBlobElements<OffsetPtr<LayerConstant>>(&arena, layers));
+        constant->m_StateMachineCount = layers;
+        constant->m_StateMachineArray.Set(AllocateBlobElements<OffsetPtr<StateMachineConstant>>(&arena, layers));
+        for (UInt32 l = 0; l < layers; ++l)
+        {
+            LayerConstant* layer = AllocateBlobRecord<LayerConstant>(&arena);
+            layer->m_DefaultWeight = 1.0f;
+            layer->m_StateMachineIndex = l;
+            layer->m_IKPass = (ikPasses >> l & 1u) != 0;
+            constant->m_LayerArray[l].Set(layer);
+            constant->m_StateMachineArray[l].Set(machine);
+        }
         ValueArrayConstant* values = AllocateBlobRecord<ValueArrayConstant>(&arena);
         values->m_ValueCount = 1;
         values->m_ValueArray.Set(AllocateBlobElements<ValueConstant>(&arena, 1));

@@ -16,6 +16,8 @@
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Quorrel/AvatarRuntime.h"
+#include "Runtime/Animation/Quorrel/AvatarSteps.h"
 #include "Runtime/Animation/Quorrel/BuiltinNameTable.h"
 #include "Runtime/BaseClasses/BuiltinMessages.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
@@ -28,6 +30,7 @@
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
 #include "Tests/Runtime/Animation/AnimatorTestSupport.h"
 #include "Tests/Runtime/Animation/Quorrel/AvatarTestSupport.h"
+#include "Tests/Runtime/Animation/Quorrel/HumanoidRigSupport.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
 
@@ -587,6 +590,120 @@ TEST_F(AnimatorFixture, MessagesThatDestroyOrDisableTheAnimatorEndItsPass)
         }
         m_Harness->DestroyAllObjects();
     }
+}
+
+// A humanoid rig: the solver tests' 25-bone T-pose skeleton as game objects "B0".."B24" below
+// the animator's object (node 0), its avatar skeleton ids the bones' paths, and a generic "Arm"
+// beside it that the demo clips move.
+struct HumanoidCase
+{
+    const char* what;
+    UInt32 layers;
+    UInt32 ikPasses;
+    bool disableInFirst;
+    std::vector<std::string> messages; // of the first frame
+};
+
+TEST_F(AnimatorFixture, HumanoidAnimatorsRetargetAndHearOnAnimatorIKPerLayer)
+{
+    const HumanoidCase cases[] = {
+        {"one layer", 1, 1, false, {"Reacher.IK(0)"}},
+        {"two IK layers", 2, 3, false, {"Reacher.IK(0)", "Reacher.IK(1)"}},
+        {"the second layer without an IK pass", 2, 1, false, {"Reacher.IK(0)"}},
+        {"disabled in the first layer's message", 2, 3, true, {"Reacher.IK(0)"}},
+    };
+    // The solver the animation module installs at start-up.
+    const quorrel::HumanSolverTable* previousSolver = quorrel::SetHumanSolverTable(&quorrel::GetHumanSolverKernels());
+    for (const HumanoidCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        humanoid_test::Rig body;
+        GameObject& root = m_Harness->NewGameObject("Body");
+        std::vector<std::string> paths(quorrel::kHumanBoneCount);
+        std::vector<Transform*> bones(quorrel::kHumanBoneCount);
+        body.skeleton->m_ID[0] = 0;
+        for (int b = 0; b < quorrel::kHumanBoneCount; ++b)
+        {
+            const std::string name = "B" + std::to_string(b);
+            const int parent = humanoid_test::ParentBone(b);
+            paths[b] = parent < 0 ? name : paths[parent] + "/" + name;
+            bones[b] = m_Harness->NewGameObject(name.c_str()).QueryTransform();
+            bones[b]->SetParent(parent < 0 ? root.QueryTransform() : bones[parent], 0);
+            body.skeleton->m_ID[b + 1] = Hash(paths[b]);
+        }
+        GameObject& arm = m_Harness->NewGameObject("Arm");
+        arm.QueryTransform()->SetParent(root.QueryTransform(), 0);
+        quorrel::AvatarConstant* constant =
+            quorrel::CreateAvatarConstant(body.skeleton, body.reference, body.reference, body.human, nullptr, -1, quorrel::xform(), body.arena);
+        ASSERT_NE(constant, nullptr);
+        Avatar* avatar = NewAsset<Avatar>(ClassType::Avatar, "Humanoid");
+        ASSERT_TRUE(avatar->SetAvatarConstant(*constant));
+        AnimationClip* idle = Clip("Idle", 1.0f, {{"Arm", 1, Vector3f(0, -1, 0), Vector3f(0, -1, 0)}});
+        AnimationClip* walk = Clip("Walk", 1.0f, {{"Arm", 1, Vector3f(0, -1, 0), Vector3f(1, -1, 0)}});
+        Animator& animator = AddAnimator(root, m_Rig.Controller("Idle", "Walk", "moving", 0.25f, idle, walk, c.layers, c.ikPasses));
+        animator.SetAvatar(avatar);
+        m_Harness->AddScript<::AnimatorFixture::Reacher>(root);
+        ASSERT_TRUE(animator.EnsureBound());
+        ASSERT_TRUE(animator.IsHumanoid());
+        animator.SetBool(Animator::StringToHash("moving", 6), true);
+        for (int i = 0; i < 10; ++i)
+            Frame(kFrame);
+
+        // The first layer's message reaches the left hand down and forward, within the arm's
+        // length from the shoulder and the joints' limits (the default pose puts the body's
+        // centre at the origin).
+        const Vector3f shoulder = bones[quorrel::kLeftUpperArm]->GetPosition();
+        const quorrel::float3 goal{shoulder.x - 0.4f, shoulder.y - 0.2f, shoulder.z + 0.25f, 0.0f};
+        const Vector3f rest = bones[quorrel::kLeftHand]->GetPosition();
+        const float away = humanoid_test::Distance(quorrel::float3{rest.x, rest.y, rest.z, 0.0f}, goal);
+        // Bones knocked out of place go back to the retargeted T-pose of the default muscles.
+        for (Transform* bone : bones)
+            bone->SetLocalPosition(Vector3f(5, 5, 5));
+        const Vector3f armBefore = arm.QueryTransform()->GetLocalPosition();
+        const int32_t id = animator.GetInstanceID();
+        m_Harness->onRecord = [&](const std::string& tag) {
+            if (tag != "Reacher.IK(0)")
+                return;
+            Animator* live = static_cast<Animator*>(Object::IDToPointer(id));
+            quorrel::HumanGoal& hand = live->GetHumanPose()->m_GoalArray[quorrel::kLeftHandGoal];
+            hand.m_X.t = goal;
+            hand.m_WeightT = 1.0f;
+            if (c.disableInFirst)
+                live->SetEnabled(false);
+        };
+        m_Harness->TakeEvents();
+        Frame(kFrame);
+        m_Harness->onRecord = nullptr;
+        EXPECT_EQ(m_Harness->TakeEvents(), c.messages);
+        for (int b = 1; b < quorrel::kHumanBoneCount; ++b)
+        {
+            const quorrel::float3 want = body.reference->m_X[b + 1].t;
+            const Vector3f got = bones[b]->GetLocalPosition();
+            EXPECT_NEAR(got.x, want.x, 1e-4f) << paths[b];
+            EXPECT_NEAR(got.y, want.y, 1e-4f) << paths[b];
+            EXPECT_NEAR(got.z, want.z, 1e-4f) << paths[b];
+        }
+        // The solve after the message brings the hand close to its goal (the straight arm's
+        // joint limits keep it a few centimetres off); an animator disabled inside the message
+        // skips its remaining steps, the solve and the second write among them, and keeps the
+        // rest pose.
+        const Vector3f hand = bones[quorrel::kLeftHand]->GetPosition();
+        const float miss = humanoid_test::Distance(quorrel::float3{hand.x, hand.y, hand.z, 0.0f}, goal);
+        if (c.disableInFirst)
+        {
+            EXPECT_NEAR(miss, away, 1e-4f);
+            Frame(kFrame);
+            EXPECT_TRUE(m_Harness->TakeEvents().empty());
+        }
+        else
+        {
+            EXPECT_LT(miss, 0.2f * away);
+        }
+        // The generic values were written with the bones, before the messages.
+        EXPECT_GT(arm.QueryTransform()->GetLocalPosition().x, armBefore.x);
+        m_Harness->DestroyAllObjects();
+    }
+    quorrel::SetHumanSolverTable(previousSolver);
 }
 
 TEST_F(AnimatorFixture, HumanScaleTwoMovesTwiceAsFar)
