@@ -704,8 +704,11 @@ bool Animator::SendStateMessages(int32_t messages)
                 if (bits == 0)
                     continue;
                 AnimatorStateInfo info;
-                if (!playable->GetStateInfo(layer, which[k], info) && k == 0)
-                    playable->GetStateInfo(layer, 2, info);
+                // An exit goes to the state just left: by then the state machine has made the
+                // entered state current and keeps the one left as its exit state.
+                const bool leaving = k == 0 && (bits & kStateExit) != 0;
+                if (!playable->GetStateInfo(layer, leaving ? 2 : which[k], info) && k == 0)
+                    playable->GetStateInfo(layer, leaving ? 0 : 2, info);
                 sent = player.SendStateMessage(&info, info.fullPathID, layer, bits) || sent;
             }
         }

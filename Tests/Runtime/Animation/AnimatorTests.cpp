@@ -19,7 +19,9 @@
 #include "Runtime/Animation/Quorrel/AvatarRuntime.h"
 #include "Runtime/Animation/Quorrel/AvatarSteps.h"
 #include "Runtime/Animation/Quorrel/BuiltinNameTable.h"
+#include "Runtime/Animation/StateMachineBehaviourPlayer.h"
 #include "Runtime/BaseClasses/BuiltinMessages.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Director/Core/PlayableMemoryPool.h"
@@ -704,6 +706,97 @@ TEST_F(AnimatorFixture, HumanoidAnimatorsRetargetAndHearOnAnimatorIKPerLayer)
         m_Harness->DestroyAllObjects();
     }
     quorrel::SetHumanSolverTable(previousSolver);
+}
+
+// A state-machine behaviour on the controller's "Idle" state, reached through the behaviour
+// player's host: its "OnStateExit" destroys the animator, at once or through the delayed calls.
+class ExitingBehaviourHost : public IStateMachineBehaviourHost
+{
+public:
+    static constexpr int32_t kBehaviourID = 0x3ffffff1; // no object: only this host resolves it
+    bool Resolve(int32_t instanceID, Behaviour& out) override
+    {
+        if (instanceID != kBehaviourID)
+            return false;
+        out.object = nullptr;
+        out.instance = &m_Instance;
+        out.enabled = true;
+        return true;
+    }
+    ScriptingMethodPtr GetCachedMethod(const Behaviour&, int slot) override
+    {
+        return slot == StateMachineMessageSlot(kStateExit) ? reinterpret_cast<ScriptingMethodPtr>(&m_Instance) : nullptr;
+    }
+    int GetParameterCount(ScriptingMethodPtr) override { return 3; }
+    ScriptingObjectPtr GetManagedObject(Object*) override { return &m_Instance; }
+    bool Invoke(const Behaviour&, ScriptingMethodPtr, void**, int) override
+    {
+        ++exits;
+        if (Object* animator = Object::IDToPointer(animatorID))
+        {
+            if (delayed)
+                DestroyObjectDelayed(animator, 0.0f);
+            else
+                DestroyObjectHighLevel(animator);
+            aliveAfterDestroy = Object::IDToPointer(animatorID) == animator;
+        }
+        return true;
+    }
+
+    int32_t animatorID = 0;
+    bool delayed = false;
+    int exits = 0;
+    bool aliveAfterDestroy = false;
+
+private:
+    int m_Instance = 0;
+};
+
+TEST_F(AnimatorFixture, DestroyingTheAnimatorFromOnStateExitIsDeferred)
+{
+    for (bool delayed : {false, true})
+    {
+        SCOPED_TRACE(delayed ? "Destroy (delayed)" : "DestroyImmediate");
+        ExitingBehaviourHost host;
+        host.delayed = delayed;
+        IStateMachineBehaviourHost* previous = SetStateMachineBehaviourHost(&host);
+        // The player's rule for due delayed destructions.
+        const DestroyObjectFunction previousDestroy = SetDelayedDestroyFunction([](Object* object) { DestroyObjectHighLevel(object); });
+        AnimationClip* idle = Clip("Idle", 1.0f, {{"Arm", 1, Vector3f(0, -1, 0), Vector3f(0, -1, 0)}});
+        AnimationClip* walk = Clip("Walk", 1.0f, {{"Arm", 1, Vector3f(0, -1, 0), Vector3f(1, -1, 0)}});
+        AnimatorController* controller = Controller("Idle", "Walk", "moving", 0.25f, idle, walk);
+        controller->GetBehaviourReferences().push_back(PPtr<MonoBehaviour>(ExitingBehaviourHost::kBehaviourID));
+        controller->GetBehaviourDescriptionForEdit().ranges.push_back({Hash("Idle"), 0, 0, 1});
+        controller->GetBehaviourDescriptionForEdit().indices.push_back(0);
+        GameObject& root = Rig("Rig", {"Arm"});
+        Animator& animator = AddAnimator(root, controller);
+        host.animatorID = animator.GetInstanceID();
+        animator.SetBool(Animator::StringToHash("moving", 6), true);
+        m_Harness->Log().Clear();
+        for (int i = 0; i < 20 && host.exits == 0; ++i)
+            Frame(kFrame);
+        ASSERT_EQ(host.exits, 1);
+        // Inside the pass the animator outlived the call; the pass went on with it.
+        EXPECT_TRUE(host.aliveAfterDestroy);
+        ASSERT_EQ(Object::IDToPointer(host.animatorID), &animator);
+        if (delayed)
+        {
+            // The queued destruction runs with the delayed calls, after the pass.
+            GetDelayedCallManager()->Update(~0);
+            EXPECT_EQ(Object::IDToPointer(host.animatorID), nullptr);
+        }
+        else
+        {
+            EXPECT_EQ(m_Harness->Log().Count("Destroying components immediately is not permitted"), 1u);
+            const Vector3f arm = Child(root, "Arm").GetLocalPosition();
+            Frame(kFrame);
+            EXPECT_GT(Child(root, "Arm").GetLocalPosition().x, arm.x);
+        }
+        Frame(kFrame);
+        m_Harness->DestroyAllObjects();
+        SetStateMachineBehaviourHost(previous);
+        SetDelayedDestroyFunction(previousDestroy);
+    }
 }
 
 TEST_F(AnimatorFixture, HumanScaleTwoMovesTwiceAsFar)
