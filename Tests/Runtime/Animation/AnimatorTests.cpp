@@ -4,6 +4,7 @@
 // state queries, and the internal calls by their registered names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -444,20 +445,33 @@ TEST_F(AnimatorFixture, UpdateModeTwoRunsOnTheUnscaledDelta)
 
 TEST_F(AnimatorFixture, CulledAnimatorsKeepTheirStateMachineButNotTheirWrites)
 {
-    DemoRig rig = Demo();
-    Animator& animator = *rig.animator;
-    Transform& arm = Child(*rig.root, "Arm");
+    // The clips also slide the animator's own transform (root curves) and the walk has an
+    // event at 0.1 s: both still happen while culled.
+    AnimationClip* idle = Clip("Idle", 1.0f, {{"", 1, Vector3f(0, 0, 0), Vector3f(2, 0, 0)}, {"Arm", 1, Vector3f(0, -1, 0), Vector3f(0, -1, 0)}});
+    AnimationClip* walk = Clip("Walk", 1.0f, {{"", 1, Vector3f(0, 0, 0), Vector3f(2, 0, 0)}, {"Arm", 1, Vector3f(0, -1, 0), Vector3f(1, -1, 0)}});
+    AnimationEvent event;
+    event.time = 0.1f;
+    event.functionName = "Step";
+    walk->SetEvents(&event, 1);
+    GameObject& root = Rig("Rig", {"Arm"});
+    m_Harness->AddScript<::AnimatorFixture::Mover>(root);
+    Animator& animator = AddAnimator(root, Controller("Idle", "Walk", "moving", 0.25f, idle, walk));
+    Transform& arm = Child(root, "Arm");
     animator.SetCullingMode(Animator::kCullUpdateTransforms);
     ASSERT_TRUE(animator.EnsureBound());
     // No renderer below it: invisible.
     EXPECT_FALSE(animator.IsVisible());
     animator.SetBool(Animator::StringToHash("moving", 6), true);
+    m_Harness->TakeEvents();
     for (int i = 0; i < 12; ++i)
         Frame(kFrame);
     AnimatorStateInfo info;
     ASSERT_TRUE(animator.GetCurrentStateInfo(0, info));
     EXPECT_EQ(info.nameID, Hash("Walk")); // the state machine ran
-    EXPECT_EQ(arm.GetLocalPosition(), Vector3f(0, 0, 0)); // nothing was written
+    const std::vector<std::string> heard = m_Harness->TakeEvents();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "Mover.Step"), 1);
+    EXPECT_GT(root.QueryTransform()->GetLocalPosition().x, 0.5f);
+    EXPECT_EQ(arm.GetLocalPosition(), Vector3f(0, 0, 0)); // nothing else was written
     animator.SetCullingMode(Animator::kCullAlwaysAnimate);
     Frame(kFrame);
     EXPECT_NEAR(arm.GetLocalPosition().y, -1.0f, 1e-5f);
