@@ -2,6 +2,7 @@
 
 #include "Platform/ManagedRuntime/ClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Platform/ManagedRuntime/TypeForward.h"
 
 #include <algorithm>
 #include <cstring>
@@ -150,7 +151,39 @@ ManagedClass* ManagedImage::FindClass(const char* nameSpace, const char* name) c
     if (!name || !*name)
         return nullptr;
     auto it = m_ClassesByName.find(ImageKey(nameSpace, name));
-    return it == m_ClassesByName.end() ? nullptr : it->second;
+    return it == m_ClassesByName.end() ? FindForwardedClass(this, nameSpace, name) : it->second;
+}
+
+namespace {
+// Image → the classes it forwards; filled by static initialisers only.
+std::unordered_map<const ManagedImage*, std::vector<ManagedClass*>>& TypeForwards()
+{
+    static std::unordered_map<const ManagedImage*, std::vector<ManagedClass*>> forwards;
+    return forwards;
+}
+}  // namespace
+
+bool DeclareTypeForward(const char* imageName, ManagedClass* target)
+{
+    if (!imageName || !*imageName || !target)
+        return false;
+    ManagedImage* image = ClassRegistry::Get().GetOrCreateImage(imageName);
+    image->m_Declared = true;
+    TypeForwards()[image].push_back(target);
+    return true;
+}
+
+ManagedClass* FindForwardedClass(const ManagedImage* image, const char* nameSpace, const char* name)
+{
+    auto& forwards = TypeForwards();
+    auto found = forwards.find(image);
+    if (found == forwards.end())
+        return nullptr;
+    const std::string_view wantedNamespace = nameSpace ? nameSpace : "";
+    for (ManagedClass* k : found->second)
+        if (k->m_Name == name && k->m_Namespace == wantedNamespace)
+            return k;
+    return nullptr;
 }
 
 bool ManagedClass::Implements(const ManagedClass* interfaceClass) const

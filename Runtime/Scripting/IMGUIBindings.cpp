@@ -43,12 +43,17 @@ GUIStyle& StyleOf(ScriptingObjectPtr self)
     return RecordOrRaise<GUIStyle>(self);
 }
 
-// A style passed by its native pointer (the managed side's IntPtr).
+// A style passed by its native pointer (the managed side's IntPtr, a pointer-sized argument).
+const GUIStyle& StyleAt(const void* pointer)
+{
+    if (pointer == nullptr)
+        Scripting::RaiseNullException("GetRef");
+    return *static_cast<const GUIStyle*>(pointer);
+}
+
 const GUIStyle& StyleAt(intptr_t pointer)
 {
-    if (pointer == 0)
-        Scripting::RaiseNullException("GetRef");
-    return *reinterpret_cast<const GUIStyle*>(pointer);
+    return StyleAt(reinterpret_cast<const void*>(pointer));
 }
 
 int32_t InstanceIDOf(ScriptingObjectPtr object)
@@ -162,9 +167,10 @@ void Event_set_displayIndex(ScriptingObjectPtr self, int32_t value)
     EventOf(self).m_DisplayIndex = value;
 }
 
-void Event_Internal_SetNativeEvent(ScriptingObjectPtr self, intptr_t pointer)
+// Static: the managed side passes the native event pointer alone.
+void Event_Internal_SetNativeEvent(void* pointer)
 {
-    GUIInputEvent* event = reinterpret_cast<GUIInputEvent*>(pointer);
+    GUIInputEvent* event = static_cast<GUIInputEvent*>(pointer);
     if (event == nullptr)
         return;
     if (DisplayGUIState* state = GetDisplayGUIState(event->m_DisplayIndex))
@@ -200,13 +206,13 @@ void GUI_set_changed(bool value)
     GetCurrentGUIState().changed = value ? 1 : 0;
 }
 
-void GUI_INTERNAL_CALL_DoLabel(const Rectf* rect, ScriptingObjectPtr content, intptr_t style)
+void GUI_INTERNAL_CALL_DoLabel(const Rectf* rect, ScriptingObjectPtr content, const void* style)
 {
     const GUIStyle& native = StyleAt(style);
     DoLabelControl(GetCurrentGUIState(), *rect, ReadGUIContent(content), native);
 }
 
-bool GUI_INTERNAL_CALL_DoButton(const Rectf* rect, ScriptingObjectPtr content, intptr_t style)
+bool GUI_INTERNAL_CALL_DoButton(const Rectf* rect, ScriptingObjectPtr content, const void* style)
 {
     const GUIStyle& native = StyleAt(style);
     return DoButtonControl(GetCurrentGUIState(), *rect, ReadGUIContent(content), native);
@@ -403,7 +409,7 @@ bool GUIStyle_get_stretchHeight(ScriptingObjectPtr self)
     return StyleOf(self).stretchHeight;
 }
 
-float GUIStyle_Internal_GetLineHeight(intptr_t style)
+float GUIStyle_Internal_GetLineHeight(const void* style)
 {
     return StyleAt(style).GetLineHeight();
 }
@@ -418,7 +424,7 @@ void GUIStyle_set_fontSize(ScriptingObjectPtr self, int32_t value)
     StyleOf(self).fontSize = value;
 }
 
-void GUIStyle_INTERNAL_CALL_Internal_Draw2(intptr_t style, const Rectf* rect, ScriptingObjectPtr content, int32_t controlID, bool on)
+void GUIStyle_INTERNAL_CALL_Internal_Draw2(const void* style, const Rectf* rect, ScriptingObjectPtr content, int32_t controlID, bool on)
 {
     StyleAt(style).DrawWithControlID(GetCurrentGUIState(), *rect, ReadGUIContent(content), controlID, on);
 }
@@ -429,7 +435,7 @@ float GUIStyle_Internal_GetCursorFlashOffset()
     return manager != nullptr ? static_cast<float>(manager->GetLastInputTime(PeekGUIDisplay())) : 0.0f;
 }
 
-void GUIStyle_INTERNAL_CALL_Internal_DrawCursor(intptr_t style, const Rectf* rect, ScriptingObjectPtr content, int32_t index,
+void GUIStyle_INTERNAL_CALL_Internal_DrawCursor(const void* style, const Rectf* rect, ScriptingObjectPtr content, int32_t index,
     const ColorRGBAf* color)
 {
     StyleAt(style).DrawCursor(GetCurrentGUIState(), *rect, ReadGUIContent(content), index, *color);
@@ -462,34 +468,34 @@ void GUIStyle_SetDefaultFont(ScriptingObjectPtr font)
     GUIStyle::SetDefaultFont(InstanceIDOf(font));
 }
 
-void GUIStyle_INTERNAL_CALL_Internal_GetCursorPixelPosition(intptr_t style, const Rectf* rect, ScriptingObjectPtr content, int32_t index,
+void GUIStyle_INTERNAL_CALL_Internal_GetCursorPixelPosition(const void* style, const Rectf* rect, ScriptingObjectPtr content, int32_t index,
     Vector2f* result)
 {
     *result = StyleAt(style).GetCursorPixelPosition(GetCurrentGUIState(), *rect, ReadGUIContent(content), index);
 }
 
-int32_t GUIStyle_INTERNAL_CALL_Internal_GetCursorStringIndex(intptr_t style, const Rectf* rect, ScriptingObjectPtr content, const Vector2f* point)
+int32_t GUIStyle_INTERNAL_CALL_Internal_GetCursorStringIndex(const void* style, const Rectf* rect, ScriptingObjectPtr content, const Vector2f* point)
 {
     return StyleAt(style).GetCursorStringIndex(GetCurrentGUIState(), *rect, ReadGUIContent(content), *point);
 }
 
-void GUIStyle_Internal_CalcSize(intptr_t style, ScriptingObjectPtr content, Vector2f* result)
+void GUIStyle_Internal_CalcSize(const void* style, ScriptingObjectPtr content, Vector2f* result)
 {
     *result = StyleAt(style).CalcSizeWithConstraints(GetCurrentGUIState(), ReadGUIContent(content), Vector2f(0.0f, 0.0f));
 }
 
-void GUIStyle_INTERNAL_CALL_Internal_CalcSizeWithConstraints(intptr_t style, ScriptingObjectPtr content, const Vector2f* constraints,
+void GUIStyle_INTERNAL_CALL_Internal_CalcSizeWithConstraints(const void* style, ScriptingObjectPtr content, const Vector2f* constraints,
     Vector2f* result)
 {
     *result = StyleAt(style).CalcSizeWithConstraints(GetCurrentGUIState(), ReadGUIContent(content), *constraints);
 }
 
-float GUIStyle_Internal_CalcHeight(intptr_t style, ScriptingObjectPtr content, float width)
+float GUIStyle_Internal_CalcHeight(const void* style, ScriptingObjectPtr content, float width)
 {
     return StyleAt(style).CalcHeight(GetCurrentGUIState(), ReadGUIContent(content), width);
 }
 
-void GUIStyle_Internal_CalcMinMaxWidth(intptr_t style, ScriptingObjectPtr content, float* minWidth, float* maxWidth)
+void GUIStyle_Internal_CalcMinMaxWidth(const void* style, ScriptingObjectPtr content, float* minWidth, float* maxWidth)
 {
     StyleAt(style).CalcMinMaxWidth(GetCurrentGUIState(), ReadGUIContent(content), *minWidth, *maxWidth);
 }

@@ -36,6 +36,21 @@ void Animator::SetBoolID(int32_t id, bool value)
     MR_ICALL("OndrelEngine.Animator::SetBoolID(System.Int32,System.Boolean)", void (*)(mr::Ref<Animator>, int32_t, bool))(mr::Ref<Animator>(this), id, value);
 }
 
+void Animator::SetIntegerID(int32_t id, int32_t value)
+{
+    MR_ICALL("OndrelEngine.Animator::SetIntegerID(System.Int32,System.Int32)", void (*)(mr::Ref<Animator>, int32_t, int32_t))(mr::Ref<Animator>(this), id, value);
+}
+
+void Animator::SetTriggerID(int32_t id)
+{
+    MR_ICALL("OndrelEngine.Animator::SetTriggerID(System.Int32)", void (*)(mr::Ref<Animator>, int32_t))(mr::Ref<Animator>(this), id);
+}
+
+void Animator::set_speed(float value)
+{
+    MR_ICALL("OndrelEngine.Animator::set_speed(System.Single)", void (*)(mr::Ref<Animator>, float))(mr::Ref<Animator>(this), value);
+}
+
 int32_t Animator::StringToHash(mr::String name)
 {
     return MR_ICALL("OndrelEngine.Animator::StringToHash(System.String)", int32_t (*)(mr::String))(name);
@@ -68,7 +83,12 @@ MR_DESCRIBE(OndrelEngine::Animator, c)
     MR_METHOD(c, IsInTransition, mr::Public);
     MR_METHOD(c, GetCurrentAnimatorStateInfo, mr::Public);
     MR_PROPERTY_GET(c, hasBoundPlayables);
-    MR_METHOD(c, SetTrigger, mr::Public);
+    MR_METHOD_SIG(c, SetTrigger, mr::Public, void(mr::String));
+    MR_METHOD_SIG(c, SetTrigger, mr::Public, void(int32_t));
+    MR_METHOD(c, SetTriggerID, mr::Private);
+    MR_METHOD(c, SetInteger, mr::Public);
+    MR_METHOD(c, SetIntegerID, mr::Private);
+    c.Property("speed", nullptr, c.template Method<&OndrelEngine::Animator::set_speed>("set_speed", mr::Public).Info());
     MR_METHOD(c, ResetTrigger, mr::Public);
     MR_METHOD(c, SetTriggerString, mr::Private);
     MR_METHOD(c, ResetTriggerString, mr::Private);

@@ -40,12 +40,17 @@ public:
     // Only an animator with bound playables acts on triggers.
     bool get_hasBoundPlayables();
     void SetTrigger(mr::String name) { SetTriggerString(name); }
+    void SetTrigger(int32_t id) { SetTriggerID(id); }
+    void SetTriggerID(int32_t id);
     void ResetTrigger(mr::String name) { ResetTriggerString(name); }
     void SetTriggerString(mr::String name);
     void ResetTriggerString(mr::String name);
     // A parameter by its identifier (StringToHash of its name); a missing one changes nothing.
     void SetBool(int32_t id, bool value) { SetBoolID(id, value); }
     void SetBoolID(int32_t id, bool value);
+    void SetInteger(int32_t id, int32_t value) { SetIntegerID(id, value); }
+    void SetIntegerID(int32_t id, int32_t value);
+    void set_speed(float value);
     static int32_t StringToHash(mr::String name);
 };
 } // namespace OndrelEngine

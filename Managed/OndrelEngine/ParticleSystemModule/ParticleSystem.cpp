@@ -21,6 +21,9 @@ MR_DESCRIBE(OndrelEngine::ParticleSystem, c)
 {
     c.Name(OndrelEngine::kParticleSystemModuleAssembly, "OndrelEngine", "ParticleSystem").Sealed();
     MR_CTOR(c, ctor);
-    MR_METHOD(c, Simulate, mr::Public);
-    MR_METHOD(c, Play, mr::Public);
+    using OndrelEngine::ParticleSystem;
+    MR_METHOD_SIG(c, Simulate, mr::Public, void(float, bool, bool, bool));
+    MR_METHOD_SIG(c, Simulate, mr::Public, void(float));
+    MR_METHOD_SIG(c, Play, mr::Public, void(bool));
+    MR_METHOD_SIG(c, Play, mr::Public, void());
 }

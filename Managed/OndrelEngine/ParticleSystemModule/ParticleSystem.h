@@ -16,6 +16,10 @@ public:
     // Advances the system by t seconds at once (with its child systems when withChildren; from the
     // start when restart; in fixed time steps when fixedTimeStep).
     void Simulate(float t, bool withChildren, bool restart, bool fixedTimeStep);
+    // With children, from the start, in fixed time steps.
+    void Simulate(float t) { Simulate(t, true, true, true); }
     void Play(bool withChildren);
+    // With children.
+    void Play() { Play(true); }
 };
 } // namespace OndrelEngine

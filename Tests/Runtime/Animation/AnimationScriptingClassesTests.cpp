@@ -1,4 +1,4 @@
-// The animation module's class table against a test assembly holding seven of its 18 classes:
+// The animation module's class table against the module's assembly with a test assembly's classes beside it (11 of its 18 classes):
 // present entries, logged and silent misses, one build per get, rebuilds after a release and
 // through the bridge's class-cache callbacks.
 #include <gtest/gtest.h>
@@ -19,33 +19,35 @@ TEST(AnimationScriptingClasses, PresentAndMissingEntries)
     AnimationScriptingClasses& table = AnimationScriptingClasses::Get();
     EXPECT_NE(table.animationEvent, nullptr);
     EXPECT_NE(table.animationClipPlayable, nullptr);
+    EXPECT_NE(table.animationMixerPlayable, nullptr);
+    EXPECT_NE(table.animatorControllerPlayable, nullptr);
     EXPECT_NE(table.animator, nullptr);
     EXPECT_NE(table.stateMachineBehaviour, nullptr);
     EXPECT_EQ(table.animatorClipInfo, nullptr);
     EXPECT_EQ(table.humanBone, nullptr);
 
-    // Eight logged entries are missing; the three silent misses log nothing.
-    EXPECT_EQ(log.Count("Unable to find type [OndrelEngine.AnimationModule.dll]"), 8u);
-    EXPECT_EQ(log.Count("Unable to find type [OndrelEngine.AnimationModule.dll]OndrelEngine.Animations.AnimationMixerPlayable"), 1u);
+    // Seven logged entries are missing; the silent misses log nothing.
+    EXPECT_EQ(log.Count("Unable to find type [OndrelEngine.AnimationModule.dll]"), 7u);
+    EXPECT_EQ(log.Count("Unable to find type [OndrelEngine.AnimationModule.dll]OndrelEngine.Animations.AnimationLayerMixerPlayable"), 1u);
     EXPECT_EQ(log.Count("Unable to find type [OndrelEngine.AnimationModule.dll]OndrelEngine.SkeletonBone"), 1u);
     for (const char* silent : {"AnimatorClipInfo", "AnimationState", "AnimatorControllerParameter"})
         EXPECT_EQ(log.Count(silent), 0u) << silent;
 
     // A second get is the same table without new look-ups.
     EXPECT_EQ(&AnimationScriptingClasses::Get(), &table);
-    EXPECT_EQ(log.Count("AnimationModule.dll"), 8u);
+    EXPECT_EQ(log.Count("AnimationModule.dll"), 7u);
 
     // Released, the next get builds it again and logs the misses again.
     AnimationScriptingClasses::Release();
     EXPECT_FALSE(AnimationScriptingClasses::Exists());
     EXPECT_NE(AnimationScriptingClasses::Get().animator, nullptr);
-    EXPECT_EQ(log.Count("AnimationModule.dll"), 16u);
+    EXPECT_EQ(log.Count("AnimationModule.dll"), 14u);
 
     // The bridge's class-cache callbacks release and rebuild it.
     Scripting::RunClassCacheReleasers();
     EXPECT_FALSE(AnimationScriptingClasses::Exists());
     Scripting::RunClassCacheInitializers();
     EXPECT_TRUE(AnimationScriptingClasses::Exists());
-    EXPECT_EQ(log.Count("AnimationModule.dll"), 24u);
+    EXPECT_EQ(log.Count("AnimationModule.dll"), 21u);
     AnimationScriptingClasses::Release();
 }

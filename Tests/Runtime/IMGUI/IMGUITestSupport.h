@@ -1,6 +1,7 @@
-// The immediate-mode GUI tests' world: the script harness with the IMGUI test module (whose
-// GUIUtility, Event and GUI methods record their calls) and the probe scripts, the IMGUI module
-// created on it, and probe scripts whose OnGUI runs a per-script action given by the test.
+// The immediate-mode GUI tests' world: the script harness with the managed GUI module, the
+// recorder assembly (whose GUIUtility, Event and GUI methods record their calls, and which the
+// GUI class cache is pointed at) and the probe scripts, the IMGUI module created on it, and probe
+// scripts whose OnGUI runs a per-script action given by the test.
 #pragma once
 
 #include <functional>
@@ -26,9 +27,11 @@ class World
 public:
     using Action = std::function<void(DisplayGUIState& state)>;
 
-    World() : harness({ModuleCachesFixture::kIMGUIAssembly, IMGUIFixture::kAssembly})
+    World() : harness({"OndrelEngine.IMGUIModule.dll", ModuleCachesFixture::kIMGUIRecorderAssembly, IMGUIFixture::kAssembly})
     {
         ReleaseIMGUIScriptingClasses();
+        ModuleCachesFixture::RedirectModuleCachesToRecorders();
+        harness.Log().Clear(); // the real module's misses, before the redirection
         ModuleCachesFixture::Calls().clear();
         ModuleCachesFixture::Objects().clear();
         CreateIMGUIModule();
@@ -50,6 +53,7 @@ public:
         harness.DestroyAllObjects();
         DestroyIMGUIModule();
         ReleaseIMGUIScriptingClasses();
+        ReleaseConnectScriptingClasses();
         ModuleCachesFixture::Calls().clear();
         ModuleCachesFixture::Objects().clear();
     }

@@ -84,30 +84,26 @@ TEST(ModuleScriptingClasses, PresentEntriesResolveAndHelpersPassTheirArgumentsIn
 {
     namespace fixture = ModuleCachesFixture;
     ASSERT_TRUE(ScriptingTestHarness::EnsureRuntime());
-    ScriptingWorld world({"OndrelEngine.dll", "OndrelEngine.CoreModule.dll", fixture::kIMGUIAssembly, fixture::kConnectAssembly, fixture::kAudioAssembly});
+    ScriptingWorld world({"OndrelEngine.dll", "OndrelEngine.CoreModule.dll", "OndrelEngine.IMGUIModule.dll", "OndrelEngine.OndrelConnectModule.dll",
+        fixture::kIMGUIRecorderAssembly, fixture::kConnectRecorderAssembly, fixture::kAudioAssembly});
     ReleaseAllModuleCaches();
     LogEntryCapture log;
 
+    // The engine's own GUI and online services modules fill their records; only the silent
+    // style painter is missing.
     const IMGUIScriptingClasses& imgui = *GetIMGUIScriptingClasses();
-    EXPECT_NE(imgui.makeMasterEventCurrent, nullptr);
-    EXPECT_NE(imgui.guiSkin, nullptr);
-    EXPECT_EQ(imgui.guiStyle, nullptr);
-    EXPECT_NE(imgui.takeCapture, nullptr);
-    EXPECT_EQ(imgui.processEvent, nullptr);
-    EXPECT_EQ(imgui.stylePainter, nullptr);
+    const void* const* guiEntries = reinterpret_cast<const void* const*>(&imgui);
+    for (size_t i = 0; i < sizeof(IMGUIScriptingClasses) / sizeof(void*); ++i)
+        EXPECT_EQ(guiEntries[i] == nullptr, &guiEntries[i] == reinterpret_cast<const void* const*>(&imgui.stylePainter)) << i;
     const ConnectScriptingClasses& connect = *GetConnectScriptingClasses();
     EXPECT_NE(connect.analyticsSessionInfo, nullptr);
     EXPECT_NE(connect.analyticsSessionState, nullptr);
     EXPECT_NE(connect.callSessionStateChanged, nullptr);
-    EXPECT_EQ(connect.remoteSettingsCallOnUpdate, nullptr);
-    EXPECT_EQ(Lines(log), (std::vector<std::string>{
-                              "Unable to find type [OndrelEngine.IMGUIModule.dll]OndrelEngine.GUIStyle",
-                              "Unable to find method GetGUITargetAttrValue in [OndrelEngine.IMGUIModule.dll]OndrelEngine.GUITargetAttribute",
-                              "Unable to find method EndContainerGUIFromException in [OndrelEngine.IMGUIModule.dll]OndrelEngine.GUIUtility",
-                              "Unable to find method ProcessEvent in [OndrelEngine.IMGUIModule.dll]OndrelEngine.GUIUtility",
-                              "Unable to find method CallOnUpdate in [OndrelEngine.OndrelConnectModule.dll]OndrelEngine.RemoteSettings",
-                          }));
+    EXPECT_NE(connect.remoteSettingsCallOnUpdate, nullptr);
+    EXPECT_TRUE(Lines(log).empty());
 
+    // Pointed at the recorders, the helpers hand on their arguments in order and kind.
+    fixture::RedirectModuleCachesToRecorders();
     fixture::Calls().clear();
     fixture::Objects().clear();
     ScriptingObjectPtr first = Scripting::NewString("first");

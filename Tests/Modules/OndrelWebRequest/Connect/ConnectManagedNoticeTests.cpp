@@ -1,6 +1,6 @@
-// The session tracker's notice to the managed analytics session class, against a test assembly
-// of that name: the static "CallSessionStateChanged" hears each change with its arguments; and
-// without the class nothing is logged.
+// The session tracker's notice to the managed analytics session class of the online services
+// module: a script's handler hears each change with its arguments; and without the module nothing
+// is logged.
 #include <gtest/gtest.h>
 
 #include "Modules/OndrelWebRequest/Connect/ConnectClock.h"
@@ -8,12 +8,14 @@
 #include "Platform/Folders/UserDomainFolders.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Tests/Platform/Foundation/TemporaryFolder.h"
-#include "Tests/Support/Managed/ModuleCachesFixture/ModuleCachesFixture.h"
+#include "Managed/OndrelEngine/OndrelConnectModule/AnalyticsSessionInfo.h"
+#include "Runtime/Mono/ModuleScriptingClasses.h"
 #include "Tests/Support/ScriptingTestHarness.h"
 
 namespace ConnectManagedNoticeTest
 {
-namespace fixture = ModuleCachesFixture;
+using OndrelEngine::Analytics::AnalyticsSessionInfo;
+using OndrelEngine::Analytics::AnalyticsSessionState;
 
 class StillClock final : public IConnectClock
 {
@@ -33,24 +35,32 @@ TEST(OndrelConnectService, SessionChangesReachTheManagedSessionClass)
     StillClock clock;
     const uint64_t id = OndrelConnectService::NewSessionId(0x12345678u);
     {
-        ScriptingTestHarness::ScriptingWorld world({"OndrelEngine.dll", "OndrelEngine.CoreModule.dll", fixture::kConnectAssembly});
-        fixture::Calls().clear();
+        ScriptingTestHarness::ScriptingWorld world({"OndrelEngine.dll", "OndrelEngine.CoreModule.dll", OndrelEngine::kOndrelConnectModuleAssembly});
+        ReleaseConnectScriptingClasses();
+        std::vector<std::string> heard;
+        auto handler = mr::New<AnalyticsSessionInfo::StateChangeHandler>(
+            mr::FromLambda([&heard](AnalyticsSessionState state, int64_t session, int64_t elapsed, bool changed) {
+                heard.push_back(std::to_string(static_cast<int32_t>(state)) + "," + std::to_string(session) + "," + std::to_string(elapsed) + "," +
+                                (changed ? "true" : "false"));
+            }));
+        AnalyticsSessionInfo::add_sessionStateChanged(handler);
         OndrelConnectService tracker(&clock);
         tracker.SetState(OndrelConnectService::kSessionStarted);
         clock.milliseconds += 250;
         tracker.SetState(OndrelConnectService::kSessionPaused);
-        EXPECT_EQ(fixture::Calls(), (std::vector<std::string>{"CallSessionStateChanged(1," + std::to_string(id) + ",0,true)",
-                                        "CallSessionStateChanged(2," + std::to_string(id) + ",250,false)"}));
+        AnalyticsSessionInfo::remove_sessionStateChanged(handler);
+        EXPECT_EQ(heard, (std::vector<std::string>{"1," + std::to_string(id) + ",0,true", "2," + std::to_string(id) + ",250,false"}));
+        ReleaseConnectScriptingClasses();
     }
     {
         // Without the module's scripts: nobody hears, and that is no fault.
         ScriptingTestHarness::ScriptingWorld world({"OndrelEngine.dll", "OndrelEngine.CoreModule.dll"});
         ScriptingTestHarness::LogEntryCapture log;
-        fixture::Calls().clear();
+        ReleaseConnectScriptingClasses();
         OndrelConnectService tracker(&clock);
         tracker.SetState(OndrelConnectService::kSessionStarted);
-        EXPECT_TRUE(fixture::Calls().empty());
         EXPECT_TRUE(log.Entries().empty());
+        ReleaseConnectScriptingClasses();
     }
     NSUserDefaults::ResetStandardUserDefaults();
     PlatformSetUserLibraryFolder(nullptr);

@@ -110,14 +110,15 @@ TEST_F(AnimationPlayablesTest, AScriptNodeIsTransparentAndWeightsMultiplyThrough
 
 TEST_F(AnimationPlayablesTest, ManagedClassesComeFromTheAnimationModule)
 {
-    // The test assembly holds the clip and controller playables of the module, not the mixers.
+    // The module holds the clip, mixer and controller playables, not the layer mixer.
     ScriptingTestHarness::ScriptingWorld world({"OndrelEngine.dll", "OndrelEngine.CoreModule.dll", "OndrelEngine.AnimationModule.dll"});
     AnimationScriptingClasses::Release();
     ScriptingTestHarness::LogEntryCapture log;
     const AnimationScriptingClasses& table = AnimationScriptingClasses::Get();
     ASSERT_NE(table.animationClipPlayable, nullptr);
     ASSERT_NE(table.animatorControllerPlayable, nullptr);
-    ASSERT_EQ(table.animationMixerPlayable, nullptr);
+    ASSERT_NE(table.animationMixerPlayable, nullptr);
+    ASSERT_EQ(table.animationLayerMixerPlayable, nullptr);
     Rig rig(1, 0);
     AnimationClipPlayable* clip = rig.New<AnimationClipPlayable>();
     AnimatorControllerPlayable* controller = rig.New<AnimatorControllerPlayable>();
@@ -125,10 +126,10 @@ TEST_F(AnimationPlayablesTest, ManagedClassesComeFromTheAnimationModule)
     EXPECT_TRUE(clip->IsOfScriptClass(table.animationClipPlayable));
     EXPECT_FALSE(clip->IsOfScriptClass(table.animatorControllerPlayable));
     EXPECT_EQ(controller->GetScriptClass(), table.animatorControllerPlayable);
+    EXPECT_EQ(rig.New<AnimationMixerPlayable>()->GetScriptClass(), table.animationMixerPlayable);
+    EXPECT_EQ(rig.New<AnimationStateMachineMixerPlayable>()->GetScriptClass(), table.animationMixerPlayable); // a mixer too
     // Missing from the module (and the pose playable, which has none of its own): the base class.
     const PlayableScriptClass base = GetCoreScriptingClasses().playable;
-    EXPECT_EQ(rig.New<AnimationMixerPlayable>()->GetScriptClass(), base);
-    EXPECT_EQ(rig.New<AnimationStateMachineMixerPlayable>()->GetScriptClass(), base);
     EXPECT_EQ(rig.New<AnimationLayerMixerPlayable>()->GetScriptClass(), base);
     EXPECT_EQ(rig.New<AnimationPosePlayable>()->GetScriptClass(), base);
     AnimationScriptingClasses::Release();

@@ -1,5 +1,8 @@
 #include "Tests/Support/Managed/ModuleCachesFixture/ModuleCachesFixture.h"
 
+#include "Runtime/Mono/ModuleScriptingClasses.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+
 namespace ModuleCachesFixture
 {
 std::vector<std::string>& Calls()
@@ -18,6 +21,30 @@ std::vector<void*>& Objects()
 {
     static std::vector<void*> objects;
     return objects;
+}
+
+void RedirectModuleCachesToRecorders()
+{
+    auto classIn = [](const char* assembly, const char* nameSpace, const char* className) {
+        return Scripting::FindClassInAssembly(assembly, nameSpace, className);
+    };
+    auto methodIn = [](const char* assembly, const char* nameSpace, const char* className, const char* method) {
+        return Scripting::FindMethodInAssembly(assembly, nameSpace, className, method);
+    };
+#define ONDREL_RECORDER_ENTRY_Class(assembly, nameSpace, className, method) classIn(assembly, nameSpace, className)
+#define ONDREL_RECORDER_ENTRY_Method(assembly, nameSpace, className, method) methodIn(assembly, nameSpace, className, method)
+#define ONDREL_RECORDER_IMGUI(kind, logs, nameSpace, className, method, member) \
+    imgui->member = ONDREL_RECORDER_ENTRY_##kind(kIMGUIRecorderAssembly, nameSpace, className, method);
+#define ONDREL_RECORDER_CONNECT(kind, logs, nameSpace, className, method, member) \
+    connect->member = ONDREL_RECORDER_ENTRY_##kind(kConnectRecorderAssembly, nameSpace, className, method);
+    IMGUIScriptingClasses* imgui = GetIMGUIScriptingClasses();
+    ONDREL_IMGUI_SCRIPTING_CLASSES(ONDREL_RECORDER_IMGUI)
+    ConnectScriptingClasses* connect = GetConnectScriptingClasses();
+    ONDREL_CONNECT_SCRIPTING_CLASSES(ONDREL_RECORDER_CONNECT)
+#undef ONDREL_RECORDER_CONNECT
+#undef ONDREL_RECORDER_IMGUI
+#undef ONDREL_RECORDER_ENTRY_Method
+#undef ONDREL_RECORDER_ENTRY_Class
 }
 
 namespace ModuleCachesFixtureDetail
@@ -96,7 +123,7 @@ using namespace ModuleCachesFixture;
 
 MR_DESCRIBE_ENUM(AnalyticsSessionState, c)
 {
-    c.Name(kConnectAssembly, "OndrelEngine.Analytics", "AnalyticsSessionState")
+    c.Name(kConnectRecorderAssembly, "OndrelEngine.Analytics", "AnalyticsSessionState")
         .Value("kSessionStopped", AnalyticsSessionState::kSessionStopped)
         .Value("kSessionStarted", AnalyticsSessionState::kSessionStarted)
         .Value("kSessionPaused", AnalyticsSessionState::kSessionPaused)
@@ -104,21 +131,21 @@ MR_DESCRIBE_ENUM(AnalyticsSessionState, c)
 }
 MR_DESCRIBE(Event, c)
 {
-    c.Name(kIMGUIAssembly, "OndrelEngine", "Event");
+    c.Name(kIMGUIRecorderAssembly, "OndrelEngine", "Event");
     MR_STATIC_METHOD(c, Internal_MakeMasterEventCurrent, mr::Private);
 }
 MR_DESCRIBE(GUI, c)
 {
-    c.Name(kIMGUIAssembly, "OndrelEngine", "GUI");
+    c.Name(kIMGUIRecorderAssembly, "OndrelEngine", "GUI");
     MR_STATIC_METHOD(c, CallWindowDelegate, mr::Private);
 }
 MR_DESCRIBE(GUISkin, c)
 {
-    c.Name(kIMGUIAssembly, "OndrelEngine", "GUISkin");
+    c.Name(kIMGUIRecorderAssembly, "OndrelEngine", "GUISkin");
 }
 MR_DESCRIBE(GUIUtility, c)
 {
-    c.Name(kIMGUIAssembly, "OndrelEngine", "GUIUtility");
+    c.Name(kIMGUIRecorderAssembly, "OndrelEngine", "GUIUtility");
     MR_STATIC_METHOD(c, EndGUIFromException, mr::Private);
     MR_STATIC_METHOD(c, BeginGUI, mr::Private);
     MR_STATIC_METHOD(c, EndGUI, mr::Private);
@@ -127,6 +154,6 @@ MR_DESCRIBE(GUIUtility, c)
 }
 MR_DESCRIBE(AnalyticsSessionInfo, c)
 {
-    c.Name(kConnectAssembly, "OndrelEngine.Analytics", "AnalyticsSessionInfo");
+    c.Name(kConnectRecorderAssembly, "OndrelEngine.Analytics", "AnalyticsSessionInfo");
     MR_STATIC_METHOD(c, CallSessionStateChanged, mr::Private);
 }

@@ -1,7 +1,8 @@
-// Test assemblies named like the immediate-mode GUI and online services modules, holding some of
-// the classes and methods their class caches look up; each static method records its call with
-// the arguments it received, so tests see the order and kind of what was passed. (The audio
-// module's name is the real assembly's, whose hooks the audio cache finds.)
+// Recorder assemblies beside the immediate-mode GUI and online services modules, holding classes
+// of the modules' names with some of the methods their class caches look up; each static method
+// records its call with the arguments it received, so tests see the order and kind of what was
+// passed. RedirectModuleCachesToRecorders points the two caches at them. (The audio module's name
+// is the real assembly's, whose hooks the audio cache finds.)
 #pragma once
 
 #include <functional>
@@ -15,8 +16,8 @@
 
 namespace ModuleCachesFixture
 {
-inline constexpr const char* kIMGUIAssembly = "OndrelEngine.IMGUIModule.dll";
-inline constexpr const char* kConnectAssembly = "OndrelEngine.OndrelConnectModule.dll";
+inline constexpr const char* kIMGUIRecorderAssembly = "IMGUIRecorder.dll";
+inline constexpr const char* kConnectRecorderAssembly = "ConnectRecorder.dll";
 inline constexpr const char* kAudioAssembly = "OndrelEngine.AudioModule.dll";
 
 /// Run by GUI.CallWindowDelegate after it records (the window function of GUI tests); may be empty.
@@ -24,6 +25,11 @@ std::function<void(int32_t id)>& WindowFunction();
 /// "Method(arg,arg,…)" per call; objects appear as "o" followed by their index in Objects().
 std::vector<std::string>& Calls();
 std::vector<void*>& Objects();
+
+/// Fills the IMGUI and online services class caches (their misses logged as usual) and then
+/// replaces every entry with the recorder assemblies' class or method of that name (null when a
+/// recorder has none). The recorders must be listed in the running script manager.
+void RedirectModuleCachesToRecorders();
 
 enum class AnalyticsSessionState : int32_t
 {

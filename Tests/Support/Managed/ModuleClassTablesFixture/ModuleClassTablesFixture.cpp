@@ -43,15 +43,6 @@ void WellFormedBehaviour::OnStateMachineExit(mr::Ref<Animator>, int32_t stateMac
     RecordBehaviour("OnStateMachineExit", stateMachine);
 }
 
-MR_DESCRIBE(AnimationEvent, c)
-{
-    c.Name(kAnimationAssembly, "OndrelEngine", "AnimationEvent");
-}
-MR_DESCRIBE_VALUE(AnimatorControllerPlayable, c)
-{
-    c.Name(kAnimationAssembly, "OndrelEngine.Animations", "AnimatorControllerPlayable");
-    MR_FIELD(c, m_Handle, mr::Private);
-}
 MR_DESCRIBE(SharedBetweenAnimatorsAttribute, c)
 {
     c.Name(kAnimationAssembly, "OndrelEngine", "SharedBetweenAnimatorsAttribute");
@@ -62,11 +53,6 @@ MR_DESCRIBE(StateMachineBehaviour, c)
     c.Class()->m_TypeAttributes |= mr::kTypeAbstract;
     MR_CTOR(c, ctor);
     MR_METHOD(c, OnStateEnter, mr::Public);
-}
-// The clip playable's name in the namespace of the playables.
-MR_DESCRIBE(AnimatorClipPlayable, c)
-{
-    c.Name(kAnimationAssembly, "OndrelEngine.Animations", "AnimationClipPlayable");
 }
 
 MR_DESCRIBE(WellFormedBehaviour, c)

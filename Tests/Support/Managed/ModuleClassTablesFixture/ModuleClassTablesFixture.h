@@ -5,6 +5,7 @@
 // behaviours record "<Class>.<Method> <first int argument>" through ScriptFixture's recorder.
 #pragma once
 
+#include "Managed/OndrelEngine/AnimationModule/AnimationPlayables.h"
 #include "Managed/OndrelEngine/AnimationModule/Animator.h"
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
 #include "Managed/OndrelEngine/CoreModule/Playables/PlayableHandle.h"
@@ -16,17 +17,10 @@ namespace ModuleClassTablesFixture
 inline constexpr const char* kAnimationAssembly = "OndrelEngine.AnimationModule.dll";
 inline constexpr const char* kBehavioursAssembly = "StateBehaviours.dll";
 
-class AnimationEvent : public mr::Object
-{
-    MR_CLASS(AnimationEvent, mr::Object)
-};
 using OndrelEngine::Animator;
 // A state's information as scripts see it: its first word is the state.
 using OndrelEngine::AnimatorStateInfo;
-struct AnimatorControllerPlayable
-{
-    OndrelEngine::Playables::PlayableHandle m_Handle;
-};
+using OndrelEngine::Animations::AnimatorControllerPlayable;
 class SharedBetweenAnimatorsAttribute : public System::Attribute
 {
     MR_CLASS(SharedBetweenAnimatorsAttribute, System::Attribute)
@@ -38,10 +32,6 @@ public:
     void ctor() { Base::ctor(); }
     // The base's own message method: behaviours that do not declare it get no call.
     void OnStateEnter(mr::Ref<Animator>, AnimatorStateInfo, int32_t) {}
-};
-class AnimatorClipPlayable : public mr::Object
-{
-    MR_CLASS(AnimatorClipPlayable, mr::Object)
 };
 
 // The signatures the finders accept: the state messages with and without the controller

@@ -1,0 +1,101 @@
+// The GUI pass's managed entry points, the exit signal, the GUI target attribute and the window
+// call, with their descriptions.
+#include "Managed/OndrelEngine/IMGUIModule/GUIFrame.h"
+
+#include "Managed/OndrelEngine/IMGUIModule/GUI.h"
+#include "Managed/OndrelEngine/IMGUIModule/GUIUtility.h"
+#include "Platform/ManagedRuntime/Corlib/Reflection/MemberInfo.h"
+#include "Platform/ManagedRuntime/Corlib/Reflection/ReflectionExceptions.h"
+#include "Platform/ManagedRuntime/InternalCallRegistry.h"
+
+namespace OndrelEngine
+{
+void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILayout)
+{
+    Statics& s = S();
+    s.skinMode = skinMode;
+    s.originalOwnerId = instanceID;
+}
+
+void GUIUtility::EndGUI(int32_t layoutType)
+{
+    mr::Finally exit([] { Internal_ExitGUI(); });
+}
+
+bool GUIUtility::EndGUIFromException(mr::Ref<System::Exception> exception)
+{
+    Internal_ExitGUI();
+    return ShouldRethrow(exception);
+}
+
+bool GUIUtility::EndContainerGUIFromException(mr::Ref<System::Exception> exception)
+{
+    mr::Ref<ContainerExceptionHook> hook = S().containerExceptionHook;
+    return hook ? hook->Invoke(exception) : false;
+}
+
+bool GUIUtility::ProcessEvent(int32_t instanceID, mr::IntPtr nativeEventPtr)
+{
+    mr::Ref<EventProcessorHook> hook = S().eventProcessorHook;
+    return hook ? hook->Invoke(instanceID, nativeEventPtr) : false;
+}
+
+bool GUIUtility::IsExitSignal(mr::Ref<System::Exception> exception)
+{
+    while (exception)
+    {
+        if (exception->GetClass() != mr::ClassOf<System::Reflection::TargetInvocationException>())
+            return exception->GetClass() == mr::ClassOf<GUIExitSignal>();
+        exception = exception->get_InnerException();
+    }
+    return false;
+}
+
+void GUIUtility::Internal_ExitGUI()
+{
+    MR_ICALL("OndrelEngine.GUIUtility::Internal_ExitGUI()", void (*)())();
+}
+
+int32_t GUITargetAttribute::GetGUITargetAttrValue(mr::Ref<System::Type> type, mr::String method)
+{
+    if (!type)
+        return -1;
+    constexpr auto kFlags = static_cast<System::Reflection::BindingFlags>(52); // public, non-public, instance
+    mr::Ref<System::Reflection::MethodInfo> info = type->GetMethod(method, kFlags);
+    if (!info)
+        return -1;
+    mr::Array<mr::Ref<mr::Object>> attributes = info->GetCustomAttributes(true);
+    if (!attributes)
+        return -1;
+    for (int32_t i = 0; i < attributes.get_Length(); ++i)
+    {
+        mr::Ref<mr::Object> attribute = attributes[i];
+        if (attribute && attribute->GetClass() == mr::ClassOf<GUITargetAttribute>())
+            return static_cast<GUITargetAttribute*>(attribute.ObjectStart())->targetDisplayMask;
+    }
+    return -1;
+}
+
+void GUI::CallWindowDelegate(mr::Ref<mr::Object> function, int32_t id, int32_t instanceID, mr::Ref<mr::Object> skin, int32_t forceRect,
+    float width, float height, mr::Ref<mr::Object> style)
+{
+    if (function && mr::ClassOf<WindowFunction>()->IsAssignableFrom(function->GetClass()))
+        mr::Ref<WindowFunction>::FromObject(function.ObjectStart())->Invoke(id);
+}
+} // namespace OndrelEngine
+
+MR_DESCRIBE(OndrelEngine::GUIExitSignal, c)
+{
+    c.Name(OndrelEngine::kIMGUIModuleAssembly, "OndrelEngine", "GUIExitSignal").Sealed();
+    MR_CTOR(c, ctor);
+}
+
+MR_DESCRIBE(OndrelEngine::GUITargetAttribute, c)
+{
+    using OndrelEngine::GUITargetAttribute;
+    c.Name(OndrelEngine::kIMGUIModuleAssembly, "OndrelEngine", "GUITargetAttribute").Sealed();
+    MR_FIELD(c, targetDisplayMask, mr::Internal);
+    MR_CTOR_SIG(c, ctor, void());
+    MR_CTOR_SIG(c, ctor, void(int32_t));
+    MR_STATIC_METHOD(c, GetGUITargetAttrValue, mr::Private);
+}
