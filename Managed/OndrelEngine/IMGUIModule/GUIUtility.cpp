@@ -15,15 +15,15 @@ int32_t GUIUtility::CheckInGUI()
     return depth;
 }
 
+// GUIUtility has no static constructor, so its class initialisation has nothing to run here: the
+// id requests, which controls make many times a pass, go straight to the engine.
 int32_t GUIUtility::GetControlIdFor(int32_t hint, FocusType focus)
 {
-    S();
     return GetControlID(hint, focus);
 }
 
 int32_t GUIUtility::GetControlIdFor(int32_t hint, FocusType focus, Rect position)
 {
-    S();
     return Internal_GetNextControlID2(hint, focus, position);
 }
 
