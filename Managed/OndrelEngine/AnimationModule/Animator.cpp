@@ -72,6 +72,7 @@ MR_DESCRIBE_VALUE(OndrelEngine::AnimatorStateInfo, c)
     MR_PROPERTY_GET(c, normalizedTime);
     MR_PROPERTY_GET(c, length);
     MR_PROPERTY_GET(c, loop);
+    MR_PROPERTY_GET(c, stateFlag);
     MR_PROPERTY_GET(c, fullPathHash);
     MR_PROPERTY_GET(c, shortNameHash);
 }

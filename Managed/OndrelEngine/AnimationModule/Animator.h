@@ -26,6 +26,8 @@ struct AnimatorStateInfo
     float get_normalizedTime() const { return m_NormalizedTime; }
     float get_length() const { return m_Length; }
     bool get_loop() const { return m_Loop != 0; }
+    // The ninth field as a flag (non-zero: set); the loop flag under its snapshot name.
+    bool get_stateFlag() const { return m_Loop != 0; }
     int32_t get_fullPathHash() const { return m_FullPath; }
     int32_t get_shortNameHash() const { return m_Name; }
 };

@@ -81,6 +81,12 @@ TEST(AnimationFace, EventTextsAreEmptyAndStringToHashIsTheEngineHash)
     EXPECT_EQ(event->get_time(), 0.0f);
     EXPECT_FALSE(event->m_ObjectReferenceParameter);
 
+    // The state snapshot: the fourth field is the normalized time, the ninth a flag.
+    const OE::AnimatorStateInfo snapshot{1, 2, 3, 0.75f, 2.0f, 1.0f, 1.0f, 9, 2};
+    EXPECT_EQ(snapshot.get_normalizedTime(), 0.75f);
+    EXPECT_TRUE(snapshot.get_stateFlag());
+    EXPECT_FALSE((OE::AnimatorStateInfo{1, 2, 3, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0}).get_stateFlag());
+
     // Static: no animator is needed.
     for (const char* name : {"", "Speed", "Base Layer.Run", "isGrounded", "trigger/jump", "\xC3\xA9lan"})
         EXPECT_EQ(OE::Animator::StringToHash(mr::String::FromUtf8(name)), ::Animator::StringToHash(name, std::strlen(name))) << name;
