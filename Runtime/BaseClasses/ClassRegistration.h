@@ -74,6 +74,7 @@ enum ClassAttributeKind : uint32_t
     X(Cubemap, "", 89, Texture2D, false, false, 0, kAttributeNone) \
     X(Texture3D, "", 117, Texture, false, false, 0, kAttributeNone) \
     X(Texture2DArray, "", 187, Texture, false, false, 0, kAttributeNone) \
+    X(CubemapArray, "", 188, Texture, false, false, 0, kAttributeNone) \
     X(LowerResBlitTexture, "", 1480428607, Texture, false, false, 0, kAttributeNone) \
     X(BuildSettings, "", 141, GlobalGameManager, false, false, 0, kAttributeNone) \
     X(GlobalGameManager, "", 6, GameManager, true, false, 0, kAttributeNone) \
@@ -169,7 +170,7 @@ struct RegisteredClassInfo
     ClassAttributeKind attribute;
 };
 
-inline constexpr int kRegisteredClassCount = 86;
+inline constexpr int kRegisteredClassCount = 87;
 // The rows of the class list, in registration order.
 const RegisteredClassInfo* GetRegisteredClasses();
 

@@ -85,6 +85,7 @@ struct AsyncUploadRequest : AsyncUploadCommand
 
     static uint32_t PackSettings(int mipCount, int aniso, int dimension, int usageMode, int filter, int wrapU, int wrapV, int wrapW);
     int GetMipCount() const { return static_cast<int>(packedSettings & 0xFFu); }
+    int GetDimension() const { return static_cast<int>((packedSettings >> 14) & 0xFu); }
 };
 
 // {request, its sequence number when it was queued}.

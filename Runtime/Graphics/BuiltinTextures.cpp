@@ -11,6 +11,8 @@
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/CubemapArray.h"
+#include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -256,7 +258,7 @@ T* CreateBuiltinSliced(const char* name, int width, int height, int depth, int f
 {
     T* texture = T::CreateFromCode(4, kMemBaseObject);
     texture->SetHideFlags(kEngineObjectHideFlags);
-    if (!texture->InitTexture(width, height, depth, format))
+    if (!texture->InitTexture(width, height, depth, format, false))
         return texture;
     texture->SetStoredColorSpaceNoApply(colorSpace);
     texture->SetName(name);
@@ -271,6 +273,20 @@ T* CreateBuiltinSliced(const char* name, int width, int height, int depth, int f
     texture->UploadTexture();
     if (bytes != nullptr)
         texture->ApplySettings();
+    return texture;
+}
+
+// One cube of 1 x 1 faces, each cleared to 0x80808080.
+CubemapArray* CreateBuiltinCubemapArray(const char* name)
+{
+    CubemapArray* texture = CubemapArray::CreateFromCode(4, kMemBaseObject);
+    texture->SetHideFlags(kEngineObjectHideFlags);
+    if (!texture->InitTexture(1, 1, 1, kTexFormatRGBA32, false))
+        return texture;
+    texture->SetStoredColorSpaceNoApply(1);
+    texture->SetName(name);
+    std::memset(texture->GetImageData(), 128, texture->GetImageDataSize());
+    texture->UploadTexture();
     return texture;
 }
 
@@ -369,8 +385,8 @@ void CreateBuiltinTextures()
         t.defaults[kTexDim3D] = CreateBuiltinSliced<Texture3D>("OndrelDefault3D", 1, 1, 1, kTexFormatRGBA32, 1, nullptr);
     if (caps.has3DAndArrayTextures)
         t.defaults[kTexDim2DArray] = CreateBuiltinSliced<Texture2DArray>("OndrelDefault2DArray", 1, 1, 1, kTexFormatRGBA32, 1, nullptr);
-    // Cube arrays have no texture class of their own in this engine yet: that dimension answers
-    // no texture, as on a device without them.
+    if (caps.hasCubemapArrayTextures)
+        t.defaults[kTexDimCubeArray] = CreateBuiltinCubemapArray("OndrelDefaultCubeArray");
     t.defaults[kTexDimCUBE] = CreateBuiltinCubemap("OndrelDefaultCube", ColorRGBA32(128, 128, 128, 128));
 
     for (int d = 0; d <= kTexDimCubeArray; ++d)

@@ -10,7 +10,7 @@
 #include "Runtime/Graphics/MipMap.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/Texture3D.h"
+#include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Rect.h"

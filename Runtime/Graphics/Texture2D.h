@@ -215,8 +215,10 @@ protected:
     /// exists and is deleted when the texture unloads.
     void SetUploaded(bool uploaded) { m_IsUploaded = uploaded; }
 
-private:
+    /// Drops the texture's reference to its CPU data (freed when it was the last).
     void ReleaseTexData();
+
+private:
     void UnloadFromDevice();
     /// P for the texture identifier, S for the second one (a reference taken on each); false
     /// (nothing taken) when crunched data that needs padding cannot be decoded.

@@ -216,3 +216,10 @@ void Texture2D::Transfer(TransferFunction& transfer)
 }
 
 ONDREL_IMPLEMENT_OBJECT_SERIALIZE(Texture2D)
+
+// Cubemap transfers its Texture2D part through these.
+template void Texture2D::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);
+template void Texture2D::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);
+template void Texture2D::Transfer<ReferenceRemapTransfer>(ReferenceRemapTransfer&);
+template void Texture2D::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);
+template void Texture2D::Transfer<TypeTreeCheckedReadTransfer>(TypeTreeCheckedReadTransfer&);

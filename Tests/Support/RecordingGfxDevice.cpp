@@ -683,6 +683,26 @@ void RecordingGfxDevice::UploadTexture3D(TextureID texture, const uint8_t* data,
     }
 }
 
+void RecordingGfxDevice::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, size_t elementSize, int width,
+    int height, int sliceCount, int format, int mipCount, uint32_t uploadFlags)
+{
+    if (RecordedGfxCall* call = Record(kGfxSlotUploadTexture2DArray))
+    {
+        call->ints = {texture.m_ID, int64_t(elementSize), width, height, sliceCount, format, mipCount, uploadFlags};
+        RecordingGfxDeviceDetail::AppendBytes(*call, data, dataSize);
+    }
+}
+
+void RecordingGfxDevice::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+    int faceSize, int cubeCount, int format, int mipCount, uint32_t uploadFlags)
+{
+    if (RecordedGfxCall* call = Record(kGfxSlotUploadTextureCubeArray))
+    {
+        call->ints = {texture.m_ID, int64_t(faceDataSize), faceSize, cubeCount, format, mipCount, uploadFlags};
+        RecordingGfxDeviceDetail::AppendBytes(*call, data, dataSize);
+    }
+}
+
 void RecordingGfxDevice::DeleteTexture(TextureID texture)
 {
     if (RecordedGfxCall* call = Record(kGfxSlotDeleteTexture))

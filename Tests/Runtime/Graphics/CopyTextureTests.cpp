@@ -181,7 +181,7 @@ TEST_F(CopyTextureTest, VolumeSlicesCopyTheirOwnBytes)
     for (Texture3D*& v : volumes)
     {
         v = Texture3D::CreateFromCode(4, kMemBaseObject);
-        ASSERT_TRUE(v->InitTexture(2, 2, 4, kTexFormatRGBA32));
+        ASSERT_TRUE(v->InitTexture(2, 2, 4, kTexFormatRGBA32, false));
         for (size_t i = 0; i < v->GetImageDataSize(); ++i)
             v->GetImageData()[i] = static_cast<uint8_t>(v == volumes[0] ? i : 0);
         v->UploadTexture();

@@ -87,7 +87,7 @@ TEST(TransformBatchVertices, WorkedCases)
     EXPECT_EQ(out, (std::vector<float>{-1, -2, 3, 0, 1, 0}));
 }
 
-struct Layout
+struct BatchLayout
 {
     const char* what;
     uint32_t stride;
@@ -100,7 +100,7 @@ struct Layout
 
 TEST(TransformBatchVertices, KernelsGiveTheRuleBytesOnRandomData)
 {
-    std::vector<Layout> layouts = {
+    std::vector<BatchLayout> layouts = {
         {"sprite", 20, -1, -1, 12, 8, kBatchWriteColor | kBatchSuppliedBackFacing, kBatchPathSprite},
         {"sprite + normal", 20, -1, -1, 12, 8, kBatchWriteColor | kBatchSuppliedBackFacing | kBatchWriteNormal, kBatchPathSprite},
         {"sprite + normal + tangent", 20, -1, -1, 12, 11,
@@ -129,7 +129,7 @@ TEST(TransformBatchVertices, KernelsGiveTheRuleBytesOnRandomData)
 
     std::mt19937 random(1234);
     std::uniform_real_distribution<float> value(-10.0f, 10.0f);
-    for (const Layout& layout : layouts)
+    for (const BatchLayout& layout : layouts)
     {
         SCOPED_TRACE(std::string(layout.what) + " " + std::to_string(layout.extraSize));
         for (uint32_t count : {1u, 2u, 7u, 33u})
