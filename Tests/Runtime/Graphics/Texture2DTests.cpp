@@ -361,7 +361,8 @@ TEST_F(TextureTest, CrunchedDataThatCannotBeDecodedIsNotUploaded)
     {
         LogCapture log;
         EXPECT_FALSE(Texture2D::UploadImageData(parameters));
-        EXPECT_EQ(Messages(log), std::vector<std::string>{"Failed to decompress Crunch texture data (size 8x8 format 28 mips 1)"});
+        EXPECT_EQ(Messages(log), (std::vector<std::string>{"Failed getting crunch texture info.",
+                                     "Failed to decompress Crunch texture data (size 8x8 format 28 mips 1)"}));
     }
     parameters.data = nullptr;
     EXPECT_FALSE(Texture2D::UploadImageData(parameters)) << "no stream, nothing to decode";
