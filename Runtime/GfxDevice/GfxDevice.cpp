@@ -854,20 +854,14 @@ int GfxDevice::SetActiveDisplay(int)
     return 0;
 }
 
-void GfxDevice::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, int setting)
+void GfxDevice::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, int stopTextureID)
 {
-    GetAsyncUploadManager().RunTimeSlice(*this, timeSliceMs, bufferSizeMB, setting);
+    GetAsyncUploadManager().TimeSlice(*this, timeSliceMs, bufferSizeMB, stopTextureID);
 }
 
-void GfxDevice::SyncAsyncResourceUpload(int timeSliceMs, AsyncUploadCommand* command, int expectedState, int setting)
+void GfxDevice::SyncAsyncResourceUpload(int bufferSizeMB, AsyncUploadCommand* command, int expectedState, int textureID)
 {
-    AsyncUploadManager& uploads = GetAsyncUploadManager();
-    while (uploads.CommandHasState(command, expectedState))
-    {
-        uploads.RunTimeSlice(*this, timeSliceMs, 2, setting);
-        if (!uploads.WaitStep())
-            break;
-    }
+    GetAsyncUploadManager().SyncUpload(*this, static_cast<AsyncUploadRequest*>(command), expectedState, bufferSizeMB, textureID);
 }
 
 bool GfxDevice::UsesPlayerFrameEnd() const

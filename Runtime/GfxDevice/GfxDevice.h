@@ -504,8 +504,10 @@ public:
     virtual uint64_t GetRenderCacheKey() const;
     virtual uint32_t GetFrameKey() const;
     virtual int SetActiveDisplay(int displayIndex);
-    virtual void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, int setting);
-    virtual void SyncAsyncResourceUpload(int timeSliceMs, AsyncUploadCommand* command, int expectedState, int setting);
+    /// One upload slice of the asynchronous upload manager, with this device.
+    virtual void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, int stopTextureID);
+    /// Slices until the command (an upload request) is no longer in the expected state.
+    virtual void SyncAsyncResourceUpload(int bufferSizeMB, AsyncUploadCommand* command, int expectedState, int textureID);
     virtual void SaveDeviceState(DeviceStateRecord& record) const;
     virtual void RestoreDeviceState(const DeviceStateRecord& record);
     virtual void CopyStateFrom(const GfxDevice& other);

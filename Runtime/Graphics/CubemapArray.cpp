@@ -257,7 +257,10 @@ void CubemapArray::Transfer(TransferFunction& transfer)
     else
     {
         int32_t mipCount = GetMipCount();
-        uint32_t dataSize = m_DataSize;
+        // Without its CPU copy (a streamed or uploaded texture) the record still states the size.
+        uint32_t dataSize = m_DataSize != 0 ? m_DataSize
+                                            : static_cast<uint32_t>(static_cast<uint64_t>(m_BytesPerFace) * kFaceCount *
+                                                  static_cast<uint64_t>(std::max(m_CubemapCount, 0)));
         transfer.Transfer(m_Width, "m_Width");
         transfer.Transfer(m_CubemapCount, "m_CubemapCount");
         transfer.Transfer(m_Format, "m_Format");

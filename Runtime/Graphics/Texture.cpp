@@ -297,6 +297,8 @@ void Texture::CreateAsyncUploadRequest(uint32_t uploadFlags, int callerValue)
     request->packedSettings = AsyncUploadRequest::PackSettings(GetMipCount(), s.m_Aniso, GetDimension(), m_LightmapFormat, s.m_FilterMode,
         s.m_WrapU, s.m_WrapV, s.m_WrapW);
     request->texture = this;
+    request->streamOffset = m_StreamData.offset;
+    request->streamSize = m_StreamData.size;
     request->callerValue = callerValue;
     request->jobState = 0;
     FillAsyncUploadRequest(*request, callerValue);
@@ -315,7 +317,7 @@ bool Texture::FinishAsyncUpload()
         if (!AsyncUploadManager::IsDone(m_AsyncUploadRequest, m_PendingUpload.fence))
         {
             if (GfxDevice* device = GetUncheckedGfxDevice())
-                device->SyncAsyncResourceUpload(GetQualitySettingsAsyncUploadTimeSlice(), m_AsyncUploadRequest, m_PendingUpload.fence,
+                device->SyncAsyncResourceUpload(GetQualitySettingsAsyncUploadBufferSize(), m_AsyncUploadRequest, m_PendingUpload.fence,
                     static_cast<int>(m_TexID.m_ID));
         }
     }

@@ -55,12 +55,6 @@ void Texture2DArray::Reset()
     m_TextureSettings.Reset();
 }
 
-void Texture2DArray::FreeImageData()
-{
-    Super::FreeImageData();
-    m_BytesPerSlice = 0;
-}
-
 bool Texture2DArray::InitTexture(int width, int height, int depth, int format, bool mipChain)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
@@ -178,7 +172,8 @@ void Texture2DArray::Transfer(TransferFunction& transfer)
     else
     {
         int32_t mipCount = GetMipCount();
-        uint32_t dataSize = static_cast<uint32_t>(m_DataSize);
+        // Without its CPU copy (a streamed or uploaded texture) the record still states the size.
+        uint32_t dataSize = static_cast<uint32_t>(m_DataSize != 0 ? m_DataSize : m_BytesPerSlice * static_cast<uint64_t>(std::max(m_Depth, 0)));
         transfer.Transfer(m_Width, "m_Width");
         transfer.Transfer(m_Height, "m_Height");
         transfer.Transfer(m_Depth, "m_Depth");
@@ -202,6 +197,7 @@ void Texture2DArray::Transfer(TransferFunction& transfer)
                 transfer.TransferTypelessData(count, nullptr);
                 transfer.TransferStreamingInfo(m_StreamData);
                 ReportInvalidStoredData(problem);
+                m_BytesPerSlice = 0;
                 m_Width = m_Height = m_Depth = 0;
                 SetMipCount(1);
                 return;

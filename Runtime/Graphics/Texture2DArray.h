@@ -28,9 +28,6 @@ public:
     void RebuildMipMap() override;
     size_t GetSliceSize() const override { return static_cast<size_t>(m_BytesPerSlice); }
 
-protected:
-    void FreeImageData() override;
-
 private:
     uint64_t m_BytesPerSlice = 0;
 };

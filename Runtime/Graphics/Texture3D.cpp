@@ -311,7 +311,9 @@ void Texture3D::Transfer(TransferFunction& transfer)
     else
     {
         int32_t mipCount = GetMipCount();
-        uint32_t dataSize = static_cast<uint32_t>(m_DataSize);
+        // Without its CPU copy (a streamed or uploaded texture) the record still states the size.
+        uint32_t dataSize = static_cast<uint32_t>(
+            m_DataSize != 0 ? m_DataSize : CalculateVolumeMipChainSize(mipCount, m_Width, m_Height, m_Depth, m_Format));
         transfer.Transfer(m_Width, "m_Width");
         transfer.Transfer(m_Height, "m_Height");
         transfer.Transfer(m_Depth, "m_Depth");
