@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 
 namespace CrunchStreamWriting
 {
@@ -38,6 +40,12 @@ uint32_t Model::Code(uint32_t symbol, int& length) const
     {
         first[l] = code;
         code = (code + perLength[l]) << 1;
+    }
+    // A symbol the model does not have is a fault of the test that writes it.
+    if (symbol >= lengths.size() || lengths[symbol] == 0)
+    {
+        std::fprintf(stderr, "CrunchStreamWriting: symbol %u is not in a model of %zu symbols\n", symbol, lengths.size());
+        std::abort();
     }
     length = lengths[symbol];
     uint32_t rank = 0;

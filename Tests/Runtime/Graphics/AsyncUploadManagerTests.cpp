@@ -54,11 +54,17 @@ protected:
     void SetUp() override
     {
         TextureTest::SetUp();
+        m_MadeReadManager = GetAsyncReadManagerPtr() == nullptr;
         manager = std::make_unique<AsyncUploadManager>();
     }
     void TearDown() override
     {
         manager.reset();
+        // The read manager keeps files open between reads: none of this test's stays open.
+        for (const std::string& path : m_Paths)
+            GetAsyncReadManager().CloseCachedFile(path.c_str());
+        if (m_MadeReadManager)
+            DestroyAsyncReadManager();
         TextureTest::TearDown();
     }
 
@@ -69,6 +75,7 @@ protected:
         for (size_t i = 0; i < size; ++i)
             bytes[i] = static_cast<uint8_t>(i * 7 + 3);
         m_Files.push_back(std::make_unique<TempFile>(bytes));
+        m_Paths.push_back(m_Files.back()->Path());
         return m_Files.back()->Path();
     }
     /// A queued request for a width x height RGBA32 texture read from the file at the offset.
@@ -123,9 +130,11 @@ protected:
     }
 
     std::unique_ptr<AsyncUploadManager> manager;
+    std::vector<std::string> m_Paths;
 
 private:
     std::vector<std::unique_ptr<TempFile>> m_Files;
+    bool m_MadeReadManager = false;
 };
 
 TEST_F(AsyncUploadTest, TheFirstSliceMakesTheRingAndReadsALaterOneUploadsAndTheIdleOneFreesIt)
@@ -220,6 +229,7 @@ TEST_F(AsyncUploadTest, AFailedReadRetiresWithTheConsoleMessageAndLaterSlotsWork
 {
     const std::string& path = File(64);
     const std::string missing = path + ".missing";
+    m_Paths.push_back(missing);
     ConsoleLines console;
     const AsyncUploadHandle first = Queue(path, 4, 4, 0, "A");
     const AsyncUploadHandle failed = Queue(missing, 4, 4, 0, "B");
@@ -319,6 +329,7 @@ TEST_F(AsyncUploadTest, CrunchedDataThatMustBePreparedIsDecodedFirst)
     ONDREL_FREE(kMemTempAlloc, blocks);
 
     TempFile file(bytes);
+    m_Paths.push_back(file.Path());
     const AsyncUploadHandle handle = Queue(file.Path(), 8, 8);
     AsyncUploadRequest& request = *handle.request;
     request.format = kTexFormatDXT1Crunched;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/GfxDevice/GLES/BlitterGLES.h"
 #include "Runtime/GfxDevice/GLES/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -198,9 +199,9 @@ TEST_F(CubemapAndArraysGLESMesa, DecodedCrunchSamplesLikeItsBlocksUploadedDirect
         if (etc)
         {
             s.colorEndpoints = RawPalette(4, 32, {3, 9, 14, 2, 5, 1, 7, 1, 30, 2, 0, 3, 12, 12, 12, 1});
-            s.colorSelectors = RawPalette(4, 16, std::vector<uint32_t>(values.begin(), values.begin() + 32));
             for (uint32_t& v : values)
                 v &= 15;
+            s.colorSelectors = RawPalette(4, 16, std::vector<uint32_t>(values.begin(), values.begin() + 32));
         }
         else
         {
@@ -369,6 +370,7 @@ TEST_F(StreamedTexturesGLESMesa, StreamedTexturesLoadThroughSlicesInModesZeroAnd
     const bool madeFileSystem = GetFileSystemPtr() == nullptr;
     if (madeFileSystem)
         CreateFileSystem();
+    const bool madeReadManager = GetAsyncReadManagerPtr() == nullptr;
     device->BeginFrame();
     const Written w = WriteFiles();
     const std::vector<std::vector<uint8_t>> direct = LoadAndRead(w, [] {});
@@ -409,6 +411,10 @@ TEST_F(StreamedTexturesGLESMesa, StreamedTexturesLoadThroughSlicesInModesZeroAnd
     device->AcquireThreadOwnership();
     EXPECT_EQ(threaded, direct);
 
+    // No file of this test stays open in the read manager, nor a read manager it made.
+    GetAsyncReadManager().CloseCachedFile((w.file + ".resS").c_str());
+    if (madeReadManager)
+        DestroyAsyncReadManager();
     if (madeFileSystem)
         DestroyFileSystem();
     std::error_code error;

@@ -18,6 +18,7 @@ TEST_F(ThreadedDeviceTest, StreamedUploadsRunInSlicesThroughTheThreadedClient)
 {
     GfxDevice* device = Create(2, kGfxRendererOpenGLES3x);
     ASSERT_NE(device, nullptr);
+    const bool madeReadManager = GetAsyncReadManagerPtr() == nullptr;
     constexpr int kCount = 8;
     constexpr size_t kBytes = 16 * 16 * 4;
     std::vector<uint8_t> bytes(kBytes * kCount);
@@ -62,6 +63,10 @@ TEST_F(ThreadedDeviceTest, StreamedUploadsRunInSlicesThroughTheThreadedClient)
             for (int i = 0; i < kCount; ++i)
                 if (call.ints[0] == ids[i])
                     uploaded[i] = call.bytes;
+    // No file of this test stays open in the read manager.
+    GetAsyncReadManager().CloseCachedFile(file.Path().c_str());
+    if (madeReadManager)
+        DestroyAsyncReadManager();
     for (int i = 0; i < kCount; ++i)
         EXPECT_EQ(uploaded[i], std::vector<uint8_t>(bytes.begin() + kBytes * i, bytes.begin() + kBytes * (i + 1))) << "texture " << i;
 }
