@@ -13,7 +13,7 @@
 #include "Game/Util/GameUtil.h"
 #include "Game/Util/LiveObjects.h"
 #include "Game/View/AspectScale.h"
-#include "Game/Walkers/Carrier.h"
+#include "Game/World/Carrier.h"
 #include "Game/Geometry/GeometryUtil.h"
 #include "Game/World/SteppedValueAnimator.h"
 #include "Managed/OndrelEngine/CoreModule/Application.h"

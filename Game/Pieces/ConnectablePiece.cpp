@@ -281,7 +281,12 @@ mr::Array<mr::Ref<ConnectablePiece>> ConnectablePiece::GetLinkedPiecesArray()
 
 MR_DESCRIBE(Brelloq::ConnectablePiece, c)
 {
-    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "ConnectablePiece").Implements<Brelloq::IParentLink>();
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "ConnectablePiece").Implements<Brelloq::IParentLink>().Implements<Brelloq::IWalkerAnchor>();
+    MR_METHOD(c, GetBasePoint, mr::Public).Virtual();
+    MR_METHOD(c, GetSurfaceNormal, mr::Public).Virtual();
+    MR_METHOD(c, GetAnchorAxis, mr::Public).Virtual();
+    MR_METHOD(c, GetAnchorAxisMode, mr::Public).Virtual();
+    MR_METHOD(c, GetAnchorFrame, mr::Public).Virtual();
     MR_FIELD(c, points, mr::Public);
     MR_FIELD(c, disablePointsInSight, mr::Public);
     MR_FIELD(c, parent, mr::Private).NonSerialized();

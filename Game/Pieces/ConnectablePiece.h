@@ -13,7 +13,7 @@
 
 namespace Brelloq
 {
-class ConnectablePiece : public OndrelEngine::MonoBehaviour, public IParentLink
+class ConnectablePiece : public OndrelEngine::MonoBehaviour, public IParentLink, public IWalkerAnchor
 {
     MR_CLASS(ConnectablePiece, OndrelEngine::MonoBehaviour)
 public:
@@ -64,6 +64,13 @@ public:
     void set_Children(mr::Ref<ChildList> value) override;
     void Receive(mr::Ref<mr::Object> message, int32_t kind, mr::Ref<mr::Object> source) override { OnAttachEvent(message, kind, source); }
     bool QueryItems(int32_t mode, int32_t option) override { return false; }
+
+    // ---- as a walker's anchor: the piece's position, up, axis, mode and grandparent
+    Vector3 GetBasePoint() override { return PositionOf(this); }
+    Vector3 GetSurfaceNormal() override { return UpOf(this); }
+    Vector3 GetAnchorAxis() override { return GetAxis(); }
+    int32_t GetAnchorAxisMode() override { return axisMode; }
+    mr::Ref<OndrelEngine::Transform> GetAnchorFrame() override { return GrandparentOf(this); }
 
     // Gives every point this piece (making the permanent links).
     void InitializePoints();

@@ -259,7 +259,12 @@ void ConnectionPoint::LogState()
 
 MR_DESCRIBE(Brelloq::ConnectionPoint, c)
 {
-    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "ConnectionPoint");
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "ConnectionPoint").Implements<Brelloq::IWalkerAnchor>();
+    MR_METHOD(c, GetBasePoint, mr::Public).Virtual();
+    MR_METHOD(c, GetSurfaceNormal, mr::Public).Virtual();
+    MR_METHOD(c, GetAnchorAxis, mr::Public).Virtual();
+    MR_METHOD(c, GetAnchorAxisMode, mr::Public).Virtual();
+    MR_METHOD(c, GetAnchorFrame, mr::Public).Virtual();
     MR_FIELD(c, links, mr::Private).NonSerialized();
     MR_FIELD(c, target, mr::Public);
     MR_FIELD(c, linkStamp, mr::Private).NonSerialized();

@@ -5,6 +5,7 @@
 // Main thread.
 #pragma once
 
+#include "Game/App/IWalkerAnchor.h"
 #include "Game/Pieces/ConnectionLink.h"
 #include "Game/Util/GameUtil.h"
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
@@ -16,7 +17,7 @@ namespace Brelloq
 class AppFlowManager;
 class ConnectablePiece;
 
-class ConnectionPoint : public OndrelEngine::MonoBehaviour
+class ConnectionPoint : public OndrelEngine::MonoBehaviour, public IWalkerAnchor
 {
     MR_CLASS(ConnectionPoint, OndrelEngine::MonoBehaviour)
 public:
@@ -81,6 +82,13 @@ public:
     static mr::Ref<PieceList> FindPiecesUnder(mr::Ref<OndrelEngine::Component> component);
     mr::String Describe();
     void LogState();
+
+    // ---- as a walker's anchor: the point's position, its piece's up and axis, mode and grandparent
+    Vector3 GetBasePoint() override { return Position(this); }
+    Vector3 GetSurfaceNormal() override { return GetPieceUp(); }
+    Vector3 GetAnchorAxis() override { return GetPieceAxis(); }
+    int32_t GetAnchorAxisMode() override { return get_AxisMode(); }
+    mr::Ref<OndrelEngine::Transform> GetAnchorFrame() override { return GetPieceGrandparent(); }
 
     // The scene's flow manager when one exists (never made here), else null.
     static mr::Ref<AppFlowManager> FlowManager();

@@ -5,7 +5,7 @@
 // until the groups are built. Main thread.
 #pragma once
 
-#include "Game/Walkers/Carrier.h"
+#include "Game/World/Carrier.h"
 
 namespace Brelloq
 {

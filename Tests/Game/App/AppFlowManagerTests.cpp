@@ -13,7 +13,7 @@
 #include "Game/Services/EventTracker.h"
 #include "Game/Services/ServiceState.h"
 #include "Game/UI/ScreenHost.h"
-#include "Game/Walkers/Carrier.h"
+#include "Game/World/Carrier.h"
 #include "Game/Pieces/ConnectablePiece.h"
 #include "Game/Util/LiveObjects.h"
 #include "Game/Util/PersistentObjects.h"
@@ -154,7 +154,7 @@ protected:
         Add<Brelloq::ScreenRoot>(harness.NewGameObject("ScreenRoot"))->rootScreen = homeScreen;
         // The engine's search finds the later object first: items are [WalkerA, WalkerB].
         Add<GameFixture::LinkedWalker>(harness.NewGameObject("WalkerB"));
-        Add<Brelloq::WaypointWalker>(harness.NewGameObject("WalkerA"));
+        Add<GameFixture::NotingWalker>(harness.NewGameObject("WalkerA"));
         button = Add<OndrelEngine::UI::PushButton>(harness.NewGameObject("Button"));
         toggle = Add<OndrelEngine::UI::CheckToggle>(harness.NewGameObject("Toggle"));
         GameObject& carrier = harness.NewGameObject("Carrier");

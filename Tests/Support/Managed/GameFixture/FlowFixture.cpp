@@ -1,6 +1,7 @@
 #include "Tests/Support/Managed/GameFixture/FlowFixture.h"
 
 #include "Game/Util/CallRecord.h"
+#include "Managed/OndrelEngine/CoreModule/GameObject.h"
 #include "Tests/Support/Managed/GameFixture/GameFixture.h"
 
 namespace GameFixture
@@ -96,6 +97,36 @@ MR_DESCRIBE(GameFixture::StartStepProbe, c)
     MR_METHOD(c, CanActivate, mr::Protected).Virtual();
 }
 
+namespace GameFixture
+{
+namespace
+{
+void NoteWakeUp(Brelloq::WaypointWalker& walker)
+{
+    Brelloq::CallRecord::Add(mr::String::Concat(u"WaypointWalker.WakeUp "_ms, walker.get_gameObject()->get_name()));
+}
+} // namespace
+
+void LinkedWalker::WakeUp()
+{
+    NoteWakeUp(*this);
+    Base::WakeUp();
+}
+
+void NotingWalker::WakeUp()
+{
+    NoteWakeUp(*this);
+    Base::WakeUp();
+}
+} // namespace GameFixture
+
+MR_DESCRIBE(GameFixture::NotingWalker, c)
+{
+    c.Name(GameFixture::kAssembly, "GameFixture", "NotingWalker");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, WakeUp, mr::Public).Virtual();
+}
+
 MR_DESCRIBE(GameFixture::LinkedWalker, c)
 {
     c.Name(GameFixture::kAssembly, "GameFixture", "LinkedWalker").Implements<Brelloq::IParentLink>();
@@ -108,6 +139,7 @@ MR_DESCRIBE(GameFixture::LinkedWalker, c)
     MR_METHOD(c, set_Children, mr::Public).Virtual();
     MR_METHOD(c, Receive, mr::Public).Virtual();
     MR_METHOD(c, QueryItems, mr::Public).Virtual();
+    MR_METHOD(c, WakeUp, mr::Public).Virtual();
 }
 
 MR_DESCRIBE(GameFixture::PreparedScale, c)

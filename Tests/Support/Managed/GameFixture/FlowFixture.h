@@ -66,6 +66,17 @@ public:
     void set_Children(mr::Ref<ChildList> value) override { children = value; }
     void Receive(mr::Ref<mr::Object> message, int32_t kind, mr::Ref<mr::Object> source) override {}
     bool QueryItems(int32_t mode, int32_t option) override { return false; }
+    // Notes "WaypointWalker.WakeUp <name>" in the call record, then wakes.
+    void WakeUp() override;
+};
+
+// A walker that notes its wake-up like LinkedWalker.
+class NotingWalker : public Brelloq::WaypointWalker
+{
+    MR_CLASS(NotingWalker, Brelloq::WaypointWalker)
+public:
+    void ctor() { Base::ctor(); }
+    void WakeUp() override;
 };
 
 class PreparedScale : public Brelloq::AspectScale

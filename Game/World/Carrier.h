@@ -1,16 +1,17 @@
 // Carrier: a behaviour that groups the connectable pieces (and nested carriers) of its hierarchy
 // into one unit that moves and links as a whole; a node of the ownership tree whose members are
 // claimed by setting their owner. The application flow initialises every carrier at scene set-up;
-// attaching and releasing its group moves the link version on. Here the least the set-up needs:
-// the initialisation that claims the hierarchy, the member pieces, attach and release; the piece
-// enumeration and the group-member notifications come with the carriers' own work. Main thread.
+// attaching its group clears the member pieces' transient links and tells every group member,
+// releasing tells them again, and each moves the link version on. Main thread.
 #pragma once
 
 #include "Game/Pieces/ConnectablePiece.h"
+#include "Game/World/IGroupMember.h"
 #include "Game/World/IParentLink.h"
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
 #include "Managed/OndrelEngine/CoreModule/Transform.h"
 #include "Platform/ManagedRuntime/Corlib/Collections/List.h"
+#include "Platform/ManagedRuntime/Enumerator.h"
 #include "Platform/ManagedRuntime/Event.h"
 
 namespace Brelloq
@@ -20,6 +21,7 @@ class Carrier : public OndrelEngine::MonoBehaviour, public IParentLink
     MR_CLASS(Carrier, OndrelEngine::MonoBehaviour)
 public:
     using PieceList = System::Collections::Generic::List<mr::Ref<ConnectablePiece>>;
+    using PieceSequence = System::Collections::Generic::IEnumerable<mr::Ref<ConnectablePiece>>;
 
     mr::Ref<IParentLink> owner;
     mr::Ref<ChildList> members;
@@ -37,12 +39,20 @@ public:
 
     // Once: a new member list, then the hierarchy claimed; a second call is logged.
     void Initialize();
-    // The topmost ownership nodes below t on every branch become members (t's own first).
+    // The topmost ownership nodes below t on every branch become members (t's own first); a node
+    // that excludes this carrier is left alone.
     void ClaimHierarchy(mr::Ref<OndrelEngine::Transform> t);
     // A new list of the members that are pieces; null before Initialize made the member list.
     mr::Ref<PieceList> GetMemberPieces();
+    // The member pieces, a nested carrier's pieces in its place (depth first), lazily.
+    mr::Ref<PieceSequence> AllPieces();
+    // Clears the member pieces' transient links, then tells every group member; the link version
+    // moves on (also when the carrier was not initialised, which is logged).
     void AttachGroup();
+    // Tells every group member, then the link version moves on.
     void ReleaseGroup();
+    static void NotifyAttached(mr::Ref<IParentLink> member);
+    static void NotifyDetached(mr::Ref<IParentLink> member);
     virtual void Release() { ReleaseGroup(); }
     void RaiseChanged() { changed.Invoke(); }
     void add_Changed(mr::Ref<System::Action<>> handler) { changed.Add(handler); }

@@ -1,4 +1,4 @@
-#include "Game/Walkers/Carrier.h"
+#include "Game/World/Carrier.h"
 
 #include "Game/App/AppFlowManager.h"
 #include "Game/Util/LiveObjects.h"
@@ -13,6 +13,37 @@ namespace
 mr::Ref<IParentLink> OwnershipNodeOf(mr::Ref<OndrelEngine::Transform> t)
 {
     return mr::As<IParentLink>(mr::Ref<mr::Object>(t->GetComponent(mr::TypeOf<IParentLink>())));
+}
+
+mr::Ref<mr::Object> AsObject(mr::Ref<IParentLink> node)
+{
+    return mr::Ref<mr::Object>::FromObject(node.ObjectStart());
+}
+
+bool Excludes(mr::Ref<IParentLink> node, Carrier* carrier)
+{
+    mr::Ref<IExcludedOwners> excluding = mr::As<IExcludedOwners>(AsObject(node));
+    if (!excluding)
+        return false;
+    mr::Ref<IParentLink::ChildList> owners = excluding->get_ExcludedOwners();
+    for (int32_t i = 0; owners && i < owners->get_Count(); ++i)
+        if (owners->get_Item(i).ObjectStart() == static_cast<mr::Object*>(carrier))
+            return true;
+    return false;
+}
+
+mr::Generator<mr::Ref<ConnectablePiece>> PiecesOf(mr::Ref<Carrier> carrier)
+{
+    mr::Ref<IParentLink::ChildList> members = carrier->members;
+    for (int32_t i = 0; members && i < members->get_Count(); ++i)
+    {
+        mr::Ref<mr::Object> member = AsObject(members->get_Item(i));
+        if (mr::Ref<ConnectablePiece> piece = mr::As<ConnectablePiece>(member))
+            co_yield piece;
+        else if (mr::Ref<Carrier> nested = mr::As<Carrier>(member))
+            for (mr::Ref<ConnectablePiece> inner : mr::Foreach(nested->AllPieces()))
+                co_yield inner;
+    }
 }
 } // namespace
 
@@ -47,7 +78,7 @@ void Carrier::ClaimHierarchy(mr::Ref<OndrelEngine::Transform> t)
         mr::Ref<IParentLink> node = OwnershipNodeOf(child);
         if (!node)
             ClaimHierarchy(child);
-        else
+        else if (!Excludes(node, this))
             Claim(node);
     }
 }
@@ -63,17 +94,53 @@ mr::Ref<Carrier::PieceList> Carrier::GetMemberPieces()
     return pieces;
 }
 
+mr::Ref<Carrier::PieceSequence> Carrier::AllPieces()
+{
+    return mr::MakeSequence<&PiecesOf>(mr::Ref<Carrier>(this));
+}
+
+void Carrier::NotifyAttached(mr::Ref<IParentLink> member)
+{
+    if (mr::Ref<IGroupMember> groupMember = mr::As<IGroupMember>(AsObject(member)))
+        groupMember->OnGroupAttached();
+}
+
+void Carrier::NotifyDetached(mr::Ref<IParentLink> member)
+{
+    if (mr::Ref<IGroupMember> groupMember = mr::As<IGroupMember>(AsObject(member)))
+        groupMember->OnGroupDetached();
+}
+
 void Carrier::AttachGroup()
 {
-    if (!members)
+    if (members)
+    {
+        mr::Ref<PieceList> pieces = GetMemberPieces();
+        for (int32_t i = 0; i < pieces->get_Count(); ++i)
+            if (IsLive(pieces->get_Item(i)))
+                pieces->get_Item(i)->ClearAllTransientLinks();
+        // The notifications may change the member list: walk a copy.
+        mr::Ref<ChildList> snapshot = mr::New<ChildList>(mr::Ref<System::Collections::Generic::IEnumerable<mr::Ref<IParentLink>>>(members));
+        for (int32_t i = 0; i < snapshot->get_Count(); ++i)
+            NotifyAttached(snapshot->get_Item(i));
+    }
+    else
+    {
         OndrelEngine::Debug::LogError(mr::String::Concat(u"Carrier: attached before it was initialised: "_ms, get_name()),
             mr::Ref<OndrelEngine::Object>(this));
+    }
     if (mr::Ref<AppFlowManager> manager = AppFlowManager::LockedSingletonInstance())
         manager->NotifyGroupAttached();
 }
 
 void Carrier::ReleaseGroup()
 {
+    if (members)
+    {
+        mr::Ref<ChildList> snapshot = mr::New<ChildList>(mr::Ref<System::Collections::Generic::IEnumerable<mr::Ref<IParentLink>>>(members));
+        for (int32_t i = 0; i < snapshot->get_Count(); ++i)
+            NotifyDetached(snapshot->get_Item(i));
+    }
     if (mr::Ref<AppFlowManager> manager = AppFlowManager::LockedSingletonInstance())
         manager->NotifyGroupDetached();
 }
@@ -96,12 +163,28 @@ MR_DESCRIBE(Brelloq::Carrier, c)
     MR_METHOD(c, Initialize, mr::Public);
     MR_METHOD(c, ClaimHierarchy, mr::Public);
     MR_METHOD(c, GetMemberPieces, mr::Public);
+    MR_METHOD(c, AllPieces, mr::Public);
+    MR_STATIC_METHOD(c, NotifyAttached, mr::Public);
+    MR_STATIC_METHOD(c, NotifyDetached, mr::Public);
     MR_METHOD(c, AttachGroup, mr::Public);
     MR_METHOD(c, ReleaseGroup, mr::Public);
     MR_METHOD(c, Release, mr::Public).Virtual();
     MR_METHOD(c, RaiseChanged, mr::Public);
     MR_METHOD(c, add_Changed, mr::Public);
     MR_METHOD(c, remove_Changed, mr::Public);
+}
+
+MR_DESCRIBE_INTERFACE(Brelloq::IGroupMember, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "IGroupMember");
+    MR_METHOD(c, OnGroupAttached, mr::Public).Virtual();
+    MR_METHOD(c, OnGroupDetached, mr::Public).Virtual();
+}
+
+MR_DESCRIBE_INTERFACE(Brelloq::IExcludedOwners, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "IExcludedOwners");
+    c.Property("ExcludedOwners", MR_METHOD(c, get_ExcludedOwners, mr::Public).Virtual().Info(), nullptr);
 }
 
 MR_DESCRIBE(Brelloq::SelfLinkingCarrier, c)
