@@ -127,7 +127,9 @@ TEST_F(WaypointWalkerTest, WalkAcrossOneLink)
         if (turnDoneFrame < 0 && Quaternion::Angle(walker->get_transform()->get_rotation(), facing) < 1e-3f)
             turnDoneFrame = frame;
         if (frame == 2)
+        {
             EXPECT_GT(Quaternion::Angle(walker->get_transform()->get_rotation(), start), 0.0f) << "the turn runs beside the slide";
+        }
     }
     EXPECT_EQ(records, (std::vector<std::string>{"Walker.Notify B 1", "Walker.Notify A 2", "Walker.Arrived"}));
     // Position k of a slide is start + (end - start) x 17(17(min(1, k / steps))).
@@ -282,7 +284,9 @@ TEST_F(WaypointWalkerTest, LiftAndHopVisuals)
         EXPECT_NEAR(lifted->get_localPosition().z, -row.lift, 1e-5f);
         EXPECT_EQ(walker->hopVisual->get_enabled(), row.hopShown);
         if (row.hopShown)
+        {
             EXPECT_NEAR(hop->get_localPosition().z, -row.hop, 1e-5f);
+        }
     }
     // Out of sight: no lift.
     rays.hits.clear();
@@ -328,6 +332,13 @@ TEST_F(WaypointWalkerTest, ContactsAndPlacement)
     ScriptedColliders::overlap = {ScriptedColliders::Give(rays, Object("Bare"), 9).ObjectStart()};
     EXPECT_FALSE(walker->AttachToPieceHere());
     EXPECT_FALSE(walker->AttachToFirstPieceOf(Object("Nothing")));
+    // Then the pieces under the walker's parent, when its first child carries a collider.
+    b.piece->attachment = nullptr;
+    TransformRef holder = Object("Holder");
+    c.collider->SetParent(holder, true); // C's piece-layer collider object
+    walker->get_transform()->SetParent(holder, true);
+    EXPECT_TRUE(walker->AttachToPieceHere());
+    EXPECT_EQ(walker->GetStandingPiece(), c.piece);
     EXPECT_EQ(CountLogOfType(LogType_Error), 0);
 }
 

@@ -6,6 +6,8 @@
 #include "Game/App/AppHelpers.h"
 #include "Game/Audio/AudioCueManager.h"
 #include "Game/Util/CallRecord.h"
+#include "Game/Walkers/WalkerAnimator.h"
+#include "Game/Walkers/WaypointWalker.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
 #include "Managed/OndrelEngine/UI/Controls/PushButton.h"
 
@@ -36,6 +38,13 @@ void Herald::OnSceneReady()
         (Brelloq::AppFlowManager::IsInteractionEnabled() ? "enabled" : "locked") + ", walkers " + std::to_string(manager->get_Items().get_Length()) +
         ", link version " + std::to_string(manager->linkVersion));
     HeraldLog("Herald: the flow asked " + asked);
+    mr::Array<mr::Ref<Brelloq::WaypointWalker>> walkers = manager->get_Items();
+    for (int32_t i = 0; i < walkers.get_Length(); ++i)
+    {
+        mr::Ref<Brelloq::WaypointWalker> walker = walkers[i].Get();
+        HeraldLog("Herald: " + walker->get_name().ToUtf8() + (walker->animationState ? " is awake" : " sleeps") + ", animation state " +
+            std::to_string(walker->animationState ? walker->animationState->state : -1) + ", moving " + (walker->IsMoving() ? "yes" : "no"));
+    }
     mr::Ref<OndrelEngine::UI::PushButton> bell =
         mr::As<OndrelEngine::UI::PushButton>(mr::Ref<mr::Object>(OndrelEngine::Object::FindObjectOfType(mr::TypeOf<OndrelEngine::UI::PushButton>())));
     if (!bell)
