@@ -527,14 +527,15 @@ expect_line "$out" "Courier: parcel {\"parcel\":\"lantern oil\",\"weight\":2.5} 
 # loads) and the scene set-up at the end of the next frame (update 2). The herald, listening for
 # the scene-ready event, reads what the flow asked of the game classes still to be written, in the
 # order of the start-up's steps and then the set-up's (the raft's plank is linked as a group, the
-# walker woken: it has its animation controller, still in its initial state); the Signal's step
-# holds the interaction lock then. The bell's press plays the click cue the set-up gave every button.
+# walker woken: it has its animation controller, still in its initial state, and steps onto the
+# plank); the Signal's step holds the interaction lock then, so the walker refuses a move. The bell's press plays the click cue the set-up gave every button.
 expect_in_order "$out" \
     "AppHelpers: the scene has its UI event system" \
     "Stowaway: aboard Keepsake(Clone) with the note \"made at the end of the start-up\"" \
     "Herald: scene ready at update 2, start-up done, interaction locked, walkers 1, link version 0" \
     "Herald: the flow asked SettingsPanel.ApplyFrameRate false, LocalizationManager.Initialize, PlatformServices.Initialize, WorldInteractionInit.Run, CloudSyncController.StartListeners, CloudSyncController.StartProgress, AnalyticsConfig.buildName 0.9.42, PointerSelection.SetGroups 1, PointerSelection.LinkGroups 1, PointerSelection.LinkAll" \
     "Herald: Strider is awake, animation state 14, moving no" \
+    "Herald: Strider stands on Plank, which holds it; a move while interaction is locked: refused" \
     "Herald: the bell rang; cue requests 0 -> 1"
 
 # The mobile's legacy Animation plays its looping two-second clip from the scene's load, so the

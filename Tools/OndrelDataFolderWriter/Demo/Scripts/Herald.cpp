@@ -5,6 +5,7 @@
 #include "Game/App/AppFlowManager.h"
 #include "Game/App/AppHelpers.h"
 #include "Game/Audio/AudioCueManager.h"
+#include "Game/Pieces/ConnectablePiece.h"
 #include "Game/Util/CallRecord.h"
 #include "Game/Walkers/WalkerAnimator.h"
 #include "Game/Walkers/WaypointWalker.h"
@@ -44,6 +45,18 @@ void Herald::OnSceneReady()
         mr::Ref<Brelloq::WaypointWalker> walker = walkers[i].Get();
         HeraldLog("Herald: " + walker->get_name().ToUtf8() + (walker->animationState ? " is awake" : " sleeps") + ", animation state " +
             std::to_string(walker->animationState ? walker->animationState->state : -1) + ", moving " + (walker->IsMoving() ? "yes" : "no"));
+        // The walker steps onto the first piece; while the Signal's step holds the interaction
+        // lock, a move without a zone is refused.
+        mr::Ref<Brelloq::ConnectablePiece> piece = mr::As<Brelloq::ConnectablePiece>(
+            mr::Ref<mr::Object>(OndrelEngine::Object::FindObjectOfType(mr::TypeOf<Brelloq::ConnectablePiece>())));
+        if (!piece)
+            continue;
+        const bool attached = walker->AttachTo(piece, false);
+        mr::Ref<Brelloq::ConnectablePiece> standing = walker->GetStandingPiece();
+        HeraldLog("Herald: " + walker->get_name().ToUtf8() + (attached ? " stands on " : " could not stand on ") +
+            (standing ? standing->get_name().ToUtf8() : std::string("nothing")) + ", which holds " +
+            (piece->attachment.ObjectStart() == walker.ObjectStart() ? "it" : "something else") + "; a move while interaction is " +
+            (Brelloq::AppFlowManager::IsInteractionEnabled() ? "enabled: " : "locked: ") + (walker->MoveTo(piece, true, nullptr) ? "accepted" : "refused"));
     }
     mr::Ref<OndrelEngine::UI::PushButton> bell =
         mr::As<OndrelEngine::UI::PushButton>(mr::Ref<mr::Object>(OndrelEngine::Object::FindObjectOfType(mr::TypeOf<OndrelEngine::UI::PushButton>())));
