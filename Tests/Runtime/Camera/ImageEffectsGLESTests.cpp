@@ -43,9 +43,10 @@ struct BakedShaderTypeName
     static constexpr const char* kTypeName = "Shader";
 };
 
-// `passes` passes of texture × _Scale + _Bias under "_MainTex_ST", added onto the target when
-// `additive`.
-ShaderAssetWriter::Bytes AffineShaderBytes(int passes, bool additive)
+// Passes of texture × _Scale + _Bias under "_MainTex_ST", one for each (source, destination)
+// blend factor pair (colour and alpha alike; 0 zero, 1 one, 2 destination colour, 4 one minus
+// destination colour).
+ShaderAssetWriter::Bytes AffineShaderBytes(const std::vector<std::pair<float, float>>& blends)
 {
     namespace A = ShaderAssetWriter;
     namespace W = SubProgramEntryWriter;
@@ -55,16 +56,13 @@ ShaderAssetWriter::Bytes AffineShaderBytes(int passes, bool additive)
     W::Entry fragment;
     fragment.programType = static_cast<uint32_t>(kES2ProgramType);
     std::vector<SerializedPass> list;
-    for (int i = 0; i < passes; ++i)
+    for (const auto& blend : blends)
     {
         SerializedPass pass = A::MakePass("AFFINE", {A::Variant{kES2ProgramType, 0, 1}});
-        if (additive)
-        {
-            pass.m_State.rtBlend[0].srcBlend = SerializedShaderFloatValue(1.0f);
-            pass.m_State.rtBlend[0].destBlend = SerializedShaderFloatValue(1.0f);
-            pass.m_State.rtBlend[0].srcBlendAlpha = SerializedShaderFloatValue(1.0f);
-            pass.m_State.rtBlend[0].destBlendAlpha = SerializedShaderFloatValue(1.0f);
-        }
+        pass.m_State.rtBlend[0].srcBlend = SerializedShaderFloatValue(blend.first);
+        pass.m_State.rtBlend[0].destBlend = SerializedShaderFloatValue(blend.second);
+        pass.m_State.rtBlend[0].srcBlendAlpha = SerializedShaderFloatValue(blend.first);
+        pass.m_State.rtBlend[0].destBlendAlpha = SerializedShaderFloatValue(blend.second);
         list.push_back(pass);
     }
     A::StoredShader stored;
@@ -172,7 +170,12 @@ protected:
     }
     Material* MakeAffine(int passes, bool additive, const ColorRGBAf& scale, const ColorRGBAf& bias, const char* name = "Affine")
     {
-        const std::string path = m_Folder->WriteFile(std::string(name) + ".shader", {{1, AffineShaderBytes(passes, additive)}});
+        return MakeAffine(std::vector<std::pair<float, float>>(static_cast<size_t>(passes), additive ? std::pair{1.0f, 1.0f} : std::pair{1.0f, 0.0f}),
+            scale, bias, name);
+    }
+    Material* MakeAffine(const std::vector<std::pair<float, float>>& blends, const ColorRGBAf& scale, const ColorRGBAf& bias, const char* name)
+    {
+        const std::string path = m_Folder->WriteFile(std::string(name) + ".shader", {{1, AffineShaderBytes(blends)}});
         EXPECT_TRUE(m_Folder->Load(path));
         Shader* shader = m_Folder->Find(path, 1);
         Material* material = Own(Material::CreateMaterial(shader, 0));
@@ -379,6 +382,32 @@ TEST_F(ImageEffectsGLESMesa, EveryPassOfAThreePassMaterialDrawsAndABadPassChange
         EXPECT_FALSE(device->GetWireframe());
         EXPECT_TRUE(m_Context.keywords == keywords);
     }
+}
+
+TEST_F(ImageEffectsGLESMesa, AllPassesDrawStrictlyInTheirOrder)
+{
+    if (!StartBlits())
+        GTEST_SKIP() << "no Mesa GLES";
+    Texture2D* white = MakeTexture(1, 1, [](int, int) { return ColorRGBA32(255, 255, 255, 255); });
+    RenderTexture* target = MakeTarget();
+    // Each pass writes 0.5 with a blend of its own: add, multiply, then d + 0.5 (1 - d). From 0,
+    // the order 0, 1, 2 gives 0.5, 0.25, 0.625; every other order of the three ends elsewhere
+    // (0.375, 0.75, 1, 0.5, 0.75).
+    Material* ordered = MakeAffine({{1.0f, 1.0f}, {2.0f, 0.0f}, {4.0f, 1.0f}}, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f),
+        ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f), "Ordered");
+    const struct
+    {
+        int pass;
+        int value;
+    } rows[] = {{-1, 159}, {0, 128}, {1, 0}, {2, 128}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.pass);
+        Fill(target, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f));
+        BlitMaterial(m_Context, white, target, 0, *ordered, row.pass, kBlitSetRenderTarget, -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+        EXPECT_TRUE(Near(At(Read(target), 20, 40), {row.value, row.value, row.value, row.value}, 2)) << At(Read(target), 20, 40)[0];
+    }
+    EXPECT_EQ(BlitErrors(), 0u);
 }
 
 TEST_F(ImageEffectsGLESMesa, AMultiTapBlitPassesItsFirstOffsetAndDrawsEveryPass)
