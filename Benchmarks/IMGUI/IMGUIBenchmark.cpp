@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Benchmarks/Support/DejaVuFont.h"
+#include "Benchmarks/Support/PlainControlIds.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -32,10 +33,7 @@ namespace
 {
 constexpr int kControls = 1000;
 
-int32_t HintOf(int i)
-{
-    return 1000 + (i % 7); // a few kinds of control, repeated, as a real GUI asks
-}
+using PlainControlIds::HintOf;
 
 struct Environment
 {
@@ -77,31 +75,9 @@ BENCHMARK(BM_ControlIDs_Engine);
 
 void BM_ControlIDs_Baseline(benchmark::State& run)
 {
-    struct Entry
-    {
-        int32_t hint;
-        int32_t id;
-    };
-    std::vector<Entry> entries;
-    for (int i = 0; i < kControls; ++i)
-        entries.push_back(Entry{HintOf(i), i + 1});
+    const std::vector<PlainControlIds::Entry> entries = PlainControlIds::MakeEntries(kControls);
     for (auto _ : run)
-    {
-        size_t cursor = 0;
-        int64_t sum = 0;
-        for (int i = 0; i < kControls; ++i)
-        {
-            const int32_t hint = HintOf(i);
-            for (size_t k = cursor; k < entries.size(); ++k)
-                if (entries[k].hint == hint)
-                {
-                    cursor = k + 1;
-                    sum += entries[k].id;
-                    break;
-                }
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+        benchmark::DoNotOptimize(PlainControlIds::LookUpAll(entries, kControls));
 }
 BENCHMARK(BM_ControlIDs_Baseline);
 

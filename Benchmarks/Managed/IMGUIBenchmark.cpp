@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Benchmarks/Support/PlainControlIds.h"
 #include "Managed/OndrelEngine/IMGUIModule/Event.h"
 #include "Managed/OndrelEngine/IMGUIModule/GUIUtility.h"
 #include "Runtime/IMGUI/GUIState.h"
@@ -25,10 +26,7 @@ namespace
 namespace OE = OndrelEngine;
 constexpr int kControls = 200;
 
-int32_t HintOf(int i)
-{
-    return 1000 + (i % 7); // a few kinds of control, repeated, as a real GUI asks
-}
+using PlainControlIds::HintOf;
 
 struct IMGUIBenchWorld
 {
@@ -78,31 +76,9 @@ BENCHMARK(BM_ManagedControlIds_Engine);
 void BM_ManagedControlIds_Baseline(benchmark::State& run)
 {
     World();
-    struct Entry
-    {
-        int32_t hint;
-        int32_t id;
-    };
-    std::vector<Entry> entries;
-    for (int i = 0; i < kControls; ++i)
-        entries.push_back(Entry{HintOf(i), i + 1});
+    const std::vector<PlainControlIds::Entry> entries = PlainControlIds::MakeEntries(kControls);
     for (auto _ : run)
-    {
-        size_t cursor = 0;
-        int64_t sum = 0;
-        for (int i = 0; i < kControls; ++i)
-        {
-            const int32_t hint = HintOf(i);
-            for (size_t k = cursor; k < entries.size(); ++k)
-                if (entries[k].hint == hint)
-                {
-                    cursor = k + 1;
-                    sum += entries[k].id;
-                    break;
-                }
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+        benchmark::DoNotOptimize(PlainControlIds::LookUpAll(entries, kControls));
 }
 BENCHMARK(BM_ManagedControlIds_Baseline);
 
