@@ -25,8 +25,9 @@ double AdvancingClock()
 
 struct LODWorld
 {
-    LODGroupManager manager;
+    // The groups outlive the manager, whose clean-up clears each live group's index.
     std::vector<LODGroup> groups;
+    LODGroupManager manager;
     std::vector<Vector3f> points;
     std::vector<float> distances; // 3 per group
     std::vector<float> cull;
