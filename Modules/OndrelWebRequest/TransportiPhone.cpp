@@ -282,7 +282,8 @@ int32_t TransportiPhone::Send(const WebRequestSendParameters& parameters)
             }
             body.resize_uninitialized(total);
             size_t done = 0;
-            do
+            // An empty body (a raw handler made without bytes) is sent as such: nothing is read.
+            while (done < total)
             {
                 const size_t read = m_UploadHandler->Read(body.data() + done, 1, total - done);
                 if (read == UploadHandler::kReadError)
@@ -293,7 +294,7 @@ int32_t TransportiPhone::Send(const WebRequestSendParameters& parameters)
                 if (read == 0)
                     break;
                 done += read;
-            } while (done < total);
+            }
             body.resize_uninitialized(done);
             bodyBytes = body.data();
             bodyLength = done;

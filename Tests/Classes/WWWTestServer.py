@@ -135,6 +135,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.read_body()
             headers = [("Location", query["to"][0])] if "to" in query else []
             answer(int(parts[1]), b"status body", headers)
+        elif parts[0] == "charset":
+            # A body (hex, default Latin-1 "caf\xe9") under the content type asked for (?type=).
+            body = bytes.fromhex(query.get("hex", ["636166e9"])[0])
+            headers = [("Content-Type", query["type"][0])] if "type" in query else []
+            answer(200, body, headers)
         elif parts[0] == "loop":
             self.read_body()
             answer(302, b"", [("Location", "/loop")])

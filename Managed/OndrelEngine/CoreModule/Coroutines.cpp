@@ -80,8 +80,12 @@ MR_DESCRIBE(OndrelEngine::WaitForEndOfFrame, c)
 MR_DESCRIBE(OndrelEngine::CustomYieldInstruction, c)
 {
     c.Name(kCoreModuleAssembly, "OndrelEngine", "CustomYieldInstruction");
+    c.Implements<System::Collections::IEnumerator>();
     MR_CTOR(c, ctor);
     MR_PROPERTY_GET(c, keepWaiting);
+    MR_METHOD(c, MoveNext, mr::Public).Virtual();
+    MR_PROPERTY_GET(c, Current);
+    MR_METHOD(c, Reset, mr::Public).Virtual();
 }
 
 MR_DESCRIBE(OndrelEngine::WaitForSecondsRealtime, c)

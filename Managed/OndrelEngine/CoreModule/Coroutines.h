@@ -44,13 +44,18 @@ public:
     void ctor() { Base::ctor(); }
 };
 
-// Yield values that report through keepWaiting: waiting goes on while it is true.
-class CustomYieldInstruction : public mr::Object
+// Yield values that report through keepWaiting: waiting goes on while it is true. They are
+// enumerators (each step asks keepWaiting), so a coroutine that yields one runs it as a nested
+// coroutine and resumes once it reports false.
+class CustomYieldInstruction : public mr::Object, public System::Collections::IEnumerator
 {
     MR_CLASS(CustomYieldInstruction, mr::Object)
 public:
     void ctor() { Base::ctor(); }
     virtual bool get_keepWaiting() { return false; }
+    bool MoveNext() override { return get_keepWaiting(); }
+    mr::Ref<mr::Object> get_Current() override { return mr::Ref<mr::Object>(); }
+    void Reset() override {}
 };
 
 // Waits until the real time since start-up reaches waitTime.

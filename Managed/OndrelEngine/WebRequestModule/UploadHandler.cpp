@@ -1,6 +1,7 @@
 #include "Managed/OndrelEngine/WebRequestModule/UploadHandler.h"
 
 #include "Managed/OndrelEngine/WebRequestModule/WebRequestModuleAssembly.h"
+#include "Platform/ManagedRuntime/Corlib/Exceptions.h"
 #include "Platform/ManagedRuntime/InternalCallRegistry.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 
@@ -13,28 +14,21 @@ void UploadHandler::Release()
 
 void UploadHandler::Dispose()
 {
-    if (m_Ptr.m_Value != 0)
-        Release();
+    // The release binding frees the engine handler and clears the pointer.
+    ReleaseOwnedNative([this] { Release(); });
 }
 
 void UploadHandler::Finalize()
 {
-    try
-    {
-        Dispose();
-    }
-    catch (const mr::MirrakExceptionWrapper&)
-    {
-        Base::Finalize();
-        throw;
-    }
-    Base::Finalize();
+    FinalizeOwnedNative(*this, [this] { Dispose(); });
 }
 
 void UploadHandlerRaw::ctor(mr::Array<uint8_t> data)
 {
     Base::ctor();
-    m_Ptr = Create(mr::Ref<UploadHandlerRaw>(this), data);
+    if (data && data.get_Length() == 0)
+        mr::Throw<System::ArgumentException>(mr::String::FromUtf8("Cannot send an empty upload body: pass null for no body"));
+    m_OwnedNativePtr = Create(mr::Ref<UploadHandlerRaw>(this), data);
 }
 
 mr::IntPtr UploadHandlerRaw::Create(mr::Ref<UploadHandlerRaw> self, mr::Array<uint8_t> data)
@@ -48,26 +42,25 @@ void UploadHandlerRaw::InternalSetContentType(mr::String type)
     MR_ICALL("OndrelEngine.Networking.UploadHandlerRaw::InternalSetContentType(System.String)",
         void (*)(mr::Ref<UploadHandlerRaw>, mr::String))(mr::Ref<UploadHandlerRaw>(this), type);
 }
-
-void UploadHandlerRaw::set_contentType(mr::String type)
-{
-    InternalSetContentType(type);
-}
 } // namespace OndrelEngine::Networking
 
 MR_DESCRIBE(OndrelEngine::Networking::UploadHandler, c)
 {
+    using OndrelEngine::Networking::UploadHandler;
     c.Name(OndrelEngine::Networking::kWebRequestModuleAssembly, "OndrelEngine.Networking", "UploadHandler").HasFinalizer();
-    MR_FIELD(c, m_Ptr, mr::Internal);
-    MR_METHOD(c, Dispose, mr::Public);
+    c.Implements<System::IDisposable>();
+    MR_FIELD(c, m_OwnedNativePtr, mr::Internal);
+    MR_METHOD(c, Dispose, mr::Public).Virtual();
     MR_METHOD(c, Finalize, mr::Protected).Virtual();
+    MR_METHOD(c, ApplyContentType, mr::Protected).Virtual();
+    c.Property("contentTypeText", nullptr, c.template Method<&UploadHandler::set_contentTypeText>("set_contentTypeText", mr::Public).Info());
     MR_METHOD(c, Release, mr::Private);
 }
 MR_DESCRIBE(OndrelEngine::Networking::UploadHandlerRaw, c)
 {
     c.Name(OndrelEngine::Networking::kWebRequestModuleAssembly, "OndrelEngine.Networking", "UploadHandlerRaw");
     MR_CTOR(c, ctor);
+    MR_METHOD(c, ApplyContentType, mr::Protected).Virtual();
     MR_STATIC_METHOD(c, Create, mr::Private);
     MR_METHOD(c, InternalSetContentType, mr::Private);
-    c.Property("contentType", nullptr, c.template Method<&OndrelEngine::Networking::UploadHandlerRaw::set_contentType>("set_contentType", mr::Public).Info());
 }

@@ -133,7 +133,7 @@ TEST_F(WebRequestBindingsTest, ErrorTextsAndTheSelfRuleOfEveryCall)
         [&] { download->get_contentType(); },
         [&] { WebRequestBindings::DownloadHandler_Release(download.ObjectStart()); },
         [&] { WebRequestBindings::UploadHandler_Release(upload.ObjectStart()); },
-        [&] { upload->set_contentType(Text("text/plain")); },
+        [&] { upload->set_contentTypeText(Text("text/plain")); },
     };
     for (size_t i = 0; i < sizeof(calls) / sizeof(calls[0]); ++i)
     {
@@ -179,7 +179,7 @@ TEST_F(WebRequestBindingsTest, ALifeAgainstTheLoopbackServer)
             std::memcpy(bytes.Data(), body.data(), body.size());
             upload = mr::New<mnet::UploadHandlerRaw>(bytes);
             if (c.contentType != nullptr)
-                upload->set_contentType(Text(c.contentType));
+                upload->set_contentTypeText(Text(c.contentType));
             EXPECT_EQ(request->SetUploadHandler(upload), 0);
         }
         mr::Ref<mnet::DownloadHandlerBuffer> download = mr::New<mnet::DownloadHandlerBuffer>();

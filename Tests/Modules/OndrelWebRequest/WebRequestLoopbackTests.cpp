@@ -158,17 +158,16 @@ TEST_F(WebRequestLoopback, AFailedRedirectResolutionIsLoggedAndLeavesNoURL)
     WWWTestServer server;
     ASSERT_TRUE(server.Running());
     auto harness = MakeWebRequestHarness();
-    WebRequestFixture::RedirectThrows() = true;
+    // A Location the URI parser refuses: the module's resolution raises.
     RequestSpec spec;
-    spec.url = server.URL("/chain/1/302");
+    spec.url = server.URL("/status/302?to=http://%5B");
     const Outcome outcome = RunRequest(spec);
-    WebRequestFixture::RedirectThrows() = false;
     ASSERT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.url, "");
     EXPECT_EQ(outcome.state, OndrelWebRequest::kStateNetworkError);
     size_t logged = 0;
     for (const auto& entry : Log().Entries())
-        if (entry.message.rfind("OndrelWebRequest redirect failed: ", 0) == 0 && entry.message.find("no way there") != std::string::npos)
+        if (entry.message.rfind("OndrelWebRequest redirect failed: ", 0) == 0 && entry.message.find("UriFormatException") != std::string::npos)
             ++logged;
     EXPECT_EQ(logged, 1u);
 }

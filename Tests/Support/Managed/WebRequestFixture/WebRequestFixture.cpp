@@ -2,29 +2,15 @@
 
 #include "Managed/OndrelEngine/WebRequestModule/OndrelWebRequest.h"
 #include "Managed/OndrelEngine/WebRequestModule/WebRequestModuleAssembly.h"
+#include "Managed/OndrelEngine/WebRequestWWWModule/WebFetch.h"
 #include "Platform/ManagedRuntime/Enumerator.h"
 #include "Tests/Support/Managed/ScriptFixture/ScriptFixture.h"
-#include "Platform/ManagedRuntime/Corlib/Uri/Uri.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 
 #include <cstring>
 
 namespace WebRequestFixture
 {
-bool& RedirectThrows()
-{
-    static bool throws = false;
-    return throws;
-}
-
-mr::String WebRequestUtils::RedirectTo(mr::String baseUri, mr::String redirectUri)
-{
-    if (RedirectThrows())
-        mr::Throw<System::InvalidOperationException>(mr::String::FromUtf8("no way there"));
-    mr::Ref<System::Uri> base = mr::New<System::Uri>(baseUri);
-    return mr::New<System::Uri>(base, redirectUri)->get_AbsoluteUri();
-}
-
 std::vector<std::string>& HandlerCalls()
 {
     static std::vector<std::string> calls;
@@ -85,7 +71,7 @@ mr::Enumerator ReporterBody(mr::Ref<WebReporter>)
     mr::Array<uint8_t> bytes = mr::Array<uint8_t>::New(static_cast<int64_t>(json.size()));
     std::memcpy(bytes.Data(), json.data(), json.size());
     mr::Ref<UploadHandlerRaw> upload = mr::New<UploadHandlerRaw>(bytes);
-    upload->set_contentType(mr::String::FromUtf8("application/json"));
+    upload->set_contentTypeText(mr::String::FromUtf8("application/json"));
     request->SetUploadHandler(upload);
     mr::Ref<DownloadHandlerBuffer> download = mr::New<DownloadHandlerBuffer>();
     request->SetDownloadHandler(download);
@@ -100,7 +86,26 @@ mr::Enumerator ReporterBody(mr::Ref<WebReporter>)
     upload->Dispose();
     download->Dispose();
 }
+
+mr::Enumerator FetchProbeBody(mr::Ref<WebFetchProbe>)
+{
+    ScriptFixture::Record("waiting");
+    mr::Ref<OndrelEngine::WebFetch> fetch = mr::New<OndrelEngine::WebFetch>(mr::String::FromUtf8(ReportURL().c_str()));
+    co_yield fetch;
+    mr::String length;
+    fetch->get_responseHeaderMap()->TryGetValue(mr::String::FromUtf8("content-length"), length);
+    mr::String failure = fetch->get_failureText();
+    const std::string line = "fetched " + fetch->get_bodyText().ToUtf8() + " | " + (length ? length.ToUtf8() : std::string("(none)")) + " | " +
+                             (failure ? failure.ToUtf8() : std::string("(null)"));
+    ScriptFixture::Record(line.c_str());
+    fetch->Dispose();
+}
 } // namespace
+
+mr::Ref<System::Collections::IEnumerator> WebFetchProbe::Start()
+{
+    return FetchProbeBody(mr::Ref<WebFetchProbe>(this));
+}
 
 mr::Ref<System::Collections::IEnumerator> WebReporter::Start()
 {
@@ -108,14 +113,15 @@ mr::Ref<System::Collections::IEnumerator> WebReporter::Start()
 }
 } // namespace WebRequestFixture
 
-MR_DESCRIBE(WebRequestFixture::WebRequestUtils, c)
-{
-    c.Name(OndrelEngine::Networking::kWebRequestModuleAssembly, "OndrelEngineInternal", "WebRequestUtils");
-    MR_STATIC_METHOD(c, RedirectTo, mr::Public);
-}
 MR_DESCRIBE(WebRequestFixture::WebReporter, c)
 {
     c.Name("WebRequestFixture.dll", "WebRequestFixture", "WebReporter");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Start, mr::Private);
+}
+MR_DESCRIBE(WebRequestFixture::WebFetchProbe, c)
+{
+    c.Name("WebRequestFixture.dll", "WebRequestFixture", "WebFetchProbe");
     MR_CTOR(c, ctor);
     MR_METHOD(c, Start, mr::Private);
 }

@@ -1,7 +1,6 @@
-// Test classes of the web-request tests: the redirect resolution the engine looks up in the
-// web-request module (until the module's own lands), resolving a Location against the current
-// URL with the class library's Uri and throwing when a test asks it to; and a script-defined
-// download handler that records what the engine hands it and answers as a test says.
+// Test classes of the web-request tests: a script-defined download handler that records what the
+// engine hands it and answers as a test says, a script that posts a report and one that waits
+// on a simple fetch.
 #pragma once
 
 #include <functional>
@@ -15,16 +14,6 @@
 
 namespace WebRequestFixture
 {
-/// While set, RedirectTo throws InvalidOperationException "no way there".
-bool& RedirectThrows();
-
-class WebRequestUtils : public mr::Object
-{
-    MR_CLASS(WebRequestUtils, mr::Object)
-public:
-    static mr::String RedirectTo(mr::String baseUri, mr::String redirectUri);
-};
-
 /// Records "length N", "data N <bytes>", "complete" and answers ReceiveData with `answer`
 /// (a test may throw from it).
 class RecordingDownloadHandler : public OndrelEngine::Networking::DownloadHandler
@@ -49,6 +38,15 @@ std::function<bool(int)>& HandlerAnswer();
 class WebReporter : public OndrelEngine::MonoBehaviour
 {
     MR_CLASS(WebReporter, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    mr::Ref<System::Collections::IEnumerator> Start();
+};
+/// A script that, when it starts, records "waiting", yields a WebFetch of ReportURL() and then
+/// records "fetched <body text> | <Content-Length> | <failure text>".
+class WebFetchProbe : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(WebFetchProbe, OndrelEngine::MonoBehaviour)
 public:
     void ctor() { Base::ctor(); }
     mr::Ref<System::Collections::IEnumerator> Start();

@@ -1,0 +1,192 @@
+#include "Managed/OndrelEngine/WebRequestModule/FormTextCodec.h"
+
+#include <cstring>
+#include <vector>
+
+#include "Managed/OndrelEngine/WebRequestModule/WebRequestModuleAssembly.h"
+#include "Platform/ManagedRuntime/Corlib/Text/Encoding.h"
+
+namespace OndrelEngine::Networking
+{
+namespace
+{
+// Everything printable but letters, digits and "-._~" (which stay as they are in a URL).
+constexpr const char* kUrlForbidden = "!\"#$%&'()*+,/:;<=>?@[\\]^`{|}";
+constexpr const char* kHexDigitsLower = "0123456789abcdef";
+constexpr const char* kHexDigitsUpper = "0123456789ABCDEF";
+
+mr::Array<uint8_t> AsciiBytes(const char* text)
+{
+    return System::Text::Encoding::get_ASCII()->GetBytes(mr::String::FromUtf8(text));
+}
+
+mr::Array<uint8_t> ToArray(const std::vector<uint8_t>& bytes)
+{
+    mr::Array<uint8_t> result = mr::Array<uint8_t>::New(static_cast<int64_t>(bytes.size()));
+    if (!bytes.empty())
+        std::memcpy(result.Data(), bytes.data(), bytes.size());
+    return result;
+}
+
+int32_t DigitValue(uint8_t c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'K')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return c;
+}
+} // namespace
+
+void FormTextCodec::cctor()
+{
+    Statics& s = StaticsStorage();
+    s.urlEscapeByte = '%';
+    s.urlSpaceReplacement = mr::Array<uint8_t>::New(1);
+    s.urlSpaceReplacement.Data()[0] = '+';
+    s.urlForbidden = AsciiBytes(kUrlForbidden);
+    s.hexDigitsLower = AsciiBytes(kHexDigitsLower);
+    s.hexDigitsUpper = AsciiBytes(kHexDigitsUpper);
+}
+
+mr::Array<uint8_t> FormTextCodec::UrlEncodeBytes(mr::Array<uint8_t> input)
+{
+    Statics& s = S();
+    return Encode(input, s.urlEscapeByte, s.urlSpaceReplacement, s.urlForbidden, s.hexDigitsUpper);
+}
+
+mr::Array<uint8_t> FormTextCodec::UrlDecodeBytes(mr::Array<uint8_t> input)
+{
+    Statics& s = S();
+    return Decode(input, s.urlEscapeByte, s.urlSpaceReplacement);
+}
+
+mr::Array<uint8_t> FormTextCodec::Encode(mr::Array<uint8_t> input, uint8_t escape, mr::Array<uint8_t> space, mr::Array<uint8_t> forbidden,
+    mr::Array<uint8_t> digits)
+{
+    const int32_t length = input.get_Length();
+    const int32_t spaceLength = space.get_Length();
+    const int32_t forbiddenLength = forbidden.get_Length();
+    if (digits.get_Length() < 16)
+        mr::Throw<System::IndexOutOfRangeException>();
+    // One table lookup per byte: whether it is escaped.
+    bool escaped[256];
+    for (int b = 0; b < 256; ++b)
+        escaped[b] = b < 32 || b > 126;
+    const uint8_t* forbiddenBytes = forbidden.Data();
+    for (int32_t i = 0; i < forbiddenLength; ++i)
+        escaped[forbiddenBytes[i]] = true;
+    std::vector<uint8_t> out;
+    out.reserve(static_cast<size_t>(length) * 2);
+    const uint8_t* in = input.Data();
+    const uint8_t* spaceBytes = space.Data();
+    const uint8_t* digitBytes = digits.Data();
+    for (int32_t i = 0; i < length; ++i)
+    {
+        const uint8_t b = in[i];
+        if (b == ' ')
+            out.insert(out.end(), spaceBytes, spaceBytes + spaceLength);
+        else if (escaped[b])
+        {
+            const uint8_t pair[3] = {escape, digitBytes[b >> 4], digitBytes[b & 15]};
+            out.insert(out.end(), pair, pair + 3);
+        }
+        else
+            out.push_back(b);
+    }
+    return ToArray(out);
+}
+
+mr::Array<uint8_t> FormTextCodec::Decode(mr::Array<uint8_t> input, uint8_t escape, mr::Array<uint8_t> space)
+{
+    const int32_t length = input.get_Length();
+    const int32_t spaceLength = space.get_Length();
+    std::vector<uint8_t> out;
+    out.reserve(static_cast<size_t>(length));
+    const uint8_t* in = input.Data();
+    int32_t i = 0;
+    while (i < length)
+    {
+        if (MatchesAt(input, i, space) && spaceLength > 0)
+        {
+            out.push_back(' ');
+            i += spaceLength;
+        }
+        else if (in[i] == escape && i + 2 < length)
+        {
+            out.push_back(HexPairToByte(input, i + 1));
+            i += 3;
+        }
+        else
+        {
+            out.push_back(in[i]);
+            i += 1;
+        }
+    }
+    return ToArray(out);
+}
+
+uint8_t FormTextCodec::HexPairToByte(mr::Array<uint8_t> bytes, int32_t offset)
+{
+    const int32_t length = bytes.get_Length();
+    if (offset < 0 || offset > length - 2)
+        mr::Throw<System::IndexOutOfRangeException>();
+    const uint8_t* data = bytes.Data();
+    uint8_t result = 0;
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        const int32_t d = DigitValue(data[offset + k]);
+        if (d > 15)
+            return '?';
+        result = static_cast<uint8_t>(result * 16 + d);
+    }
+    return result;
+}
+
+mr::Array<uint8_t> FormTextCodec::ByteToHexPair(uint8_t value, mr::Array<uint8_t> digits)
+{
+    if (digits.get_Length() < 16)
+        mr::Throw<System::IndexOutOfRangeException>();
+    mr::Array<uint8_t> pair = mr::Array<uint8_t>::New(2);
+    pair.Data()[0] = digits.Data()[value >> 4];
+    pair.Data()[1] = digits.Data()[value & 15];
+    return pair;
+}
+
+bool FormTextCodec::ContainsByte(mr::Array<uint8_t> bytes, uint8_t value)
+{
+    const int32_t length = bytes.get_Length();
+    return length > 0 && std::memchr(bytes.Data(), value, static_cast<size_t>(length)) != nullptr;
+}
+
+bool FormTextCodec::MatchesAt(mr::Array<uint8_t> bytes, int32_t index, mr::Array<uint8_t> pattern)
+{
+    const int32_t length = bytes.get_Length();
+    const int32_t patternLength = pattern.get_Length();
+    if (index < 0 || static_cast<int64_t>(length) - index < patternLength)
+        return false;
+    if (patternLength == 0)
+        return true;
+    return std::memcmp(bytes.Data() + index, pattern.Data(), static_cast<size_t>(patternLength)) == 0;
+}
+} // namespace OndrelEngine::Networking
+
+MR_DESCRIBE(OndrelEngine::Networking::FormTextCodec, c)
+{
+    c.Name(OndrelEngine::Networking::kWebRequestModuleAssembly, "OndrelEngine.Networking", "FormTextCodec").Sealed();
+    MR_STATIC_FIELD(c, urlEscapeByte, mr::Private);
+    MR_STATIC_FIELD(c, urlSpaceReplacement, mr::Private);
+    MR_STATIC_FIELD(c, urlForbidden, mr::Private);
+    MR_STATIC_FIELD(c, hexDigitsLower, mr::Private);
+    MR_STATIC_FIELD(c, hexDigitsUpper, mr::Private);
+    MR_STATIC_METHOD(c, UrlEncodeBytes, mr::Public);
+    MR_STATIC_METHOD(c, UrlDecodeBytes, mr::Public);
+    MR_STATIC_METHOD(c, Encode, mr::Public);
+    MR_STATIC_METHOD(c, Decode, mr::Public);
+    MR_STATIC_METHOD(c, HexPairToByte, mr::Public);
+    MR_STATIC_METHOD(c, ByteToHexPair, mr::Public);
+    MR_STATIC_METHOD(c, ContainsByte, mr::Public);
+    MR_STATIC_METHOD(c, MatchesAt, mr::Public);
+}
