@@ -20,14 +20,16 @@ GameCenterScriptingClasses* g_Classes = nullptr;
 // fill registers it again (a scripting world that goes forgets the caches its scripts filled).
 std::atomic<bool> g_ClassCallbacksRegistered{false};
 
+std::atomic<const char*> g_ManagedAssembly{nullptr};
+
 ScriptingMethodPtr PlatformMethod(const char* name)
 {
-    return Scripting::GetMethodOrLogError(GameCenter::kAssembly, GameCenter::kNamespace, "GameCenterPlatform", name);
+    return Scripting::GetMethodOrLogError(GameCenter::ManagedAssembly(), GameCenter::kNamespace, "GameCenterPlatform", name);
 }
 
 ScriptingClassPtr ModuleClass(const char* name)
 {
-    return Scripting::GetClassOrLogError(GameCenter::kAssembly, GameCenter::kNamespace, name);
+    return Scripting::GetClassOrLogError(GameCenter::ManagedAssembly(), GameCenter::kNamespace, name);
 }
 
 // Attaches a thread the runtime does not know for the length of one call, and only that one.
@@ -63,6 +65,17 @@ bool RecordedDomainIsAlive(const char* method)
     return false;
 }
 } // namespace
+
+const char* GameCenter::ManagedAssembly()
+{
+    const char* assembly = g_ManagedAssembly.load(std::memory_order_acquire);
+    return assembly != nullptr ? assembly : kAssembly;
+}
+
+void GameCenter::SetManagedAssemblyForTesting(const char* assembly)
+{
+    g_ManagedAssembly.store(assembly, std::memory_order_release);
+}
 
 const GameCenterScriptingClasses* GameCenterScriptingClasses::Get()
 {

@@ -25,6 +25,11 @@ namespace GameCenter
 {
 inline constexpr const char* kAssembly = "OndrelEngine.GameCenterModule.dll";
 inline constexpr const char* kNamespace = "OndrelEngine.SocialPlatforms.GameCenter";
+/// The assembly the layer finds its managed classes in: kAssembly, unless a test put a stand-in
+/// of its own in its place (null restores kAssembly). Takes effect when the class cache fills
+/// next (a new scripting world). Main thread.
+const char* ManagedAssembly();
+void SetManagedAssemblyForTesting(const char* assembly);
 } // namespace GameCenter
 
 // The managed classes and methods the layer names, looked up once: the methods only prove that

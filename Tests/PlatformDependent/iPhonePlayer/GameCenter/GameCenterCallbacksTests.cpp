@@ -17,6 +17,12 @@ TEST(GameCenterScriptingClasses, LooksUpItsTwentySixNamesInOrderAndReportsTheMis
         "SetFriends", "SetUser", "SetUserImage", "TriggerAchievementDescriptionCallback", "TriggerFriendsCallbackWrapper",
         "TriggerResetAchievementCallback", "TriggerUsersCallbackWrapper", "GcAchievementData", "GcAchievementDescriptionData", "GcScoreData",
         "GcUserProfileData"};
+    GameCenter::SetManagedAssemblyForTesting(GameCenterFixture::kModuleAssembly);
+    struct Restore
+    {
+        ~Restore() { GameCenter::SetManagedAssemblyForTesting(nullptr); }
+    } restore;
+    const std::string assembly = std::string("[") + GameCenterFixture::kModuleAssembly + "]";
     {
         // A script manager without the module: every name is reported, in the record's order.
         ScriptHarness::Harness harness;
@@ -30,9 +36,9 @@ TEST(GameCenterScriptingClasses, LooksUpItsTwentySixNamesInOrderAndReportsTheMis
             EXPECT_EQ(references[i], nullptr) << kNames[i];
             const std::string name = kNames[i];
             const bool isClass = i == 0 || i >= 22;
-            const std::string expected = isClass ? "Unable to find type [OndrelEngine.GameCenterModule.dll]OndrelEngine.SocialPlatforms.GameCenter." + name
+            const std::string expected = isClass ? "Unable to find type " + assembly + "OndrelEngine.SocialPlatforms.GameCenter." + name
                                                  : "Unable to find method " + name +
-                                                       " in [OndrelEngine.GameCenterModule.dll]OndrelEngine.SocialPlatforms.GameCenter.GameCenterPlatform";
+                                                       " in " + assembly + "OndrelEngine.SocialPlatforms.GameCenter.GameCenterPlatform";
             EXPECT_EQ(entries[i].message, expected);
         }
     }

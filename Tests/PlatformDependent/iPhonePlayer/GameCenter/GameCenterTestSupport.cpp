@@ -31,6 +31,8 @@ std::vector<std::string>& GameCenterTest::Focus()
 
 void GameCenterTest::SetUp()
 {
+    // The engine's layer answers the recording stand-in, not the module.
+    GameCenter::SetManagedAssemblyForTesting(GameCenterFixture::kModuleAssembly);
     harness = std::make_unique<ScriptHarness::Harness>(std::vector<std::string>{GameCenterFixture::kModuleAssembly, "GameCenterFixture.dll"});
     GetGameCenterCallbackQueue().Restart();
     platform = std::make_unique<GameCenterPlatform>();
@@ -63,6 +65,7 @@ void GameCenterTest::TearDown()
     harness.reset();
     // The next test's platform records its own domain.
     GetGameCenterCallbackQueue().Restart();
+    GameCenter::SetManagedAssemblyForTesting(nullptr);
 }
 
 void GameCenterTest::UseLocal(const std::string& state, bool allowProblems)

@@ -1,5 +1,6 @@
-// Test classes standing in for the managed Game Center module ("OndrelEngine.GameCenterModule.dll")
-// until it is written: the platform class with every method the engine calls by name, the four
+// Test classes standing in for the managed Game Center module, in an assembly of their own that the
+// engine's layer is pointed at for its tests (GameCenter::SetManagedAssemblyForTesting), so that
+// the calls it makes can be recorded: the platform class with every method the engine calls by name, the four
 // exchange records with the module's field order, and the leaderboard object whose first field
 // holds the engine's native side. Each callback records one line of what it received (any
 // thread); the internal-call faces reach the engine's natives by name, as the module's bindings
@@ -19,7 +20,7 @@
 
 namespace GameCenterFixture
 {
-inline constexpr const char* kModuleAssembly = "OndrelEngine.GameCenterModule.dll";
+inline constexpr const char* kModuleAssembly = "GameCenterModuleStandIn.dll";
 inline constexpr const char* kNamespace = "OndrelEngine.SocialPlatforms.GameCenter";
 
 struct GcUserProfileData
