@@ -107,17 +107,23 @@ class WebRequestHandlers : public WebRequestTest
 {
 };
 
-TEST_F(WebRequestHandlers, AnEmptyRawUploadFailsTheSendAsAborted)
+TEST_F(WebRequestHandlers, AnEmptyRawUploadIsSentAsAnEmptyBody)
 {
     UseRecordingConnections();
-    RequestSpec spec;
-    spec.url = "http://127.0.0.1:1/post";
-    spec.method = OndrelWebRequest::kMethodPost;
-    spec.upload = true; // an empty body
-    const Outcome outcome = RunRequest(spec);
-    EXPECT_EQ(outcome.error, 17);
-    EXPECT_EQ(outcome.state, 4);
-    EXPECT_FALSE(Recorded(0).started) << "nothing went out";
+    OndrelWebRequest* request = OndrelWebRequest::Create();
+    request->SetUrl("http://127.0.0.1:1/post");
+    request->SetMethod(OndrelWebRequest::kMethodPost);
+    UploadHandlerRaw* upload = UploadHandlerRaw::Create(nullptr, nullptr, 0);
+    request->SetUploadHandler(upload);
+    upload->Release();
+    EXPECT_EQ(request->Begin(), 0);
+    ASSERT_TRUE(WaitForStartedConnection(0));
+    EXPECT_EQ(Recorded(0).length, 0u);
+    EXPECT_EQ(Recorded(0).body, "");
+    // Nobody answers the recorded connection: the request is aborted once it went out.
+    request->Abort();
+    EXPECT_TRUE(PumpUntil([&] { return request->IsDone(); }, 10.0));
+    request->Release();
 }
 
 namespace
