@@ -466,7 +466,9 @@ void GcLeaderboard::ctor(mr::Ref<SocialLeaderboard> board)
 void GcLeaderboard::Finalize()
 {
     mr::Finally baseFinalizer([this] { Base::Finalize(); });
-    Dispose();
+    // Only a load the engine still holds state for has anything to free.
+    if (m_NativeLeaderboard.m_Value != 0)
+        Dispose();
 }
 
 void GcLeaderboard::SetScores(mr::Array<GcScoreData> scores)

@@ -71,32 +71,44 @@ mr::Array<uint8_t> FormTextCodec::Encode(mr::Array<uint8_t> input, uint8_t escap
     const int32_t forbiddenLength = forbidden.get_Length();
     if (digits.get_Length() < 16)
         mr::Throw<System::IndexOutOfRangeException>();
-    // One table lookup per byte: whether it is escaped.
-    bool escaped[256];
+    // One table lookup per byte: how many bytes it becomes (0 marks an escape of three).
+    uint8_t width[256];
     for (int b = 0; b < 256; ++b)
-        escaped[b] = b < 32 || b > 126;
+        width[b] = b < 32 || b > 126 ? 0 : 1;
     const uint8_t* forbiddenBytes = forbidden.Data();
     for (int32_t i = 0; i < forbiddenLength; ++i)
-        escaped[forbiddenBytes[i]] = true;
-    std::vector<uint8_t> out;
-    out.reserve(static_cast<size_t>(length) * 2);
+        width[forbiddenBytes[i]] = 0;
     const uint8_t* in = input.Data();
+    // First pass: the exact output length, so that the result is written in place once.
+    int64_t outLength = 0;
+    for (int32_t i = 0; i < length; ++i)
+    {
+        const uint8_t b = in[i];
+        outLength += b == ' ' ? spaceLength : (width[b] == 0 ? 3 : 1);
+    }
+    mr::Array<uint8_t> result = mr::Array<uint8_t>::New(outLength);
+    uint8_t* out = result.Data();
     const uint8_t* spaceBytes = space.Data();
     const uint8_t* digitBytes = digits.Data();
     for (int32_t i = 0; i < length; ++i)
     {
         const uint8_t b = in[i];
         if (b == ' ')
-            out.insert(out.end(), spaceBytes, spaceBytes + spaceLength);
-        else if (escaped[b])
         {
-            const uint8_t pair[3] = {escape, digitBytes[b >> 4], digitBytes[b & 15]};
-            out.insert(out.end(), pair, pair + 3);
+            for (int32_t k = 0; k < spaceLength; ++k)
+                *out++ = spaceBytes[k];
+        }
+        else if (width[b] == 0)
+        {
+            out[0] = escape;
+            out[1] = digitBytes[b >> 4];
+            out[2] = digitBytes[b & 15];
+            out += 3;
         }
         else
-            out.push_back(b);
+            *out++ = b;
     }
-    return ToArray(out);
+    return result;
 }
 
 mr::Array<uint8_t> FormTextCodec::Decode(mr::Array<uint8_t> input, uint8_t escape, mr::Array<uint8_t> space)
