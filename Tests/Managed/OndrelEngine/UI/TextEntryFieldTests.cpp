@@ -64,14 +64,14 @@ class TextEntry : public ControlCase
 {
 protected:
     FakeTextGenerator::Natives generator;
-    Fake platform{"OndrelEngine.Application::get_platform", +[]() { return g_Platform; }};
+    Fake platform{"OndrelEngine.Application::get_platform()", +[]() { return g_Platform; }};
     Fake family{"OndrelEngine.SystemInfo::get_operatingSystemFamily", +[]() { return g_Family; }};
     Fake glyphs{"OndrelEngine.Font::HasCharacter", +[](mr::Ref<OndrelEngine::Font>, char16_t c) { return c != 0xE000; }};
     Fake composition{"OndrelEngine.Input::get_compositionString",
         +[]() { return mr::String::FromUtf16(g_Composition.data(), g_Composition.size()); }};
     Fake imeMode{"OndrelEngine.Input::set_imeCompositionMode", +[](int32_t) {}};
     Fake imeCursor{"OndrelEngine.Input::INTERNAL_set_compositionCursorPos", +[](Vector2&) {}};
-    Fake realtime{"OndrelEngine.Time::get_realtimeSinceStartup", +[]() { return g_RealTime; }};
+    Fake realtime{"OndrelEngine.Time::get_realtimeSinceStartup()", +[]() { return g_RealTime; }};
     ShellKeyboard keyboard;
     ShellInterface savedShell;
     mr::Ref<TextEntryField> field;
