@@ -74,6 +74,23 @@ const char* InternalCallRegistry::ResolveShape(const char* text) const
     return e && !e->m_Shape.empty() ? e->m_Shape.c_str() : nullptr;
 }
 
+bool InternalCallRegistry::Contains(const char* text) const
+{
+    std::shared_lock lock(m_Mutex);
+    return text && m_Calls.find(std::string_view(text)) != m_Calls.end();
+}
+
+void InternalCallRegistry::Remove(const char* text)
+{
+    if (!text)
+        return;
+    // The targets stay: bindings may still hold them.
+    std::unique_lock lock(m_Mutex);
+    auto it = m_Calls.find(std::string_view(text));
+    if (it != m_Calls.end())
+        m_Calls.erase(it);
+}
+
 void InternalCallRegistry::Clear()
 {
     // The targets stay: bindings may still hold them.

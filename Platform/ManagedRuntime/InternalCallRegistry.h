@@ -141,6 +141,10 @@ public:
     const InternalCallTarget* ResolveTarget(const char* text, const char* shape, const void* exactType = nullptr) const;
     // The recorded shape of what Resolve(text) finds, or null when none was recorded.
     const char* ResolveShape(const char* text) const;
+    // Whether this exact text is registered (no cut to the text before "(").
+    bool Contains(const char* text) const;
+    // Forgets the exact text; a binding then resolves it as if it had never been registered.
+    void Remove(const char* text);
     void Clear();
 
 private:

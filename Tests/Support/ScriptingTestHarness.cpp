@@ -159,6 +159,7 @@ void* RegisteredInternalCall(const char* name)
 void FakeInternalCall::Save()
 {
     const mr::InternalCallRegistry& registry = mr::InternalCallRegistry::Global();
+    m_HadName = registry.Contains(m_Name.c_str());
     const char* shape = registry.ResolveShape(m_Name.c_str());
     m_PreviousShape = shape != nullptr ? shape : "";
     if (const mr::InternalCallTarget* previous = registry.ResolveTarget(m_Name.c_str(), shape))
@@ -167,7 +168,10 @@ void FakeInternalCall::Save()
 
 FakeInternalCall::~FakeInternalCall()
 {
-    mr::InternalCallRegistry::Global().Add(m_Name.c_str(), m_Previous.m_Function, m_PreviousShape.empty() ? nullptr : m_PreviousShape.c_str(),
+    if (!m_HadName)
+        mr::InternalCallRegistry::Global().Remove(m_Name.c_str());
+    else
+        mr::InternalCallRegistry::Global().Add(m_Name.c_str(), m_Previous.m_Function, m_PreviousShape.empty() ? nullptr : m_PreviousShape.c_str(),
                                          m_Previous.m_Invoker);
     mr::testing::ResetBindingSlots();
 }

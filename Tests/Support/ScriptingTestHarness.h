@@ -104,6 +104,9 @@ public:
 private:
     void Save();
     std::string m_Name;
+    // Whether the exact name was registered before: a fake of "X()" over a native registered as
+    // "X" adds a key of its own, which must go again, or it would shadow a later fake of "X".
+    bool m_HadName = false;
     mr::InternalCallTarget m_Previous;
     std::string m_PreviousShape;
 };

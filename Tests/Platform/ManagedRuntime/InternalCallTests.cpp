@@ -87,6 +87,15 @@ TEST(ManagedInternalCalls, ResolutionTable)
     registry.Add("A.B::M(System.Int32)", m);
     EXPECT_EQ(registry.Resolve("A.B::M(System.Int32)"), m);
     EXPECT_EQ(registry.Resolve("A.B::M(System.Single)"), late);
+    // Removing the exact text brings back the cut one; only exact texts count as contained.
+    EXPECT_TRUE(registry.Contains("A.B::M(System.Int32)"));
+    EXPECT_FALSE(registry.Contains("A.B::M(System.Single)"));
+    registry.Remove("A.B::M(System.Int32)");
+    EXPECT_FALSE(registry.Contains("A.B::M(System.Int32)"));
+    EXPECT_EQ(registry.Resolve("A.B::M(System.Int32)"), late);
+    registry.Remove("A.B::Missing");
+    registry.Remove(nullptr);
+    EXPECT_FALSE(registry.Contains(nullptr));
 
     mirrak_add_internal_call("Fixture.Global::Call", m);
     EXPECT_EQ(mirrak_resolve_internal_call("Fixture.Global::Call(System.Int32)"), m);

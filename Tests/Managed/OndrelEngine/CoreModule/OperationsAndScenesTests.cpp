@@ -51,6 +51,11 @@ float FakeRealtimeSinceStartup() { return g_FakeRealtime; }
 
 TEST_F(OperationsAndScenes, RealtimeWaitsAndEnumeratorSteps)
 {
+    // A fake under the binding's own spelling, gone again, leaves nothing behind that would
+    // shadow a fake under the registered one.
+    {
+        ScriptingTestHarness::FakeInternalCall earlier("OndrelEngine.Time::get_realtimeSinceStartup()", +[]() { return -100.0f; });
+    }
     // Replaces the real native for this case only.
     ScriptingTestHarness::FakeInternalCall fakeClock("OndrelEngine.Time::get_realtimeSinceStartup", &FakeRealtimeSinceStartup);
     g_FakeRealtime = 10.0f;

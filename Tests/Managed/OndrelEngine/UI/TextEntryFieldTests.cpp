@@ -68,7 +68,8 @@ protected:
     Fake family{"OndrelEngine.SystemInfo::get_operatingSystemFamily", +[]() { return g_Family; }};
     Fake glyphs{"OndrelEngine.Font::HasCharacter", +[](mr::Ref<OndrelEngine::Font>, char16_t c) { return c != 0xE000; }};
     Fake composition{"OndrelEngine.Input::get_compositionString",
-        +[]() { return mr::String::FromUtf16(g_Composition.data(), g_Composition.size()); }};
+        // No composition is the shared empty text, so that a frame that only asks allocates nothing.
+        +[]() { return g_Composition.empty() ? mr::String::Empty() : mr::String::FromUtf16(g_Composition.data(), g_Composition.size()); }};
     Fake imeMode{"OndrelEngine.Input::set_imeCompositionMode", +[](int32_t) {}};
     Fake imeCursor{"OndrelEngine.Input::INTERNAL_set_compositionCursorPos", +[](Vector2&) {}};
     Fake realtime{"OndrelEngine.Time::get_realtimeSinceStartup()", +[]() { return g_RealTime; }};
