@@ -1,8 +1,10 @@
 #include "Runtime/Graphics/AsyncUploadManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceGlue.h"
@@ -27,6 +29,7 @@
 #include "Runtime/Threads/AtomicQueue.h"
 #include "Runtime/Threads/AtomicStack.h"
 #include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/TimeSinceStartup.h"
 
 namespace AsyncUploadManagerDetail
@@ -621,9 +624,34 @@ void AsyncUploadManager::SyncUpload(GfxDevice& device, AsyncUploadRequest* reque
     }
 }
 
+namespace AsyncUploadManagerDetail
+{
+// Made on first use (from the loading or the main thread) and destroyed with the runtime's
+// clean-ups, so that a player's shutdown frees its pools and its request list.
+std::atomic<AsyncUploadManager*> g_Manager{nullptr};
+std::mutex g_ManagerCreation;
+
+void DestroyManager(void*)
+{
+    if (AsyncUploadManager* manager = g_Manager.exchange(nullptr, std::memory_order_acq_rel))
+        ONDREL_DELETE(manager, kMemManager);
+}
+
+RegisterRuntimeInitializeAndCleanup s_ManagerCleanup(nullptr, &DestroyManager, 0);
+} // namespace AsyncUploadManagerDetail
+
 AsyncUploadManager& GetAsyncUploadManager()
 {
-    static AsyncUploadManager* manager = ONDREL_NEW(AsyncUploadManager, kMemManager)();
+    using namespace AsyncUploadManagerDetail;
+    if (AsyncUploadManager* manager = g_Manager.load(std::memory_order_acquire))
+        return *manager;
+    std::lock_guard<std::mutex> lock(g_ManagerCreation);
+    AsyncUploadManager* manager = g_Manager.load(std::memory_order_relaxed);
+    if (manager == nullptr)
+    {
+        manager = ONDREL_NEW(AsyncUploadManager, kMemManager)();
+        g_Manager.store(manager, std::memory_order_release);
+    }
     return *manager;
 }
 
