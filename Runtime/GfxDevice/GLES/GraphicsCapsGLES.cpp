@@ -324,6 +324,9 @@ void InitGraphicsCapsGLES(GLWrapperGLES& wrapper, GraphicsCaps& caps, int& level
         gles.defaultRenderTextureFormat = 4;
     caps.has3DAndArrayTextures = caps.has3DTextures && arrays2D;
     gles.hasBuggyDepthCubemap = es2 && gles.isAdreno && !ext("GL_OES_depth_texture_cube_map");
+    // GL and GL ES clip depth from -1 to 1 (no clip-control extension is used), so projections
+    // keep that range rather than being remapped to 0..1.
+    caps.usesOpenGLDepthRange = true;
     caps.hasNativeDepthTexture = !es2 || ext("GL_OES_depth_texture") || ext("GL_GOOGLE_depth_texture") || ext("WEBGL_depth_texture") ||
         ext("GL_WEBGL_depth_texture") || ext("GL_ARB_depth_texture");
     gles.hasPackedDepthStencil = !es2 || ext("GL_OES_packed_depth_stencil") || ext("GL_EXT_packed_depth_stencil");

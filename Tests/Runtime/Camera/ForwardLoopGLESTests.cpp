@@ -3,6 +3,7 @@
 // unlit GLSL program with the node's "_Color" and draws a quad with the node's world matrix, and
 // a pass application that sets the material's blend and depth state. Three opaque quads at different depths and two
 // alpha-blended ones over them, against a golden picture and the colours worked out by hand.
+// A camera's depth texture is read back by a second camera as linear depth.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +15,10 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
+#include "Runtime/Camera/RenderLoops/ReplacementPass.h"
+#include "Runtime/Camera/RenderBufferManager.h"
 #include "Runtime/Camera/SharedRendererData.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
@@ -23,6 +27,7 @@
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPass.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/SubShader.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
@@ -56,6 +61,7 @@ struct FixtureQuad
     float size;
     QuadLook look;
     int32_t renderQueue; // -1: the shader's
+    bool showsDepth = false; // drawn with the depth-view program instead of its colour
 };
 
 class ForwardLoopGLESMesa;
@@ -78,12 +84,20 @@ protected:
             InitSharedPassContext();
             m_MadeContext = true;
         }
+        // The pass tags tell the depth pass which pass casts shadows.
+        if (GetShaderTagRegistry() == nullptr)
+        {
+            InitShaderTags();
+            m_MadeTags = true;
+        }
         g_ForwardFixture = this;
         m_PreviousApply = SetForwardLoopPassApplyFunction(&ApplyFixturePass);
+        m_PreviousDepthApply = SetDepthAndReplacementPassApplyFunction(&ApplyFixturePass);
     }
     void TearDown() override
     {
         SetForwardLoopPassApplyFunction(m_PreviousApply);
+        SetDepthAndReplacementPassApplyFunction(m_PreviousDepthApply);
         g_ForwardFixture = nullptr;
         for (SharedMaterialData* data : m_Materials)
             data->Release();
@@ -91,18 +105,27 @@ protected:
             DestroyObjectHighLevel(m_Shader, true);
         if (device != nullptr)
         {
+            // A depth texture's pooled temporary goes with the device that made it.
+            RenderTexture::SetActive(nullptr);
+            GetRenderBufferManager().Cleanup();
             if (m_Quad != nullptr)
                 device->DeleteBuffer(m_Quad);
             if (m_Program != nullptr)
                 device->DestroyGpuProgram(m_Program);
             if (m_Parameters != nullptr)
                 device->DestroyGpuProgramParameters(m_Parameters);
+            if (m_DepthProgram != nullptr)
+                device->DestroyGpuProgram(m_DepthProgram);
+            if (m_DepthParameters != nullptr)
+                device->DestroyGpuProgramParameters(m_DepthParameters);
         }
         m_World.TearDown();
         if (m_Installed)
             SetGfxDevice(m_Previous);
         if (m_MadeContext)
             CleanupSharedPassContext();
+        if (m_MadeTags)
+            CleanupShaderTags();
         GfxDeviceGLESMesa::TearDown();
         if (m_MadeNames)
             CleanupPropertyNames(nullptr);
@@ -124,6 +147,15 @@ protected:
         GpuProgramCreateInfo info;
         m_Program = device->CreateGpuProgram(GetGraphicsCaps().supportedGpuProgramTypes[0], source, info);
         m_Parameters = info.resultParameters;
+        if (!level1)
+        {
+            const std::string depthText = GfxDeviceGLESTesting::ReadGLESTestText("LinearDepth300.glsl");
+            dynamic_array<uint8_t> depthSource(kMemTempAlloc);
+            depthSource.assign(reinterpret_cast<const uint8_t*>(depthText.data()), reinterpret_cast<const uint8_t*>(depthText.data()) + depthText.size());
+            GpuProgramCreateInfo depthInfo;
+            m_DepthProgram = device->CreateGpuProgram(GetGraphicsCaps().supportedGpuProgramTypes[0], depthSource, depthInfo);
+            m_DepthParameters = depthInfo.resultParameters;
+        }
         const float quad[6][3] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
         GfxBufferDesc desc;
         desc.size = sizeof(quad);
@@ -137,7 +169,8 @@ protected:
         return m_Program != nullptr && m_Parameters != nullptr;
     }
 
-    // One shader of one subshader with one untagged pass: every object draws it in the forward loop.
+    // One shader of one subshader with one untagged pass: every object draws it in the forward
+    // loop. With m_WithCaster a second pass is its shadow caster, which the depth pass draws.
     void MakeShader()
     {
         Object* object = Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemManager, kCreateObjectDefault);
@@ -145,6 +178,13 @@ protected:
         RuntimeShader* form = ONDREL_NEW(RuntimeShader, kMemShader)();
         SubShader* subShader = ONDREL_NEW(SubShader, kMemShader)();
         subShader->AddPass(ONDREL_NEW(ShaderPass, kMemShader)(ShaderPass::kKindNormal));
+        if (m_WithCaster)
+        {
+            ShaderPass* caster = ONDREL_NEW(ShaderPass, kMemShader)(ShaderPass::kKindNormal);
+            caster->GetTags()[GetShaderTagID("LightMode")] = GetShaderTagID("ShadowCaster");
+            caster->ClassifyLightMode();
+            subShader->AddPass(caster);
+        }
         form->AddSubShader(subShader);
         m_Shader->SetRuntimeShader(form);
         form->Resolve(m_Shader);
@@ -159,6 +199,7 @@ protected:
         m_NodeMaterials.assign(quads.size(), RenderNodeMaterial{});
         m_Names.clear();
         m_Colours.clear();
+        m_ShowsDepth.clear();
         for (size_t i = 0; i < quads.size(); ++i)
         {
             const FixtureQuad& q = quads[i];
@@ -173,6 +214,7 @@ protected:
             }
             m_Names.push_back(q.name);
             m_Colours.push_back(q.look.colour);
+            m_ShowsDepth.push_back(q.showsDepth);
             // The node's reference, dropped by the queue.
             data->AddRef();
             m_NodeMaterials[i] = RenderNodeMaterial{data, q.renderQueue};
@@ -217,7 +259,8 @@ protected:
         return 1;
     }
 
-    // Binds the program with the node's colour and draws the quad.
+    // Binds the program with the node's colour and draws the quad. A depth-view node binds the
+    // depth-view program with the shared pass context's textures (the published depth texture).
     static void DrawFixtureQuad(const RenderNodeQueue&, uint32_t nodeIndex, const void*, int)
     {
         ForwardLoopGLESMesa& f = *g_ForwardFixture;
@@ -225,12 +268,15 @@ protected:
         const ColorRGBAf& c = f.m_Colours[nodeIndex];
         f.m_DrawSheet.SetVector(FastPropertyName(GetPropertyNameId("_Color")), Vector4f(c.r, c.g, c.b, c.a), 0);
         f.m_Values.clear();
-        f.m_Parameters->PrepareValues(f.m_Values, &f.m_DrawSheet, nullptr, nullptr, 0, nullptr);
+        const bool showsDepth = f.m_ShowsDepth[nodeIndex];
+        GpuProgram* program = showsDepth ? f.m_DepthProgram : f.m_Program;
+        GpuProgramParameters* parameters = showsDepth ? f.m_DepthParameters : f.m_Parameters;
+        parameters->PrepareValues(f.m_Values, showsDepth ? &GetSharedPassContext()->properties : &f.m_DrawSheet, nullptr, nullptr, 0, nullptr);
         GpuProgram* programs[kGfxShaderStageCount] = {};
         const GpuProgramParameters* blocks[kGfxShaderStageCount] = {};
         const uint8_t* values[kGfxShaderStageCount] = {};
-        programs[kGlslStageVertex] = f.m_Program;
-        blocks[kGlslStageVertex] = f.m_Parameters;
+        programs[kGlslStageVertex] = program;
+        blocks[kGlslStageVertex] = parameters;
         values[kGlslStageVertex] = f.m_Values.data();
         f.device->SetShadersThreadable(programs, blocks, values);
         const VertexStreamSource stream{f.m_Quad, 12};
@@ -261,19 +307,25 @@ protected:
     SharedMaterialData* m_BlendedMaterial = nullptr;
     std::map<const SharedMaterialData*, bool> m_Blended;
     std::vector<ColorRGBAf> m_Colours;
+    std::vector<bool> m_ShowsDepth;
     ShaderPropertySheet m_DrawSheet{kMemTempAlloc};
     std::vector<std::string> m_Names;
     std::vector<std::string> m_DrawOrder;
     dynamic_array<uint8_t> m_Values{kMemTempAlloc};
     GpuProgram* m_Program = nullptr;
     GpuProgramParameters* m_Parameters = nullptr;
+    GpuProgram* m_DepthProgram = nullptr;
+    GpuProgramParameters* m_DepthParameters = nullptr;
+    bool m_WithCaster = false;
     GfxBuffer* m_Quad = nullptr;
     void* m_Declaration = nullptr;
     GfxDevice* m_Previous = nullptr;
     DrawPassApplyFunc m_PreviousApply = nullptr;
+    DrawPassApplyFunc m_PreviousDepthApply = nullptr;
     bool m_Installed = false;
     bool m_MadeNames = false;
     bool m_MadeContext = false;
+    bool m_MadeTags = false;
 };
 
 const ColorRGBAf kBackground(0.1f, 0.1f, 0.2f, 1.0f);
@@ -399,10 +451,70 @@ TEST_P(ForwardLoopGLESMesa, ADepthOnlyOverlayCameraDrawsOverTheMainPicture)
 
 INSTANTIATE_TEST_SUITE_P(Levels, ForwardLoopGLESMesa, ::testing::Values(1, 2));
 
+// The first picture's opaque quads drawn by a camera that asks for a depth texture; a second
+// camera shows that texture as linear depth in the lower left quarter (64 x 64). Both cameras
+// clip from 1 to 20, so a quad at view depth z reads z / 20.
+class CameraDepthTextureGLESMesa : public ForwardLoopGLESMesa
+{
+};
+
+TEST_P(CameraDepthTextureGLESMesa, ASecondCameraReadsTheFirstCamerasDepthAsLinearDepth)
+{
+    m_WithCaster = true;
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    ASSERT_NE(m_DepthProgram, nullptr);
+    Camera* main = m_World.MakeCamera("main", 0.0f, Vector3f(0.0f, 0.0f, -10.0f));
+    Camera* viewer = m_World.MakeCamera("viewer", 1.0f, Vector3f(0.0f, 0.0f, -10.0f));
+    for (Camera* camera : {main, viewer})
+    {
+        camera->SetNear(1.0f);
+        camera->SetFar(20.0f);
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(kBackground);
+    }
+    main->SetDepthTextureMode(kDepthTextureDepth);
+    viewer->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 0.5f, 0.5f});
+    for (Camera* camera : {main, viewer})
+        camera->ResetAspect();
+    std::vector<FixtureQuad> opaque;
+    for (const FixtureQuad& q : FirstPictureQuads())
+        if (!q.look.blended)
+            opaque.push_back(q);
+    // The render manager's current camera, as its frame walk sets it: the depth pass draws from it.
+    GetRenderManager().SetCurrentCamera(main);
+    RenderQuads(*main, opaque);
+    GetRenderManager().SetCurrentCamera(viewer);
+    FixtureQuad view{"depth view", Vector3f(0.0f, 0.0f, 0.0f), 1.0f, {ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), false}, -1};
+    view.showsDepth = true;
+    RenderQuads(*viewer, {view});
+    GetRenderManager().SetCurrentCamera(nullptr);
+    const std::vector<uint8_t> pixels = backBuffer->ReadPixels();
+    device->EndFrame();
+    EXPECT_TRUE(device->GetWrapper().CheckErrors("depth texture", __FILE__, __LINE__));
+
+    // Where each quad shows alone in the main picture, the viewer's pixel at half the position.
+    const struct
+    {
+        const char* where;
+        Vector3f point;
+    } probes[] = {{"red", Vector3f(-3.0f, 2.5f, 0.0f)}, {"green", Vector3f(1.5f, 2.0f, 2.0f)}, {"blue", Vector3f(4.0f, -3.0f, 4.0f)}};
+    for (const auto& probe : probes)
+    {
+        const Vector3f screen = main->WorldToScreenPoint(probe.point);
+        const int x = std::clamp(static_cast<int>(screen.x * 0.5f), 0, kFrameSize / 2 - 1);
+        const int y = std::clamp(static_cast<int>(screen.y * 0.5f), 0, kFrameSize / 2 - 1);
+        const size_t at = (static_cast<size_t>(y) * kFrameSize + static_cast<size_t>(x)) * 4u;
+        const float expected = (probe.point.z + 10.0f) / 20.0f;
+        EXPECT_NEAR(pixels[at] / 255.0f, expected, 1.0f / 255.0f + 1e-4f) << probe.where << " at " << x << ", " << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Level2, CameraDepthTextureGLESMesa, ::testing::Values(2));
+
 TEST(ForwardLoopShaders, TheUnlitTestProgramIsValidGLSLES)
 {
     if (!GfxDeviceGLESTesting::HasGlslValidator())
         GTEST_SKIP() << "glslangValidator is not installed";
-    GfxDeviceGLESTesting::ExpectTextsValidateStageByStage({"UnlitColor100.glsl", "UnlitColor300.glsl"});
+    GfxDeviceGLESTesting::ExpectTextsValidateStageByStage({"UnlitColor100.glsl", "UnlitColor300.glsl", "LinearDepth300.glsl"});
 }
 } // namespace

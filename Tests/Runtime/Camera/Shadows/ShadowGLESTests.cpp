@@ -126,9 +126,8 @@ protected:
             return false;
         m_Previous = SetGfxDevice(device);
         m_Installed = true;
-        // The ES device clips depth from -1 to 1, as the shadow matrices assume; its caps do not
-        // say so yet, so the test states it.
-        GetGraphicsCaps().usesOpenGLDepthRange = true;
+        // The ES device clips depth from -1 to 1, as the shadow matrices assume.
+        EXPECT_TRUE(GetGraphicsCaps().usesOpenGLDepthRange);
         return Load("ShadowCaster300.glsl", m_Caster) && Load("ShadowReceiver300.glsl", m_Receiver);
     }
     void SetMatrix(const char* name, const Matrix4x4f& m)
