@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
 #include "Runtime/Camera/RenderLoops/ReplacementPass.h"
@@ -44,6 +45,11 @@ class ForwardLoopWorld final : public CameraTest::CameraFixture
 public:
     void TestBody() override {}
     using CameraFixture::MakeCamera;
+    template <typename T>
+    T* MakeObject(const TypeRecord& type)
+    {
+        return Make<T>(type);
+    }
     CameraTest::FixedSizeScreen& Screen() { return m_Screen; }
 };
 
@@ -61,7 +67,19 @@ struct FixtureQuad
     float size;
     QuadLook look;
     int32_t renderQueue; // -1: the shader's
-    bool showsDepth = false; // drawn with the depth-view program instead of its colour
+    int view = 0;        // a kView* program instead of its colour
+    bool sphere = false; // a sphere of diameter `size` instead of a quad
+};
+
+// The programs a fixture node draws with: its colour, a view of a camera's depth or
+// depth-normals texture, and the depth-normals pass's own.
+enum FixtureProgram
+{
+    kViewNone,
+    kViewLinearDepth,
+    kViewDepthNormals,
+    kDrawDepthNormals,
+    kFixtureProgramCount
 };
 
 class ForwardLoopGLESMesa;
@@ -101,24 +119,27 @@ protected:
         g_ForwardFixture = nullptr;
         for (SharedMaterialData* data : m_Materials)
             data->Release();
-        if (m_Shader != nullptr)
-            DestroyObjectHighLevel(m_Shader, true);
+        for (Shader* shader : {m_Shader, m_NormalsShader})
+            if (shader != nullptr)
+                DestroyObjectHighLevel(shader, true);
         if (device != nullptr)
         {
             // A depth texture's pooled temporary goes with the device that made it.
             RenderTexture::SetActive(nullptr);
             GetRenderBufferManager().Cleanup();
-            if (m_Quad != nullptr)
-                device->DeleteBuffer(m_Quad);
-            if (m_Program != nullptr)
-                device->DestroyGpuProgram(m_Program);
-            if (m_Parameters != nullptr)
-                device->DestroyGpuProgramParameters(m_Parameters);
-            if (m_DepthProgram != nullptr)
-                device->DestroyGpuProgram(m_DepthProgram);
-            if (m_DepthParameters != nullptr)
-                device->DestroyGpuProgramParameters(m_DepthParameters);
+            for (GfxBuffer* buffer : {m_Quad, m_LitQuad, m_Sphere})
+                if (buffer != nullptr)
+                    device->DeleteBuffer(buffer);
+            for (int i = 0; i < kFixtureProgramCount; ++i)
+            {
+                if (m_Programs[i] != nullptr)
+                    device->DestroyGpuProgram(m_Programs[i]);
+                if (m_ProgramParameters[i] != nullptr)
+                    device->DestroyGpuProgramParameters(m_ProgramParameters[i]);
+            }
         }
+        if (m_Graphics != nullptr)
+            SetGameManager(6, nullptr);
         m_World.TearDown();
         if (m_Installed)
             SetGfxDevice(m_Previous);
@@ -141,42 +162,93 @@ protected:
         m_Installed = true;
         m_World.Screen().width = kFrameSize;
         m_World.Screen().height = kFrameSize;
-        const std::string text = GfxDeviceGLESTesting::ReadGLESTestText(level1 ? "UnlitColor100.glsl" : "UnlitColor300.glsl");
-        dynamic_array<uint8_t> source(kMemTempAlloc);
-        source.assign(reinterpret_cast<const uint8_t*>(text.data()), reinterpret_cast<const uint8_t*>(text.data()) + text.size());
-        GpuProgramCreateInfo info;
-        m_Program = device->CreateGpuProgram(GetGraphicsCaps().supportedGpuProgramTypes[0], source, info);
-        m_Parameters = info.resultParameters;
-        if (!level1)
+        const char* const files[kFixtureProgramCount] = {
+            level1 ? "UnlitColor100.glsl" : "UnlitColor300.glsl", "LinearDepth300.glsl", "DepthNormalsView300.glsl", "DepthNormals300.glsl"};
+        // The ES 2 device takes only the first; the others are GLSL ES 3.
+        for (int i = 0; i < (level1 ? 1 : kFixtureProgramCount); ++i)
         {
-            const std::string depthText = GfxDeviceGLESTesting::ReadGLESTestText("LinearDepth300.glsl");
-            dynamic_array<uint8_t> depthSource(kMemTempAlloc);
-            depthSource.assign(reinterpret_cast<const uint8_t*>(depthText.data()), reinterpret_cast<const uint8_t*>(depthText.data()) + depthText.size());
-            GpuProgramCreateInfo depthInfo;
-            m_DepthProgram = device->CreateGpuProgram(GetGraphicsCaps().supportedGpuProgramTypes[0], depthSource, depthInfo);
-            m_DepthParameters = depthInfo.resultParameters;
+            const std::string text = GfxDeviceGLESTesting::ReadGLESTestText(files[i]);
+            dynamic_array<uint8_t> source(kMemTempAlloc);
+            source.assign(reinterpret_cast<const uint8_t*>(text.data()), reinterpret_cast<const uint8_t*>(text.data()) + text.size());
+            GpuProgramCreateInfo info;
+            m_Programs[i] = device->CreateGpuProgram(GetGraphicsCaps().supportedGpuProgramTypes[0], source, info);
+            m_ProgramParameters[i] = info.resultParameters;
+            if (m_Programs[i] == nullptr || m_ProgramParameters[i] == nullptr)
+                return false;
         }
         const float quad[6][3] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
-        GfxBufferDesc desc;
-        desc.size = sizeof(quad);
-        desc.target = kGfxBufferTargetVertex;
-        desc.stride = 12;
-        m_Quad = device->CreateBuffer(desc, quad, 0);
+        m_Quad = MakeVertexBuffer(quad, sizeof(quad), 12);
         VertexChannelsLayout layout{};
-        layout.channels[0] = VertexChannelInfo{0, 0, kVertexFormatFloat, 3};
+        layout.channels[kShaderChannelVertex] = VertexChannelInfo{0, 0, kVertexFormatFloat, 3};
         m_Declaration = device->GetVertexDeclaration(layout);
+        // The same quad facing the camera with its normal, and a unit-diameter sphere.
+        std::vector<float> lit;
+        for (const auto& v : quad)
+            lit.insert(lit.end(), {v[0], v[1], v[2], 0.0f, 0.0f, -1.0f});
+        m_LitQuad = MakeVertexBuffer(lit.data(), lit.size() * sizeof(float), 24);
+        const std::vector<float> sphere = SphereTriangles(32, 64);
+        m_SphereVertexCount = static_cast<uint32_t>(sphere.size() / 6);
+        m_Sphere = MakeVertexBuffer(sphere.data(), sphere.size() * sizeof(float), 24);
+        layout.channels[kShaderChannelNormal] = VertexChannelInfo{0, 12, kVertexFormatFloat, 3};
+        m_LitDeclaration = device->GetVertexDeclaration(layout);
         MakeShader();
-        return m_Program != nullptr && m_Parameters != nullptr;
+        return true;
     }
 
-    // One shader of one subshader with one untagged pass: every object draws it in the forward
-    // loop. With m_WithCaster a second pass is its shadow caster, which the depth pass draws.
+    GfxBuffer* MakeVertexBuffer(const void* data, size_t bytes, int stride)
+    {
+        GfxBufferDesc desc;
+        desc.size = bytes;
+        desc.target = kGfxBufferTargetVertex;
+        desc.stride = stride;
+        return device->CreateBuffer(desc, data, 0);
+    }
+
+    // A sphere of radius 0.5 as a triangle list of positions and normals, in rings from pole to pole.
+    static std::vector<float> SphereTriangles(int rings, int segments)
+    {
+        const float pi = 3.14159265358979f;
+        const auto point = [&](int ring, int segment, std::vector<float>& out) {
+            const float theta = pi * static_cast<float>(ring) / static_cast<float>(rings);
+            const float phi = 2.0f * pi * static_cast<float>(segment) / static_cast<float>(segments);
+            const Vector3f n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+            out.insert(out.end(), {n.x * 0.5f, n.y * 0.5f, n.z * 0.5f, n.x, n.y, n.z});
+        };
+        std::vector<float> out;
+        for (int r = 0; r < rings; ++r)
+            for (int s = 0; s < segments; ++s)
+                for (const auto& corner : {std::pair{r, s}, std::pair{r + 1, s}, std::pair{r + 1, s + 1}, std::pair{r, s}, std::pair{r + 1, s + 1}, std::pair{r, s + 1}})
+                    point(corner.first, corner.second, out);
+        return out;
+    }
+
+    // The settings whose built-in depth-normals shader draws the camera's depth-normals texture:
+    // one subshader for opaque objects.
+    void UseDepthNormalsShader()
+    {
+        m_Graphics = m_World.MakeObject<GraphicsSettings>(ClassType::GraphicsSettings);
+        SetGameManager(6, m_Graphics);
+        Object* object = Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemManager, kCreateObjectDefault);
+        m_NormalsShader = static_cast<Shader*>(object);
+        RuntimeShader* form = ONDREL_NEW(RuntimeShader, kMemShader)();
+        SubShader* subShader = ONDREL_NEW(SubShader, kMemShader)();
+        subShader->GetTags()[GetShaderTagID("RenderType")] = GetShaderTagID("Opaque");
+        subShader->AddPass(ONDREL_NEW(ShaderPass, kMemShader)(ShaderPass::kKindNormal));
+        form->AddSubShader(subShader);
+        m_NormalsShader->SetRuntimeShader(form);
+        form->Resolve(m_NormalsShader);
+        m_Graphics->m_BuiltinShaders[GraphicsSettings::kDepthNormals].m_Shader.instanceID = m_NormalsShader->GetInstanceID();
+    }
+
+    // One shader of one opaque subshader with one untagged pass: every object draws it in the
+    // forward loop. With m_WithCaster a second pass is its shadow caster, which the depth pass draws.
     void MakeShader()
     {
         Object* object = Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemManager, kCreateObjectDefault);
         m_Shader = static_cast<Shader*>(object);
         RuntimeShader* form = ONDREL_NEW(RuntimeShader, kMemShader)();
         SubShader* subShader = ONDREL_NEW(SubShader, kMemShader)();
+        subShader->GetTags()[GetShaderTagID("RenderType")] = GetShaderTagID("Opaque");
         subShader->AddPass(ONDREL_NEW(ShaderPass, kMemShader)(ShaderPass::kKindNormal));
         if (m_WithCaster)
         {
@@ -199,7 +271,8 @@ protected:
         m_NodeMaterials.assign(quads.size(), RenderNodeMaterial{});
         m_Names.clear();
         m_Colours.clear();
-        m_ShowsDepth.clear();
+        m_Views.clear();
+        m_Spheres.clear();
         for (size_t i = 0; i < quads.size(); ++i)
         {
             const FixtureQuad& q = quads[i];
@@ -214,12 +287,13 @@ protected:
             }
             m_Names.push_back(q.name);
             m_Colours.push_back(q.look.colour);
-            m_ShowsDepth.push_back(q.showsDepth);
+            m_Views.push_back(q.view);
+            m_Spheres.push_back(q.sphere);
             // The node's reference, dropped by the queue.
             data->AddRef();
             m_NodeMaterials[i] = RenderNodeMaterial{data, q.renderQueue};
             RenderNode& node = *shared->renderNodes.AddNode();
-            node.worldMatrix.SetTRS(q.centre, Quaternionf::Identity(), Vector3f(q.size, q.size, 1.0f));
+            node.worldMatrix.SetTRS(q.centre, Quaternionf::Identity(), Vector3f(q.size, q.size, q.sphere ? q.size : 1.0f));
             node.prevWorldMatrix = node.worldMatrix;
             node.worldBounds = AABB(q.centre, Vector3f(q.size * 0.5f, q.size * 0.5f, 0.0f));
             node.localBounds = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.0f));
@@ -237,9 +311,10 @@ protected:
     }
 
     // The material's blend and depth state (the program is bound per draw).
-    static int ApplyFixturePass(SharedMaterialData* data, ShaderPassContext&, Shader*, ShaderPass*, int, void*, DrawPassInfo&)
+    static int ApplyFixturePass(SharedMaterialData* data, ShaderPassContext&, Shader* shader, ShaderPass*, int, void*, DrawPassInfo&)
     {
         ForwardLoopGLESMesa& f = *g_ForwardFixture;
+        f.m_DrawingNormals = shader != nullptr && shader == f.m_NormalsShader;
         const bool blended = f.m_Blended[data];
         GfxDeviceGLES& device = *f.device;
         GfxRasterState noCull;
@@ -259,8 +334,9 @@ protected:
         return 1;
     }
 
-    // Binds the program with the node's colour and draws the quad. A depth-view node binds the
-    // depth-view program with the shared pass context's textures (the published depth texture).
+    // Binds the program with the node's colour and draws the quad (or sphere). A view node binds
+    // its view program with the shared pass context's textures (the published depth textures);
+    // the depth-normals pass draws with its own program.
     static void DrawFixtureQuad(const RenderNodeQueue&, uint32_t nodeIndex, const void*, int)
     {
         ForwardLoopGLESMesa& f = *g_ForwardFixture;
@@ -268,10 +344,10 @@ protected:
         const ColorRGBAf& c = f.m_Colours[nodeIndex];
         f.m_DrawSheet.SetVector(FastPropertyName(GetPropertyNameId("_Color")), Vector4f(c.r, c.g, c.b, c.a), 0);
         f.m_Values.clear();
-        const bool showsDepth = f.m_ShowsDepth[nodeIndex];
-        GpuProgram* program = showsDepth ? f.m_DepthProgram : f.m_Program;
-        GpuProgramParameters* parameters = showsDepth ? f.m_DepthParameters : f.m_Parameters;
-        parameters->PrepareValues(f.m_Values, showsDepth ? &GetSharedPassContext()->properties : &f.m_DrawSheet, nullptr, nullptr, 0, nullptr);
+        const int which = f.m_DrawingNormals ? kDrawDepthNormals : f.m_Views[nodeIndex];
+        GpuProgram* program = f.m_Programs[which];
+        GpuProgramParameters* parameters = f.m_ProgramParameters[which];
+        parameters->PrepareValues(f.m_Values, which == kViewNone ? &f.m_DrawSheet : &GetSharedPassContext()->properties, nullptr, nullptr, 0, nullptr);
         GpuProgram* programs[kGfxShaderStageCount] = {};
         const GpuProgramParameters* blocks[kGfxShaderStageCount] = {};
         const uint8_t* values[kGfxShaderStageCount] = {};
@@ -279,10 +355,13 @@ protected:
         blocks[kGlslStageVertex] = parameters;
         values[kGlslStageVertex] = f.m_Values.data();
         f.device->SetShadersThreadable(programs, blocks, values);
-        const VertexStreamSource stream{f.m_Quad, 12};
+        const bool sphere = f.m_Spheres[nodeIndex];
+        const bool lit = sphere || which == kDrawDepthNormals;
+        const VertexStreamSource stream{sphere ? f.m_Sphere : lit ? f.m_LitQuad : f.m_Quad, lit ? 24u : 12u};
         DrawBuffersRange range;
-        range.vertexCount = 6;
-        f.device->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, f.m_Declaration, 1);
+        range.vertexCount = sphere ? f.m_SphereVertexCount : 6;
+        const uint32_t channels = lit ? (kShaderChannelMaskVertex | kShaderChannelMaskNormal) : kShaderChannelMaskVertex;
+        f.device->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, lit ? f.m_LitDeclaration : f.m_Declaration, channels);
     }
 
 public:
@@ -307,18 +386,24 @@ protected:
     SharedMaterialData* m_BlendedMaterial = nullptr;
     std::map<const SharedMaterialData*, bool> m_Blended;
     std::vector<ColorRGBAf> m_Colours;
-    std::vector<bool> m_ShowsDepth;
+    std::vector<int> m_Views;
+    std::vector<bool> m_Spheres;
     ShaderPropertySheet m_DrawSheet{kMemTempAlloc};
     std::vector<std::string> m_Names;
     std::vector<std::string> m_DrawOrder;
     dynamic_array<uint8_t> m_Values{kMemTempAlloc};
-    GpuProgram* m_Program = nullptr;
-    GpuProgramParameters* m_Parameters = nullptr;
-    GpuProgram* m_DepthProgram = nullptr;
-    GpuProgramParameters* m_DepthParameters = nullptr;
+    GpuProgram* m_Programs[kFixtureProgramCount] = {};
+    GpuProgramParameters* m_ProgramParameters[kFixtureProgramCount] = {};
     bool m_WithCaster = false;
+    bool m_DrawingNormals = false;
+    Shader* m_NormalsShader = nullptr;
+    GraphicsSettings* m_Graphics = nullptr;
     GfxBuffer* m_Quad = nullptr;
+    GfxBuffer* m_LitQuad = nullptr;
+    GfxBuffer* m_Sphere = nullptr;
+    uint32_t m_SphereVertexCount = 0;
     void* m_Declaration = nullptr;
+    void* m_LitDeclaration = nullptr;
     GfxDevice* m_Previous = nullptr;
     DrawPassApplyFunc m_PreviousApply = nullptr;
     DrawPassApplyFunc m_PreviousDepthApply = nullptr;
@@ -462,7 +547,6 @@ TEST_P(CameraDepthTextureGLESMesa, ASecondCameraReadsTheFirstCamerasDepthAsLinea
 {
     m_WithCaster = true;
     ONDREL_EXPECT_GL_CONTEXT(Start());
-    ASSERT_NE(m_DepthProgram, nullptr);
     Camera* main = m_World.MakeCamera("main", 0.0f, Vector3f(0.0f, 0.0f, -10.0f));
     Camera* viewer = m_World.MakeCamera("viewer", 1.0f, Vector3f(0.0f, 0.0f, -10.0f));
     for (Camera* camera : {main, viewer})
@@ -485,7 +569,7 @@ TEST_P(CameraDepthTextureGLESMesa, ASecondCameraReadsTheFirstCamerasDepthAsLinea
     RenderQuads(*main, opaque);
     GetRenderManager().SetCurrentCamera(viewer);
     FixtureQuad view{"depth view", Vector3f(0.0f, 0.0f, 0.0f), 1.0f, {ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), false}, -1};
-    view.showsDepth = true;
+    view.view = kViewLinearDepth;
     RenderQuads(*viewer, {view});
     GetRenderManager().SetCurrentCamera(nullptr);
     const std::vector<uint8_t> pixels = backBuffer->ReadPixels();
@@ -509,12 +593,83 @@ TEST_P(CameraDepthTextureGLESMesa, ASecondCameraReadsTheFirstCamerasDepthAsLinea
     }
 }
 
+// A sphere in front of a plane drawn by a camera that asks for a depth-normals texture; a second
+// camera copies the texture over the whole frame as it is stored. At three pixels the decoded
+// view-space normal matches the one worked out from the pixel's ray, and the depth the plane's.
+TEST_P(CameraDepthTextureGLESMesa, TheDepthNormalsTextureHoldsTheViewNormalsOfASphereAndAPlane)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    UseDepthNormalsShader();
+    Camera* main = m_World.MakeCamera("main", 0.0f, Vector3f(0.0f, 0.0f, -10.0f));
+    Camera* viewer = m_World.MakeCamera("viewer", 1.0f, Vector3f(0.0f, 0.0f, -10.0f));
+    for (Camera* camera : {main, viewer})
+    {
+        camera->SetNear(1.0f);
+        camera->SetFar(20.0f);
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(kBackground);
+        camera->ResetAspect();
+    }
+    main->SetDepthTextureMode(kDepthTextureDepthNormals);
+    const Vector3f centre(0.0f, 0.0f, 2.0f);
+    const float radius = 2.0f;
+    FixtureQuad ball{"sphere", centre, 2.0f * radius, {ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f), false}, -1};
+    ball.sphere = true;
+    const FixtureQuad plane{"plane", Vector3f(0.0f, 0.0f, 6.0f), 16.0f, {ColorRGBAf(0.2f, 0.4f, 0.8f, 1.0f), false}, -1};
+    GetRenderManager().SetCurrentCamera(main);
+    RenderQuads(*main, {ball, plane});
+    GetRenderManager().SetCurrentCamera(viewer);
+    FixtureQuad view{"depth-normals view", Vector3f(0.0f, 0.0f, 0.0f), 1.0f, {ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), false}, -1};
+    view.view = kViewDepthNormals;
+    RenderQuads(*viewer, {view});
+    GetRenderManager().SetCurrentCamera(nullptr);
+    const std::vector<uint8_t> pixels = backBuffer->ReadPixels();
+    device->EndFrame();
+    EXPECT_TRUE(device->GetWrapper().CheckErrors("depth-normals texture", __FILE__, __LINE__));
+
+    const auto decode = [&](int x, int y, Vector3f& normal, float& depth) {
+        const size_t at = (static_cast<size_t>(y) * kFrameSize + static_cast<size_t>(x)) * 4u;
+        const float scale = 1.7777f;
+        const float ex = pixels[at] / 255.0f * 2.0f * scale - scale, ey = pixels[at + 1] / 255.0f * 2.0f * scale - scale;
+        const float g = 2.0f / (ex * ex + ey * ey + 1.0f);
+        normal = Vector3f(g * ex, g * ey, g - 1.0f);
+        depth = pixels[at + 2] / 255.0f + pixels[at + 3] / (255.0f * 255.0f);
+    };
+    // The view looks along +z from its position: a world normal (x, y, z) is (x, y, -z) in view space.
+    const Vector3f toSurface[] = {Vector3f(0.0f, 0.0f, -1.0f), Vector3f(-0.7071f, 0.0f, -0.7071f), Vector3f(0.0f, 0.5f, -0.8660f)};
+    for (const Vector3f& direction : toSurface)
+    {
+        const Vector3f screen = main->WorldToScreenPoint(centre + direction * radius);
+        const int x = static_cast<int>(screen.x), y = static_cast<int>(screen.y);
+        const Ray ray = main->ScreenPointToRay(Vector2f(x + 0.5f, y + 0.5f));
+        const Vector3f o = ray.m_Origin - centre, d = Normalize(ray.m_Direction);
+        const float b = Dot(o, d), c = Dot(o, o) - radius * radius;
+        ASSERT_GE(b * b - c, 0.0f) << "the pixel's ray meets the sphere";
+        const Vector3f hit = o + d * (-b - std::sqrt(b * b - c));
+        const Vector3f expected(hit.x / radius, hit.y / radius, -hit.z / radius);
+        Vector3f normal;
+        float depth = 0.0f;
+        decode(x, y, normal, depth);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(normal[k], expected[k], 0.02f) << "component " << k << " at " << x << ", " << y;
+    }
+    Vector3f normal;
+    float depth = 0.0f;
+    decode(64, 100, normal, depth);
+    EXPECT_NEAR(normal.z, 1.0f, 0.02f) << "the plane faces the camera";
+    EXPECT_NEAR(depth, 16.0f / 20.0f, 1.0f / 255.0f) << "the plane's linear depth";
+    const GoldenImage::Comparison golden =
+        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Camera"), "depth_normals_sphere_plane", kFrameSize, kFrameSize, pixels.data());
+    EXPECT_TRUE(golden.matches) << golden.message;
+}
+
 INSTANTIATE_TEST_SUITE_P(Level2, CameraDepthTextureGLESMesa, ::testing::Values(2));
 
 TEST(ForwardLoopShaders, TheUnlitTestProgramIsValidGLSLES)
 {
     if (!GfxDeviceGLESTesting::HasGlslValidator())
         GTEST_SKIP() << "glslangValidator is not installed";
-    GfxDeviceGLESTesting::ExpectTextsValidateStageByStage({"UnlitColor100.glsl", "UnlitColor300.glsl", "LinearDepth300.glsl"});
+    GfxDeviceGLESTesting::ExpectTextsValidateStageByStage(
+        {"UnlitColor100.glsl", "UnlitColor300.glsl", "LinearDepth300.glsl", "DepthNormals300.glsl", "DepthNormalsView300.glsl"});
 }
 } // namespace
