@@ -2,10 +2,89 @@
 
 #include "Game/Prefs/PrefsUtil.h"
 #include "Game/Scenes/LevelGroup.h"
+#include "Game/Online/CloudService.h"
 #include "Game/Util/CallRecord.h"
+#include "Managed/OndrelEngine/CoreModule/Application.h"
+#include "Managed/OndrelEngine/CoreModule/Debug.h"
 
 namespace Brelloq
 {
+void CloudBackend::cctor()
+{
+    StaticsStorage().unlockFlags = mr::New<PrefixedFlags>(u"achievement_unlocked"_ms);
+}
+
+void CloudBackend::ReportAchievement(mr::String id)
+{
+    S().unlockFlags->SetFlag(id, true);
+    SubmitAchievement(id);
+}
+
+void CloudBackend::NotSupported(mr::Ref<System::Action<bool>> callback)
+{
+    OndrelEngine::Debug::LogError(mr::String::Concat(u"Cloud services are not supported on the platform "_ms,
+        mr::String::FromUtf8(std::to_string(OndrelEngine::Application::get_platform()).c_str())));
+    if (callback)
+        callback->Invoke(false);
+}
+
+void GameServicesBackend::Init()
+{
+    mr::Ref<GameServicesBackend> self(this);
+    // A one-element array as the closure's done flag: ready goes out at the first success only.
+    mr::Array<bool> done = mr::Array<bool>::New(1);
+    CloudService::add_SignedInChanged(mr::New<System::Action<bool>>(mr::FromLambda([self, done](bool signedIn) {
+        if (!signedIn || done[0])
+            return;
+        done[0] = true;
+        self->RaiseReady();
+    })));
+    CloudService::Initialize(true, true, true);
+}
+
+void GameServicesBackend::SyncNow()
+{
+    CloudService::Synchronize();
+}
+
+void GameServicesBackend::SignIn(mr::Ref<System::Action<bool>> callback)
+{
+    CloudService::SignIn(true, callback);
+}
+
+bool GameServicesBackend::IsSignedIn()
+{
+    return CloudService::get_IsSignedIn();
+}
+
+void GameServicesBackend::SubmitAchievement(mr::String id)
+{
+    if (!OndrelEngine::Application::get_isPlaying())
+        return;
+    mr::Array<mr::Ref<GameAchievement>> all = AchievementCatalog::All();
+    for (int32_t i = 0; i < all.get_Length(); ++i)
+    {
+        mr::Ref<GameAchievement> achievement = all[i];
+        if (mr::String::Equals(achievement->get_PlatformId(), id))
+        {
+            if (!achievement->get_IsUnlocked())
+                achievement->Unlock(nullptr);
+            return;
+        }
+    }
+    OndrelEngine::Debug::LogError(mr::String::Concat(u"No achievement is known by the identifier "_ms, id));
+}
+
+void GameServicesBackend::ShowClientView()
+{
+    CloudService::get_Achievements()->ShowOverlay();
+}
+
+void GameServicesBackend::ShowBoard(mr::String board)
+{
+    CloudService::get_Leaderboards()->Show(board);
+}
+
 mr::Ref<ValueAccessor<mr::String>> CloudBackend::CreateStringValue(mr::String key, mr::String defaultValue, int32_t flag)
 {
     return PrefsUtil::CreateStringPreference(key, defaultValue, true);
@@ -47,6 +126,7 @@ void CloudSyncController::UnlockAchievement(mr::String name)
 MR_DESCRIBE(Brelloq::CloudBackend, c)
 {
     c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "CloudBackend");
+    MR_STATIC_FIELD(c, unlockFlags, mr::Private);
     MR_FIELD(c, ready, mr::Private);
     MR_CTOR(c, ctor);
     MR_METHOD(c, add_Ready, mr::Public).Virtual();
@@ -55,6 +135,24 @@ MR_DESCRIBE(Brelloq::CloudBackend, c)
     MR_METHOD(c, CreateIntValue, mr::Public).Virtual();
     MR_METHOD(c, SyncNow, mr::Public).Virtual();
     MR_METHOD(c, RaiseReady, mr::Public);
+    MR_METHOD(c, ReportAchievement, mr::Public);
+    MR_METHOD(c, SubmitAchievement, mr::Public).Virtual();
+    MR_METHOD(c, SignIn, mr::Public).Virtual();
+    MR_METHOD(c, IsSignedIn, mr::Public).Virtual();
+    MR_METHOD(c, NotSupported, mr::Public);
+}
+
+MR_DESCRIBE(Brelloq::GameServicesBackend, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "GameServicesBackend");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Init, mr::Public);
+    MR_METHOD(c, SyncNow, mr::Public).Virtual();
+    MR_METHOD(c, SignIn, mr::Public).Virtual();
+    MR_METHOD(c, IsSignedIn, mr::Public).Virtual();
+    MR_METHOD(c, SubmitAchievement, mr::Public).Virtual();
+    MR_METHOD(c, ShowClientView, mr::Public);
+    MR_METHOD(c, ShowBoard, mr::Public);
 }
 
 MR_DESCRIBE(Brelloq::CloudSyncController, c)

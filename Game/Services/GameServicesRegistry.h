@@ -1,8 +1,10 @@
-// GameServicesRegistry: the online-service layer's guarded and delayed calls. Here their generic
-// one-argument forms. Main thread.
+// GameServicesRegistry: the achievement and leaderboard platforms in use (Game Center on this
+// device, chosen once on first use) and the online-service layer's guarded and delayed calls,
+// here in their generic one-argument forms. Main thread.
 #pragma once
 
 #include "Game/GameAssembly.h"
+#include "Game/Online/AchievementPlatforms.h"
 #include "Managed/OndrelEngine/CoreModule/Time.h"
 #include "Platform/ManagedRuntime/ClassBuilder.h"
 #include "Platform/ManagedRuntime/Corlib/Delegates.h"
@@ -14,6 +16,17 @@ class GameServicesRegistry : public mr::Object
 {
     MR_CLASS(GameServicesRegistry, mr::Object)
 public:
+    struct Statics
+    {
+        mr::Ref<IAchievementPlatform> achievements;
+        mr::Ref<ILeaderboardPlatform> leaderboards;
+    };
+    MR_STATICS(Statics)
+public:
+    static void cctor();
+    static mr::Ref<IAchievementPlatform> get_Achievements() { return S().achievements; }
+    static mr::Ref<ILeaderboardPlatform> get_Leaderboards() { return S().leaderboards; }
+
     // The action with the argument when the action is present.
     template <class T>
     static void SafeInvoke(mr::Ref<System::Action<T>> action, T argument)

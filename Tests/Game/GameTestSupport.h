@@ -74,9 +74,10 @@ class GameTest : public ::testing::Test
 protected:
     // The UI library too: some game scripts carry its controls (the sound toggle), and the game's
     // helpers fit and switch its text graphics and the canvas module's groups. The web-request
-    // module: the connectivity check sends requests.
+    // module: the connectivity check sends requests. The Game Center module: the online services sign in
+    // and report through it.
     ScriptHarness::Harness harness{{"Game.dll", GameFixture::kAssembly, "OndrelEngine.UIModule.dll", "OndrelEngine.TextRenderingModule.dll", "OndrelEngine.UI.dll",
-        "OndrelEngine.OndrelWebRequestModule.dll", "Gestures.dll"}};
+        "OndrelEngine.OndrelWebRequestModule.dll", "Gestures.dll", "OndrelEngine.GameCenterModule.dll"}};
     // "<frame> <tag>" of each record, the frame being the harness step it came in (0: before the
     // first step).
     std::vector<std::string> frames;
