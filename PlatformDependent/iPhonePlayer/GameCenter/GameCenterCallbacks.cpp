@@ -1,5 +1,8 @@
 #include "PlatformDependent/iPhonePlayer/GameCenter/GameCenterCallbacks.h"
 
+#include <cstring>
+#include <utility>
+
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -412,6 +415,43 @@ GameCenterCallbackQueue& GetGameCenterCallbackQueue()
     return *s_Queue;
 }
 
+namespace
+{
+// The method the record looked up under that name; null for a name the record does not keep.
+// Delivering answers is the queue's per-frame work, so the names resolve through the record
+// rather than a search of the class's methods on every call.
+ScriptingMethodPtr CachedPlatformMethod(const GameCenterScriptingClasses& classes, const char* method)
+{
+    static constexpr std::pair<const char*, ScriptingMethodPtr GameCenterScriptingClasses::*> kMethods[] = {
+        {"AchievementCallbackWrapper", &GameCenterScriptingClasses::achievementCallbackWrapper},
+        {"AuthenticateCallbackWrapper", &GameCenterScriptingClasses::authenticateCallbackWrapper},
+        {"ClearAchievementDescriptions", &GameCenterScriptingClasses::clearAchievementDescriptions},
+        {"ClearFriends", &GameCenterScriptingClasses::clearFriends},
+        {"ClearUsers", &GameCenterScriptingClasses::clearUsers},
+        {"LeaderboardCallbackWrapper", &GameCenterScriptingClasses::leaderboardCallbackWrapper},
+        {"PopulateLocalUser", &GameCenterScriptingClasses::populateLocalUser},
+        {"ProgressCallbackWrapper", &GameCenterScriptingClasses::progressCallbackWrapper},
+        {"SafeSetUserImage", &GameCenterScriptingClasses::safeSetUserImage},
+        {"ScoreCallbackWrapper", &GameCenterScriptingClasses::scoreCallbackWrapper},
+        {"ScoreLoaderCallbackWrapper", &GameCenterScriptingClasses::scoreLoaderCallbackWrapper},
+        {"SetAchievementDescription", &GameCenterScriptingClasses::setAchievementDescription},
+        {"SetAchievementDescriptionImage", &GameCenterScriptingClasses::setAchievementDescriptionImage},
+        {"SetFriendImage", &GameCenterScriptingClasses::setFriendImage},
+        {"SetFriends", &GameCenterScriptingClasses::setFriends},
+        {"SetUser", &GameCenterScriptingClasses::setUser},
+        {"SetUserImage", &GameCenterScriptingClasses::setUserImage},
+        {"TriggerAchievementDescriptionCallback", &GameCenterScriptingClasses::triggerAchievementDescriptionCallback},
+        {"TriggerFriendsCallbackWrapper", &GameCenterScriptingClasses::triggerFriendsCallbackWrapper},
+        {"TriggerResetAchievementCallback", &GameCenterScriptingClasses::triggerResetAchievementCallback},
+        {"TriggerUsersCallbackWrapper", &GameCenterScriptingClasses::triggerUsersCallbackWrapper},
+    };
+    for (const auto& [name, member] : kMethods)
+        if (name == method || std::strcmp(name, method) == 0)
+            return classes.*member;
+    return nullptr;
+}
+} // namespace
+
 void InvokeGameCenterCallback(const char* method, ScriptingArgumentList& arguments)
 {
     if (!RecordedDomainIsAlive(method))
@@ -420,7 +460,9 @@ void InvokeGameCenterCallback(const char* method, ScriptingArgumentList& argumen
     if (classes == nullptr || classes->gameCenterPlatform == nullptr)
         return;
     ScopedCallbackThread thread(GetGameCenterCallbackQueue().GetRecordedDomain());
-    ScriptingMethodCall call = ScriptingMethodCall::ScriptingMethodCallOnClass(classes->gameCenterPlatform, method);
+    ScriptingMethodPtr cached = CachedPlatformMethod(*classes, method);
+    ScriptingMethodCall call =
+        cached != nullptr ? ScriptingMethodCall(cached) : ScriptingMethodCall::ScriptingMethodCallOnClass(classes->gameCenterPlatform, method);
     call.CopyFrom(arguments);
     call.Invoke();
 }
