@@ -19,7 +19,11 @@ void GameCenterCloudStorage::ctor(mr::Ref<CloudEvents> cloudEvents)
 {
     Base::ctor();
     events = cloudEvents;
-    CloudSaveBridge::AddChangeHandler(mr::New<CloudChangeHandler>(mr::Bind<&GameCenterCloudStorage::OnCloudChange>(mr::Ref<GameCenterCloudStorage>(this))));
+    mr::Ref<CloudChangeHandler> handler = mr::New<CloudChangeHandler>(mr::Bind<&GameCenterCloudStorage::OnCloudChange>(mr::Ref<GameCenterCloudStorage>(this)));
+    if (S().subscribed)
+        CloudSaveBridge::set_ChangeHandler(mr::Remove(CloudSaveBridge::get_ChangeHandler(), S().subscribed));
+    S().subscribed = handler;
+    CloudSaveBridge::AddChangeHandler(handler);
 }
 
 void GameCenterCloudStorage::Save()
@@ -174,6 +178,7 @@ MR_DESCRIBE(Brelloq::GameCenterCloudStorage, c)
 {
     c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "GameCenterCloudStorage");
     c.Implements<Brelloq::ICloudStorage>();
+    MR_STATIC_FIELD(c, subscribed, mr::Private);
     MR_FIELD(c, events, mr::Private);
     MR_FIELD(c, synchronizing, mr::Private);
     MR_CTOR(c, ctor);

@@ -15,10 +15,18 @@ class GameCenterCloudStorage : public mr::Object, public ICloudStorage
 {
     MR_CLASS(GameCenterCloudStorage, mr::Object)
 public:
+    struct Statics
+    {
+        // The change handler of the storage in use: a storage made for a later provider takes
+        // its place, so a change is merged once.
+        mr::Ref<CloudChangeHandler> subscribed;
+    };
+    MR_STATICS(Statics)
+public:
     mr::Ref<CloudEvents> events;
     bool synchronizing = false;
 
-    // Subscribes to the cloud store's change reports.
+    // Subscribes to the cloud store's change reports (in place of an earlier storage).
     void ctor(mr::Ref<CloudEvents> cloudEvents);
 
     void Save() override;

@@ -84,6 +84,15 @@ TEST_F(CloudServiceTest, AProviderMadeAfterTheFirstWasDestroyedReachesTheSubscri
     CloudService::set_CloudSaveEnabled(false);
     CloudService::get_Storage()->Load();
     EXPECT_EQ(heard, std::vector<std::string>{"loaded false"});
+
+    // Only the storage in use hears the cloud store's change reports: a change merges once.
+    CloudService::set_CloudSaveEnabled(true);
+    heard.clear();
+    mr::Ref<SaveDataSet> other = mr::New<SaveDataSet>();
+    other->records->set_Item(u"elsewhere"_ms, mr::New<CloudDataRecord>(u"7"_ms, mr::New<RecordMeta>(DataKind::Int, MergeMode::KeepHighest)));
+    CloudSaveBridge::get_ChangeHandler()->Invoke(CloudChangeReason::ServerChange, other->ToText());
+    EXPECT_EQ(heard, (std::vector<std::string>{"loaded true"}));
+    EXPECT_EQ(SaveStore::GetInt(u"elsewhere"_ms), 7);
 }
 
 TEST_F(CloudServiceTest, TheAutomaticLoadFollowsTheInterval)

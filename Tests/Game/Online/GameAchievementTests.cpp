@@ -2,6 +2,8 @@
 // request goes out (with what reached the service recorded), two unlocks answered by one
 // completion, the not-signed-in answers, the layer's own progress check, a total of 0, and the
 // reconciliation after a sign-in (unknown identifiers skipped, local progress sent up).
+#include <thread>
+
 #include "Tests/Game/Online/OnlineTestSupport.h"
 
 #include "Game/Online/GameLeaderboard.h"
@@ -83,6 +85,12 @@ TEST_F(GameAchievementTest, TwoUnlocksInFlightBothHearTheFirstCompletion)
 {
     SignInLocally();
     kit->HoldCompletions(true);
+    // The kit answers on its worker; the callers hear it on this (the main) thread.
+    const std::thread::id main = std::this_thread::get_id();
+    bool onMain = true;
+    AchievementCatalog::get_TowerClimbed()->Unlock(mr::New<OperationCallback>(mr::FromLambda([&onMain, main](mr::Ref<OperationResult<bool>>) {
+        onMain = onMain && std::this_thread::get_id() == main;
+    })));
     AchievementCatalog::get_NightWalk()->Unlock(Recording(heard, "night"));
     AchievementCatalog::get_LongJourney()->Unlock(Recording(heard, "journey"));
     Settle();
@@ -96,6 +104,7 @@ TEST_F(GameAchievementTest, TwoUnlocksInFlightBothHearTheFirstCompletion)
     }
     EXPECT_EQ(heard, (std::vector<std::string>{"night true ", "journey true "}));
     EXPECT_TRUE(AchievementCatalog::get_LongJourney()->get_IsUnlocked());
+    EXPECT_TRUE(onMain);
     // The second report's own answer finds nobody waiting.
     kit->HoldCompletions(false);
     kit->ReleaseHeldCompletions();

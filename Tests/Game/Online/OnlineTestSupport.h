@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Game/Online/AchievementPlatforms.h"
+#include "Game/Online/CloudStorage.h"
 #include "Game/Online/CloudService.h"
 #include "Game/Online/ConnectivityProbe.h"
 #include "Game/Online/GameCenterProvider.h"
@@ -43,6 +44,7 @@ inline void ResetOnlineStatics()
     Brelloq::ConnectivityProbe::ResetForTesting();
     Brelloq::CloudSaveBridge::Statics& bridge = Brelloq::CloudSaveBridge::StaticsStorage();
     bridge.changeHandler = nullptr;
+    Brelloq::GameCenterCloudStorage::StaticsStorage().subscribed = nullptr;
     bridge.initialised = 0;
     bridge.available = 0;
 }
