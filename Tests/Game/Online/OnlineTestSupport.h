@@ -35,16 +35,22 @@ inline UIViewController*& RootController()
 // The online layer's class-wide state as a new run has it.
 inline void ResetOnlineStatics()
 {
+    // Each class's static constructor has run first, so a later first use does not run it again
+    // over what a test set.
+    Brelloq::CloudService::S();
     Brelloq::CloudService::ResetForTesting();
+    Brelloq::GameServicesRegistry::S();
     Brelloq::GameServicesRegistry::cctor();
     Brelloq::GameCenterAchievements::ResetForTesting();
+    Brelloq::AchievementCatalog::S();
     Brelloq::AchievementCatalog::ResetForTesting();
+    Brelloq::ConnectivityProbe::S();
     Brelloq::ServiceProviderBase<Brelloq::GameCenterProvider>::StaticsStorage().instance = nullptr;
     Brelloq::ServiceProviderBase<Brelloq::NullGameServicesProvider>::StaticsStorage().instance = nullptr;
     Brelloq::ConnectivityProbe::ResetForTesting();
     Brelloq::CloudSaveBridge::Statics& bridge = Brelloq::CloudSaveBridge::StaticsStorage();
     bridge.changeHandler = nullptr;
-    Brelloq::GameCenterCloudStorage::StaticsStorage().subscribed = nullptr;
+    Brelloq::GameCenterCloudStorage::S().subscribed = nullptr;
     bridge.initialised = 0;
     bridge.available = 0;
 }
