@@ -139,7 +139,7 @@ protected:
     void SetUp() override
     {
         PieceTest::SetUp();
-        savedLayers = Brelloq::LayerTable::StaticsStorage();
+        savedLayers = Brelloq::LayerTable::S(); // after its static constructor: a made table goes back
         Brelloq::LayerTable::StaticsStorage().pieceLayer = 9;
         mr::Ref<Brelloq::EaseCurveSet> set = OndrelEngine::ScriptableObject::CreateInstance<Brelloq::EaseCurveSet>();
         mr::Array<OndrelEngine::Keyframe> keys = mr::Array<OndrelEngine::Keyframe>::New(2);

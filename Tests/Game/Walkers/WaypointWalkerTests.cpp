@@ -301,7 +301,8 @@ TEST_F(WaypointWalkerTest, ContactsAndPlacement)
     ScriptedColliders colliders;
     struct LayersBack
     {
-        Brelloq::LayerTable::Statics saved = Brelloq::LayerTable::StaticsStorage();
+        // S(): the static constructor has run, so what is put back is a made table.
+        Brelloq::LayerTable::Statics saved = Brelloq::LayerTable::S();
         ~LayersBack() { Brelloq::LayerTable::StaticsStorage() = saved; }
     } layersBack;
     Brelloq::LayerTable::StaticsStorage().pickMask = (1 << 8) | (1 << 10);
