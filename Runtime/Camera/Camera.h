@@ -213,10 +213,6 @@ using CameraRenderFunction = void (*)(Camera& camera, CullResults& results, Shad
 // Each returns the previous function; null restores the default.
 CameraCullFunction SetCameraCullFunction(CameraCullFunction function);
 CameraRenderFunction SetCameraRenderFunction(CameraRenderFunction function);
-// The billboard values of a camera's render set-up (installed by the billboard code; nothing
-// until then), with the quality level's "billboards face the camera position".
-using CameraBillboardFunction = void (*)(Camera& camera, bool faceCameraPosition);
-CameraBillboardFunction SetCameraBillboardFunction(CameraBillboardFunction function);
 // The temporary render texture pool's stereo mode (0 none, 1 per eye, 2 single pass); set only
 // while a camera sets up its render.
 int GetCameraStereoBufferMode();

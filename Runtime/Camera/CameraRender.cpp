@@ -5,11 +5,14 @@
 // outside the render manager. Main thread.
 #include <mutex>
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/FlareManager.h"
+#include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -45,6 +48,24 @@ void InvokeManagedCameraEvent(Camera& camera, ScriptingMethodPtr method)
 
 // Clears the camera's "rendering" mark however the render is left: an early stop that kept it
 // set would refuse every later render of the camera.
+// The component of that type on the camera's game object while it is enabled, else null.
+template <class T>
+T* GetEnabledComponent(Camera& camera, const TypeRecord& type)
+{
+    GameObject* go = camera.GetGameObject();
+    Component* component = go != nullptr ? go->QueryComponentByType(type) : nullptr;
+    T* typed = static_cast<T*>(component);
+    return typed != nullptr && typed->GetEnabled() ? typed : nullptr;
+}
+
+// Draws the flares of the camera when its game object has an enabled flare layer.
+void RenderFlaresOfCamera(Camera& camera)
+{
+    FlareManager* flares = GetFlareManager();
+    if (flares != nullptr && GetEnabledComponent<FlareLayer>(camera, ClassType::FlareLayer) != nullptr)
+        flares->RenderFlares(camera.GetWorldToCameraMatrix());
+}
+
 struct RenderingMarkScope
 {
     Camera& camera;
@@ -164,14 +185,18 @@ void Camera::Render(CullResults& results, ShaderPassContext* passContext, uint32
     {
         if (device != nullptr)
             SetupStereo(*device, passContext, flags);
-        // Lens flares have no flare layer yet: the hook, then the scripts' "OnRenderObject".
+        // Lens flares, the hook, then the scripts' "OnRenderObject" and the GUI layer.
         if (results.replacementShader == nullptr)
         {
             RenderCameraCommandBuffers(*this, 23, passContext);
+            RenderFlaresOfCamera(*this);
             if (hook != nullptr)
                 hook(*this);
             RenderCameraCommandBuffers(*this, 24, passContext);
             manager.InvokeOnRenderObject();
+            if (scriptMessages && passContext != nullptr)
+                if (GUILayer* layer = GetEnabledComponent<GUILayer>(*this, ClassType::GUILayer))
+                    layer->Render(m_State.m_CullingMask, *passContext, GetPixelRect());
         }
         SetupStereoBufferMode();
         RenderCameraCommandBuffers(*this, 18, passContext);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/BillboardParameters.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/FrustumPlanes.h"
@@ -33,7 +34,6 @@ namespace
 {
 CameraCullFunction g_CameraCull = nullptr;
 CameraRenderFunction g_CameraRender = nullptr;
-CameraBillboardFunction g_CameraBillboard = nullptr;
 
 BuiltinShaderVector ToBuiltin(float x, float y, float z, float w)
 {
@@ -55,11 +55,6 @@ CameraCullFunction SetCameraCullFunction(CameraCullFunction function)
 CameraRenderFunction SetCameraRenderFunction(CameraRenderFunction function)
 {
     return std::exchange(g_CameraRender, function);
-}
-
-CameraBillboardFunction SetCameraBillboardFunction(CameraBillboardFunction function)
-{
-    return std::exchange(g_CameraBillboard, function);
 }
 
 int GetCameraStereoBufferMode()
@@ -132,10 +127,10 @@ void Camera::SetupRender(ShaderPassContext* passContext, const CameraRenderParam
     device->SetProjectionMatrix(params.projection);
     device->SetViewMatrix(params.worldToCamera);
     SetCameraShaderProps(passContext, params);
-    if (g_CameraBillboard != nullptr)
     {
         const QualitySettings* quality = GetQualitySettingsIfExists();
-        g_CameraBillboard(*this, quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition);
+        SetBillboardParameters(passContext != nullptr ? &passContext->keywords : nullptr, device->GetBuiltinParamValues(),
+            quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition, params.worldToCamera, params.position);
     }
     g_StereoBufferMode = 0;
 }

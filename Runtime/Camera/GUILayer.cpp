@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -117,6 +118,45 @@ GUIElement* GUILayer::HitTest(const Vector3f& screenPosition)
         }
     }
     return best;
+}
+
+void GUILayer::Render(uint32_t cullingMask, ShaderPassContext& passContext, const Rectf& cameraRect)
+{
+    GUIElementRegistry::Apply();
+    const dynamic_array<int32_t>& ids = GUIElementRegistry::GetElements();
+    if (ids.empty())
+        return;
+    struct Entry
+    {
+        GUIElement* element;
+        float z;
+    };
+    dynamic_array<Entry> elements(kMemTempAlloc);
+    elements.reserve(ids.size());
+    for (int32_t id : ids)
+    {
+        Object* object = Object::IDToPointer(id);
+        if (object == nullptr || !object->IsDerivedFrom(&ClassType::GUIElement))
+            continue;
+        GUIElement* element = static_cast<GUIElement*>(object);
+        GameObject* owner = element->GetGameObject();
+        Transform* transform = owner != nullptr ? owner->QueryTransform() : nullptr;
+        elements.push_back(Entry{element, transform != nullptr ? transform->GetLocalPosition().z : 0.0f});
+    }
+    std::stable_sort(elements.begin(), elements.end(), [](const Entry& a, const Entry& b) { return a.z < b.z; });
+    GfxDevice* device = GetGfxDevice();
+    const bool srgb = device != nullptr && device->GetSRGBWrite();
+    if (device != nullptr)
+        device->SetSRGBWrite(false);
+    for (const Entry& entry : elements)
+    {
+        GameObject* owner = entry.element->GetGameObject();
+        if (owner == nullptr || owner->GetLayer() > 31 || (cullingMask & (1u << owner->GetLayer())) == 0)
+            continue;
+        entry.element->RenderGUIElement(cameraRect, passContext);
+    }
+    if (device != nullptr)
+        device->SetSRGBWrite(srgb);
 }
 
 void GUIElementRegistry::RequestAdd(int32_t instanceID)

@@ -7,6 +7,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/FlareManager.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/IntermediateRendererList.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/ScriptableRenderContext.h"
@@ -395,10 +397,14 @@ void CreateRenderManager()
 {
     if (g_RenderManager == nullptr)
         g_RenderManager = ONDREL_NEW(RenderManager, kMemRenderer)();
+    CreateFlareManager();
+    CreateHaloManager();
 }
 
 void DestroyRenderManager()
 {
+    DestroyFlareManager();
+    DestroyHaloManager();
     if (g_RenderManager != nullptr)
     {
         ONDREL_DELETE(g_RenderManager, kMemRenderer);

@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/RendererDefaults.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Camera/RendererAnimationBinding.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/RendererTransformHandlers.h"
 #include "Runtime/Core/CallbackArray.h"
@@ -194,6 +195,7 @@ void Renderer::InitializeClass()
     if (TransformHierarchyChangeDispatch* dispatch = g_ParentHierarchyDispatch)
         g_ParentHierarchySystem = dispatch->RegisterSystem("Renderer::kSystemParentHierarchy",
             TransformHierarchyChangeDispatch::kHierarchyParentChanged, &OnRendererParentChanged);
+    RegisterRendererAnimationBindings();
 }
 
 void Renderer::PostInitializeClass()
@@ -208,6 +210,7 @@ void Renderer::PostInitializeClass()
 
 void Renderer::CleanupClass()
 {
+    UnregisterRendererAnimationBindings();
     g_IdentityTransformID = 0;
     EngineCallbackLists::Get().rootMovedToScene.Unregister(&OnRootMovedToScene);
     if (g_ParentHierarchySystem != -1 && g_ParentHierarchyDispatch != nullptr)

@@ -24,6 +24,9 @@ enum BuiltinShaderVectorParam : int
     kShaderVecPiTime = 77,
     kShaderVecDeltaTime = 78,
     kShaderVecCameraWorldClipPlanes0 = 88, // six: left, right, bottom, top, near, far
+    kShaderVecBillboardNormal = 106,
+    kShaderVecBillboardTangent = 107,
+    kShaderVecBillboardCameraParams = 108,
 };
 enum BuiltinShaderMatrixParam : int
 {

@@ -4,10 +4,10 @@
 // raises System.ArgumentException without one. Main thread.
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/GUILayer.h"
+#include "Runtime/Camera/GUITexture.h"
 #include "Runtime/Camera/ImageEffects.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/IMGUI/GUITextureDrawing.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Scripting/ScriptingBindingHelpers.h"
@@ -80,8 +80,8 @@ int32_t Graphics_Internal_GetMaxDrawMeshInstanceCount()
     return kMaxDrawMeshInstanceCount;
 }
 
-// The GUI texture draw of the record: a missing texture and a pass the material does not have
-// are the drawer's logged errors.
+// The GUI texture draw of the record, with border scale 1: a missing texture and a pass the
+// material does not have are the drawer's logged errors.
 void Graphics_Internal_DrawTexture(DrawTextureArguments* arguments)
 {
     if (arguments == nullptr)
@@ -90,14 +90,8 @@ void Graphics_Internal_DrawTexture(DrawTextureArguments* arguments)
     Texture* texture = TextureOrNull(a.texture);
     Object* materialObject = Scripting::NativeOrNull<Object>(a.material);
     Material* material = materialObject != nullptr && materialObject->IsDerivedFrom(&ClassType::Material) ? static_cast<Material*>(materialObject) : nullptr;
-    if (texture != nullptr && material != nullptr && a.pass >= material->GetPassCount())
-    {
-        ErrorString(Format("Invalid pass number (%d) for Graphics.DrawTexture. Material=%s, npasses=%d", a.pass, material->GetName(),
-            material->GetPassCount()));
-        return;
-    }
-    DrawGUITexture(a.screenRect, texture != nullptr ? texture->GetInstanceID() : 0, a.sourceRect, a.leftBorder, a.rightBorder, a.topBorder,
-        a.bottomBorder, a.color.ToColorRGBAf(), GUIMaterialKind::kTextureClip);
+    DrawGUITexture(a.screenRect, texture, a.sourceRect, a.leftBorder, a.rightBorder, a.topBorder, a.bottomBorder, a.color, 1.0f, a.borderWidths,
+        a.cornerRadiuses, material, a.pass);
 }
 
 void Graphics_Blit(ScriptingObjectPtr source, ScriptingObjectPtr dest)

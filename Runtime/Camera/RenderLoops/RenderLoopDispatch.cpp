@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Camera/RenderLoops/DeferredShadingLoop.h"
@@ -305,6 +306,9 @@ void DoRenderLoop(CameraRenderLoop& holder, int renderingPath, CullResults& resu
     ReportRenderLoopStep("motion vectors");
     RenderMotionVectors(*context);
     ReportRenderLoopStep("halos");
+    if (HaloManager* halos = GetHaloManager())
+        if (ShaderPassContext* passContext = GetSharedPassContext(); passContext != nullptr && halos->HasHalosToDraw(results))
+            halos->RenderHalos(results, *passContext, camera.GetWorldToCameraMatrix());
     camera.SetupStereoBufferMode();
     ReportRenderLoopStep("opaque image effects");
     RenderCameraCommandBuffers(camera, 12, GetSharedPassContext());

@@ -291,11 +291,11 @@ TEST_F(PersistentManagerTest, DereferencingWhileReadingIsRefused)
 TEST_F(PersistentManagerTest, ProductionFailures)
 {
     SerializedFileBuilder builder = Materials({1});
-    builder.types[0].classID = 124; // a class without a factory
+    builder.types[0].classID = 155; // a class without a factory
     Write("a.assets", builder.Build());
     LogCapture log;
     EXPECT_EQ(nullptr, Object::IDToPointer(IDOf("a.assets", 1)));
-    EXPECT_EQ(1u, log.Count("Could not produce class with ID 124.\nThis could be caused by a class being stripped from the build even though it is needed. Try disabling 'Strip Engine Code' in Player Settings."));
+    EXPECT_EQ(1u, log.Count("Could not produce class with ID 155.\nThis could be caused by a class being stripped from the build even though it is needed. Try disabling 'Strip Engine Code' in Player Settings."));
 }
 
 TEST_F(PersistentManagerTest, PlaceholdersAreReadBeforeTheBatchEnds)

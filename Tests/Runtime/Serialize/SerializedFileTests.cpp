@@ -557,11 +557,11 @@ TEST_F(ReadObjectTest, SizeMismatchMessages)
     SetPersistentScripting(nullptr);
     ReportSerializationSizeMismatch(nullptr, 12, 8, *object);
     ReportSerializationSizeMismatch(&ClassType::Material, 12, 8, *object);
-    ReportSerializationSizeMismatch(&ClassType::FlareLayer, 12, 8, *object);
+    ReportSerializationSizeMismatch(&ClassType::MasterServerInterface, 12, 8, *object);
     EXPECT_EQ(1u, log.Count("A script behaviour (script unknown or not yet loaded) has a different serialization layout when loading. (Read 8 bytes but expected 12 bytes)\nDid you #ifdef ONDREL_EDITOR a section of your serialized properties in any of your scripts?"));
     EXPECT_EQ(1u, log.Count("A script behaviour (probably Spinner?) has a different serialization layout when loading. (Read 8 bytes but expected 12 bytes)\nDid you #ifdef ONDREL_EDITOR a section of your serialized properties in any of your scripts?"));
     EXPECT_EQ(1u, log.Count("Mismatched serialization in an unknown class. (Read 8 bytes but expected 12 bytes)"));
     EXPECT_EQ(1u, log.Count("Mismatched serialization in the builtin class 'Material'. (Read 8 bytes but expected 12 bytes)"));
-    EXPECT_EQ(1u, log.Count("Mismatched serialization in the unknown class with type id '124'. (Read 8 bytes but expected 12 bytes)"));
+    EXPECT_EQ(1u, log.Count("Mismatched serialization in the unknown class with type id '155'. (Read 8 bytes but expected 12 bytes)"));
 }
 } // namespace
