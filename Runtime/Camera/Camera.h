@@ -480,6 +480,21 @@ public:
     };
     // The shared default instance.
     static PerformRenderFunction& GetDefaultPerformRenderFunction();
+    // Draws one stereo eye (or both, single-pass) of a culled camera and hands back the view and
+    // projection it drew with.
+    class PerformEyeRenderFunction
+    {
+    public:
+        virtual void Perform(Camera& camera, CullResults& results, uint32_t renderFlags, Matrix4x4f& view, Matrix4x4f& projection) = 0;
+        virtual ~PerformEyeRenderFunction() = default;
+    };
+    // Render with the default perform function and the shared pass context.
+    static PerformEyeRenderFunction& GetDefaultPerformEyeRenderFunction();
+    // The stereo eye loop: culls once for both eyes (when the device supports it) or once per eye,
+    // then renders the eyes of m_TargetEye one at a time or both in one pass, and leaves the
+    // camera with its matrices, viewport and aspect as they were. Nothing without a perform
+    // function or a stereo device.
+    void RenderStereo(uint32_t renderFlags, uint32_t cullFlags, PerformEyeRenderFunction* perform);
     // The render of a culled camera: script messages around it, the shared renderer data, the
     // set-up, the perform function, the post-render steps and the clean-up, in that order. A
     // camera already rendering is refused with a warning; one that "OnPreRender" made invalid

@@ -26,7 +26,12 @@ void RemoveId(dynamic_array<int32_t>& list, int32_t id)
 
 ProjectorAppendRenderNodeFunction g_ProjectorAppendRenderNode = nullptr;
 RenderManagerFrameStep g_ReflectionProbeFrameStep = nullptr;
-StereoEyeLoopFunction g_StereoEyeLoop = nullptr;
+// The camera's own eye loop with its default eye render.
+void RenderCameraStereo(Camera& camera, uint32_t renderFlags, int cullFlags)
+{
+    camera.RenderStereo(renderFlags, static_cast<uint32_t>(cullFlags), &Camera::GetDefaultPerformEyeRenderFunction());
+}
+StereoEyeLoopFunction g_StereoEyeLoop = &RenderCameraStereo;
 RenderManager* g_RenderManager = nullptr;
 
 // Only the first display is active on this platform.
@@ -67,7 +72,7 @@ RenderManagerFrameStep SetReflectionProbeFrameStep(RenderManagerFrameStep step)
 
 StereoEyeLoopFunction SetStereoEyeLoopFunction(StereoEyeLoopFunction function)
 {
-    return std::exchange(g_StereoEyeLoop, function);
+    return std::exchange(g_StereoEyeLoop, function != nullptr ? function : &RenderCameraStereo);
 }
 
 void SetProjectorAppendRenderNodeFunction(ProjectorAppendRenderNodeFunction function)

@@ -37,10 +37,12 @@ using ProjectorAppendRenderNodeFunction = int (*)(int renderQueue, uint32_t node
 void SetProjectorAppendRenderNodeFunction(ProjectorAppendRenderNodeFunction function);
 ProjectorAppendRenderNodeFunction GetProjectorAppendRenderNodeFunction();
 
-// The frame walk's outside steps, installed by their owners (none by default):
-// - the reflection probes' three per-frame steps, run once after the render-texture pass;
+// The frame walk's outside steps:
+// - the reflection probes' three per-frame steps, run once after the render-texture pass
+//   (installed by their owner; none by default);
 // - the stereo eye loop that renders a stereo-enabled screen camera once per eye while a stereo
-//   device is active (render flags 4, a second argument 0).
+//   device is active (render flags 4, culling flags 0): Camera::RenderStereo by default, which
+//   null restores.
 using RenderManagerFrameStep = void (*)();
 using StereoEyeLoopFunction = void (*)(Camera& camera, uint32_t renderFlags, int argument);
 RenderManagerFrameStep SetReflectionProbeFrameStep(RenderManagerFrameStep step);

@@ -232,6 +232,9 @@ struct EngineCallbackLists
     /// Called with the root transform of a hierarchy that moved to another loaded scene (main
     /// thread; renderers refresh the scene their culling entries name).
     CallbackArrayWithArgs<Transform*> rootMovedToScene;
+    // A camera's stereo eye is about to render: (true, eye) before the stereo device is told, (false,
+    // eye) after.
+    CallbackArrayWithArgs<bool, int> stereoEyeRender;
     /// Called by the scene loader before the loaded objects of a scene are awakened, with the
     /// scene handle, the loaded objects and the loading mode (main thread).
     CallbackArrayWithArgs<int, LoadIntegrationQueues&, int> beforeAwake;

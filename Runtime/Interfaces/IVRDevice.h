@@ -76,6 +76,15 @@ public:
     // The normalised viewport of an eye inside a stereo eye texture.
     virtual bool GetEyeTextureViewport(int eye, Rectf& viewport) { return false; }
 
+    // What the stereo eye loop tells and asks. The aspect a camera renders the eye with in a
+    // single-pass mode for its normalised rectangle (false keeps the camera's); a camera's stereo
+    // render begins, culled once for both eyes or not; an eye begins (single-pass mode, 0 for one
+    // eye at a time) and ends with the view and projection it was drawn with.
+    virtual bool GetEyeAspect(int eye, int singlePassMode, const Rectf& normalized, float& aspect) { return false; }
+    virtual void BeginCameraStereoRender(Camera& camera, bool sharedCulling) {}
+    virtual void BeginEyeRender(Camera& camera, int eye, int singlePassMode) {}
+    virtual void EndEyeRender(Camera& camera, int eye, const Matrix4x4f& view, const Matrix4x4f& projection) {}
+
     // What camera stacks ask. The texture an eye is finally drawn into (null when the device has
     // none), the description it was made with, and the mode the eye textures are made in
     // (a texture dimension: 2 one texture per eye, 5 one array for both).
