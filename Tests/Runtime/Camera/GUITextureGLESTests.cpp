@@ -1,0 +1,134 @@
+// GUI textures drawn on Mesa through the baked "Hidden/Internal-GUITexture": a 16 × 16 texture
+// with 4-texel borders nine-sliced into the whole 64 × 64 target, each pixel checked against the
+// slice its texel comes from.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/DeviceMatrixScopes.h"
+#include "Runtime/Camera/GUITexture.h"
+#include "Runtime/Graphics/DrawUtil.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
+#include "Tests/Runtime/BaseClasses/SerializeBytes.h"
+#include "Tests/Runtime/GfxDevice/GLES/RendererGLESFixture.h"
+#include "Tests/Support/SourceDirectory.h"
+#include "Tools/OndrelAssetBaker/ShaderBaker.h"
+
+namespace
+{
+struct BakedShaderName
+{
+    static constexpr const char* kTypeName = "Shader";
+};
+
+// Which slice a coordinate falls in for a size with borders of `border` at both ends: 0, 1, 2.
+int Slice(int coordinate, int size, int border)
+{
+    return coordinate < border ? 0 : coordinate < size - border ? 1 : 2;
+}
+
+// The texel's colour tells its slice: red 0, 100, 200 by column, green likewise by row.
+ColorRGBA32 SliceTexel(int x, int y)
+{
+    return ColorRGBA32(static_cast<uint8_t>(100 * Slice(x, 16, 4)), static_cast<uint8_t>(100 * Slice(y, 16, 4)), 50, 255);
+}
+
+class GUITextureGLESMesa : public RendererGLESMesa
+{
+protected:
+    void StartRenderers() override {}
+    void StopRenderers() override {}
+    void TearDown() override
+    {
+        if (m_Started)
+        {
+            CleanupGUITextureMaterials();
+            RenderTexture::SetActive(nullptr);
+            SetGameManager(4, m_PreviousMapper);
+        }
+        RendererGLESMesa::TearDown();
+    }
+    bool StartGUI()
+    {
+        if (!Start())
+            return false;
+        m_PreviousMapper = GetGameManagerIfExists(4);
+        m_Mapper = Own(static_cast<ScriptMapper*>(Object::Produce(&ClassType::ScriptMapper, &ClassType::ScriptMapper, 0, kMemManager, kCreateObjectDefault)));
+        SetGameManager(4, m_Mapper);
+        BakedShader baked;
+        std::vector<std::string> errors;
+        ShaderBakeOptions options;
+        options.validate = false; // the baker's own tests validate every stage
+        EXPECT_TRUE(BakeShaderFile(TestSupport::SourcePath("Tools/OndrelAssetBaker/Shaders/Internal-GUITexture.shader"), options, baked, errors))
+            << (errors.empty() ? "" : errors[0]);
+        Shader* shader = Own(static_cast<Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemShader, kCreateObjectDefault)));
+        ObjectTransferVia<BakedShaderName> in{shader};
+        ReadBytes<BinaryReadTransfer>(baked.bytes, in);
+        shader->AfterLoad(0);
+        m_Mapper->GetShaderTable().m_ObjectToName.emplace(PPtr<Shader>(shader), core::string(shader->GetName()));
+        m_Mapper->GetShaderTable().RebuildNameIndex();
+        device->BeginFrame();
+        return true;
+    }
+
+    ScriptMapper* m_Mapper = nullptr;
+    GameManager* m_PreviousMapper = nullptr;
+};
+
+TEST_F(GUITextureGLESMesa, ANineSlicedTextureKeepsItsBordersAndStretchesItsMiddle)
+{
+    if (!StartGUI())
+        GTEST_SKIP() << "no Mesa GLES";
+    ASSERT_NE(GetGUITextureMaterial(), nullptr);
+    Texture2D* texture =
+        Own(static_cast<Texture2D*>(Object::Produce(&ClassType::Texture2D, &ClassType::Texture2D, 0, kMemManager, kCreateObjectDefault)));
+    ASSERT_TRUE(texture->InitTexture(16, 16, kTexFormatRGBA32, 0, 1, -1, 0, kTexDim2D));
+    std::vector<ColorRGBA32> texels;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            texels.push_back(SliceTexel(x, y));
+    texture->SetPixels32(0, texels.data(), static_cast<int>(texels.size()));
+    texture->SetFilterMode(0);
+    texture->Apply(false, false);
+
+    RenderTexture* target = Own(RenderTexture::CreateFromCode(0));
+    target->SetWidth(64);
+    target->SetHeight(64);
+    ASSERT_TRUE(target->Create());
+    ShaderPassContext context(kMemTempAlloc);
+    RenderTexture::SetActive(target);
+    GraphicsHelper::Clear(GraphicsHelper::kClearColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0, context);
+    // GUI pixels: y grows downwards from the top of the target.
+    LoadRectOrthoMatrix(Rectf{0.0f, 64.0f, 64.0f, -64.0f}, *device, true);
+    device->SetWorldMatrix(MathConstants::Identity4x4());
+    DrawGUITexture(Rectf{0.0f, 0.0f, 64.0f, 64.0f}, texture, 4, 4, 4, 4, 1.0f, ColorRGBA32(255, 255, 255, 255), nullptr);
+    const std::vector<uint8_t> pixels = ReadTarget();
+
+    int wrong = 0;
+    for (int py = 0; py < 64; ++py)
+        for (int px = 0; px < 64; ++px)
+        {
+            // The read-back's row 0 is the target's bottom, where the GUI rectangle's bottom edge
+            // (y1) lies: texture row 0 is drawn there.
+            const ColorRGBA32 expected = SliceTexel(Slice(px, 64, 4) == 0 ? 0 : Slice(px, 64, 4) == 1 ? 8 : 15,
+                Slice(py, 64, 4) == 0 ? 0 : Slice(py, 64, 4) == 1 ? 8 : 15);
+            const uint8_t* p = &pixels[(static_cast<size_t>(py) * 64 + static_cast<size_t>(px)) * 4];
+            if (p[0] != expected.r || p[1] != expected.g || p[2] != expected.b)
+                ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+    // One corner texel, one edge texel and the middle, spelled out.
+    const auto at = [&](int x, int y) { return std::vector<int>{pixels[(y * 64 + x) * 4], pixels[(y * 64 + x) * 4 + 1]}; };
+    EXPECT_EQ(at(1, 1), (std::vector<int>{0, 0}));
+    EXPECT_EQ(at(62, 30), (std::vector<int>{200, 100}));
+    EXPECT_EQ(at(30, 30), (std::vector<int>{100, 100}));
+    EXPECT_EQ(at(30, 61), (std::vector<int>{100, 200}));
+}
+} // namespace
