@@ -525,7 +525,7 @@ void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
     // One block: the job data, the per-flare draw data, the job records and every element.
     const int count = static_cast<int>(visible.size());
     const size_t drawsOffset = (sizeof(FlareJobData) + 15) & ~size_t(15);
-    const size_t recordsOffset = drawsOffset + sizeof(FlareDrawData) * size_t(count);
+    const size_t recordsOffset = (drawsOffset + sizeof(FlareDrawData) * size_t(count) + 15) & ~size_t(15);
     const size_t elementsOffset = (recordsOffset + sizeof(DynamicVBOJobRecord) * size_t(count) + 15) & ~size_t(15);
     uint8_t* memory = static_cast<uint8_t*>(ONDREL_MALLOC(kMemTempJobAlloc, elementsOffset + sizeof(FlareElement) * size_t(elementTotal)));
     FlareJobData* data = new (memory) FlareJobData{count, reinterpret_cast<FlareDrawData*>(memory + drawsOffset),

@@ -247,7 +247,7 @@ void HaloManager::RenderHalos(const CullResults& results, ShaderPassContext& pas
         return;
     const int blockCount = static_cast<int>((visible.size() + kHalosPerJob - 1) / kHalosPerJob);
     const size_t blocksOffset = (sizeof(HaloJobData) + 15) & ~size_t(15);
-    const size_t recordsOffset = blocksOffset + sizeof(HaloJobBlock) * size_t(blockCount);
+    const size_t recordsOffset = (blocksOffset + sizeof(HaloJobBlock) * size_t(blockCount) + 15) & ~size_t(15);
     void* memory = ONDREL_MALLOC(kMemTempJobAlloc, recordsOffset + sizeof(DynamicVBOJobRecord) * size_t(blockCount));
     HaloJobData* data = new (memory) HaloJobData{blockCount, reinterpret_cast<HaloJobBlock*>(static_cast<uint8_t*>(memory) + blocksOffset),
         reinterpret_cast<DynamicVBOJobRecord*>(static_cast<uint8_t*>(memory) + recordsOffset)};

@@ -132,3 +132,77 @@ TEST_F(GUITextureGLESMesa, ANineSlicedTextureKeepsItsBordersAndStretchesItsMiddl
     EXPECT_EQ(at(30, 61), (std::vector<int>{100, 200}));
 }
 } // namespace
+
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/RenderManager.h"
+
+namespace
+{
+// Three halos in front of a 60° camera drawn in one call through the baked "Hidden/Internal-Halo":
+// each glow is brightest at its projected centre, in its own colour.
+TEST_F(GUITextureGLESMesa, ThreeHalosGlowAtTheirProjectedCentresInOneDraw)
+{
+    if (!StartGUI())
+        GTEST_SKIP() << "no Mesa GLES";
+    BakedShader baked;
+    std::vector<std::string> errors;
+    ShaderBakeOptions options;
+    options.validate = false;
+    ASSERT_TRUE(BakeShaderFile(TestSupport::SourcePath("Tools/OndrelAssetBaker/Shaders/Internal-Halo.shader"), options, baked, errors));
+    Shader* shader = Own(static_cast<Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemShader, kCreateObjectDefault)));
+    ObjectTransferVia<BakedShaderName> in{shader};
+    ReadBytes<BinaryReadTransfer>(baked.bytes, in);
+    shader->AfterLoad(0);
+    GameManager* previousSettings = GetGameManagerIfExists(6);
+    GraphicsSettings* settings = Own(static_cast<GraphicsSettings*>(
+        Object::Produce(&ClassType::GraphicsSettings, &ClassType::GraphicsSettings, 0, kMemManager, kCreateObjectDefault)));
+    settings->m_BuiltinShaders[GraphicsSettings::kLightHalo].m_Shader.instanceID = shader->GetInstanceID();
+    SetGameManager(6, settings);
+    GetRenderManager().SetCurrentCamera(nullptr);
+
+    RenderTexture* target = Own(RenderTexture::CreateFromCode(0));
+    target->SetWidth(64);
+    target->SetHeight(64);
+    ASSERT_TRUE(target->Create());
+    ShaderPassContext context(kMemTempAlloc);
+    RenderTexture::SetActive(target);
+    GraphicsHelper::Clear(GraphicsHelper::kClearColor | GraphicsHelper::kClearDepth, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0, context);
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
+    device->SetProjectionMatrix(projection);
+
+    HaloManager halos;
+    const struct
+    {
+        Vector3f view;
+        ColorRGBA32 color;
+    } placed[] = {{{0.0f, 0.0f, -10.0f}, {200, 0, 0, 255}}, {{3.0f, 0.0f, -10.0f}, {0, 200, 0, 255}}, {{0.0f, 3.0f, -10.0f}, {0, 0, 200, 255}}};
+    for (const auto& p : placed)
+    {
+        HaloRecord& record = *halos.FindHalo(halos.AddHalo(1));
+        record.position = p.view; // the world is the view here: the matrix below is identity
+        record.size = 1.0f;
+        record.color = p.color;
+    }
+    CullResults results;
+    halos.RenderHalos(results, context, MathConstants::Identity4x4());
+    EXPECT_EQ(halos.GetLastDrawCount(), 1);
+    const std::vector<uint8_t> pixels = ReadTarget();
+    SetGameManager(6, previousSettings);
+
+    // x = 3 at depth 10 projects to 32 + 32 · 3 · cot(30°) / 10 ≈ 48.6.
+    const auto at = [&](int x, int y) {
+        const uint8_t* p = &pixels[(static_cast<size_t>(y) * 64 + static_cast<size_t>(x)) * 4];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    const std::vector<int> centre = at(32, 32), right = at(48, 32), up = at(32, 48);
+    EXPECT_GE(centre[0], 160) << centre[0] << "," << centre[1] << "," << centre[2];
+    EXPECT_LE(centre[1], 10);
+    EXPECT_GE(right[1], 150) << right[0] << "," << right[1] << "," << right[2];
+    EXPECT_LE(right[0], 10);
+    EXPECT_GE(up[2], 150) << up[0] << "," << up[1] << "," << up[2];
+    EXPECT_EQ(at(2, 2), (std::vector<int>{0, 0, 0})) << "nothing far from the halos";
+}
+} // namespace
