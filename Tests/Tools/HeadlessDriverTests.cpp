@@ -199,7 +199,9 @@ TEST(HeadlessDriver, MemoryStaysFlatOverAHundredThousandFrames)
     ASSERT_EQ(run.Wait(120.0), 0) << folder.Read("output.txt");
     ASSERT_GT(early, 0);
     ASSERT_GT(late, 0);
-    EXPECT_LE(std::labs(late - early), 2048L) << "resident set after frame 1,000: " << early << " kB, after frame 100,000: " << late << " kB";
+    // Growth is what a leak shows; a set that shrinks is the kernel taking back clean pages of an
+    // idle mapping when the machine is short of memory.
+    EXPECT_LE(late - early, 2048L) << "resident set after frame 1,000: " << early << " kB, after frame 100,000: " << late << " kB";
     std::printf("[ soak ] resident set after frame 1,000: %ld kB, after frame 100,000: %ld kB\n", early, late);
 }
 } // namespace
