@@ -1,18 +1,27 @@
-// GUI textures drawn on Mesa through the baked "Hidden/Internal-GUITexture": a 16 × 16 texture
-// with 4-texel borders nine-sliced into the whole 64 × 64 target, each pixel checked against the
-// slice its texel comes from.
+// The camera's screen-space drawing on Mesa through its baked shaders: a GUI texture nine-sliced
+// into the whole target (each pixel checked against the slice its texel comes from), three halos
+// in one draw, and a lens flare fading in and out.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/DeviceMatrixScopes.h"
+#include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/GUITexture.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Interfaces/IRaycast.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
@@ -20,6 +29,8 @@
 #include "Tests/Runtime/GfxDevice/GLES/RendererGLESFixture.h"
 #include "Tests/Support/SourceDirectory.h"
 #include "Tools/OndrelAssetBaker/ShaderBaker.h"
+
+using namespace RendererGLESTesting;
 
 namespace
 {
@@ -133,11 +144,6 @@ TEST_F(GUITextureGLESMesa, ANineSlicedTextureKeepsItsBordersAndStretchesItsMiddl
 }
 } // namespace
 
-#include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/GraphicsSettings.h"
-#include "Runtime/Camera/HaloManager.h"
-#include "Runtime/Camera/RenderManager.h"
-
 namespace
 {
 // Three halos in front of a 60° camera drawn in one call through the baked "Hidden/Internal-Halo":
@@ -204,5 +210,116 @@ TEST_F(GUITextureGLESMesa, ThreeHalosGlowAtTheirProjectedCentresInOneDraw)
     EXPECT_LE(right[0], 10);
     EXPECT_GE(up[2], 150) << up[0] << "," << up[1] << "," << up[2];
     EXPECT_EQ(at(2, 2), (std::vector<int>{0, 0, 0})) << "nothing far from the halos";
+}
+} // namespace
+
+namespace
+{
+// Open for the first frame, hidden after.
+class OpenThenHiddenRaycast final : public IRaycast
+{
+public:
+    OpenThenHiddenRaycast() : m_Previous(GetIRaycast()) { SetRaycastInterface(this); }
+    ~OpenThenHiddenRaycast() override { SetRaycastInterface(m_Previous); }
+    bool Raycast(const Ray&, int32_t, int32_t, RaycastHit&, float) override { return hidden; }
+    bool hidden = false;
+
+private:
+    IRaycast* m_Previous;
+};
+
+FlareElement g_GLElements[2];
+int32_t g_GLFlareTexture = 0;
+bool ResolveGLFlare(int32_t assetID, FlareAssetData& out)
+{
+    if (assetID != 7)
+        return false;
+    out.elements = g_GLElements;
+    out.elementCount = 2;
+    out.texture = g_GLFlareTexture;
+    out.textureLayout = 2;
+    return true;
+}
+
+// One flare of two elements (at the light and half way to the centre) through the baked
+// "Hidden/Internal-Flare": visible the first frame, hidden the next, fading as it goes.
+TEST_F(GUITextureGLESMesa, AFlareFadesInWhileOpenAndOutWhileHidden)
+{
+    if (!StartGUI())
+        GTEST_SKIP() << "no Mesa GLES";
+    BakedShader baked;
+    std::vector<std::string> errors;
+    ShaderBakeOptions options;
+    options.validate = false;
+    ASSERT_TRUE(BakeShaderFile(TestSupport::SourcePath("Tools/OndrelAssetBaker/Shaders/Internal-Flare.shader"), options, baked, errors));
+    Shader* shader = Own(static_cast<Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemShader, kCreateObjectDefault)));
+    ObjectTransferVia<BakedShaderName> in{shader};
+    ReadBytes<BinaryReadTransfer>(baked.bytes, in);
+    shader->AfterLoad(0);
+    GameManager* previousSettings = GetGameManagerIfExists(6);
+    GraphicsSettings* settings = Own(static_cast<GraphicsSettings*>(
+        Object::Produce(&ClassType::GraphicsSettings, &ClassType::GraphicsSettings, 0, kMemManager, kCreateObjectDefault)));
+    settings->m_BuiltinShaders[GraphicsSettings::kLensFlare].m_Shader.instanceID = shader->GetInstanceID();
+    SetGameManager(6, settings);
+
+    Texture2D* white =
+        Own(static_cast<Texture2D*>(Object::Produce(&ClassType::Texture2D, &ClassType::Texture2D, 0, kMemManager, kCreateObjectDefault)));
+    ASSERT_TRUE(white->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0, kTexDim2D));
+    std::vector<ColorRGBA32> texels(16, ColorRGBA32(255, 255, 255, 255));
+    white->SetPixels32(0, texels.data(), 16);
+    white->Apply(false, false);
+    g_GLFlareTexture = white->GetInstanceID();
+    g_GLElements[0] = FlareElement();
+    g_GLElements[0].size = 5.0f;
+    g_GLElements[1] = g_GLElements[0];
+    g_GLElements[1].position = 0.5f;
+    const FlareAssetResolver savedResolver = SetFlareAssetResolver(&ResolveGLFlare);
+
+    GameObject* go = CreateGameObjectWithComponentsAndFlags("Camera", 0, true, "Transform", "Camera", static_cast<const char*>(nullptr));
+    Camera* camera = static_cast<Camera*>(go->QueryComponentByType(ClassType::Camera));
+    m_Owned.push_back(go->GetInstanceID());
+    RenderTexture* target = Own(RenderTexture::CreateFromCode(0));
+    target->SetWidth(64);
+    target->SetHeight(64);
+    ASSERT_TRUE(target->Create());
+    camera->SetTargetTexture(target);
+    GetRenderManager().SetCurrentCamera(camera);
+
+    OpenThenHiddenRaycast raycast;
+    FlareManager flares;
+    flares.AddCamera(*camera);
+    const int flare = flares.AddFlare(1);
+    // A light up and to the right of the view's centre, 20 units ahead.
+    flares.UpdateFlare(flare, 7, nullptr, false, ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f), 6, 1.0f, 0.3f);
+    const_cast<FlareRecord&>(flares.GetRecords()[0]).position = Vector3f(4.0f, 4.0f, 20.0f);
+
+    ShaderPassContext context(kMemTempAlloc);
+    RenderTexture::SetActive(target);
+    GraphicsHelper::Clear(GraphicsHelper::kClearColor | GraphicsHelper::kClearDepth, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0, context);
+    device->SetProjectionMatrix(camera->GetProjectionMatrix());
+    flares.RenderFlares(camera->GetWorldToCameraMatrix());
+    EXPECT_NEAR(flares.GetBrightness(*camera, flare), 0.3f, 1e-6f) << "outside play the frame's step is 1 s";
+    EXPECT_EQ(flares.GetLastDrawCount(), 1) << "both elements share the texture";
+    const std::vector<uint8_t> visible = ReadTarget();
+    raycast.hidden = true;
+    flares.RenderFlares(camera->GetWorldToCameraMatrix());
+    EXPECT_NEAR(flares.GetBrightness(*camera, flare), 0.15f, 1e-6f) << "fading out at half the speed";
+    SetFlareAssetResolver(savedResolver);
+    SetGameManager(6, previousSettings);
+    camera->SetTargetTexture(nullptr);
+    GetRenderManager().SetCurrentCamera(nullptr);
+
+    // The first element sits on the light's projection: 32 + 32 · 4 · cot(30°) / 20 ≈ 43.1 on
+    // both axes; the second half way to the centre, ≈ 37.5. Their colour is the light's times the
+    // brightness in gamma space (0.3 → 0.58).
+    const auto at = [&](int x, int y) {
+        const uint8_t* p = &visible[(static_cast<size_t>(y) * 64 + static_cast<size_t>(x)) * 4];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    const std::vector<int> light = at(43, 43), middle = at(37, 37);
+    EXPECT_NEAR(light[0], 149, 3) << light[0] << "," << light[1] << "," << light[2];
+    EXPECT_NEAR(light[1], 74, 3);
+    EXPECT_NEAR(middle[0], 149, 3) << middle[0] << "," << middle[1] << "," << middle[2];
+    EXPECT_EQ(at(5, 5), (std::vector<int>{0, 0, 0}));
 }
 } // namespace
