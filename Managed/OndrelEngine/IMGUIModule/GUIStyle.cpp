@@ -437,22 +437,6 @@ void GUIStyle::Internal_CalcMinMaxWidth(mr::IntPtr style, mr::Ref<GUIContent> co
 }
 } // namespace OndrelEngine
 
-MR_DESCRIBE(OndrelEngine::GUIContent, c)
-{
-    using OndrelEngine::GUIContent;
-    using OndrelEngine::Texture;
-    c.Name(OndrelEngine::kIMGUIModuleAssembly, "OndrelEngine", "GUIContent").Serializable();
-    MR_FIELD(c, m_Caption, mr::Private);
-    MR_FIELD(c, m_Image, mr::Private);
-    MR_FIELD(c, m_HintText, mr::Private);
-    MR_CTOR_SIG(c, ctor, void());
-    MR_CTOR_SIG(c, ctor, void(mr::String));
-    MR_CTOR_SIG(c, ctor, void(mr::String, mr::Ref<Texture>, mr::String));
-    MR_PROPERTY(c, text);
-    MR_PROPERTY(c, image);
-    MR_PROPERTY(c, tooltip);
-}
-
 MR_DESCRIBE(OndrelEngine::GUIStyleState, c)
 {
     using OndrelEngine::GUIStyle;

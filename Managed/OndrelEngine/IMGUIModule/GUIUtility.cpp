@@ -96,6 +96,11 @@ mr::Ref<GUISkin> GUIUtility::Internal_GetDefaultSkin(int32_t skinMode)
     return MR_ICALL("OndrelEngine.GUIUtility::Internal_GetDefaultSkin(System.Int32)", mr::Ref<GUISkin> (*)(int32_t))(skinMode);
 }
 
+float GUIUtility::Internal_GetPixelsPerPoint()
+{
+    return MR_ICALL("OndrelEngine.GUIUtility::Internal_GetPixelsPerPoint()", float (*)())();
+}
+
 mr::String GUIUtility::get_systemCopyBuffer()
 {
     return MR_ICALL("OndrelEngine.GUIUtility::get_systemCopyBuffer()", mr::String (*)())();
@@ -161,6 +166,8 @@ MR_DESCRIBE(OndrelEngine::GUIUtility, c)
     c.Property("systemCopyBuffer", MR_STATIC_METHOD(c, get_systemCopyBuffer, mr::Public).Info(),
         MR_STATIC_METHOD(c, set_systemCopyBuffer, mr::Public).Info());
     MR_STATIC_METHOD(c, DefaultSkinForMode, mr::Internal);
+    c.Property("pointScale", MR_STATIC_METHOD(c, get_pointScale, mr::Internal).Info(), nullptr);
+    MR_STATIC_METHOD(c, Internal_GetPixelsPerPoint, mr::Private);
     MR_STATIC_METHOD(c, TakeCapture, mr::Private);
     MR_STATIC_METHOD(c, RemoveCapture, mr::Private);
     MR_STATIC_METHOD(c, GetControlID, mr::Private);

@@ -66,6 +66,9 @@ public:
     static void set_textFieldInput(bool value);
     // The engine's built-in skin for the running pass's skin mode (null, logged, when none).
     static mr::Ref<GUISkin> DefaultSkinForMode();
+    // Pixels per point of the running GUI pass.
+    static float get_pointScale() { return Internal_GetPixelsPerPoint(); }
+    static float Internal_GetPixelsPerPoint();
     static mr::String get_systemCopyBuffer();
     static void set_systemCopyBuffer(mr::String value);
 
