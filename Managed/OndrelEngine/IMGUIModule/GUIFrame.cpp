@@ -1,8 +1,10 @@
-// The GUI pass's managed entry points, the exit signal, the GUI target attribute and the window
-// call, with their descriptions.
+// The GUI pass's managed entry points, the exit signal and the GUI target attribute, with their
+// descriptions.
 #include "Managed/OndrelEngine/IMGUIModule/GUIFrame.h"
 
+#include "Managed/OndrelEngine/IMGUIModule/Event.h"
 #include "Managed/OndrelEngine/IMGUIModule/GUI.h"
+#include "Managed/OndrelEngine/IMGUIModule/GUILayoutUtility.h"
 #include "Managed/OndrelEngine/IMGUIModule/GUIUtility.h"
 #include "Platform/ManagedRuntime/Corlib/Reflection/MemberInfo.h"
 #include "Platform/ManagedRuntime/Corlib/Reflection/ReflectionExceptions.h"
@@ -15,16 +17,58 @@ void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILa
     Statics& s = S();
     s.skinMode = skinMode;
     s.originalOwnerId = instanceID;
+    ResetFrameState();
+    if (useGUILayout != 0)
+        GUILayoutUtility::BeginLayout(instanceID);
+}
+
+void GUIUtility::ResetFrameState()
+{
+    GUI::UseDefaultSkin();
+    GUI::set_changed(false);
 }
 
 void GUIUtility::EndGUI(int32_t layoutType)
 {
-    mr::Finally exit([] { Internal_ExitGUI(); });
+    try
+    {
+        if (Event::get_current()->get_type() == static_cast<int32_t>(EventType::Layout))
+        {
+            if (layoutType == 1)
+                GUILayoutUtility::RunLayout();
+            else if (layoutType == 2)
+                GUILayoutUtility::RunFullScreenLayout();
+        }
+        GUILayoutUtility::SelectLayoutRecord(S().originalOwnerId, false);
+        GUIContent::ClearTempContents();
+    }
+    catch (...)
+    {
+        Internal_ExitGUI();
+        throw;
+    }
+    Internal_ExitGUI();
 }
 
 bool GUIUtility::EndGUIFromException(mr::Ref<System::Exception> exception)
 {
     Internal_ExitGUI();
+    // The beginning owner's record becomes current again and the temporary contents are emptied,
+    // as at a normal end; neither step may replace the exception being reported.
+    try
+    {
+        GUILayoutUtility::SelectLayoutRecord(S().originalOwnerId, false);
+    }
+    catch (...)
+    {
+    }
+    try
+    {
+        GUIContent::ClearTempContents();
+    }
+    catch (...)
+    {
+    }
     return ShouldRethrow(exception);
 }
 
@@ -76,17 +120,11 @@ int32_t GUITargetAttribute::GetGUITargetAttrValue(mr::Ref<System::Type> type, mr
     return -1;
 }
 
-void GUI::CallWindowDelegate(mr::Ref<mr::Object> function, int32_t id, int32_t instanceID, mr::Ref<mr::Object> skin, int32_t forceRect,
-    float width, float height, mr::Ref<mr::Object> style)
-{
-    if (function && mr::ClassOf<WindowFunction>()->IsAssignableFrom(function->GetClass()))
-        mr::Ref<WindowFunction>::FromObject(function.ObjectStart())->Invoke(id);
-}
 } // namespace OndrelEngine
 
 MR_DESCRIBE(OndrelEngine::GUIExitSignal, c)
 {
-    c.Name(OndrelEngine::kIMGUIModuleAssembly, "OndrelEngine", "GUIExitSignal").Sealed();
+    c.Name(OndrelEngine::kIMGUIModuleAssembly, "OndrelEngine", "GUIExitSignal");
     MR_CTOR(c, ctor);
 }
 

@@ -1,8 +1,7 @@
 // The managed entry points the engine's GUI pass calls by name around a script's OnGUI: the
 // pass's start (its skin mode and owner), its end, the end after an exception (an exit signal is a
 // normal end), the container and event-processor hooks; the exit signal class; the GUI target
-// attribute with the reader of a behaviour's display mask; and the window-function call of the
-// engine's window list. Main thread.
+// attribute with the reader of a behaviour's display mask. Main thread.
 #pragma once
 
 #include "Managed/OndrelEngine/IMGUIModule/IMGUIModuleAssembly.h"

@@ -32,6 +32,15 @@ void GUISkin::BuildStyleTable()
     m_Styles = table;
 }
 
+void GUISkin::MakeCurrent(mr::Ref<GUISkin> skin)
+{
+    Statics& s = S();
+    s.current = skin;
+    GUIStyle::SetDefaultFont(skin ? skin->m_Font : mr::Ref<Font>());
+    if (mr::Ref<System::Action<>> changed = s.m_SkinChanged)
+        changed->Invoke();
+}
+
 mr::Ref<GUIStyle> GUISkin::FindStyle(mr::String styleName)
 {
     if (!styleName)
@@ -67,12 +76,16 @@ MR_DESCRIBE(OndrelEngine::GUISkin, c)
     MR_FIELD(c, m_Settings, mr::Private);
     MR_FIELD(c, m_Styles, mr::Private).NonSerialized();
     MR_STATIC_FIELD(c, current, mr::Private);
+    MR_STATIC_FIELD(c, m_SkinChanged, mr::Internal);
+    MR_STATIC_METHOD(c, MakeCurrent, mr::Internal);
     MR_CTOR(c, ctor);
     c.Property("current", MR_STATIC_METHOD(c, get_current, mr::Public).Info(), MR_STATIC_METHOD(c, set_current, mr::Public).Info());
     MR_PROPERTY(c, font);
     MR_PROPERTY(c, label);
     MR_PROPERTY(c, button);
     MR_PROPERTY(c, window);
+    MR_PROPERTY(c, horizontalSlider);
+    MR_PROPERTY(c, horizontalSliderThumb);
     MR_PROPERTY(c, customStyles);
     MR_PROPERTY_GET(c, settings);
     MR_METHOD(c, FindStyle, mr::Public);

@@ -7,6 +7,7 @@
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
 #include "Managed/OndrelEngine/IMGUIModule/GUIStyle.h"
 #include "Platform/ManagedRuntime/Corlib/Collections/Dictionary.h"
+#include "Platform/ManagedRuntime/Corlib/Delegates.h"
 
 namespace OndrelEngine
 {
@@ -26,6 +27,7 @@ private:
     struct Statics
     {
         mr::Ref<GUISkin> current;
+        mr::Ref<System::Action<>> m_SkinChanged; // run when a skin becomes current
     };
     MR_STATICS(Statics)
 
@@ -34,6 +36,11 @@ public:
 
     static mr::Ref<GUISkin> get_current() { return S().current; }
     static void set_current(mr::Ref<GUISkin> value) { S().current = value; }
+    static mr::Ref<System::Action<>> get_skinChanged() { return S().m_SkinChanged; }
+    static void set_skinChanged(mr::Ref<System::Action<>> value) { S().m_SkinChanged = value; }
+    // The skin (null allowed) becomes current and the styles' default font source (its font, or
+    // none), then the skin-changed callback runs.
+    static void MakeCurrent(mr::Ref<GUISkin> skin);
 
     mr::Ref<Font> get_font() { return m_Font; }
     void set_font(mr::Ref<Font> value) { m_Font = value; }
@@ -43,6 +50,10 @@ public:
     void set_button(mr::Ref<GUIStyle> value) { SetStyle(m_button, value); }
     mr::Ref<GUIStyle> get_window() { return m_window; }
     void set_window(mr::Ref<GUIStyle> value) { SetStyle(m_window, value); }
+    mr::Ref<GUIStyle> get_horizontalSlider() { return m_horizontalSlider; }
+    void set_horizontalSlider(mr::Ref<GUIStyle> value) { SetStyle(m_horizontalSlider, value); }
+    mr::Ref<GUIStyle> get_horizontalSliderThumb() { return m_horizontalSliderThumb; }
+    void set_horizontalSliderThumb(mr::Ref<GUIStyle> value) { SetStyle(m_horizontalSliderThumb, value); }
     mr::Array<mr::Ref<GUIStyle>> get_customStyles() { return m_CustomStyles; }
     void set_customStyles(mr::Array<mr::Ref<GUIStyle>> value)
     {

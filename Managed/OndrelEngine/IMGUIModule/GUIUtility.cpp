@@ -32,6 +32,21 @@ mr::Ref<GUISkin> GUIUtility::DefaultSkinForMode()
     return Internal_GetDefaultSkin(S().skinMode);
 }
 
+mr::Ref<GUIUtility::StateObjectMap> GUIUtility::StateObjects()
+{
+    Statics& s = S();
+    if (!s.stateObjects)
+        s.stateObjects = mr::New<StateObjectMap>();
+    return s.stateObjects;
+}
+
+mr::Ref<mr::Object> GUIUtility::FindStateObject(int32_t id)
+{
+    mr::Ref<mr::Object> found;
+    StateObjects()->TryGetValue(id, found);
+    return found;
+}
+
 void GUIUtility::TakeCapture()
 {
     if (mr::Ref<System::Action<>> hook = S().captureTakenHook)
@@ -146,9 +161,12 @@ MR_DESCRIBE(OndrelEngine::GUIUtility, c)
     MR_STATIC_FIELD(c, originalOwnerId, mr::Internal);
     MR_STATIC_FIELD(c, eventProcessorHook, mr::Internal);
     MR_STATIC_FIELD(c, containerExceptionHook, mr::Internal);
+    MR_STATIC_FIELD(c, stateObjects, mr::Private);
+    MR_STATIC_METHOD(c, FindStateObject, mr::Internal);
     MR_STATIC_METHOD(c, BeginGUI, mr::Private);
     MR_STATIC_METHOD(c, EndGUI, mr::Private);
     MR_STATIC_METHOD(c, EndGUIFromException, mr::Private);
+    MR_STATIC_METHOD(c, ResetFrameState, mr::Internal);
     MR_STATIC_METHOD(c, EndContainerGUIFromException, mr::Private);
     MR_STATIC_METHOD(c, ProcessEvent, mr::Private);
     MR_STATIC_METHOD(c, IsExitSignal, mr::Internal);

@@ -9,6 +9,7 @@
 #include "Managed/OndrelEngine/CoreModule/Math/Vector2.h"
 #include "Managed/OndrelEngine/IMGUIModule/EventType.h"
 #include "Managed/OndrelEngine/IMGUIModule/IMGUIModuleAssembly.h"
+#include "Platform/ManagedRuntime/Corlib/Collections/Dictionary.h"
 #include "Platform/ManagedRuntime/Corlib/Delegates.h"
 #include "Platform/ManagedRuntime/Corlib/Exceptions.h"
 
@@ -22,6 +23,7 @@ class GUIUtility : public mr::Object
 public:
     using EventProcessorHook = System::Func<int32_t, mr::IntPtr, bool>;
     using ContainerExceptionHook = System::Func<mr::Ref<System::Exception>, bool>;
+    using StateObjectMap = System::Collections::Generic::Dictionary<int32_t, mr::Ref<mr::Object>>;
 
 private:
     struct Statics
@@ -32,6 +34,7 @@ private:
         mr::Ref<System::Action<>> captureReleasedHook;
         mr::Ref<EventProcessorHook> eventProcessorHook;
         mr::Ref<ContainerExceptionHook> containerExceptionHook;
+        mr::Ref<StateObjectMap> stateObjects; // per-control state objects by id, made on first use
     };
     MR_STATICS(Statics)
 
@@ -42,6 +45,8 @@ public:
     static void BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILayout);
     static void EndGUI(int32_t layoutType);
     static bool EndGUIFromException(mr::Ref<System::Exception> exception);
+    // The pass starts with the default skin and the changed flag clear.
+    static void ResetFrameState();
     static bool EndContainerGUIFromException(mr::Ref<System::Exception> exception);
     static bool ProcessEvent(int32_t instanceID, mr::IntPtr nativeEventPtr);
     // An exit signal, also inside reflection-invocation wrappers; a subclass is not one.
@@ -73,6 +78,21 @@ public:
     static void set_systemCopyBuffer(mr::String value);
 
     // Called by the engine when a control becomes hot or 0 becomes hot: each runs its hook when set.
+    // The control state object under the id when it is exactly a T; otherwise a new T, made
+    // without arguments, replaces whatever was stored.
+    template <class T>
+    static mr::Ref<T> FetchStateObject(int32_t id)
+    {
+        mr::Ref<mr::Object> found = FindStateObject(id);
+        if (found && found->GetClass() == mr::ClassOf<T>())
+            return mr::Ref<T>::FromObject(found.ObjectStart());
+        mr::Ref<T> made = mr::New<T>();
+        StateObjects()->set_Item(id, made);
+        return made;
+    }
+    // What the store holds under the id, or null.
+    static mr::Ref<mr::Object> FindStateObject(int32_t id);
+
     static void TakeCapture();
     static void RemoveCapture();
     static mr::Ref<System::Action<>> get_captureTakenHook() { return S().captureTakenHook; }
@@ -88,6 +108,9 @@ public:
     static void Internal_SetKeyboardControl(int32_t id);
     static int32_t Internal_GetGUIDepth();
     static mr::Ref<GUISkin> Internal_GetDefaultSkin(int32_t skinMode);
+
+private:
+    static mr::Ref<StateObjectMap> StateObjects();
 };
 
 class GUIClip : public mr::Object

@@ -55,3 +55,22 @@ MR_DESCRIBE(TargetReader, c)
     c.Name(kAssembly, "IMGUIFixture", "TargetReader");
     MR_STATIC_METHOD(c, GetGUITargetAttrValue, mr::Private);
 }
+MR_DESCRIBE(TargetedScript, c)
+{
+    c.Name(kAssembly, "IMGUIFixture", "TargetedScript");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, OnGUI, mr::Private).Attr<OndrelEngine::GUITargetAttribute>(int32_t{6});
+    MR_METHOD(c, Draw, mr::Public).Virtual().Attr<OndrelEngine::GUITargetAttribute>(int32_t{3});
+    MR_METHOD(c, Plain, mr::Public);
+}
+MR_DESCRIBE(TargetedDerived, c)
+{
+    c.Name(kAssembly, "IMGUIFixture", "TargetedDerived");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Draw, mr::Public).Virtual();
+}
+MR_DESCRIBE(ExitSignalSubclass, c)
+{
+    c.Name(kAssembly, "IMGUIFixture", "ExitSignalSubclass");
+    MR_CTOR(c, ctor);
+}

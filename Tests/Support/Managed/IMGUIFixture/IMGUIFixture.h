@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
+#include "Managed/OndrelEngine/IMGUIModule/GUIFrame.h"
 #include "Platform/ManagedRuntime/ClassBuilder.h"
 #include "Platform/ManagedRuntime/Corlib/CoreTypes.h"
 
@@ -47,5 +48,32 @@ class TargetReader : public mr::Object
     MR_CLASS(TargetReader, mr::Object)
 public:
     static int32_t GetGUITargetAttrValue(mr::Ref<mr::Object> type, mr::String method);
+};
+/// Carries GUI target attributes: a private OnGUI (mask 6) and a virtual Draw (mask 3).
+class TargetedScript : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(TargetedScript, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    void OnGUI() {}
+    virtual void Draw() {}
+    void Plain() {}
+};
+
+/// Overrides Draw without an attribute of its own.
+class TargetedDerived : public TargetedScript
+{
+    MR_CLASS(TargetedDerived, TargetedScript)
+public:
+    void ctor() { Base::ctor(); }
+    void Draw() override {}
+};
+
+/// A class derived from the GUI exit signal, which is not the signal.
+class ExitSignalSubclass : public OndrelEngine::GUIExitSignal
+{
+    MR_CLASS(ExitSignalSubclass, OndrelEngine::GUIExitSignal)
+public:
+    void ctor() { Base::ctor(); }
 };
 } // namespace IMGUIFixture
