@@ -66,6 +66,19 @@ mr::Ref<LayoutRecord> GUILayoutUtility::SelectLayoutRecord(int32_t id, bool isWi
 
 namespace
 {
+// A group as new for the layout event's tree. A script that asks for no rectangles leaves its
+// tree empty; that tree's groups are set back to new rather than replaced, so such a script's
+// passes leave no garbage (with its finalizable margin record) behind every frame.
+mr::Ref<LayoutGroup> FreshGroup(mr::Ref<LayoutGroup> previous)
+{
+    if (previous && previous->GetClass() == mr::ClassOf<LayoutGroup>() && previous->children->get_Count() == 0)
+    {
+        previous->ResetToNew();
+        return previous;
+    }
+    return mr::New<LayoutGroup>();
+}
+
 // A new root and windows group for the record and the current view, the root alone on the stack.
 void StartTree(mr::Ref<LayoutRecord> record, mr::Ref<LayoutRecord> current, mr::Ref<LayoutGroup> root)
 {
@@ -73,7 +86,7 @@ void StartTree(mr::Ref<LayoutRecord> record, mr::Ref<LayoutRecord> current, mr::
     current->topGroup = root;
     current->groupStack->Clear();
     current->groupStack->Push(root);
-    mr::Ref<LayoutGroup> windows = mr::New<LayoutGroup>();
+    mr::Ref<LayoutGroup> windows = FreshGroup(record->windowsGroup);
     record->windowsGroup = windows;
     current->windowsGroup = windows;
 }
@@ -83,7 +96,7 @@ void GUILayoutUtility::BeginLayout(int32_t id)
 {
     mr::Ref<LayoutRecord> record = SelectLayoutRecord(id, false);
     if (CurrentEventType() == static_cast<int32_t>(EventType::Layout))
-        StartTree(record, S().currentLayout, mr::New<LayoutGroup>());
+        StartTree(record, S().currentLayout, FreshGroup(record->topGroup));
 }
 
 void GUILayoutUtility::BeginWindowLayout(int32_t id, mr::Ref<GUIStyle> style, LayoutOptions options)
@@ -91,7 +104,7 @@ void GUILayoutUtility::BeginWindowLayout(int32_t id, mr::Ref<GUIStyle> style, La
     mr::Ref<LayoutRecord> record = SelectLayoutRecord(id, true);
     if (CurrentEventType() != static_cast<int32_t>(EventType::Layout))
         return;
-    mr::Ref<LayoutGroup> root = mr::New<LayoutGroup>();
+    mr::Ref<LayoutGroup> root = FreshGroup(record->topGroup);
     root->set_entryStyle(style);
     root->windowId = id;
     if (options)

@@ -225,6 +225,23 @@ void LayoutGroup::ctor()
     Base::ctor(0.0f, 0.0f, 0.0f, 0.0f, GUIStyle::get_emptyStyle());
 }
 
+void LayoutGroup::ResetToNew()
+{
+    children->Clear();
+    vertical = true;
+    resetOrigin = false;
+    gap = 0.0f;
+    isWindowGroup = false;
+    windowId = -1;
+    cursor = 0;
+    stretchCountX = stretchCountY = 100;
+    widthGiven = heightGiven = false;
+    childWidthMin = childWidthMax = childHeightMin = childHeightMax = 100.0f;
+    widthMin = widthMax = heightMin = heightMax = 0.0f;
+    placedRect = Rect();
+    set_entryStyle(GUIStyle::get_emptyStyle());
+}
+
 void LayoutGroup::ApplyOptionList(LayoutOptions options)
 {
     if (!options)
@@ -783,6 +800,7 @@ MR_DESCRIBE(OndrelEngine::LayoutGroup, c)
     MR_FIELD(c, childHeightMax, mr::Internal);
     MR_FIELD(c, groupMargin, mr::Internal);
     MR_CTOR(c, ctor);
+    MR_METHOD(c, ResetToNew, mr::Internal);
     MR_METHOD(c, RewindCursor, mr::Public);
     MR_METHOD(c, NextEntry, mr::Public);
     MR_METHOD(c, AddEntry, mr::Public);

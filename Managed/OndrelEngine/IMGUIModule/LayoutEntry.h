@@ -120,6 +120,9 @@ public:
     mr::Ref<RectOffset> groupMargin;
 
     void ctor();
+    // Back to the state of a new group (its margin record kept), for a tree made anew each layout
+    // event that stayed empty.
+    void ResetToNew();
 
     mr::Ref<RectOffset> get_entryMargin() override { return groupMargin; }
     void ApplyOptionList(LayoutOptions options) override;

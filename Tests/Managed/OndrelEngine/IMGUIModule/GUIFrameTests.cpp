@@ -53,15 +53,28 @@ TEST(IMGUIFrame, BeginAndEndOpenRunAndReselectTheOwnersRecord)
     body = [&] {
         GUIUtility::BeginGUI(0, owner, 1);
         firstRoot = GUILayoutUtility::SelectLayoutRecord(owner, false)->topGroup;
+        firstRoot->AddEntry(mr::New<OE::LayoutEntry>(1.0f, 1.0f, 1.0f, 1.0f, OE::GUIStyle::get_emptyStyle()));
     };
     world.Send(GUIWorld::NativeEvent(GUIInputEvent::kLayout));
+    int32_t childrenAfterRebuild = -1;
     body = [&] {
         GUIUtility::BeginGUI(0, owner, 1);
         secondRoot = GUILayoutUtility::get_currentLayout()->topGroup;
+        childrenAfterRebuild = secondRoot->children->get_Count();
     };
     world.Send(GUIWorld::NativeEvent(GUIInputEvent::kLayout));
     EXPECT_TRUE(HasRecord(owner));
     EXPECT_NE(firstRoot.ObjectStart(), secondRoot.ObjectStart());
+    EXPECT_EQ(childrenAfterRebuild, 0);
+    // A tree that stayed empty is set back to new in place: the layout event leaves no garbage.
+    mr::Ref<OE::LayoutGroup> thirdRoot;
+    body = [&] {
+        GUIUtility::BeginGUI(0, owner, 1);
+        thirdRoot = GUILayoutUtility::get_currentLayout()->topGroup;
+    };
+    secondRoot->widthMin = 33.0f;
+    world.Send(GUIWorld::NativeEvent(GUIInputEvent::kLayout));
+    EXPECT_EQ(thirdRoot.ObjectStart(), secondRoot.ObjectStart());
 
     // A repaint: no layout runs (the root stays unplaced), the owner's record is current again
     // after a window's, the exit notice comes once.
