@@ -2,6 +2,7 @@
 // only in the layout event, the owner's record selected again, the exit notice once, also when the
 // layout raises) and the end after an exception; the exit-signal and display-mask tables; the
 // hooks while unset, the copy buffer; and the engine's class cache finding every entry point.
+#include <gc/gc.h>
 #include <gtest/gtest.h>
 
 #include "Managed/OndrelEngine/IMGUIModule/GUI.h"
@@ -206,5 +207,25 @@ TEST(IMGUIFrame, TheEnginesClassCacheFindsEveryEntryPoint)
     EXPECT_NE(classes.removeCapture, nullptr);
     EXPECT_NE(classes.callWindowDelegate, nullptr);
     EXPECT_NE(classes.getGUITargetAttributeValue, nullptr);
+}
+} // namespace IMGUIFrameTests
+
+namespace IMGUIFrameTests
+{
+// A script with layout whose OnGUI asks for nothing: its passes (layout and repaint, the frame
+// lifecycle around them) leave no garbage, so the player's heap does not grow towards a collection.
+TEST(IMGUIFrame, PassesOfAScriptThatAsksForNothingAllocateNothing)
+{
+    GUIWorld world;
+    world.Probe().SetUseGUILayout(true);
+    world.onGUI = [] {};
+    for (int i = 0; i < 3; ++i)
+        for (int32_t type : {GUIInputEvent::kLayout, GUIInputEvent::kRepaint})
+            world.Send(GUIWorld::NativeEvent(type));
+    const size_t before = GC_get_total_bytes();
+    for (int i = 0; i < 200; ++i)
+        for (int32_t type : {GUIInputEvent::kLayout, GUIInputEvent::kRepaint})
+            world.Send(GUIWorld::NativeEvent(type));
+    EXPECT_EQ(GC_get_total_bytes() - before, 0u);
 }
 } // namespace IMGUIFrameTests
