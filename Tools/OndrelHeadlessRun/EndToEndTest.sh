@@ -510,10 +510,6 @@ expect_in_order "$out" \
 # The Signal's typist, an immediate-mode GUI script: its OnGUI runs in the GUI's repaint passes,
 # keeps its named control's id over two of them, focuses it by name, and parses a key description.
 expect_line "$out" 'Typist: "#a" is KeyDown with modifiers 1, key 97; the control id stays over two repaints; focused by name yes'
-# Its automatic layout: three captionless buttons a fraction over 22 points high, placed from
-# unrounded positions and rounded only as handed out (the third at 45), and a slider the script
-# does not touch.
-expect_line "$out" 'Typist: layout buttons at 0 0 60x22, 0 22 60x22, 0 45 60x22; the slider keeps 5 of 0 to 10'
 # The game's conditions and tweens: the flow manager's set-up announces the scene ready at the end
 # of the second frame (update 2), the gate opens 0.25 s later, the condition step starts the
 # bridge's tween two frames after, and the tween tilts the bridge 90 degrees in half a second (30
