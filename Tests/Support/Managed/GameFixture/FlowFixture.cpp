@@ -159,7 +159,7 @@ MR_DESCRIBE(GameFixture::PreparedLabel, c)
 
 MR_DESCRIBE(GameFixture::NoReviewServices, c)
 {
-    c.Name(GameFixture::kAssembly, "GameFixture", "NoReviewServices").Implements<Brelloq::IPlatformServices>();
+    c.Name(GameFixture::kAssembly, "GameFixture", "NoReviewServices");
     MR_CTOR(c, ctor);
     MR_METHOD(c, Initialize, mr::Public).Virtual();
     MR_METHOD(c, IsReviewAvailable, mr::Public).Virtual();

@@ -97,9 +97,9 @@ public:
 };
 
 // Platform services whose store review is unavailable.
-class NoReviewServices : public mr::Object, public Brelloq::IPlatformServices
+class NoReviewServices : public Brelloq::DefaultPlatformServices
 {
-    MR_CLASS(NoReviewServices, mr::Object)
+    MR_CLASS(NoReviewServices, Brelloq::DefaultPlatformServices)
 public:
     void ctor() { Base::ctor(); }
     void Initialize() override {}
