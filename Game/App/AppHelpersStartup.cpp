@@ -7,7 +7,7 @@
 #include "Game/Services/PlatformServices.h"
 #include "Game/Services/ServiceState.h"
 #include "Game/Services/WorldInteractionInit.h"
-#include "Game/UI/SettingsPanel.h"
+#include "Game/Screens/SettingsPanel.h"
 #include "Game/Util/GameUtil.h"
 #include "Game/Geometry/GeometryUtil.h"
 #include "Game/World/LayerTable.h"

@@ -1,6 +1,8 @@
 #include "Game/Localization/LocalizationManager.h"
 
 #include "Game/Util/CallRecord.h"
+#include "Game/Util/GameUtil.h"
+#include "Managed/OndrelEngine/CoreModule/Debug.h"
 #include "Managed/OndrelEngine/CoreModule/PlayerPrefs.h"
 
 namespace Brelloq
@@ -43,6 +45,36 @@ mr::String LocalizationManager::GetLanguagePrefix(mr::String code)
 {
     return code.get_Length() > 2 ? code.Substring(0, 2) : code;
 }
+mr::String LocalizationManager::GetText(mr::String key, int32_t wrapWidth)
+{
+    if (!key)
+    {
+        OndrelEngine::Debug::LogError(u"LocalizationManager: a text was asked for without a key"_ms);
+        return mr::String::Empty();
+    }
+    mr::String text;
+    if (S().texts && S().texts->TryGetValue(key, text))
+        return wrapWidth > 0 ? GameUtil::WrapText(text, wrapWidth) : text;
+    CallRecord::Add(mr::String::Concat(u"LocalizationManager.GetText "_ms, key));
+    return key;
+}
+
+void LocalizationManager::SetText(mr::String key, mr::String text)
+{
+    if (!key)
+    {
+        OndrelEngine::Debug::LogError(u"LocalizationManager: a text was set without a key"_ms);
+        return;
+    }
+    if (!S().texts)
+        S().texts = mr::New<System::Collections::Generic::Dictionary<mr::String, mr::String>>();
+    S().texts->set_Item(key, text);
+}
+
+mr::String LocalizationManager::GetTableVersion()
+{
+    return mr::String::FromUtf16(kDefaultTableVersion.data(), kDefaultTableVersion.size());
+}
 } // namespace Brelloq
 
 MR_DESCRIBE(Brelloq::LocalizationManager, c)
@@ -54,4 +86,8 @@ MR_DESCRIBE(Brelloq::LocalizationManager, c)
     MR_STATIC_METHOD(c, IsChineseLanguage, mr::Public);
     MR_STATIC_METHOD(c, GetLanguagePrefix, mr::Public);
     MR_STATIC_METHOD(c, Initialize, mr::Public);
+    MR_STATIC_FIELD(c, texts, mr::Private);
+    MR_STATIC_METHOD(c, GetText, mr::Public);
+    MR_STATIC_METHOD(c, SetText, mr::Public);
+    MR_STATIC_METHOD(c, GetTableVersion, mr::Public);
 }

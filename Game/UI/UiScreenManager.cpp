@@ -5,7 +5,7 @@
 #include "Game/Services/EventTracker.h"
 #include "Game/Services/PlatformServices.h"
 #include "Game/UI/ScreenHost.h"
-#include "Game/UI/SettingsPanel.h"
+#include "Game/Screens/SettingsPanel.h"
 #include "Game/Util/LiveObjects.h"
 #include "Game/Util/ObjectUtil.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"

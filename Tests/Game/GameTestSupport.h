@@ -154,6 +154,7 @@ protected:
         Brelloq::AppServiceRoot::StaticsStorage().gameKey = nullptr;
         Brelloq::AppServiceRoot::StaticsStorage().secretKey = nullptr;
         Brelloq::LocalizationManager::StaticsStorage().currentLanguage = nullptr;
+        Brelloq::LocalizationManager::StaticsStorage().texts = nullptr;
         Brelloq::EaseCurveData::StaticsStorage().instance = nullptr;
         Brelloq::EaseCurveData::StaticsStorage().inverseTables = nullptr;
         Brelloq::EaseUtil::StaticsStorage().initialised = false;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Game/Behaviours/SoundToggleAndBackKey.h"
-#include "Game/UI/SettingsPanel.h"
+#include "Game/Screens/SettingsPanel.h"
 #include "Managed/OndrelEngine/UI/Controls/CheckToggle.h"
 #include "Tests/Game/App/FlowTestSupport.h"
 

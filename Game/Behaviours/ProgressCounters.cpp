@@ -1,0 +1,17 @@
+#include "Game/Behaviours/ProgressCounters.h"
+
+#include "Game/Prefs/PrefsUtil.h"
+
+namespace Brelloq
+{
+void ProgressCounters::cctor()
+{
+    StaticsStorage().reviewAgreements = PrefsUtil::CreateIntPreference(u"progress.reviewAgreements"_ms, 0, true);
+}
+} // namespace Brelloq
+
+MR_DESCRIBE(Brelloq::ProgressCounters, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "ProgressCounters");
+    MR_STATIC_FIELD(c, reviewAgreements, mr::Public);
+}
