@@ -101,9 +101,11 @@ public:
     // Closed: the oldest queued request is posted again 0.5 s later.
     void OnScreenOpenChanged(bool visible) override;
 
-private:
+    // The two shared listeners every option button gets first.
     static void PlayClickCue();
     static void CloseDialog();
+
+private:
     void HideButtons();
     bool IsReady();
 };

@@ -52,9 +52,8 @@ public:
     void RateNow();
     void RequestReview();
     void ShowThanksMessage();
-
-private:
     static void RequestPlatformReview();
+    // The current entry is the catalogue's first.
     static bool IsFirstCatalogueEntry();
 };
 } // namespace Brelloq

@@ -65,11 +65,13 @@ public:
     // The information line: the version, the preview and restricted suffixes, the texts' version.
     static mr::String BuildInfoLine();
 
-private:
+    // The toggles' writers, and the preference's.
     static void WriteSound(bool on);
     static void WriteLoop(bool on);
     static void WriteLowFrameRate(bool on);
     static void StoreLowFrameRate(bool on);
+
+private:
     void BindSwitch(mr::Ref<OndrelEngine::UI::CheckToggle> toggle, bool value, mr::Ref<Switch> callback, std::u16string_view name);
 };
 } // namespace Brelloq

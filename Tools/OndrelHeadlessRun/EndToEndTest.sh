@@ -31,7 +31,7 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Ambler: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "* | "Switchboard: "* | "Typist: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Ambler: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "* | "Switchboard: "* | "Typist: "* | "Knocker: "*) ;; # the demo scripts' Debug.Log lines
         "ConditionGate: switched "*) ;;          # the game's gate reports its switches when asked to (the demo's drawbridge gate)
         "AppHelpers: the scene has its UI event system") ;; # the application start-up found the scene's event system
         "AudioCueManager: the cue player has no sound library yet; cues stay silent") ;; # the bell's click cue, said once
@@ -156,6 +156,13 @@ for layout in packed loose; do
         "object: Cargo parent: Raft position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Placeable in Game.dll" \
         "object: Bellpull parent: - position: 0 0 0 components: Transform, MonoBehaviour OndrelEngine.UI.PushButton in OndrelEngine.UI.dll" \
         "object: Herald parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Herald in Brelloq.Demo.dll" \
+        "object: ScreenRoot parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.ScreenRoot in Game.dll" \
+        "object: Notice parent: Screens position: 0 0 0 components: RectTransform, CanvasGroup, MonoBehaviour Brelloq.UiScreenManager in Game.dll, MonoBehaviour Brelloq.MessageDialog in Game.dll" \
+        "object: NoticeOption2 parent: NoticeOptions position: 0 0 0 components: RectTransform, MonoBehaviour OndrelEngine.UI.PushButton in OndrelEngine.UI.dll" \
+        "object: NoticeLabel2 parent: NoticeOption2 position: 0 0 0 components: RectTransform, MonoBehaviour OndrelEngine.UI.TextGraphic in OndrelEngine.UI.dll" \
+        "object: Knocker parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Knocker in Brelloq.Demo.dll" \
+        "object: MobileLookout parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.PlatformVisibility in Game.dll" \
+        "object: DesktopLookout parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.PlatformVisibility in Game.dll" \
         "object: Signal parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Signal in Brelloq.Demo.dll, MonoBehaviour Brelloq.Demo.Typist in Brelloq.Demo.dll" \
         "object: Drawbridge parent: - position: 0 0 8 components: Transform, MonoBehaviour Brelloq.ConditionGate in Game.dll, MonoBehaviour Brelloq.ConditionStep in Game.dll, MonoBehaviour Brelloq.Demo.Drawbridge in Brelloq.Demo.dll" \
         "object: Ledger parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Ledger in Brelloq.Demo.dll" \
@@ -209,7 +216,7 @@ for layout in packed loose; do
         "controller: Gait layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "controller: Locomotion layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 71, scripts: 60, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 84, scripts: 73, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -390,7 +397,7 @@ expect_in_order "$out" \
     "final: material Slipway: Standard on Standard, queue 2000, keywords \"\", colour 0.4 0.9 0.5 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 71, scripts: 60, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 84, scripts: 73, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # The pennant's sprite is packed into the atlas "ui" and keeps no texture of its own: the atlas
 # manager asks for the atlas once the scene has loaded, before the first update, the Loft's script
@@ -537,6 +544,10 @@ expect_in_order "$out" \
     "Herald: Strider is awake, animation state 14, moving no" \
     "Herald: Strider stands on Plank, which holds it; a move while interaction is locked: refused" \
     "Herald: the bell rang; cue requests 0 -> 1"
+# The platform visibility on this phone (device type 1): the mobile lookout stays, the desktop one
+# goes; nobody taps in this run, so the knocker's dialog never opens.
+expect_line "$out" "Knocker: the mobile lookout is shown, the desktop lookout hidden"
+grep -q '^Knocker: .* quick taps' "$out" && fail "demo: the knocker heard taps nobody made"
 
 # The mobile's legacy Animation plays its looping two-second clip from the scene's load, so the
 # clip's time is the game time modulo 2. Every 10 frames its script printed the game time, the
@@ -703,6 +714,30 @@ done <<'FRAMES'
 112|5|0
 FRAMES
 
+# Tap series through the shell's touches (the mouse emulation's primary button goes up on each
+# touch's end): five taps 0.4 s apart (24 frames at 60 a second) complete a series on the fifth
+# release; the sixth starts anew, 0.6 s (36 frames) pass before the seventh, so only the fifth
+# quick tap after that pause completes the second series. The knocker answers each with the
+# message dialog's one localized option, closable by back, and closes it by choosing it.
+{
+    for f in 20 44 68 92 116 140 176 200 224 248 272; do
+        echo "frame $f touch 1 began 600 180"
+        echo "frame $((f + 1)) touch 1 ended 600 180"
+    done
+} >"$work/taps.events"
+out="$work/taps.out"
+run_driver "$out" --bundle "$work/loose" --frames 300 --events "$work/taps.events" -batchmode
+[ $? -eq 0 ] || { fail "taps: exit status not 0"; cat "$out"; }
+expect_clean "$out"
+expect_in_order "$out" \
+    "Knocker: 5 quick taps at update 118 (series 1)" \
+    "Knocker: the dialog is open, saying \"Who knocks? (1)\" with the options dialog.ok, closable by back" \
+    "Knocker: chose the first option; the dialog is closed" \
+    "Knocker: 5 quick taps at update 274 (series 2)" \
+    "Knocker: the dialog is open, saying \"Who knocks? (2)\" with the options dialog.ok, closable by back" \
+    "Knocker: chose the first option; the dialog is closed"
+[ "$(grep -c '^Knocker: .* quick taps' "$out")" -eq 2 ] || fail "taps: not exactly two series of taps"
+
 # Bad touches: a NaN and a line of another verb are refused when the script is read (the run goes
 # on), a touch far off the screen is dropped, a pinch from two fingers on one point and two hundred
 # fingers at once (more than the touch pool and the kit's table hold) leave the camera where it is.
@@ -774,14 +809,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 71"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 84"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 71"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 84"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"

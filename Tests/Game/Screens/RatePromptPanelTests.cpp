@@ -196,9 +196,25 @@ TEST_F(RatePromptTest, TheQuestionCarriesTheNameAndTheFirstBracketInTheHighlight
 {
     config->displayName = u"Lumen"_ms;
     panel->highlightColour = OndrelEngine::Color(1.0f, 0.0f, 0.0f, 1.0f);
-    Brelloq::LocalizationManager::SetText(u"rate.question"_ms, u"Do you enjoy [0]? [Rate it] in the store, [please]."_ms);
-    RatePromptPanel::Open();
-    EXPECT_EQ(ScreenTestSupport::Text(panel->messageText),
-        "Do you enjoy <color=#FF0000FF>Lumen</color>? <color=#FF0000FF>Rate it</color> in the store, [please].");
+    const struct
+    {
+        const char* text;
+        const char* shown;
+    } rows[] = {
+        {"Do you enjoy [0]? [Rate it] in the store, [please].",
+            "Do you enjoy <color=#FF0000FF>Lumen</color>? <color=#FF0000FF>Rate it</color> in the store, [please]."},
+        // No placeholder: the first bracketed segment is still coloured; a repeated one is filled twice.
+        {"Enjoying it? [Rate it] now.", "Enjoying it? <color=#FF0000FF>Rate it</color> now."},
+        {"[0] loves [0]", "<color=#FF0000FF>Lumen</color> loves <color=#FF0000FF>Lumen</color>"},
+        {"No brackets at all", "No brackets at all"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.text);
+        Brelloq::LocalizationManager::SetText(u"rate.question"_ms, mr::String::FromUtf8(row.text));
+        RatePromptPanel::Open();
+        EXPECT_EQ(ScreenTestSupport::Text(panel->messageText), row.shown);
+        RatePromptPanel::Close();
+    }
 }
 } // namespace

@@ -69,6 +69,8 @@ protected:
         Brelloq::Task::StaticsStorage().onlineCheck = nullptr;
     }
 
+    static std::vector<std::string> TakeCalls() { return FlowTestSupport::TakeCalls(); }
+
     GameObject& Child(const char* name, GameObject& parent)
     {
         GameObject& child = harness.NewGameObject(name);
