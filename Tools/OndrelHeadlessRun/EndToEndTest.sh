@@ -726,7 +726,7 @@ FRAMES
     done
 } >"$work/taps.events"
 out="$work/taps.out"
-run_driver "$out" --bundle "$work/loose" --frames 300 --events "$work/taps.events" -batchmode
+run_driver "$out" --bundle "$work/loose" --frames 280 --events "$work/taps.events" -batchmode
 [ $? -eq 0 ] || { fail "taps: exit status not 0"; cat "$out"; }
 expect_clean "$out"
 expect_in_order "$out" \
