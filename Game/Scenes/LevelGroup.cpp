@@ -1,5 +1,6 @@
 #include "Game/Scenes/LevelGroup.h"
 
+#include "Game/Audio/SoundLibrary.h"
 #include "Game/Config/GameConfig.h"
 #include "Game/Services/CloudSyncController.h"
 #include "Game/Util/LiveObjects.h"
@@ -187,6 +188,18 @@ void LevelGroup::MergeCloudProgress()
             backend->SyncNow();
     }
 }
+mr::Ref<SoundEntry> LevelGroup::ThemeEntry(mr::Ref<LevelGroup> group)
+{
+    if (!group)
+        return nullptr;
+    if (!mr::String::IsNullOrEmpty(group->themeName))
+        return SoundLibrary::FindByPath(group->themeName);
+    mr::Ref<SoundLibrary> library = SoundLibrary::SingletonInstance();
+    if (!library || !library->extraSounds || library->extraSounds->get_Count() == 0)
+        return nullptr;
+    const int32_t count = library->extraSounds->get_Count();
+    return library->extraSounds->get_Item(((group->index % count) + count) % count);
+}
 } // namespace Brelloq
 
 MR_DESCRIBE(Brelloq::LevelGroup, c)
@@ -215,6 +228,7 @@ MR_DESCRIBE(Brelloq::LevelGroup, c)
     MR_STATIC_METHOD(c, GetAllEntries, mr::Public);
     MR_STATIC_METHOD(c, MergeCloudProgress, mr::Public);
     MR_METHOD(c, Init, mr::Public);
+    MR_STATIC_METHOD(c, ThemeEntry, mr::Public);
 }
 
 MR_DESCRIBE(Brelloq::LevelCatalog, c)

@@ -15,6 +15,8 @@
 
 namespace Brelloq
 {
+class SoundEntry;
+
 class LevelGroup : public mr::Object
 {
     MR_CLASS(LevelGroup, mr::Object)
@@ -70,6 +72,9 @@ public:
 
     // index = its place in the catalogue; empty level slots are filled; every level initialises.
     void Init();
+    // The chapter's music: the extra sound at its own path (themeName) when it has one, else the
+    // extra sound at its index wrapped into the list; null without a chapter or any music.
+    static mr::Ref<SoundEntry> ThemeEntry(mr::Ref<LevelGroup> group);
 
 private:
     static mr::Ref<PrefixedFlags> UnlockFlags();

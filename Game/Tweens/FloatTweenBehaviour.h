@@ -15,5 +15,8 @@ public:
     Interpolator CreateInterpolator() override { return &Interpolate; }
     // EaseUtil::Evaluate(kind, from, to, t).
     static float Interpolate(EaseType kind, float from, float to, float t) { return EaseUtil::Evaluate(kind, from, to, t); }
+    // The loud end of a fade whose other end is silence: to = value when from is 0, else from =
+    // value when to is 0; with both ends non-zero an error and nothing changes.
+    void SetLevel(float value);
 };
 } // namespace Brelloq

@@ -10,6 +10,7 @@
 
 #include "Game/GameAssembly.h"
 #include "Managed/OndrelEngine/AnimationModule/Animator.h"
+#include "Managed/OndrelEngine/AudioModule/AudioSource.h"
 #include "Managed/OndrelEngine/CoreModule/Camera.h"
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
 #include "Managed/OndrelEngine/CoreModule/Material.h"
@@ -104,6 +105,8 @@ public:
     // world-interaction code); nothing without either.
     static void RefreshTextComponent(mr::Ref<OndrelEngine::GameObject> gameObject);
     static void ToggleActive(mr::Ref<OndrelEngine::GameObject> gameObject);
+    // Plays the source when it is not playing, stops it when it is.
+    static void ToggleAudio(mr::Ref<OndrelEngine::AudioSource> source);
     // Simulates the system (children included, from the start, in fixed steps) for seconds, then
     // plays it with its children.
     static void PrewarmParticles(mr::Ref<OndrelEngine::ParticleSystem> system, float seconds);

@@ -237,6 +237,14 @@ void ObjectUtil::ToggleActive(mr::Ref<OndrelEngine::GameObject> gameObject)
     gameObject->SetActive(!gameObject->get_activeSelf());
 }
 
+void ObjectUtil::ToggleAudio(mr::Ref<OndrelEngine::AudioSource> source)
+{
+    if (source->get_isPlaying())
+        source->Stop();
+    else
+        source->Play();
+}
+
 void ObjectUtil::PrewarmParticles(mr::Ref<OndrelEngine::ParticleSystem> system, float seconds)
 {
     system->Simulate(seconds, true, true, true);
@@ -411,6 +419,7 @@ MR_DESCRIBE(Brelloq::ObjectUtil, c)
     MR_STATIC_METHOD(c, SendMessageIfActive, mr::Public);
     MR_STATIC_METHOD(c, RefreshTextComponent, mr::Public);
     MR_STATIC_METHOD(c, ToggleActive, mr::Public);
+    MR_STATIC_METHOD(c, ToggleAudio, mr::Public);
     MR_STATIC_METHOD(c, PrewarmParticles, mr::Public);
     MR_STATIC_METHOD(c, WaitForAnimatorState, mr::Public);
     MR_STATIC_METHOD(c, IsPointInsideCollider, mr::Public);

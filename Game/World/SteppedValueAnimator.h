@@ -29,5 +29,7 @@ public:
     void Start();
     // No current group, and the list of groups emptied.
     static void ResetAll();
+    // The speed of the group's motion, which pitches its drag sound (no motion is tracked yet).
+    float DragSpeed() { return 0.0f; }
 };
 } // namespace Brelloq

@@ -11,6 +11,7 @@
 #include "Game/App/AppFlowManager.h"
 #include "Game/App/AppState.h"
 #include "Game/Audio/AudioCueManager.h"
+#include "Game/Audio/SoundLibrary.h"
 #include "Game/Scenes/SceneEntry.h"
 #include "Game/Services/AppServiceRoot.h"
 #include "Game/Config/GameConfig.h"
@@ -147,8 +148,13 @@ protected:
         Brelloq::SceneEntry::StaticsStorage().isLoading = false;
         Brelloq::AudioCueManager::Statics& audio = Brelloq::AudioCueManager::StaticsStorage();
         audio.cueRequests = 0;
-        audio.reportedSilentCues = false;
-        audio.reportedSilentLoop = false;
+        audio.dragSource = nullptr;
+        audio.cueSource = nullptr;
+        if (audio.lastPlayTimes)
+            audio.lastPlayTimes->Clear();
+        if (audio.guardedCueTimes)
+            audio.guardedCueTimes->Clear();
+        Brelloq::AssetSingleton<Brelloq::SoundLibrary>::StaticsStorage().instance = nullptr;
         Brelloq::Task::StaticsStorage().onlineCheck = nullptr;
         Brelloq::Task::StaticsStorage().onlineCheckAddress = nullptr;
         Brelloq::AppServiceRoot::StaticsStorage().gameKey = nullptr;
