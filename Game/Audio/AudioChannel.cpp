@@ -13,8 +13,8 @@ mr::Ref<AudioChannel> AudioChannel::Create(mr::Ref<OndrelEngine::Component> comp
         return nullptr;
     mr::Ref<AudioChannel> channel = mr::New<AudioChannel>();
     mr::Ref<OndrelEngine::GameObject> holder = component->get_gameObject();
-    channel->source = holder->GetComponent<OndrelEngine::AudioSource>();
-    channel->fader = holder->GetComponent<FloatTweenBehaviour>();
+    channel->source = component->GetComponent<OndrelEngine::AudioSource>();
+    channel->fader = component->GetComponent<FloatTweenBehaviour>();
     mr::Array<mr::Ref<GameBehaviourBase>> behaviours = holder->GetComponents<GameBehaviourBase>();
     const int32_t count = behaviours ? behaviours.get_Length() : 0;
     for (int32_t i = 0; i < count && !channel->player; ++i)
