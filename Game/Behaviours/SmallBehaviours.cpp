@@ -2,6 +2,7 @@
 
 #include "Game/Prefs/PrefsUtil.h"
 #include "Game/Util/LiveObjects.h"
+#include "Game/View/ImageEffectBase.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
 #include "Managed/OndrelEngine/CoreModule/Gizmos.h"
 #include "Managed/OndrelEngine/CoreModule/Input.h"
@@ -31,6 +32,23 @@ void TapToSkip::Update()
 {
     if (IsLive(target) && OndrelEngine::Input::GetMouseButtonDown(0))
         target->Skip();
+}
+
+void SnapshotRenderer::RenderSnapshot()
+{
+    if (!IsLive(snapshotCamera))
+    {
+        OndrelEngine::Debug::LogError(mr::Ref<mr::Object>(u"SnapshotRenderer: no camera to render"_ms), OndrelEngine::LogContextRef(this));
+        return;
+    }
+    snapshotCamera->set_targetTexture(snapshotTarget);
+    mr::Ref<ImageEffectBase> effect = snapshotCamera->GetComponent<ImageEffectBase>();
+    if (IsLive(effect))
+        effect->set_enabled(true);
+    snapshotCamera->Render();
+    if (IsLive(effect))
+        effect->set_enabled(false);
+    snapshotCamera->set_targetTexture(nullptr);
 }
 
 GameBehaviourBase::StepSequence StubStepBehaviour::StepBody(mr::Ref<mr::Object> argument)
@@ -94,6 +112,15 @@ MR_DESCRIBE(Brelloq::TapToSkip, c)
     MR_CTOR(c, ctor);
     MR_METHOD(c, Start, mr::Private);
     MR_METHOD(c, Update, mr::Private);
+}
+
+MR_DESCRIBE(Brelloq::SnapshotRenderer, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "SnapshotRenderer");
+    MR_FIELD(c, snapshotCamera, mr::Public);
+    MR_FIELD(c, snapshotTarget, mr::Public);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, RenderSnapshot, mr::Public);
 }
 
 MR_DESCRIBE(Brelloq::StubStepBehaviour, c)

@@ -1,5 +1,5 @@
 // Small behaviours and holders of the world interaction: TapToSkip (a click finishes another
-// behaviour's step at once), StubStepBehaviour (a step that only reports an error), GizmoMarker (an
+// behaviour's step at once), SnapshotRenderer (one camera render into a texture), StubStepBehaviour (a step that only reports an error), GizmoMarker (an
 // editor-only cube on a carrier) with the shared GizmoColours, ProgressCounters (the class-wide
 // stored counters) and StyleSettings (a component of style values). Main thread.
 #pragma once
@@ -7,6 +7,7 @@
 #include "Game/Behaviours/GameBehaviourBase.h"
 #include "Game/Values/ValueAccessor.h"
 #include "Game/World/Carrier.h"
+#include "Managed/OndrelEngine/CoreModule/Camera.h"
 #include "Managed/OndrelEngine/CoreModule/Math/Color.h"
 #include "Managed/OndrelEngine/CoreModule/Math/Vector4.h"
 
@@ -23,6 +24,19 @@ public:
     void Start();
     // A press of mouse button 0 this frame skips the target's running step.
     void Update();
+};
+
+// Renders its camera once into a texture with the camera's image effect switched on for that one
+// render only.
+class SnapshotRenderer : public GameBehaviourBase
+{
+    MR_CLASS(SnapshotRenderer, GameBehaviourBase)
+public:
+    mr::Ref<OndrelEngine::Camera> snapshotCamera;
+    mr::Ref<OndrelEngine::RenderTexture> snapshotTarget;
+
+    void ctor() { Base::ctor(); }
+    void RenderSnapshot();
 };
 
 class StubStepBehaviour : public GameBehaviourBase

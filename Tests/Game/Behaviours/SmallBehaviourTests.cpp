@@ -6,6 +6,7 @@
 
 #include "Game/Behaviours/AnimatorToggleStep.h"
 #include "Game/Behaviours/SmallBehaviours.h"
+#include "Game/View/ImageEffectBase.h"
 #include "Tests/Game/Save/SaveTestSupport.h"
 #include "Tests/Game/Tweens/TweenTestSupport.h"
 
@@ -167,6 +168,49 @@ TEST_F(SmallBehaviourTest, TheStubStepReportsOncePerRun)
     for (int i = 0; i < 2; ++i)
         EXPECT_FALSE(stub->StepBody(nullptr)->MoveNext());
     EXPECT_EQ(Count("StubStepBehaviour: this step has no work of its own"), 4);
+}
+
+// The camera's calls and the effect's switching, in order.
+struct SnapshotRecord
+{
+    static inline std::vector<std::string> calls;
+    static inline mr::Object* camera = nullptr;
+    static inline mr::Object* effect = nullptr;
+    static inline void (*previousFastPath)(ScriptingObjectPtr, ScriptingObjectPtr, mr::IntPtr) = nullptr;
+};
+
+TEST_F(SmallBehaviourTest, TheSnapshotEnablesTheEffectForOneRenderOnly)
+{
+    using Fake = ScriptingTestHarness::FakeInternalCall;
+    SnapshotRecord::calls.clear();
+    GameObject& rig = harness.NewGameObject("rig");
+    mr::Ref<OndrelEngine::Camera> camera = StandInOn<OndrelEngine::Camera>(rig);
+    mr::Ref<Brelloq::ImageEffectBase> effect = Add<Brelloq::ImageEffectBase>(harness.NewGameObject("effectHolder"));
+    SnapshotRecord::camera = camera.ObjectStart();
+    SnapshotRecord::effect = effect.ObjectStart();
+    SnapshotRecord::previousFastPath = TweenTestSupport::FastPathWithStandIns;
+    // The camera's component lookup finds the effect.
+    Fake lookup{kFastPath, +[](ScriptingObjectPtr self, ScriptingObjectPtr type, mr::IntPtr slot) {
+        if (static_cast<mr::Object*>(self) == SnapshotRecord::camera)
+        {
+            *reinterpret_cast<mr::Object**>(slot.m_Value) = SnapshotRecord::effect;
+            return;
+        }
+        SnapshotRecord::previousFastPath(self, type, slot);
+    }};
+    Fake target{"OndrelEngine.Camera::set_targetTexture(OndrelEngine.RenderTexture)", +[](ScriptingObjectPtr, ScriptingObjectPtr texture) {
+        SnapshotRecord::calls.push_back(texture ? "target set" : "target cleared");
+    }};
+    Fake render{"OndrelEngine.Camera::Render()", +[](ScriptingObjectPtr) { SnapshotRecord::calls.push_back("render"); }};
+    Fake enabled{"OndrelEngine.Behaviour::set_enabled(System.Boolean)", +[](ScriptingObjectPtr self, bool on) {
+        if (static_cast<mr::Object*>(self) == SnapshotRecord::effect)
+            SnapshotRecord::calls.push_back(on ? "effect on" : "effect off");
+    }};
+    mr::Ref<Brelloq::SnapshotRenderer> snapshot = Add<Brelloq::SnapshotRenderer>(harness.NewGameObject("snapshot"));
+    snapshot->snapshotCamera = camera;
+    snapshot->snapshotTarget = mr::New<OndrelEngine::RenderTexture>();
+    snapshot->RenderSnapshot();
+    EXPECT_EQ(SnapshotRecord::calls, (Names{"target set", "effect on", "render", "effect off", "target cleared"}));
 }
 
 TEST_F(SmallBehaviourTest, StyleSettingsDefaults)
