@@ -4,16 +4,24 @@
 // written with four listeners, beside a plain broadcast over a std::vector of std::function.
 // Counters give the collector's bytes and the engine allocations per frame of the tweens' writes
 // and of their sequences' steps (written, waiting for the end of the frame, written again), which
-// are 0.
+// are 0. Then 1,000 local-position tweens written one frame, beside a plain loop that sets the same
+// 1,000 local positions through the same transform call with the same easing; and a frame of 100
+// sound cues (half of them held back while their clip plays), beside the same number of direct
+// one-shots behind a std::unordered_map of start times (the audio natives are counting fakes).
 #include <benchmark/benchmark.h>
 
 #include <gc/gc.h>
 
 #include <cmath>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "Benchmarks/Support/AllocationCounters.h"
+#include "Game/Audio/AudioCueManager.h"
+#include "Game/Tweens/Vector3TweenBase.h"
+#include "Managed/OndrelEngine/CoreModule/Transform.h"
+#include "Tests/Support/ScriptingTestHarness.h"
 #include "Game/Values/ObservableValue.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -155,4 +163,167 @@ void BM_ObservableIntFourListeners_Baseline(benchmark::State& state)
     benchmark::DoNotOptimize(g_Heard);
 }
 BENCHMARK(BM_ObservableIntFourListeners_Baseline);
+
+// ---- position tweens
+
+struct PositionWorld
+{
+    ConsoleCapture quiet;
+    ScriptHarness::Harness harness{{"Game.dll", GameFixture::kAssembly}};
+    std::vector<mr::Ref<Brelloq::LocalPositionTween>> tweens;
+    std::vector<mr::Ref<OndrelEngine::Transform>> transforms;
+
+    PositionWorld()
+    {
+        for (int i = 0; i < kTweens; ++i)
+        {
+            GameObject& gameObject = harness.NewGameObject("mover");
+            MonoBehaviour* script = harness.AddScript<Brelloq::LocalPositionTween>(gameObject);
+            mr::Ref<Brelloq::LocalPositionTween> tween =
+                mr::Ref<Brelloq::LocalPositionTween>::FromObject(static_cast<mr::Object*>(script->GetInstance()));
+            tween->easing = Brelloq::EaseType::Linear;
+            tween->from = OndrelEngine::Vector3(static_cast<float>(i), 0.0f, 0.0f);
+            tween->to = OndrelEngine::Vector3(static_cast<float>(i), 10.0f, 0.0f);
+            tweens.push_back(tween);
+            transforms.push_back(tween->get_transform());
+        }
+    }
+    ~PositionWorld() { harness.DestroyAllObjects(); }
+};
+
+void BM_ThousandPositionTweensOneFrame_Engine(benchmark::State& state)
+{
+    PositionWorld world;
+    int frame = 0;
+    for (auto _ : state)
+    {
+        const float position = static_cast<float>(++frame % 60) / 60.0f;
+        for (const mr::Ref<Brelloq::LocalPositionTween>& tween : world.tweens)
+            tween->SetProgress(position);
+    }
+    if (world.transforms.back()->get_localPosition().y <= 0.0f && frame % 60 != 0)
+        state.SkipWithError("the tweens did not move their objects");
+    state.SetItemsProcessed(state.iterations() * kTweens);
+}
+BENCHMARK(BM_ThousandPositionTweensOneFrame_Engine)->Unit(benchmark::kMicrosecond);
+
+void BM_ThousandPositionTweensOneFrame_Baseline(benchmark::State& state)
+{
+    PositionWorld world;
+    std::vector<OndrelEngine::Vector3> from(kTweens), to(kTweens);
+    for (int i = 0; i < kTweens; ++i)
+    {
+        from[static_cast<size_t>(i)] = OndrelEngine::Vector3(static_cast<float>(i), 0.0f, 0.0f);
+        to[static_cast<size_t>(i)] = OndrelEngine::Vector3(static_cast<float>(i), 10.0f, 0.0f);
+    }
+    int frame = 0;
+    for (auto _ : state)
+    {
+        const float position = static_cast<float>(++frame % 60) / 60.0f;
+        const float eased = Brelloq::EaseUtil::Evaluate(Brelloq::EaseType::Linear, 0.0f, 1.0f, position);
+        for (size_t i = 0; i < world.transforms.size(); ++i)
+            world.transforms[i]->set_localPosition(Brelloq::EaseUtil::EaseVector3(Brelloq::EaseType::Linear, from[i], to[i], eased));
+    }
+    state.SetItemsProcessed(state.iterations() * kTweens);
+}
+BENCHMARK(BM_ThousandPositionTweensOneFrame_Baseline)->Unit(benchmark::kMicrosecond);
+
+// ---- sound cues
+
+constexpr int kCues = 10;
+constexpr int kCuesPerFrame = 100;
+float g_CueTime = 0.0f;
+int64_t g_OneShots = 0;
+
+struct CueWorld
+{
+    struct alignas(16) Native
+    {
+        uint8_t bytes[512] = {};
+    };
+    ConsoleCapture quiet;
+    ScriptHarness::Harness harness{{"Game.dll"}};
+    ScriptingTestHarness::FakeInternalCall time{"OndrelEngine.Time::get_time()", +[]() { return g_CueTime; }};
+    // Odd cues are 0.5 s long, even ones a frame: within a frame every odd cue but its first play is
+    // held back, and the even ones sound each frame.
+    ScriptingTestHarness::FakeInternalCall length{"OndrelEngine.AudioClip::get_length()", +[](ScriptingObjectPtr) { return 0.01f; }};
+    ScriptingTestHarness::FakeInternalCall ambisonic{"OndrelEngine.AudioClip::get_ambisonic()", +[](ScriptingObjectPtr) { return false; }};
+    ScriptingTestHarness::FakeInternalCall oneShot{"OndrelEngine.AudioSource::PlayOneShotHelper(OndrelEngine.AudioClip,System.Single)",
+        +[](ScriptingObjectPtr, ScriptingObjectPtr, float) { ++g_OneShots; }};
+    std::vector<Native> natives = std::vector<Native>(kCues + 1);
+    mr::Ref<Brelloq::SoundLibrary> library;
+    mr::Ref<OndrelEngine::AudioSource> source;
+    std::vector<mr::Ref<OndrelEngine::AudioClip>> clips;
+
+    CueWorld()
+    {
+        library = OndrelEngine::ScriptableObject::CreateInstance<Brelloq::SoundLibrary>();
+        for (int i = 0; i < kCues; ++i)
+        {
+            mr::Ref<OndrelEngine::AudioClip> clip = mr::New<OndrelEngine::AudioClip>();
+            clip->cachedPtr.m_Value = reinterpret_cast<intptr_t>(natives[static_cast<size_t>(i)].bytes);
+            mr::Ref<Brelloq::SoundEntry> entry = mr::New<Brelloq::SoundEntry>();
+            entry->clip = clip;
+            entry->volume = 0.5f;
+            library->cues->Add(entry);
+            clips.push_back(clip);
+        }
+        Brelloq::AssetSingleton<Brelloq::SoundLibrary>::StaticsStorage().instance = library;
+        source = mr::New<OndrelEngine::AudioSource>();
+        source->cachedPtr.m_Value = reinterpret_cast<intptr_t>(natives[kCues].bytes);
+        Brelloq::AudioCueManager::S().cueSource = source;
+        Brelloq::AudioCueManager::S().lastPlayTimes->Clear();
+        g_CueTime = 0.0f;
+    }
+    ~CueWorld()
+    {
+        Brelloq::AudioCueManager::S().cueSource = nullptr;
+        Brelloq::AudioCueManager::S().lastPlayTimes->Clear();
+        Brelloq::AssetSingleton<Brelloq::SoundLibrary>::StaticsStorage().instance = nullptr;
+        for (mr::Ref<OndrelEngine::AudioClip>& clip : clips)
+            clip->cachedPtr.m_Value = 0;
+        source->cachedPtr.m_Value = 0;
+        OndrelEngine::Object::DestroyImmediate(library);
+        harness.DestroyAllObjects();
+    }
+};
+
+void BM_HundredCuesOneFrame_Engine(benchmark::State& state)
+{
+    CueWorld world;
+    g_OneShots = 0;
+    for (auto _ : state)
+    {
+        g_CueTime += 1.0f / 60.0f;
+        for (int i = 0; i < kCuesPerFrame; ++i)
+            Brelloq::AudioCueManager::PlayCue(2 + i % (kCues - 2), 0, 0);
+    }
+    state.counters["oneShotsPerFrame"] = static_cast<double>(g_OneShots) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kCuesPerFrame);
+}
+BENCHMARK(BM_HundredCuesOneFrame_Engine)->Unit(benchmark::kMicrosecond);
+
+void BM_HundredCuesOneFrame_Baseline(benchmark::State& state)
+{
+    CueWorld world;
+    std::unordered_map<const void*, float> started;
+    g_OneShots = 0;
+    for (auto _ : state)
+    {
+        g_CueTime += 1.0f / 60.0f;
+        const float now = g_CueTime;
+        for (int i = 0; i < kCuesPerFrame; ++i)
+        {
+            const mr::Ref<OndrelEngine::AudioClip>& clip = world.clips[static_cast<size_t>(2 + i % (kCues - 2))];
+            auto found = started.find(clip.ObjectStart());
+            if (found != started.end() && 0.01f >= now - found->second)
+                continue;
+            started[clip.ObjectStart()] = now;
+            world.source->PlayOneShot(clip, 0.5f);
+        }
+    }
+    state.counters["oneShotsPerFrame"] = static_cast<double>(g_OneShots) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kCuesPerFrame);
+}
+BENCHMARK(BM_HundredCuesOneFrame_Baseline)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -41,7 +41,7 @@ float SoundEntry::get_Volume()
 
 MR_DESCRIBE(Brelloq::SoundEntry, c)
 {
-    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "SoundEntry");
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "SoundEntry").Serializable();
     MR_FIELD(c, clip, mr::Public);
     MR_FIELD(c, resourcePath, mr::Public);
     MR_FIELD(c, volume, mr::Public);

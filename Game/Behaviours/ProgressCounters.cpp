@@ -6,7 +6,8 @@ namespace Brelloq
 {
 void ProgressCounters::cctor()
 {
-    StaticsStorage().reviewAgreements = PrefsUtil::CreateIntPreference(u"progress.reviewAgreements"_ms, 0, true);
+    StaticsStorage().reviewAgreements =
+        PrefsUtil::CreateIntPreference(mr::String::FromUtf16(kReviewAgreementsKey.data(), kReviewAgreementsKey.size()), 0, true);
 }
 } // namespace Brelloq
 
@@ -14,4 +15,5 @@ MR_DESCRIBE(Brelloq::ProgressCounters, c)
 {
     c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "ProgressCounters");
     MR_STATIC_FIELD(c, reviewAgreements, mr::Public);
+    MR_CTOR(c, ctor);
 }

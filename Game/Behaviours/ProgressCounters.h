@@ -1,9 +1,11 @@
-// ProgressCounters: counters of the player's progress kept as preferences. Here the least the
-// review prompt needs: the number of times the player agreed to rate the app. Main thread.
+// ProgressCounters: the class-wide stored counters of the player's progress prompts. Main thread.
 #pragma once
+
+#include <string_view>
 
 #include "Game/GameAssembly.h"
 #include "Game/Values/ValueAccessor.h"
+#include "Platform/ManagedRuntime/ClassBuilder.h"
 
 namespace Brelloq
 {
@@ -11,13 +13,15 @@ class ProgressCounters : public mr::Object
 {
     MR_CLASS(ProgressCounters, mr::Object)
 public:
+    static constexpr std::u16string_view kReviewAgreementsKey = u"progress.reviewAgreements";
     struct Statics
     {
-        // An int preference, default 0, saved at once on every write.
+        // Times the player agreed to the review prompt; saved at once on every write.
         mr::Ref<ValueAccessor<int32_t>> reviewAgreements;
     };
     MR_STATICS(Statics)
 public:
     static void cctor();
+    void ctor() { Base::ctor(); }
 };
 } // namespace Brelloq

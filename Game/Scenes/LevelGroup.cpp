@@ -188,6 +188,7 @@ void LevelGroup::MergeCloudProgress()
             backend->SyncNow();
     }
 }
+
 mr::Ref<SoundEntry> LevelGroup::ThemeEntry(mr::Ref<LevelGroup> group)
 {
     if (!group)

@@ -38,7 +38,7 @@ allowed_line() { # line
         "Waymark: "*) ;;                          # the scenes' waymarks report the flow
         "Doorbell: "* | "Doorway: "*) ;;          # the menu's bell and its screen report the screen stack
         "Curtain: "*) ;;                          # the menu's loading curtain reports when it is drawn and lifted
-        "AudioCueManager: the cue player has no sound library yet; cues stay silent") ;; # the bell's click cue, said once
+        "AudioCueManager: no clip for cue 7") ;; # the bell's click cue: the sound library holds no clips
         "Brelloq.AppFlowManager:Start()" | "Brelloq.Demo.Waymark:Update()" | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a log line
         "OndrelEngine.UI.UiEventSystem:Update()" | "Brelloq.ScreenRoot:Update()") ;; # under the click's and the back key's
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry

@@ -5,7 +5,11 @@
 #include <vector>
 
 #include "Game/Behaviours/AnimatorToggleStep.h"
-#include "Game/Behaviours/SmallBehaviours.h"
+#include "Game/Behaviours/ProgressCounters.h"
+#include "Game/Behaviours/SnapshotRenderer.h"
+#include "Game/Behaviours/StubStepBehaviour.h"
+#include "Game/Behaviours/StyleSettings.h"
+#include "Game/Behaviours/TapToSkip.h"
 #include "Game/View/ImageEffectBase.h"
 #include "Tests/Game/Save/SaveTestSupport.h"
 #include "Tests/Game/Tweens/TweenTestSupport.h"
