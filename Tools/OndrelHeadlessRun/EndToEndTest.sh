@@ -34,7 +34,7 @@ allowed_line() { # line
         "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Ambler: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "* | "Switchboard: "* | "Typist: "* | "Knocker: "*) ;; # the demo scripts' Debug.Log lines
         "ConditionGate: switched "*) ;;          # the game's gate reports its switches when asked to (the demo's drawbridge gate)
         "AppHelpers: the scene has its UI event system") ;; # the application start-up found the scene's event system
-        "AudioCueManager: no clip for cue 7") ;; # the bell's click cue: the demo's sound library holds no clips
+        "AudioCueManager: no clip for cue 7" | "AudioCueManager: no clip for cue 3") ;; # the bell's click cue and the gong's: the demo's sound library holds no clips
         "Brelloq.AppFlowManager:Start()") ;; # the managed stack trace under the start-up's line
         "Brelloq.Demo."* | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a script's log line
         "OndrelEngine.U2D.SpriteAtlasManager:RequestAtlas(String)" | "OndrelEngine.U2D.SpriteAtlasManager:PostRegisteredAtlas(SpriteAtlas)") ;; # and under one logged from the atlas manager's request or registration
@@ -165,6 +165,8 @@ for layout in packed loose; do
         "object: DesktopLookout parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.PlatformVisibility in Game.dll" \
         "object: Signal parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Signal in Brelloq.Demo.dll, MonoBehaviour Brelloq.Demo.Typist in Brelloq.Demo.dll" \
         "object: Drawbridge parent: - position: 0 0 8 components: Transform, MonoBehaviour Brelloq.ConditionGate in Game.dll, MonoBehaviour Brelloq.ConditionStep in Game.dll, MonoBehaviour Brelloq.Demo.Drawbridge in Brelloq.Demo.dll" \
+        "object: Gong parent: - position: 0 0 12 components: Transform, MonoBehaviour Brelloq.CueOnActivate in Game.dll" \
+        "object: Turnstile parent: - position: 0 0 14 components: Transform, MonoBehaviour Brelloq.AngleStepTween in Game.dll" \
         "object: Ledger parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Ledger in Brelloq.Demo.dll" \
         "object: Dock parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Porter in Brelloq.Demo.dll" \
         "object: Interface parent: - position: 0 0 0 components: Transform, MonoBehaviour OndrelEngine.UI.UiEventSystem in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.TouchOnlyInputModule in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.DesktopInputModule in OndrelEngine.UI.dll, MonoBehaviour Brelloq.Demo.Noticeboard in Brelloq.Demo.dll, MonoBehaviour OndrelEngine.UI.LayoutElementComponent in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.UiInputSource in OndrelEngine.UI" \
@@ -216,7 +218,7 @@ for layout in packed loose; do
         "controller: Gait layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "controller: Locomotion layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 84, scripts: 73, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 86, scripts: 75, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -397,7 +399,7 @@ expect_in_order "$out" \
     "final: material Slipway: Standard on Standard, queue 2000, keywords \"\", colour 0.4 0.9 0.5 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 84, scripts: 73, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 86, scripts: 75, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # The pennant's sprite is packed into the atlas "ui" and keeps no texture of its own: the atlas
 # manager asks for the atlas once the scene has loaded, before the first update, the Loft's script
@@ -527,6 +529,9 @@ expect_in_order "$out" \
     "Drawbridge: lowering from 0.0 to 90.0 degrees at update 23" \
     "Drawbridge: lowered to 90.0 degrees at update 52" \
     "final: Drawbridge position: 0 0 8 rotation: 0.707106769 0 0 0.707106769"
+# The gong's cue and the turnstile's quarter turn, both started by the scene-ready event.
+expect_line "$out" "AudioCueManager: no clip for cue 3"
+expect_line "$out" "final: Turnstile position: 0 0 14 rotation: 0 0 0.707106769 0.707106769"
 [ "$(grep -c '^Drawbridge: lowering' "$out")" -eq 1 ] || fail "demo: the drawbridge's step ran more than once"
 expect_line "$out" "Courier: parcel {\"parcel\":\"lantern oil\",\"weight\":2.5} digest $digest"
 # The application flow: the scene's manager ran the application's start-up in its start (it found
@@ -535,7 +540,8 @@ expect_line "$out" "Courier: parcel {\"parcel\":\"lantern oil\",\"weight\":2.5} 
 # the scene-ready event, reads what the flow asked of the game classes still to be written, in the
 # order of the start-up's steps and then the set-up's (the raft's plank is linked as a group, the
 # walker woken: it has its animation controller, still in its initial state, and steps onto the
-# plank); the Signal's step holds the interaction lock then, so the walker refuses a move. The bell's press plays the click cue the set-up gave every button.
+# plank); the Signal's step holds the interaction lock then, so the walker refuses a move. The bell's press plays the click cue the set-up gave every button
+# (the gong played its cue at the scene-ready event before it).
 expect_in_order "$out" \
     "AppHelpers: the scene has its UI event system" \
     "Stowaway: aboard Keepsake(Clone) with the note \"made at the end of the start-up\"" \
@@ -543,7 +549,7 @@ expect_in_order "$out" \
     "Herald: the flow asked SettingsPanel.ApplyFrameRate false, LocalizationManager.Initialize, PlatformServices.Initialize, WorldInteractionInit.Run, CloudSyncController.StartListeners, CloudSyncController.StartProgress, AnalyticsConfig.buildName 0.9.42, PointerSelection.SetGroups 1, PointerSelection.LinkGroups 1, PointerSelection.LinkAll" \
     "Herald: Strider is awake, animation state 14, moving no" \
     "Herald: Strider stands on Plank, which holds it; a move while interaction is locked: refused" \
-    "Herald: the bell rang; cue requests 0 -> 1"
+    "Herald: the bell rang; cue requests 1 -> 2"
 # The platform visibility on this phone (device type 1): the mobile lookout stays, the desktop one
 # goes; nobody taps in this run, so the knocker's dialog never opens.
 expect_line "$out" "Knocker: the mobile lookout is shown, the desktop lookout hidden"
@@ -809,14 +815,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 84"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 86"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 84"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 86"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"
