@@ -6,8 +6,9 @@
 // and of their sequences' steps (written, waiting for the end of the frame, written again), which
 // are 0. Then 1,000 local-position tweens written one frame, beside a plain loop that sets the same
 // 1,000 local positions through the same transform call with the same easing; and a frame of 100
-// sound cues (half of them held back while their clip plays), beside the same number of direct
-// one-shots behind a std::unordered_map of start times (the audio natives are counting fakes).
+// sound cues (most of them held back while their clip plays), beside the same number of direct
+// one-shots, each with a std::unordered_map look-up of its clip's start time (the audio natives
+// are counting fakes).
 #include <benchmark/benchmark.h>
 
 #include <gc/gc.h>
@@ -244,8 +245,8 @@ struct CueWorld
     ConsoleCapture quiet;
     ScriptHarness::Harness harness{{"Game.dll"}};
     ScriptingTestHarness::FakeInternalCall time{"OndrelEngine.Time::get_time()", +[]() { return g_CueTime; }};
-    // Odd cues are 0.5 s long, even ones a frame: within a frame every odd cue but its first play is
-    // held back, and the even ones sound each frame.
+    // Every clip is shorter than a frame: each cue sounds at its first play in a frame and is held
+    // back for the rest of it.
     ScriptingTestHarness::FakeInternalCall length{"OndrelEngine.AudioClip::get_length()", +[](ScriptingObjectPtr) { return 0.01f; }};
     ScriptingTestHarness::FakeInternalCall ambisonic{"OndrelEngine.AudioClip::get_ambisonic()", +[](ScriptingObjectPtr) { return false; }};
     ScriptingTestHarness::FakeInternalCall oneShot{"OndrelEngine.AudioSource::PlayOneShotHelper(OndrelEngine.AudioClip,System.Single)",
@@ -316,9 +317,8 @@ void BM_HundredCuesOneFrame_Baseline(benchmark::State& state)
         {
             const mr::Ref<OndrelEngine::AudioClip>& clip = world.clips[static_cast<size_t>(2 + i % (kCues - 2))];
             auto found = started.find(clip.ObjectStart());
-            if (found != started.end() && 0.01f >= now - found->second)
-                continue;
-            started[clip.ObjectStart()] = now;
+            if (found == started.end() || 0.01f < now - found->second)
+                started[clip.ObjectStart()] = now;
             world.source->PlayOneShot(clip, 0.5f);
         }
     }

@@ -67,7 +67,7 @@ void AudioCueManager::PlayCue(int32_t cue, int32_t unusedA, int32_t unusedB)
         return;
     mr::Ref<SoundEntry> entry = SoundLibrary::GetEntry(cue);
     mr::Ref<OndrelEngine::AudioClip> clip = entry->get_Clip();
-    if (!IsLive(clip))
+    if (!OndrelEngine::Object::op_Implicit(clip))
     {
         OndrelEngine::Debug::Log(mr::Ref<mr::Object>(mr::String::Concat(u"AudioCueManager: no clip for cue "_ms, System::Int32::ToString(cue))));
         return;
@@ -75,12 +75,32 @@ void AudioCueManager::PlayCue(int32_t cue, int32_t unusedA, int32_t unusedB)
     if (cue != kFreeCueA && cue != kFreeCueB)
     {
         const float now = OndrelEngine::Time::get_time();
-        float last = 0.0f;
-        if (statics.lastPlayTimes->TryGetValue(clip, last) && clip->get_length() >= now - last)
-            return;
-        statics.lastPlayTimes->set_Item(clip, now);
+        // The entry keeps the record it found last, so that a repeated cue skips the map.
+        mr::Ref<ClipPlayRecord> record;
+        if (entry->playRecordClip.ObjectStart() == clip.ObjectStart())
+            record = mr::Ref<ClipPlayRecord>::FromObject(entry->playRecord.ObjectStart());
+        if (!record && statics.lastPlayTimes->TryGetValue(clip, record))
+        {
+            entry->playRecord = record;
+            entry->playRecordClip = clip;
+        }
+        if (record)
+        {
+            if (record->length >= now - record->startTime)
+                return;
+            record->startTime = now;
+        }
+        else
+        {
+            record = mr::New<ClipPlayRecord>();
+            record->startTime = now;
+            record->length = clip->get_length();
+            statics.lastPlayTimes->set_Item(clip, record);
+            entry->playRecord = record;
+            entry->playRecordClip = clip;
+        }
     }
-    if (IsLive(statics.cueSource))
+    if (OndrelEngine::Object::op_Implicit(statics.cueSource))
         statics.cueSource->PlayOneShot(clip, entry->get_Volume());
 }
 
@@ -239,6 +259,14 @@ void AudioCueManager::OnDestroy()
         AppFlowManager::LockedSingletonInstance()->remove_SceneReady(sceneReadyHandler);
 }
 } // namespace Brelloq
+
+MR_DESCRIBE(Brelloq::ClipPlayRecord, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "ClipPlayRecord").Sealed();
+    MR_FIELD(c, startTime, mr::Public);
+    MR_FIELD(c, length, mr::Public);
+    MR_CTOR(c, ctor);
+}
 
 MR_DESCRIBE(Brelloq::AudioCueManager, c)
 {

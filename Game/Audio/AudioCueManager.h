@@ -16,11 +16,21 @@ namespace Brelloq
 {
 class SteppedValueAnimator;
 
+// When a clip last started (game time) and its length, shared by every cue that plays the clip.
+class ClipPlayRecord : public mr::Object
+{
+    MR_CLASS(ClipPlayRecord, mr::Object)
+public:
+    float startTime;
+    float length;
+    void ctor() { Base::ctor(); }
+};
+
 class AudioCueManager : public Singleton<AudioCueManager>
 {
     MR_CLASS(AudioCueManager, Singleton<AudioCueManager>)
 public:
-    using ClipTimes = System::Collections::Generic::Dictionary<mr::Ref<OndrelEngine::AudioClip>, float>;
+    using ClipTimes = System::Collections::Generic::Dictionary<mr::Ref<OndrelEngine::AudioClip>, mr::Ref<ClipPlayRecord>>;
     using CueTimes = System::Collections::Generic::Dictionary<int32_t, float>;
 
     // ---- settings
@@ -59,7 +69,8 @@ public:
         // Sound effects (cues and the loop) and music; bool preferences, default true, saved at once.
         mr::Ref<ObservableValue<bool>> soundEnabled;
         mr::Ref<ObservableValue<bool>> loopEnabled;
-        // When each clip was last started (game time), and each guarded cue (real time).
+        // When each clip was last started (game time; it keeps every clip it has seen), and each
+        // guarded cue (real time).
         mr::Ref<ClipTimes> lastPlayTimes;
         mr::Ref<CueTimes> guardedCueTimes;
         // PlayCue requests so far (sounding or not).

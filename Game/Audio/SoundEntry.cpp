@@ -8,7 +8,7 @@ namespace Brelloq
 {
 mr::Ref<OndrelEngine::AudioClip> SoundEntry::get_Clip()
 {
-    if (IsLive(clip))
+    if (OndrelEngine::Object::op_Implicit(clip))
         return clip;
     if (!resourcePath || resourcePath.get_Length() == 0)
         return nullptr;
@@ -45,6 +45,8 @@ MR_DESCRIBE(Brelloq::SoundEntry, c)
     MR_FIELD(c, clip, mr::Public);
     MR_FIELD(c, resourcePath, mr::Public);
     MR_FIELD(c, volume, mr::Public);
+    MR_FIELD(c, playRecord, mr::Private).NonSerialized();
+    MR_FIELD(c, playRecordClip, mr::Private).NonSerialized();
     MR_FIELD(c, reportedLoad, mr::Private).NonSerialized();
     MR_FIELD(c, reportedVolume, mr::Private).NonSerialized();
     MR_CTOR(c, ctor);

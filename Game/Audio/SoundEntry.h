@@ -16,6 +16,9 @@ public:
     mr::Ref<OndrelEngine::AudioClip> clip;
     mr::String resourcePath;
     float volume;
+    // The play record of the clip, as the cue player last found it (its map holds the record).
+    mr::Ref<mr::Object> playRecord;
+    mr::Ref<OndrelEngine::AudioClip> playRecordClip;
     // The failed load or the negative volume has been reported.
     bool reportedLoad;
     bool reportedVolume;

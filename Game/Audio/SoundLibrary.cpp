@@ -8,7 +8,10 @@ namespace Brelloq
 {
 mr::Ref<SoundEntry> SoundLibrary::GetEntry(int32_t cue)
 {
-    mr::Ref<SoundLibrary> library = SingletonInstance();
+    // The loaded asset without the class look-up of every call (cues are asked for often).
+    mr::Ref<SoundLibrary> library = StaticsStorage().instance;
+    if (!library)
+        library = SingletonInstance();
     if (library && library->cues && cue >= 0 && cue < library->cues->get_Count())
     {
         // A null slot in stored data plays silent like a missing number.
