@@ -4,7 +4,6 @@
 // library of such clips.
 #pragma once
 
-#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +11,8 @@
 #include "Game/Audio/AudioCueManager.h"
 #include "Game/Audio/SoundLibrary.h"
 #include "Managed/OndrelEngine/AudioModule/AudioSource.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Tests/Game/Tweens/TweenTestSupport.h"
 
 namespace AudioTestSupport
@@ -115,6 +116,11 @@ public:
         if (m_Library)
             OndrelEngine::Object::DestroyImmediate(m_Library);
         ResetAudioStatics();
+        for (mr::Ref<OndrelEngine::Object> standIn : m_StandIns)
+            standIn->cachedPtr.m_Value = 0;
+        for (::Object* native : m_Natives)
+            DeleteObjectInternal(native);
+        m_Natives.clear();
         TweenTest::TearDown();
         g_Sources.clear();
         g_ClipLengths.clear();
@@ -137,9 +143,8 @@ public:
     // A stand-in clip of the length (seconds) and name.
     mr::Ref<AudioClip> Clip(const char* name, float seconds)
     {
-        UtilStandIns::Native& block = m_Natives.emplace_back();
         mr::Ref<AudioClip> clip = mr::New<AudioClip>();
-        clip->cachedPtr.m_Value = reinterpret_cast<intptr_t>(block.bytes);
+        clip->cachedPtr.m_Value = reinterpret_cast<intptr_t>(NativeStandIn());
         m_StandIns.push_back(mr::Ref<OndrelEngine::Object>(clip));
         g_ClipLengths[clip.ObjectStart()] = seconds;
         g_Names[clip.ObjectStart()] = name;
@@ -149,8 +154,8 @@ public:
     mr::Ref<AudioSource> Source(GameObject& gameObject, const char* name)
     {
         mr::Ref<AudioSource> source = StandInOn<AudioSource>(gameObject);
-        // A zeroed native of its own, so that a log line naming it as context reads an ID of 0.
-        source->cachedPtr.m_Value = reinterpret_cast<intptr_t>(m_Natives.emplace_back().bytes);
+        // A native object of its own, so that a log line naming it as context reads its ID.
+        source->cachedPtr.m_Value = reinterpret_cast<intptr_t>(NativeStandIn());
         g_Names[source.ObjectStart()] = name;
         g_Sources[source.ObjectStart()] = SourceState{};
         return source;
@@ -180,14 +185,15 @@ public:
         return calls;
     }
 
-    struct UtilStandIns
+    // A plain engine object behind a stand-in wrapper: the fakes answer every call of the wrapper,
+    // and a log line that names it as context reads the object's ID. Deleted at the end.
+    ::Object* NativeStandIn()
     {
-        struct Native
-        {
-            alignas(16) uint8_t bytes[512] = {};
-        };
-    };
-    std::deque<UtilStandIns::Native> m_Natives;
+        ::Object* native = ::Object::Produce(&ClassType::TextAsset, &ClassType::TextAsset, 0, kMemBaseObject, kCreateObjectDefault);
+        m_Natives.push_back(native);
+        return native;
+    }
+    std::vector<::Object*> m_Natives;
     mr::Ref<Brelloq::SoundLibrary> m_Library;
 };
 } // namespace AudioTestSupport
