@@ -138,7 +138,10 @@ TEST_F(SettingsPanelTest, OnlyAStoredOneReadsAsOn)
             OndrelEngine::PlayerPrefs::SetInt(mr::String::FromUtf8(key), stored);
         OndrelEngine::PlayerPrefs::Save();
         Restart();
+        // A new run makes the class-wide switches again from the stored values.
         SettingsPanel::S().lowFrameRate = SettingsPanel::CreateLowFrameRatePreference();
+        AudioCueManager::S().soundEnabled = AudioCueManager::CreateStoredSwitch(u"audio.sound"_ms);
+        AudioCueManager::S().loopEnabled = AudioCueManager::CreateStoredSwitch(u"audio.music"_ms);
         EXPECT_EQ(AudioCueManager::S().soundEnabled->get_Value(), stored == 1);
         EXPECT_EQ(AudioCueManager::S().loopEnabled->get_Value(), stored == 1);
         EXPECT_EQ(SettingsPanel::S().lowFrameRate->get_Value(), stored == 1);
