@@ -450,11 +450,21 @@ void Transform::SetSiblingIndex(int index, bool notify)
 
 void Transform::RemoveFromParentForDestroy()
 {
+    Transform* father = m_Father;
+    // The father is kept until the transform is deleted, but once it no longer lists this
+    // transform the subtree's slots are freed and the ancestors' sizes already lowered: a second
+    // call (a teardown that unlinks before it destroys) would lower them again and free the slots
+    // twice.
+    if (father != nullptr)
+    {
+        const dynamic_array<Transform*>& siblings = father->m_Children;
+        if (std::find(siblings.begin(), siblings.end(), this) == siblings.end())
+            return;
+    }
     TransformHierarchy* h = m_TransformData.hierarchy;
     TransformHierarchyChangeDispatch* hierarchyDispatch = GetTransformHierarchyChangeDispatch();
     if (h != nullptr && hierarchyDispatch != nullptr)
         hierarchyDispatch->NotifySubtree(*h, m_TransformData.index, HierarchyKinds::kHierarchyDestroyed);
-    Transform* father = m_Father;
     if (father == nullptr)
         return;
     if (h != nullptr && father->m_TransformData.hierarchy == h)

@@ -481,6 +481,38 @@ TEST_F(TransformParentingTest, RemoveFromParentForDestroyReportsThenUnlinks)
     b->SetParentInternal(nullptr);
 }
 
+// A teardown that unlinks a transform before destroying it asks twice. The second call must
+// leave the hierarchy alone: subtracting the subtree again took the root's size below zero
+// (the change collection then sized its answer from it) and pushed the freed slots twice, which
+// looped the free list.
+TEST_F(TransformParentingTest, RemoveFromParentForDestroyTwiceChangesNothingMore)
+{
+    Transform* a = Node("a");
+    Transform* b = Node("b", a);
+    Node("c", b);
+    Node("c2", b);
+    Node("d", a);
+    RegisterAllKinds();
+    InterestAll(*a);
+    const int system = m_Dispatch.RegisterSystem("moves", TransformChangeDispatch::kTranslationChange);
+    TransformHierarchy& h = *a->GetTransformAccess().hierarchy;
+    for (int32_t s = 0; s != -1; s = h.nextInOrder[s])
+        m_Dispatch.SetSystemInterested(h, static_cast<uint32_t>(s), system, true);
+    a->SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    b->RemoveFromParentForDestroy();
+    g_Reports.clear();
+    g_Events.clear();
+    b->RemoveFromParentForDestroy();
+    b->SetParentInternal(nullptr);
+    EXPECT_EQ(CheckHierarchy(h), "");
+    ASSERT_EQ(h.subtreeSize[0], 2u);
+    EXPECT_TRUE(g_Reports.empty());
+    EXPECT_EQ(Events(), "");
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    dynamic_array<uint64_t> bits(kMemTempAlloc);
+    EXPECT_EQ(m_Dispatch.GetChangedTransformsForSystems(uint64_t(1) << system, changed, bits), 2u);
+}
+
 TEST_F(TransformParentingTest, TreeQueries)
 {
     Transform* a = Node("a");
