@@ -16,6 +16,7 @@
 #include "PlatformDependent/iPhonePlayer/ShellInterface.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/MetalDisplay.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/LowerResBlitTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -262,8 +263,7 @@ bool IsLinearColorSpace()
 
 bool IsWideColorGamut()
 {
-    PlayerSettings* settings = GetPlayerSettingsIfExists();
-    return settings != nullptr && !settings->m_ColorGamuts.empty() && settings->m_ColorGamuts.front() == 3;
+    return GetActiveColorGamut() == 3;
 }
 
 bool IsColorGamutSupported(int gamut)

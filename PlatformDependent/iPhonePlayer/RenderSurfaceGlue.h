@@ -144,6 +144,7 @@ void NotifyCurrentContextGLES(EAGLContext* context);
 /// The current quality level's anti-aliasing, 0..4; 0 without quality settings.
 int GetAntiAliasingSamples();
 bool IsLinearColorSpace();
+/// Whether the gamut in use (the first listed one the device supports) is the wide one.
 bool IsWideColorGamut();
 bool IsColorGamutSupported(int gamut);
 bool GetDisableDepthAndStencilBuffers();

@@ -3,12 +3,19 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/RuntimeMethods.h"
 #include "Platform/Metal/MTLResources.h"
+#include "Platform/UIKit/DeviceProfile.h"
+#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/PresentFrameGLES.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceGlue.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/ShellInterface.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/MetalDisplay.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Tests/Runtime/BaseClasses/RegisteredClassesScope.h"
 #include "Tests/Support/RecordingDisplaySurfaceDevice.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
@@ -245,6 +252,49 @@ TEST_F(RenderSurfaceGlueTest, SettingsAnswers)
     EXPECT_TRUE(GLESHasExtension("GL_EXT_discard_framebuffer"));
     EXPECT_FALSE(GLESHasExtension("GL_APPLE_framebuffer_multisample"));
     EXPECT_FALSE(GLESHasExtension(nullptr));
+}
+
+// The view draws in wide colour when the gamut in use is the wide one: the first listed gamut the
+// device supports, not the first listed.
+TEST(RenderSurfaceGlueGamut, WideColourFollowsTheActiveGamut)
+{
+    RegisteredClassesScope classes;
+    ASSERT_TRUE(classes.IsIndexed());
+    PlayerSettings* settings = RegisteredClassesScope::Produce<PlayerSettings>(ClassType::PlayerSettings);
+    settings->Reset();
+    SetGameManager(kPlayerSettingsIndex, settings);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedWideColor = caps.hasWideColor;
+    const struct
+    {
+        std::vector<int32_t> gamuts;
+        bool deviceWide;
+        bool want;
+    } rows[] = {
+        {{3, 0}, false, false}, // wide listed first, but the device cannot show it
+        {{3, 0}, true, true},
+        {{0, 3}, true, false},
+        {{}, true, false},
+    };
+    for (const auto& row : rows)
+    {
+        DeviceProfile profile = DeviceProfile::Defaults();
+        profile.wideColorDisplay = row.deviceWide;
+        SetDeviceProfile(profile);
+        RuntimeMethodSlotBase::ResetAll();
+        ResetDeviceInfoCaches();
+        caps.hasWideColor = row.deviceWide;
+        settings->m_ColorGamuts = row.gamuts;
+        ResetActiveColorGamutCache();
+        EXPECT_EQ(IsWideColorGamut(), row.want) << row.gamuts.size() << " gamuts, wide device " << row.deviceWide;
+    }
+    caps.hasWideColor = savedWideColor;
+    ResetDeviceProfile();
+    RuntimeMethodSlotBase::ResetAll();
+    ResetDeviceInfoCaches();
+    ResetActiveColorGamutCache();
+    SetGameManager(kPlayerSettingsIndex, nullptr);
+    DeleteObjectInternal(settings);
 }
 
 TEST_F(RenderSurfaceGlueTest, ContextInitialisationRunsItsStepsInOrder)
