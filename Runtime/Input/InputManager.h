@@ -138,6 +138,8 @@ public:
     int32_t GetIMECompositionMode() const { return m_IMECompositionMode; }
     void SetIMECompositionMode(int32_t mode) { m_IMECompositionMode = mode; }
     const core::string& GetCompositionString() const { return m_CompositionString; }
+    // The text the input method is composing (empty when none).
+    void SetCompositionString(const core::string& text) { m_CompositionString = text; }
     const Vector2f& GetCompositionCursorPos() const { return m_CompositionCursorPos; }
     void SetCompositionCursorPos(const Vector2f& position) { m_CompositionCursorPos = position; }
 

@@ -2,7 +2,10 @@
 // on the input manager, the pointer and composition state, and the shell's published touches.
 // Without an input manager every query answers as if nothing were pressed. Main thread.
 #include <cstring>
+#include <string>
 
+#include "Platform/ManagedRuntime/GcHandles.h"
+#include "Platform/ManagedRuntime/ManagedString.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Scripting/ScriptingBindingHelpers.h"
@@ -131,10 +134,38 @@ void Input_set_imeCompositionMode(int32_t mode)
         input->SetIMECompositionMode(mode);
 }
 
+// The composition's string last handed out, with the text it was made from: the text field asks
+// every frame, and the text changes only while the user composes. A strong handle keeps the
+// string alive between calls (managed strings never change, so sharing it is safe).
+struct CompositionStringCache
+{
+    std::string text;
+    uint32_t handle = 0; // 0: none yet (a strong handle is never 0)
+};
+CompositionStringCache g_CompositionString;
+
 ScriptingStringPtr Input_get_compositionString()
 {
     const InputManager* input = GetInputManagerIfExists();
-    return Scripting::NewString(input != nullptr ? input->GetCompositionString().c_str() : "");
+    if (input == nullptr || input->GetCompositionString().empty())
+        return mr::String::Empty().get();
+    const core::string& text = input->GetCompositionString();
+    CompositionStringCache& cache = g_CompositionString;
+    mr::GcHandleTable& handles = mr::GcHandleTable::Global();
+    if (cache.handle != 0 && cache.text.size() == text.size() && std::memcmp(cache.text.data(), text.data(), text.size()) == 0)
+    {
+        if (mr::Object* kept = handles.GetTarget(cache.handle))
+            return static_cast<ScriptingStringPtr>(kept);
+    }
+    ScriptingStringPtr made = Scripting::NewStringWithLength(text.data(), text.size());
+    if (made == nullptr)
+        return mr::String::Empty().get();
+    if (cache.handle == 0)
+        cache.handle = handles.NewStrong(made, false);
+    else
+        handles.SetTarget(cache.handle, made);
+    cache.text.assign(text.data(), text.size());
+    return made;
 }
 
 void Input_get_compositionCursorPos(Vector2f& out)

@@ -205,6 +205,32 @@ TEST_F(InputApi, PointerCompositionAndConstants)
     EXPECT_NE(first.ObjectStart(), nullptr);
 }
 
+// The text field asks every frame: without a composition it gets the shared empty string, and a
+// composition's string is made once per text.
+TEST_F(InputApi, CompositionStringIsMadeOnlyWhenItsTextChanges)
+{
+    EXPECT_EQ(Input::get_compositionString().ObjectStart(), mr::String::Empty().ObjectStart());
+    EXPECT_EQ(Input::get_compositionString().ObjectStart(), mr::String::Empty().ObjectStart());
+    m_Input->SetCompositionString("ka");
+    mr::String first = Input::get_compositionString();
+    EXPECT_EQ(first.ToUtf8(), "ka");
+    EXPECT_EQ(Input::get_compositionString().ObjectStart(), first.ObjectStart());
+    m_Input->SetCompositionString("kan");
+    mr::String second = Input::get_compositionString();
+    EXPECT_EQ(second.ToUtf8(), "kan");
+    EXPECT_NE(second.ObjectStart(), first.ObjectStart());
+    EXPECT_EQ(first.ToUtf8(), "ka") << "a string handed out never changes";
+    EXPECT_EQ(Input::get_compositionString().ObjectStart(), second.ObjectStart());
+    m_Input->SetCompositionString("");
+    EXPECT_EQ(Input::get_compositionString().ObjectStart(), mr::String::Empty().ObjectStart());
+    m_Input->SetCompositionString("kan");
+    EXPECT_EQ(Input::get_compositionString().ToUtf8(), "kan");
+    // Without an input manager there is no composition.
+    SetGameManager(kInputManagerIndex, nullptr);
+    EXPECT_EQ(Input::get_compositionString().ObjectStart(), mr::String::Empty().ObjectStart());
+    SetGameManager(kInputManagerIndex, m_Input);
+}
+
 TEST_F(InputApi, TouchesFrameByFrame)
 {
     EXPECT_EQ(Input::get_touchCount(), 0);
