@@ -20,6 +20,8 @@
 #include "Runtime/Camera/RenderBufferManager.h"
 #include "Runtime/Camera/SharedRendererData.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Interfaces/IVRDevice.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
@@ -532,6 +534,106 @@ TEST_P(ForwardLoopGLESMesa, ADepthOnlyOverlayCameraDrawsOverTheMainPicture)
     const GoldenImage::Comparison golden =
         GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Camera"), "forward_overlay_stack", kFrameSize, kFrameSize, pixels.data());
     EXPECT_TRUE(golden.matches) << golden.message;
+}
+
+// A side-by-side stereo display of the test's own: each eye is drawn into its half of the target
+// (the viewport set as the eye begins), looks through the camera's view moved one unit along x
+// (+1 for the left eye, -1 for the right) and projects for its half's aspect of 0.5.
+class SideBySideStereoDevice final : public IVRDevice
+{
+public:
+    SideBySideStereoDevice() : m_Previous(GetVRDevice()) { SetVRDevice(this); }
+    ~SideBySideStereoDevice() override { SetVRDevice(m_Previous); }
+    bool IsStereoRendering() override { return true; }
+    bool PresentsFrame() override { return false; }
+    bool GetEyeViewMatrix(int eye, Matrix4x4f& view) override
+    {
+        Matrix4x4f shift;
+        shift.SetTranslate(Vector3f(eye == 0 ? 1.0f : -1.0f, 0.0f, 0.0f));
+        MultiplyMatrices3x4(shift, m_CameraView, view);
+        return true;
+    }
+    bool GetEyeProjectionMatrix(int, Matrix4x4f& projection) override
+    {
+        projection.SetPerspective(60.0f, 0.5f, 0.3f, 1000.0f);
+        return true;
+    }
+    bool GetEyeAspect(int, int, const Rectf&, float& aspect) override
+    {
+        aspect = 0.5f;
+        return true;
+    }
+    void BeginCameraStereoRender(Camera& camera, bool) override { m_CameraView = camera.GetWorldToCameraMatrix(); }
+    void BeginEyeRender(Camera& camera, int eye, int) override
+    {
+        camera.SetNormalizedViewportRect(Rectf{eye == 0 ? 0.0f : 0.5f, 0.0f, 0.5f, 1.0f});
+        eyes.push_back(eye);
+    }
+    std::vector<int> eyes;
+
+private:
+    IVRDevice* m_Previous;
+    Matrix4x4f m_CameraView;
+};
+
+// Each eye renders the scene's render nodes through Camera::Render.
+class RenderQuadsPerEye final : public Camera::PerformEyeRenderFunction
+{
+public:
+    explicit RenderQuadsPerEye(std::vector<FixtureQuad> quads) : m_Quads(std::move(quads)) {}
+    void Perform(Camera& camera, CullResults&, uint32_t flags, Matrix4x4f& view, Matrix4x4f& projection) override
+    {
+        CullResults results;
+        results.camera = &camera;
+        results.culled = true;
+        results.renderingPath = 1;
+        results.sharedRendererData = g_ForwardFixture->MakeSceneFor(m_Quads);
+        camera.Render(results, GetSharedPassContext(), flags, nullptr, nullptr);
+        view = camera.GetWorldToCameraMatrix();
+        projection = camera.GetProjectionMatrix();
+    }
+
+private:
+    std::vector<FixtureQuad> m_Quads;
+};
+
+// One green quad of size 2 at the origin, 10 units before the camera, seen by both eyes side by
+// side: in each half x projects to 32 + 32 · (x ± 1) · cot(30°) / (0.5 · 10), so the left eye sees
+// it over pixels 32–54 of its half and the right eye over 10–32 of its own (74–96).
+TEST_P(ForwardLoopGLESMesa, SideBySideStereoDrawsEachEyesViewIntoItsHalf)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    SideBySideStereoDevice stereo;
+    Camera* camera = m_World.MakeCamera("stereo", 0.0f, Vector3f(0.0f, 0.0f, -10.0f));
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(kBackground);
+    camera->ResetAspect();
+    RenderQuadsPerEye perform({{"green", Vector3f(0.0f, 0.0f, 0.0f), 2.0f, {ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), false}, -1}});
+    device->BeginFrame();
+    camera->RenderStereo(kCameraRenderSetupViewport, 0, &perform);
+    const std::vector<uint8_t> pixels = backBuffer->ReadPixels();
+    device->EndFrame();
+    EXPECT_TRUE(device->GetWrapper().CheckErrors("side-by-side stereo", __FILE__, __LINE__));
+    EXPECT_EQ(stereo.eyes, (std::vector<int>{0, 1}));
+    EXPECT_EQ(m_DrawOrder, (std::vector<std::string>{"green", "green"}));
+    EXPECT_EQ(camera->GetNormalizedViewportRect().width, 1.0f) << "the camera's viewport is put back";
+
+    const std::vector<int> green{0, 255, 0, 255}, background{Byte(0.1f), Byte(0.1f), Byte(0.2f), 255};
+    const auto at = [&](int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * kFrameSize + static_cast<size_t>(x)) * 4u;
+        return std::vector<int>{pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+    };
+    const struct
+    {
+        int x, y;
+        bool quad;
+    } probes[] = {
+        {34, 64, true}, {43, 64, true}, {52, 64, true}, {43, 56, true}, {30, 64, false}, {57, 64, false}, {43, 78, false}, // left eye
+        {76, 64, true}, {85, 64, true}, {94, 64, true}, {85, 72, true}, {72, 64, false}, {99, 64, false}, {85, 50, false}, // right eye
+        {62, 64, false}, {66, 64, false}, {5, 5, false}, {122, 122, false},
+    };
+    for (const auto& p : probes)
+        EXPECT_TRUE(Near(at(p.x, p.y), p.quad ? green : background)) << p.x << "," << p.y << ": " << ::testing::PrintToString(at(p.x, p.y));
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ForwardLoopGLESMesa, ::testing::Values(1, 2));
