@@ -649,7 +649,7 @@ MR_DESCRIBE(Brelloq::WaypointWalker, c)
     MR_METHOD(c, TurnTowardsLink, mr::Public);
     MR_METHOD(c, StartTurn, mr::Public);
     MR_METHOD(c, GetEnds, mr::Public);
-    MR_METHOD(c, GetPendingDestinations, mr::Public);
+    MR_METHOD(c, GetPendingDestinations, mr::Public).Virtual();
     MR_METHOD(c, AnyCandidateFor, mr::Public);
     MR_METHOD(c, RefreshPieceTransforms, mr::Public);
     MR_METHOD(c, LogDestination, mr::Public);

@@ -150,7 +150,7 @@ public:
     // Starts the turn routine toward a rotation local to the current parent.
     void StartTurn(Quaternion target);
     mr::Array<mr::Ref<ConnectablePiece>> GetEnds();
-    mr::Ref<PieceList> GetPendingDestinations();
+    virtual mr::Ref<PieceList> GetPendingDestinations();
     bool AnyCandidateFor(mr::Ref<IParentLink> object);
     mr::Ref<TransformList> RefreshPieceTransforms();
     void LogDestination();

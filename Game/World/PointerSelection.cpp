@@ -1,6 +1,14 @@
 #include "Game/World/PointerSelection.h"
 
+#include <cmath>
+#include <limits>
+
+#include "Game/Pieces/ConnectionPoint.h"
 #include "Game/Util/CallRecord.h"
+#include "Game/Util/GameUtil.h"
+#include "Game/Util/LiveObjects.h"
+#include "Game/World/LayerTable.h"
+#include "Managed/OndrelEngine/CoreModule/Camera.h"
 
 namespace Brelloq
 {
@@ -40,6 +48,28 @@ void PointerSelection::LinkOnScreen(mr::Ref<ConnectionPoint> point)
 {
     CallRecord::Add(u"PointerSelection.LinkOnScreen");
 }
+
+mr::Ref<PointerSelection::PieceList> PointerSelection::Pick(mr::Ref<PieceFilter> filter, float x, float y)
+{
+    mr::Ref<PieceList> picked = mr::New<PieceList>();
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return picked;
+    mr::Ref<OndrelEngine::Camera> camera = OndrelEngine::Camera::get_main();
+    if (!IsLive(camera))
+        return picked;
+    OndrelEngine::RaycastHit hit{};
+    const OndrelEngine::Ray ray = camera->ScreenPointToRay(OndrelEngine::Vector3(x, y, 0.0f));
+    if (!GameUtil::RaycastFirst(nullptr, ray, hit, LayerTable::get_pickMask(), std::numeric_limits<float>::infinity()) || !hit.get_collider())
+        return picked;
+    mr::Ref<PieceList> under = ConnectionPoint::FindPiecesUnder(mr::Ref<OndrelEngine::Component>(hit.get_collider()));
+    for (int32_t i = 0; under && i < under->get_Count(); ++i)
+    {
+        mr::Ref<ConnectablePiece> piece = under->get_Item(i);
+        if (IsLive(piece) && (!filter || filter->Invoke(piece)))
+            picked->Add(piece);
+    }
+    return picked;
+}
 } // namespace Brelloq
 
 MR_DESCRIBE(Brelloq::PointerSelection, c)
@@ -55,4 +85,5 @@ MR_DESCRIBE(Brelloq::PointerSelection, c)
     MR_METHOD(c, LinkGroups, mr::Public);
     MR_METHOD(c, LinkNear, mr::Public).Virtual();
     MR_METHOD(c, LinkOnScreen, mr::Public).Virtual();
+    MR_METHOD(c, Pick, mr::Public).Virtual();
 }

@@ -1,7 +1,8 @@
 // PointerSelection: the proximity linker that makes the transient links between the connection
 // points of the scene's pieces, and picks pieces under the pointer. Here the least the application
-// flow needs: the registered pieces, the link requests as records until the piece graph exists, and
-// the class-wide placement tolerance (a squared distance). Main thread.
+// flow needs: the registered pieces, the link requests as records until the piece graph exists, the
+// class-wide placement tolerance (a squared distance), and the least pick the tap walker needs: the
+// pieces of the nearest pickable collider under a screen point. Main thread.
 #pragma once
 
 #include "Game/Pieces/ConnectablePiece.h"
@@ -14,6 +15,7 @@ class PointerSelection : public mr::Object
     MR_CLASS(PointerSelection, mr::Object)
 public:
     using PieceList = System::Collections::Generic::List<mr::Ref<ConnectablePiece>>;
+    using PieceFilter = System::Func<mr::Ref<ConnectablePiece>, bool>;
 
     mr::Array<mr::Ref<ConnectablePiece>> pieces;
     mr::Ref<PieceList> hiddenPieces;
@@ -47,5 +49,9 @@ public:
     // Transient links marked coincident from the point to points that meet it on screen; recorded
     // likewise.
     virtual void LinkOnScreen(mr::Ref<ConnectionPoint> point);
+    // The pieces under the nearest collider on the pick layers that the main camera's ray through
+    // the screen point (pixels) hits, those the filter refuses left out (none without a filter);
+    // an empty list without a main camera, for a point that is not finite, or on a miss.
+    virtual mr::Ref<PieceList> Pick(mr::Ref<PieceFilter> filter, float x, float y);
 };
 } // namespace Brelloq

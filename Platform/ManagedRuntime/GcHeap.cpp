@@ -300,13 +300,20 @@ void GcHeap::FreeUncollectable(void* memory)
     GC_FREE(memory);
 }
 
+namespace {
+std::atomic<uint64_t> g_CollectionCount{0};
+}
+
 void GcHeap::Collect()
 {
     if (!IsInitialized())
         return;
     CollectorEntry entry;
     GC_gcollect();
+    g_CollectionCount.fetch_add(1, std::memory_order_relaxed);
 }
+
+uint64_t GcHeap::CollectionCount() { return g_CollectionCount.load(std::memory_order_relaxed); }
 
 void GcHeap::RegisterFinalizer(Object* o)
 {

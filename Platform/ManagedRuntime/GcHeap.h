@@ -30,6 +30,8 @@ public:
     static void FreeUncollectable(void* memory);
 
     static void Collect();
+    // How many full collections Collect has run in this process (automatic ones not counted).
+    static uint64_t CollectionCount();
     // Runs Finalize() on o's class when o becomes unreachable, on the finalizer thread (built for
     // the thread sanitizer, on the next thread that waits for pending finalizers).
     static void RegisterFinalizer(Object* o);

@@ -25,6 +25,16 @@ void RecordingWalker::OnArrived()
     MoveTo(next, true, nullptr);
 }
 
+mr::Ref<PickingLinker::PieceList> PickingLinker::Pick(mr::Ref<PieceFilter> filter, float x, float y)
+{
+    ++pickCalls;
+    mr::Ref<PieceList> picked = mr::New<PieceList>();
+    for (int32_t i = 0; i < picks->get_Count(); ++i)
+        if (!picks->get_Item(i) || !filter || filter->Invoke(picks->get_Item(i)))
+            picked->Add(picks->get_Item(i));
+    return picked;
+}
+
 void RecordingWalker::OnInterrupted()
 {
     ScriptFixture::Record("Walker.Interrupted");
@@ -71,6 +81,15 @@ MR_DESCRIBE(GameFixture::RecordingWalker, c)
     MR_METHOD(c, OnContact, mr::Public).Virtual();
     MR_METHOD(c, GetOwnedPieces, mr::Public).Virtual();
     MR_METHOD(c, WalkToAny, mr::Public).Virtual();
+}
+
+MR_DESCRIBE(GameFixture::PickingLinker, c)
+{
+    c.Name(GameFixture::kAssembly, "GameFixture", "PickingLinker");
+    MR_FIELD(c, picks, mr::Public);
+    MR_FIELD(c, pickCalls, mr::Public);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Pick, mr::Public).Virtual();
 }
 
 MR_DESCRIBE(GameFixture::FixedAnchor, c)

@@ -9,6 +9,7 @@
 #include "Game/Walkers/TapWalkController.h"
 #include "Game/World/Carrier.h"
 #include "Game/World/IGroupMember.h"
+#include "Tests/Support/Managed/GameFixture/PieceFixture.h"
 
 namespace GameFixture
 {
@@ -34,6 +35,22 @@ public:
     mr::Ref<PieceList> GetOwnedPieces() override { return owned; }
     // "Walker.WalkToAny <count>", then the base's record.
     void WalkToAny(mr::Ref<PieceList> pieces) override;
+};
+
+// A linker whose picks answer the scripted list (nulls included) and count; the filter is
+// applied as the real pick applies it.
+class PickingLinker : public CountingLinker
+{
+    MR_CLASS(PickingLinker, CountingLinker)
+public:
+    mr::Ref<PieceList> picks;
+    int32_t pickCalls;
+    void ctor()
+    {
+        Base::ctor();
+        picks = mr::New<PieceList>();
+    }
+    mr::Ref<PieceList> Pick(mr::Ref<PieceFilter> filter, float x, float y) override;
 };
 
 // An anchor with the values the test gives it (the world as its frame unless one is set).
