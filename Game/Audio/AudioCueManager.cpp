@@ -164,6 +164,15 @@ bool AudioCueManager::IsSpecialDragKind(mr::Ref<SteppedValueAnimator> group)
     return false;
 }
 
+void AudioCueManager::RequestDragSound(mr::Ref<SteppedValueAnimator> group, float amount)
+{
+    Statics& statics = S();
+    ++statics.dragSoundRequests;
+    statics.dragSoundGroup = mr::Ref<mr::Object>(group);
+    if (SingletonExists())
+        Singleton<AudioCueManager>::S().instance->PlayDragSound(group, amount);
+}
+
 void AudioCueManager::PlayDragSound(mr::Ref<SteppedValueAnimator> group, float amount)
 {
     if (!group)
@@ -301,6 +310,8 @@ MR_DESCRIBE(Brelloq::AudioCueManager, c)
     MR_STATIC_FIELD(c, lastPlayTimes, mr::Private);
     MR_STATIC_FIELD(c, guardedCueTimes, mr::Private);
     MR_STATIC_FIELD(c, cueRequests, mr::Private);
+    MR_STATIC_FIELD(c, dragSoundRequests, mr::Private);
+    MR_STATIC_FIELD(c, dragSoundGroup, mr::Private);
     MR_CTOR(c, ctor);
     MR_STATIC_METHOD(c, PlayCue, mr::Public);
     MR_STATIC_METHOD(c, PlayCue7, mr::Public);
@@ -313,6 +324,7 @@ MR_DESCRIBE(Brelloq::AudioCueManager, c)
     MR_METHOD(c, OnSoundSwitch, mr::Private);
     MR_METHOD(c, ApplyLoopVolume, mr::Public);
     MR_METHOD(c, PlayDragSound, mr::Public);
+    MR_STATIC_METHOD(c, RequestDragSound, mr::Public);
     MR_METHOD(c, PlayDragSoundAt, mr::Public);
     MR_STATIC_METHOD(c, IsSpecialDragKind, mr::Public);
     MR_METHOD(c, OnSingletonAwake, mr::Protected).Virtual();

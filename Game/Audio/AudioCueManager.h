@@ -75,6 +75,9 @@ public:
         mr::Ref<CueTimes> guardedCueTimes;
         // PlayCue requests so far (sounding or not).
         int32_t cueRequests;
+        // Drag-sound requests so far (sounding or not) and the group of the latest.
+        int32_t dragSoundRequests;
+        mr::Ref<mr::Object> dragSoundGroup;
     };
     MR_STATICS(Statics)
 public:
@@ -104,6 +107,8 @@ public:
     void ApplyLoopVolume();
     // The drag sound of a moved group for a change of its value.
     void PlayDragSound(mr::Ref<SteppedValueAnimator> group, float amount);
+    // A moved group's drag sound, counted and kept, played by the scene's cue manager if it has one.
+    static void RequestDragSound(mr::Ref<SteppedValueAnimator> group, float amount);
     // The drag sound's rules with the group's kind and speed given.
     void PlayDragSoundAt(bool specialKind, float speed, float amount);
     // Whether the group is of the kind with its own drag thresholds (the quarter-turn rotator).

@@ -187,9 +187,10 @@ TEST_F(SetUpTest, RunsAtTheEndOfTheFrameAfterStartInItsOrder)
     EXPECT_TRUE(TakeCalls().empty()) << "the set-up waits for the end of the next frame";
     harness.Step(1.0f / 60.0f);
     EXPECT_EQ(TakeCalls(), (Calls{"PointerSelection.SetGroups 2", "Scaler.Prepare", "Home.OnScreenInit", "Options.State true",
-                               "Label.Prepare", "PointerSelection.LinkGroups 1", "PointerSelection.LinkGroups 1", "SteppedValueAnimator.Start Turntable",
+                               "Label.Prepare", "PointerSelection.LinkGroups 1", "PointerSelection.LinkGroups 1",
                                "PointerSelection.LinkAll", "WaypointWalker.WakeUp WalkerB", "WaypointWalker.WakeUp WalkerA", "SceneReady",
                                "Intro.Activate", "Home.OnScreenOpenChanged true"}));
+    EXPECT_EQ(Brelloq::SteppedValueAnimator::S().all->get_Count(), 1) << "the turntable's start-up ran";
     // The carrier without a member list is named as the error's context.
     int carrierErrors = 0;
     for (const auto& entry : harness.Log().Entries())
@@ -274,10 +275,15 @@ TEST_F(AppFlowTest, LockTable)
     AppFlowManager::SetInteractionEnabled(false);
     AppFlowManager::SetInteractionEnabled(false);
     Brelloq::UiScreenManager::S().openScreens->Add(Add<Brelloq::UiScreenManager>(harness.NewGameObject("Open")));
+    mr::Ref<Brelloq::SteppedValueAnimator> group = Add<Brelloq::SteppedValueAnimator>(harness.NewGameObject("Group"));
+    Brelloq::SteppedValueAnimator::S().all->Add(group);
+    Brelloq::SteppedValueAnimator::S().current = group;
     TakeCalls();
     AppFlowManager::ResetInteractionLock();
     EXPECT_EQ(Brelloq::UiScreenManager::get_Count(), 0);
-    EXPECT_EQ(TakeCalls(), (Calls{"SteppedValueAnimator.ResetAll"}));
+    EXPECT_TRUE(TakeCalls().empty());
+    EXPECT_EQ(Brelloq::SteppedValueAnimator::S().current, nullptr);
+    EXPECT_EQ(Brelloq::SteppedValueAnimator::S().all->get_Count(), 0) << "the groups reset";
     EXPECT_EQ(AppFlowManager::S().disabledCount, 0);
     EXPECT_FALSE(AppFlowManager::IsInteractionEnabled());
     // The link version moves on once per attach and once per release.

@@ -1,0 +1,190 @@
+#include "Game/Tweens/ProgressTrack.h"
+
+#include <cmath>
+
+#include "Game/Util/GameUtil.h"
+#include "Managed/OndrelEngine/CoreModule/Coroutines.h"
+#include "Managed/OndrelEngine/CoreModule/Debug.h"
+#include "Managed/OndrelEngine/CoreModule/Math/Mathf.h"
+#include "Managed/OndrelEngine/CoreModule/Time.h"
+
+namespace Brelloq
+{
+void ProgressTrack::ctor(mr::Ref<IFloatValue> followed, mr::Ref<LinkedList> linkedValues, mr::Ref<ChangedCallback> onChanged, mr::Ref<SpeedCallback> speedLimit,
+    bool isBounded, float smoothing)
+{
+    Base::ctor();
+    source = followed;
+    linked = linkedValues ? linkedValues : mr::New<LinkedList>();
+    changed = onChanged;
+    if (!speedLimit)
+    {
+        if (!S().defaultMaxSpeed)
+            S().defaultMaxSpeed = mr::New<SpeedCallback>(mr::FromLambda([]() { return DefaultMaxSpeed(); }));
+        speedLimit = S().defaultMaxSpeed;
+    }
+    maxSpeed = speedLimit;
+    bounded = isBounded;
+    smoothTime = smoothing;
+}
+
+float ProgressTrack::get_Min()
+{
+    mr::Ref<IRangedValue> ranged = Ranged();
+    return ranged ? ranged->get_Min() : 0.0f;
+}
+
+float ProgressTrack::get_Max()
+{
+    mr::Ref<IRangedValue> ranged = Ranged();
+    return ranged ? ranged->get_Max() : 0.0f;
+}
+
+bool ProgressTrack::get_IsCyclic()
+{
+    mr::Ref<IRangedValue> ranged = Ranged();
+    return ranged && ranged->get_IsCyclic();
+}
+
+bool ProgressTrack::get_IsIdle()
+{
+    mr::Ref<IRangedValue> ranged = Ranged();
+    return !ranged || ranged->get_IsIdle();
+}
+
+void ProgressTrack::Restart()
+{
+    velocity = 0.0f;
+    value = Clamp(SourceValue());
+    Stop();
+    if (!get_IsIdle())
+        followTask = mr::New<Task>(FollowRoutine(this), false, true);
+}
+
+void ProgressTrack::Stop()
+{
+    if (followTask)
+        followTask->Stop();
+}
+
+float ProgressTrack::Clamp(float x)
+{
+    if (!bounded || get_IsCyclic())
+        return x;
+    return OndrelEngine::Mathf::Clamp(x, get_Min(), get_Max());
+}
+
+float ProgressTrack::Wrap(float x)
+{
+    if (!get_IsCyclic())
+        return Clamp(x);
+    if (!bounded)
+    {
+        OndrelEngine::Debug::LogError(mr::Ref<mr::Object>(u"ProgressTrack: a cyclic source needs a bounded track"_ms));
+        return Clamp(x);
+    }
+    // Folded over the range measured from its lower end (the same as from 0 for a range that starts there).
+    const float low = get_Min();
+    return low + OndrelEngine::Mathf::PingPong(x - low, std::fabs(low - get_Max()));
+}
+
+float ProgressTrack::LimitDelta(bool normalize, float x)
+{
+    const float scale = SourceScale();
+    float c = DeltaFromCurrent(SourceValue() + scale * x);
+    for (int32_t i = 0; i < linked->get_Count(); ++i)
+        if (mr::Ref<IFloatValue> value = linked->get_Item(i))
+            c = GameUtil::AbsMin(c, value->Limit(true, c));
+    return normalize ? c / scale : c;
+}
+
+void ProgressTrack::Apply(bool notify, float x)
+{
+    const float c = LimitDelta(false, x);
+    for (int32_t i = 0; i < linked->get_Count(); ++i)
+        if (mr::Ref<IFloatValue> value = linked->get_Item(i))
+            value->Apply(notify, c);
+    if (mr::Ref<IRangedValue> ranged = Ranged())
+        ranged->ApplyDelta(c);
+    if (notify && changed)
+        changed->Invoke(SourceValue(), c);
+}
+
+void ProgressTrack::AddDelta(float delta)
+{
+    value += delta;
+    if (changed)
+        changed->Invoke(value, delta);
+    for (int32_t i = 0; linked && i < linked->get_Count(); ++i)
+    {
+        mr::Ref<IFloatValue> linkedValue = linked->get_Item(i);
+        if (mr::Ref<IRangedValue> ranged = mr::As<IRangedValue>(mr::Ref<mr::Object>::FromObject(linkedValue.ObjectStart())))
+            ranged->Push(delta * linkedValue->get_Scale());
+    }
+}
+
+mr::Enumerator ProgressTrack::FollowRoutine(mr::Ref<ProgressTrack> track)
+{
+    const mr::Ref<OndrelEngine::WaitForEndOfFrame> endOfFrame = mr::New<OndrelEngine::WaitForEndOfFrame>();
+    while (true)
+    {
+        co_yield endOfFrame;
+        const float target = track->Clamp(track->SourceValue());
+        mr::Ref<IRangedValue> ranged = track->Ranged();
+        float next = target;
+        if (ranged && ranged->get_IsSmoothed())
+            next = OndrelEngine::Mathf::SmoothDamp(track->value, target, track->velocity, track->smoothTime,
+                track->maxSpeed ? track->maxSpeed->Invoke() : kDefaultMaxSpeed, OndrelEngine::Time::get_deltaTime());
+        const float delta = next - track->value;
+        if (delta != 0.0f && !std::isnan(delta))
+            track->AddDelta(delta);
+    }
+}
+} // namespace Brelloq
+
+MR_DESCRIBE_INTERFACE(Brelloq::IFloatValue, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "IFloatValue");
+    MR_METHOD(c, get_Value, mr::Public).Virtual();
+    MR_METHOD(c, set_Value, mr::Public).Virtual();
+    MR_METHOD(c, get_Scale, mr::Public).Virtual();
+    MR_METHOD(c, Apply, mr::Public).Virtual();
+    MR_METHOD(c, Limit, mr::Public).Virtual();
+}
+
+MR_DESCRIBE_INTERFACE(Brelloq::IRangedValue, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "IRangedValue");
+    MR_METHOD(c, ApplyDelta, mr::Public).Virtual();
+    MR_METHOD(c, Push, mr::Public).Virtual();
+    MR_METHOD(c, get_Min, mr::Public).Virtual();
+    MR_METHOD(c, get_Max, mr::Public).Virtual();
+    MR_METHOD(c, get_IsCyclic, mr::Public).Virtual();
+    MR_METHOD(c, get_IsSmoothed, mr::Public).Virtual();
+    MR_METHOD(c, get_IsIdle, mr::Public).Virtual();
+}
+
+MR_DESCRIBE(Brelloq::ProgressTrack, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "ProgressTrack");
+    MR_FIELD(c, value, mr::Public);
+    MR_FIELD(c, source, mr::Private);
+    MR_FIELD(c, followTask, mr::Private);
+    MR_FIELD(c, velocity, mr::Public);
+    MR_FIELD(c, smoothTime, mr::Private);
+    MR_FIELD(c, maxSpeed, mr::Private);
+    MR_FIELD(c, linked, mr::Private);
+    MR_FIELD(c, changed, mr::Private);
+    MR_FIELD(c, bounded, mr::Private);
+    MR_STATIC_FIELD(c, defaultMaxSpeed, mr::Private);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Restart, mr::Public);
+    MR_METHOD(c, Stop, mr::Public);
+    MR_METHOD(c, Clamp, mr::Public);
+    MR_METHOD(c, Wrap, mr::Public);
+    MR_METHOD(c, DeltaFromCurrent, mr::Public);
+    MR_METHOD(c, LimitDelta, mr::Public);
+    MR_METHOD(c, Apply, mr::Public);
+    MR_METHOD(c, AddDelta, mr::Public);
+    MR_STATIC_METHOD(c, DefaultMaxSpeed, mr::Public);
+}

@@ -1,0 +1,101 @@
+// ProgressTrack and the value interfaces: a small value model that follows a numeric source each
+// frame (smoothed or not), keeps the followed value inside the source's range (clamped, or folded
+// back and forth when the source is cyclic), and hands every change on to its linked values, each
+// scaled by its own factor, and to a change callback. IFloatValue and IRangedValue are what a
+// followed source and its linked values offer. Main thread; the follow loop is a task on the
+// scene's runner that acts once per frame at the end of the frame.
+#pragma once
+
+#include "Game/GameAssembly.h"
+#include "Game/Tasks/Task.h"
+#include "Platform/ManagedRuntime/Corlib/Collections/List.h"
+
+namespace Brelloq
+{
+class IFloatValue : public virtual mr::Interface
+{
+public:
+    virtual float get_Value() = 0;
+    virtual void set_Value(float value) = 0;
+    // The factor between an input step and a value step.
+    virtual float get_Scale() = 0;
+    // Adds a delta, notifying when asked.
+    virtual void Apply(bool notify, float delta) = 0;
+    // The part of the delta the value can take.
+    virtual float Limit(bool flag, float delta) = 0;
+};
+
+class IRangedValue : public virtual mr::Interface
+{
+public:
+    virtual void ApplyDelta(float delta) = 0;
+    // A delta handed on by a track this value is linked to.
+    virtual void Push(float delta) = 0;
+    virtual float get_Min() = 0;
+    virtual float get_Max() = 0;
+    virtual bool get_IsCyclic() = 0;
+    virtual bool get_IsSmoothed() = 0;
+    // An idle value is not followed.
+    virtual bool get_IsIdle() = 0;
+};
+
+class ProgressTrack : public mr::Object
+{
+    MR_CLASS(ProgressTrack, mr::Object)
+public:
+    using LinkedList = System::Collections::Generic::List<mr::Ref<IFloatValue>>;
+    using ChangedCallback = System::Action<float, float>;
+    using SpeedCallback = System::Func<float>;
+
+    static constexpr float kDefaultMaxSpeed = 50.0f;
+
+    struct Statics
+    {
+        mr::Ref<SpeedCallback> defaultMaxSpeed;
+    };
+    MR_STATICS(Statics)
+public:
+    float value;
+    mr::Ref<IFloatValue> source;
+    mr::Ref<Task> followTask;
+    float velocity;
+    float smoothTime;
+    mr::Ref<SpeedCallback> maxSpeed;
+    mr::Ref<LinkedList> linked;
+    mr::Ref<ChangedCallback> changed;
+    bool bounded;
+
+    // source must offer both interfaces; an empty speed limit is the shared one of 50.
+    void ctor(mr::Ref<IFloatValue> followed, mr::Ref<LinkedList> linkedValues, mr::Ref<ChangedCallback> onChanged, mr::Ref<SpeedCallback> speedLimit,
+        bool isBounded, float smoothing);
+
+    // Velocity 0, the value the clamped source value, and a new follow loop unless the source is idle.
+    void Restart();
+    void Stop();
+    // x clamped to the source's range when bounded and the source is not cyclic.
+    float Clamp(float x);
+    // For a cyclic source on a bounded track, x folded back and forth inside the range.
+    float Wrap(float x);
+    float DeltaFromCurrent(float x) { return Clamp(x) - Clamp(SourceValue()); }
+    // The part of the scaled step x that the source's range and every linked value can take (the
+    // smallest magnitude), divided back by the source's scale when normalize is set.
+    float LimitDelta(bool normalize, float x);
+    // The limited step goes to the linked values, then to the source, then (when notify) to the callback.
+    void Apply(bool notify, float x);
+    // The followed value moves by delta: the callback, then every linked value's push (delta x its scale).
+    void AddDelta(float delta);
+
+    float SourceValue() { return source ? source->get_Value() : 0.0f; }
+    float SourceScale() { return source ? source->get_Scale() : 1.0f; }
+    float get_Min();
+    float get_Max();
+    bool get_IsCyclic();
+    bool get_IsIdle();
+    static float DefaultMaxSpeed() { return kDefaultMaxSpeed; }
+
+    static mr::Enumerator FollowRoutine(mr::Ref<ProgressTrack> track);
+
+private:
+    mr::Ref<IRangedValue> Ranged() { return mr::As<IRangedValue>(mr::Ref<mr::Object>::FromObject(source.ObjectStart())); }
+};
+} // namespace Brelloq
