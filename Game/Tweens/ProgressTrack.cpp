@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Game/Util/GameUtil.h"
+#include "Game/Util/LiveObjects.h"
 #include "Managed/OndrelEngine/CoreModule/Coroutines.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
 #include "Managed/OndrelEngine/CoreModule/Math/Mathf.h"
@@ -129,6 +130,10 @@ mr::Enumerator ProgressTrack::FollowRoutine(mr::Ref<ProgressTrack> track)
     while (true)
     {
         co_yield endOfFrame;
+        // A source destroyed with its scene object ends the loop.
+        mr::Ref<OndrelEngine::Object> engineObject = mr::As<OndrelEngine::Object>(mr::Ref<mr::Object>::FromObject(track->source.ObjectStart()));
+        if (!track->source || (engineObject && !IsLive(engineObject)))
+            co_return;
         const float target = track->Clamp(track->SourceValue());
         mr::Ref<IRangedValue> ranged = track->Ranged();
         float next = target;

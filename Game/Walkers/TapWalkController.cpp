@@ -33,7 +33,7 @@ void TapWalkController::WakeUp()
     mr::Ref<TapWalkController> self(this);
     pathFinder = mr::New<PiecePathFinder>(mr::New<LinkFilter>(mr::Bind<&WaypointWalker::CanUsePiece>(mr::Ref<WaypointWalker>(self))));
     // A table not filled yet gives layer -1, which stands for layer 31 in a mask.
-    mr::Array<int32_t> entries = LayerTable::StaticsStorage().layerEntries;
+    mr::Array<int32_t> entries = LayerTable::S().layerEntries;
     const int32_t layer = entries && entries.get_Length() > kBlockingLayerEntry ? entries[kBlockingLayerEntry] : -1;
     blockingLayers = static_cast<int32_t>(1u << (static_cast<uint32_t>(layer) & 31u));
     if (TapEventSource::SingletonExists())

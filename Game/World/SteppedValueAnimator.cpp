@@ -63,7 +63,7 @@ void SteppedValueAnimator::ctor()
     snapSpeed = 0.45f;
     snapCurveKind = 18;
     blockerSources = mr::New<ComponentList>();
-    probeLayerMask = LayerTable::StaticsStorage().pickMask;
+    probeLayerMask = LayerTable::get_pickMask();
     propagateToParent = true;
     rangeMin = -1000.0f;
     rangeMax = 1000.0f;
@@ -433,12 +433,16 @@ mr::Enumerator SteppedValueAnimator::SnapRoutine(mr::Ref<SteppedValueAnimator> g
             const EaseType curve = static_cast<EaseType>(group->snapCurveKind);
             while (ramp->MoveNext())
             {
+                if (!IsLive(group))
+                    co_return;
                 group->MoveValueTo(true, EaseUtil::Evaluate(curve, start, target, ramp->get_CurrentTyped()));
                 co_yield nullptr;
             }
         }
     }
     // 2.
+    if (!IsLive(group))
+        co_return;
     group->isMoving = false;
     group->ReleaseGroup();
     for (int32_t i = 0; i < group->followers->get_Count(); ++i)

@@ -87,10 +87,11 @@ protected:
     {
         return mr::Ref<T>::FromObject(static_cast<mr::Object*>(harness.AddScript<T>(gameObject, enabled)->GetInstance()));
     }
-    // A started, unsmoothed sliding group; configure runs before its start.
-    mr::Ref<SlidingGroup> Group(const char* name, std::function<void(SlidingGroup&)> configure = nullptr)
+    // A started, unsmoothed sliding group (or another kind); configure runs before its start.
+    template <class G = SlidingGroup>
+    mr::Ref<G> Group(const char* name, std::type_identity_t<std::function<void(G&)>> configure = nullptr)
     {
-        mr::Ref<SlidingGroup> group = Add<SlidingGroup>(harness.NewGameObject(name));
+        mr::Ref<G> group = Add<G>(harness.NewGameObject(name));
         group->smoothed = false;
         if (configure)
             configure(*group);
@@ -99,13 +100,15 @@ protected:
         return group;
     }
     // Held, dragged to the value, and followed for a frame.
-    void DragTo(mr::Ref<SlidingGroup> group, float target)
+    template <class G>
+    void DragTo(mr::Ref<G> group, float target)
     {
         group->SetDragValue(target);
         harness.Step(kSteppedFrame);
     }
     // Steps until the group stops moving; the frames stepped.
-    int StepUntilSettled(mr::Ref<SlidingGroup> group, int limit = 600)
+    template <class G>
+    int StepUntilSettled(mr::Ref<G> group, int limit = 600)
     {
         int frames = 0;
         while (group->isMoving && frames < limit)
@@ -401,5 +404,136 @@ TEST_F(SteppedTest, SettingsThatAreNoNumbersKeepTheirLastFiniteValue)
     group->Release();
     StepUntilSettled(group);
     EXPECT_EQ(group->value, 2.0f);
+}
+} // namespace
+
+// ---- the value companions and the quarter-turn rotator
+#include "Game/Stepped/GroupValueComponent.h"
+#include "Game/Stepped/StepRotator.h"
+#include "Game/Tasks/TaskUtil.h"
+
+namespace
+{
+struct SteppedClock
+{
+    static inline float now = 0.0f;
+    bool reset = [] {
+        now = 0.0f;
+        return true;
+    }();
+    SteppedFake time{"OndrelEngine.Time::get_time", +[]() { return now; }};
+};
+
+TEST_F(SteppedTest, TheIdleConditionWaitsStrictlyLongerThanItsSeconds)
+{
+    SteppedClock clock;
+    mr::Ref<SlidingGroup> group = Group("Slider");
+    GameObject& holder = harness.NewGameObject("Idle", false);
+    mr::Ref<Brelloq::SteppedValueIdleCondition> idle = Add<Brelloq::SteppedValueIdleCondition>(holder);
+    idle->target = group;
+    holder.Activate();
+    harness.Step(kSteppedFrame);
+    ASSERT_EQ(idle->group, group);
+    int raised = 0;
+    idle->add_Changed(mr::New<System::Action<>>(mr::FromLambda([&raised]() { ++raised; })));
+    SteppedClock::now = 10.0f;
+    group->RaiseChanged();
+    EXPECT_EQ(raised, 1) << "the group's change is passed on";
+    struct Case
+    {
+        float now;
+        bool idle;
+    } cases[] = {{11.0f, false}, {12.0f, false}, {12.01f, true}};
+    for (const Case& test : cases)
+    {
+        SteppedClock::now = test.now;
+        EXPECT_EQ(idle->GetValue(), test.idle) << test.now;
+    }
+    group->RaiseChanged();
+    EXPECT_FALSE(idle->GetValue()) << "the next change";
+    SteppedClock::now = 20.0f;
+    flow->interactionEnabled->set_Value(false);
+    EXPECT_FALSE(idle->GetValue()) << "a blocked group is never idle";
+    flow->interactionEnabled->set_Value(true);
+
+    // The flags and the value.
+    mr::Ref<Brelloq::SteppedValueHeldCondition> held = Add<Brelloq::SteppedValueHeldCondition>(*static_cast<GameObject*>(GameTestSupport::NativeOf(group->get_gameObject())));
+    mr::Ref<Brelloq::SteppedValueMovingCondition> moving = Add<Brelloq::SteppedValueMovingCondition>(holder);
+    mr::Ref<Brelloq::SteppedValueSource> source = Add<Brelloq::SteppedValueSource>(holder);
+    moving->target = group;
+    source->target = group;
+    harness.Step(kSteppedFrame);
+    EXPECT_EQ(held->group, group) << "no target: the group on its own object";
+    DragTo(group, 1.5f);
+    EXPECT_TRUE(held->GetValue());
+    EXPECT_TRUE(moving->GetValue());
+    EXPECT_EQ(source->GetValue(), 1.5f);
+    group->Release();
+    EXPECT_FALSE(held->GetValue());
+    EXPECT_TRUE(moving->GetValue()) << "until the snap ends";
+    StepUntilSettled(group);
+    EXPECT_FALSE(moving->GetValue());
+    EXPECT_EQ(source->GetValue(), 2.0f);
+
+    harness.Log().Clear();
+    mr::Ref<Brelloq::SteppedValueSource> lonely = Add<Brelloq::SteppedValueSource>(harness.NewGameObject("Lonely"));
+    harness.Step(kSteppedFrame);
+    EXPECT_EQ(CountLogOfType(LogType_Error), 1) << "no group: one error naming it";
+    EXPECT_EQ(lonely->GetValue(), 0.0f);
+}
+
+TEST_F(SteppedTest, RotateToStepTakesTheShortWayWithItsSign)
+{
+    struct Case
+    {
+        float from;
+        float to;
+        float turned; // in steps
+    } cases[] = {{3, 0, 1}, {0, 3, -1}, {1, 3, 2}, {2, 1, -1}};
+    for (const Case& test : cases)
+    {
+        // Its start wraps it in a parent that takes its rotation: it starts at step 0 and is dragged.
+        mr::Ref<Brelloq::StepRotator> rotator = Group<Brelloq::StepRotator>("Rotator");
+        ASSERT_EQ(rotator->value, 0.0f);
+        DragTo(rotator, test.from);
+        rotator->Release();
+        StepUntilSettled(rotator);
+        ASSERT_NEAR(rotator->value, test.from, 1e-4f);
+        rotator->RotateToStep(test.to);
+        for (int i = 0; i < 600 && Brelloq::TaskUtil::IsRunning(rotator->snapTask); ++i)
+            harness.Step(kSteppedFrame);
+        EXPECT_NEAR(rotator->value, test.from + test.turned, 1e-4f) << test.from << " to " << test.to;
+        float remainder = 0, base = 0;
+        rotator->GetStepRemainder(remainder, base);
+        EXPECT_NEAR(std::fmod(remainder + 0.5f, 4.0f) - 0.5f, test.to, 1e-3f) << "ends on the step asked";
+        OndrelEngine::Object::DestroyImmediate(rotator->get_gameObject());
+    }
+}
+
+TEST_F(SteppedTest, TheStepAngleConditionCountsAFullTurnAsNone)
+{
+    GameObject& holder = harness.NewGameObject("Condition", false);
+    mr::Ref<Brelloq::StepAngleCondition> condition = Add<Brelloq::StepAngleCondition>(holder);
+    condition->comparison = 1;
+    condition->threshold = 0.0f;
+    struct Case
+    {
+        float remainder;
+        bool met;
+    } cases[] = {{3.95f, true}, {0.05f, true}, {2.0f, false}, {0.1f, false}, {3.9f, false}};
+    for (const Case& test : cases)
+        EXPECT_EQ(condition->Evaluate(test.remainder), test.met) << test.remainder;
+    mr::Ref<Brelloq::StepRotator> rotator = Group<Brelloq::StepRotator>("Rotator");
+    condition->targetReference = rotator;
+    holder.Activate();
+    harness.Step(kSteppedFrame);
+    EXPECT_EQ(CountLogOfType(LogType_Error), 0);
+    EXPECT_TRUE(condition->IsMet()) << "the rotator at step 0";
+    rotator->ApplyStep(2.0f);
+    EXPECT_FALSE(condition->IsMet());
+    mr::Ref<Brelloq::StepAngleCondition> wrong = Add<Brelloq::StepAngleCondition>(harness.NewGameObject("Wrong"));
+    wrong->targetReference = rotator;
+    wrong->Bind();
+    EXPECT_EQ(CountLogOfType(LogType_Error), 1) << "a mode other than 1";
 }
 } // namespace
