@@ -116,12 +116,18 @@ void ProgressTrack::AddDelta(float delta)
     value += delta;
     if (changed)
         changed->Invoke(value, delta);
-    for (int32_t i = 0; linked && i < linked->get_Count(); ++i)
+    if (!linked)
+        return;
+    const int32_t count = linked->get_Count();
+    if (!linkedRanged || linkedRanged->get_Count() != count)
     {
-        mr::Ref<IFloatValue> linkedValue = linked->get_Item(i);
-        if (mr::Ref<IRangedValue> ranged = mr::As<IRangedValue>(mr::Ref<mr::Object>::FromObject(linkedValue.ObjectStart())))
-            ranged->Push(delta * linkedValue->get_Scale());
+        linkedRanged = mr::New<System::Collections::Generic::List<mr::Ref<IRangedValue>>>(count);
+        for (int32_t i = 0; i < count; ++i)
+            linkedRanged->Add(mr::As<IRangedValue>(mr::Ref<mr::Object>::FromObject(linked->get_Item(i).ObjectStart())));
     }
+    for (int32_t i = 0; i < count; ++i)
+        if (mr::Ref<IRangedValue> ranged = linkedRanged->get_Item(i))
+            ranged->Push(delta * linked->get_Item(i)->get_Scale());
 }
 
 mr::Enumerator ProgressTrack::FollowRoutine(mr::Ref<ProgressTrack> track)
@@ -181,6 +187,7 @@ MR_DESCRIBE(Brelloq::ProgressTrack, c)
     MR_FIELD(c, linked, mr::Private);
     MR_FIELD(c, changed, mr::Private);
     MR_FIELD(c, bounded, mr::Private);
+    MR_FIELD(c, linkedRanged, mr::Private);
     MR_STATIC_FIELD(c, defaultMaxSpeed, mr::Private);
     MR_CTOR(c, ctor);
     MR_METHOD(c, Restart, mr::Public);

@@ -64,6 +64,9 @@ public:
     mr::Ref<LinkedList> linked;
     mr::Ref<ChangedCallback> changed;
     bool bounded;
+    // The linked values as ranged values (null where one is not), taken again when the list's
+    // length changes: a drag frame pushes to each of them.
+    mr::Ref<System::Collections::Generic::List<mr::Ref<IRangedValue>>> linkedRanged;
 
     // source must offer both interfaces; an empty speed limit is the shared one of 50.
     void ctor(mr::Ref<IFloatValue> followed, mr::Ref<LinkedList> linkedValues, mr::Ref<ChangedCallback> onChanged, mr::Ref<SpeedCallback> speedLimit,

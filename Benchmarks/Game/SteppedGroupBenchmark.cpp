@@ -1,0 +1,193 @@
+// Stepped value groups in the script harness. The per-frame range update of 50 quarter-turn groups
+// with 4 probes each beside the same 200 ray casts made directly (the ray cast answers one fixed hit
+// through its internal call, so both sides pay the same query). A drag frame of one outer group
+// with 8 nested groups (the drag input, then the track's step that moves the poses) beside a plain
+// loop that turns the same 9 transforms by the same steps. The full collection a natural walk end
+// requests, beside the collector alone.
+#include <benchmark/benchmark.h>
+
+#include <limits>
+#include <vector>
+
+#include "Game/App/AppFlowManager.h"
+#include "Game/Stepped/StepRotator.h"
+#include "Game/World/LayerTable.h"
+#include "Managed/OndrelEngine/CoreModule/GameObject.h"
+#include "Managed/OndrelEngine/CoreModule/Transform.h"
+#include "Managed/OndrelEngine/PhysicsModule/Physics.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Tests/Runtime/Logging/ConsoleCapture.h"
+#include "Tests/Support/ScriptHarness/ScriptHarness.h"
+#include "Tests/Support/ScriptingTestHarness.h"
+
+namespace
+{
+using OndrelEngine::Vector3;
+
+constexpr int kGroups = 50;
+constexpr int kProbesPerGroup = 4;
+constexpr int kNested = 8;
+
+template <class T>
+mr::Ref<T> AddGroupScript(ScriptHarness::Harness& harness, GameObject& gameObject, bool enabled = true)
+{
+    return mr::Ref<T>::FromObject(static_cast<mr::Object*>(harness.AddScript<T>(gameObject, enabled)->GetInstance()));
+}
+
+mr::Ref<OndrelEngine::Transform> GroupTransformOf(GameObject& gameObject)
+{
+    return mr::Ref<OndrelEngine::GameObject>::FromObject(static_cast<mr::Object*>(Scripting::GetOrCreateWrapperForObject(&gameObject)))->get_transform();
+}
+
+struct GroupScene
+{
+    ConsoleCapture quiet;
+    ScriptHarness::Harness harness{{"Game.dll"}};
+    ScriptingTestHarness::FakeInternalCall ray{"OndrelEngine.Physics::INTERNAL_CALL_Internal_Raycast",
+        +[](Vector3& origin, Vector3& direction, OndrelEngine::RaycastHit& hit, float, int32_t, int32_t) {
+            hit = OndrelEngine::RaycastHit{};
+            hit.m_Point = origin + direction * 3.0f;
+            hit.m_Distance = 3.0f;
+            return true;
+        }};
+    GroupScene() { AddGroupScript<Brelloq::AppFlowManager>(harness, harness.NewGameObject("Flow"), false); }
+    ~GroupScene() { harness.DestroyAllObjects(); }
+
+    mr::Ref<Brelloq::StepRotator> Group(int probes)
+    {
+        GameObject& made = harness.NewGameObject("Group");
+        mr::Ref<Brelloq::StepRotator> group = AddGroupScript<Brelloq::StepRotator>(harness, made);
+        group->smoothed = false;
+        if (probes > 0)
+        {
+            GameObject& root = harness.NewGameObject("Probes");
+            for (int p = 0; p < probes; ++p)
+            {
+                GameObject& probe = harness.NewGameObject("Probe");
+                mr::Ref<OndrelEngine::Transform> t = GroupTransformOf(probe);
+                t->SetParent(GroupTransformOf(root), false);
+                t->set_rotation(OndrelEngine::Quaternion::Euler(0, 90.0f * static_cast<float>(p), 0));
+            }
+            group->probeRoot = GroupTransformOf(root);
+        }
+        group->Initialize();
+        group->Start();
+        group->set_enabled(true);
+        return group;
+    }
+};
+
+void BM_RangeUpdate50Groups4Probes_Engine(benchmark::State& state)
+{
+    GroupScene scene;
+    std::vector<mr::Ref<Brelloq::StepRotator>> groups;
+    for (int i = 0; i < kGroups; ++i)
+        groups.push_back(scene.Group(kProbesPerGroup));
+    for (auto _ : state)
+        for (const mr::Ref<Brelloq::StepRotator>& group : groups)
+            group->UpdateRange();
+    state.counters["rangeMax"] = groups[0]->rangeMax;
+}
+BENCHMARK(BM_RangeUpdate50Groups4Probes_Engine)->Unit(benchmark::kMicrosecond);
+
+void BM_RangeUpdate50Groups4Probes_Baseline(benchmark::State& state)
+{
+    GroupScene scene;
+    std::vector<Vector3> origins, directions;
+    for (int i = 0; i < kGroups; ++i)
+    {
+        mr::Ref<Brelloq::StepRotator> group = scene.Group(kProbesPerGroup);
+        for (mr::Ref<OndrelEngine::Transform> probe : mr::Foreach(group->probes))
+        {
+            origins.push_back(probe->get_position() + probe->get_forward() * 0.5f);
+            directions.push_back(probe->get_forward());
+        }
+    }
+    const int32_t mask = Brelloq::LayerTable::get_pickMask();
+    for (auto _ : state)
+        for (size_t i = 0; i < origins.size(); ++i)
+        {
+            OndrelEngine::RaycastHit hit{};
+            benchmark::DoNotOptimize(OndrelEngine::Physics::Raycast(origins[i], directions[i], hit, std::numeric_limits<float>::infinity(), mask));
+        }
+}
+BENCHMARK(BM_RangeUpdate50Groups4Probes_Baseline)->Unit(benchmark::kMicrosecond);
+
+void BM_DragFrameOuterWith8Nested_Engine(benchmark::State& state)
+{
+    GroupScene scene;
+    mr::Ref<Brelloq::StepRotator> outer = scene.Group(0);
+    std::vector<mr::Ref<Brelloq::StepRotator>> nested;
+    for (int i = 0; i < kNested; ++i)
+        nested.push_back(scene.Group(0));
+    // Members are read at start: a second outer group takes the nested ones.
+    GameObject& made = scene.harness.NewGameObject("Outer");
+    mr::Ref<Brelloq::StepRotator> group = AddGroupScript<Brelloq::StepRotator>(scene.harness, made);
+    group->smoothed = false;
+    for (const mr::Ref<Brelloq::StepRotator>& member : nested)
+        group->memberSources->Add(member);
+    group->Initialize();
+    group->Start();
+    group->SetDragValue(0.001f);
+    float value = group->value;
+    for (auto _ : state)
+    {
+        // The drag input, then the track's frame: the outer pose and the pushed nested poses.
+        value += 0.01f;
+        const float before = group->valueAnimator->value;
+        group->SetDragValue(value);
+        group->valueAnimator->AddDelta(group->value - before);
+    }
+    state.counters["nestedStep"] = nested[0]->valueAnimator->value;
+    (void)outer;
+}
+BENCHMARK(BM_DragFrameOuterWith8Nested_Engine)->Unit(benchmark::kMicrosecond);
+
+void BM_DragFrameOuterWith8Nested_Baseline(benchmark::State& state)
+{
+    GroupScene scene;
+    std::vector<mr::Ref<OndrelEngine::Transform>> transforms;
+    for (int i = 0; i < kNested + 1; ++i)
+        transforms.push_back(GroupTransformOf(scene.harness.NewGameObject("Turned")));
+    std::vector<float> steps(transforms.size(), 0.0f);
+    for (auto _ : state)
+        for (size_t i = 0; i < transforms.size(); ++i)
+        {
+            steps[i] += 0.01f;
+            transforms[i]->set_localRotation(OndrelEngine::Quaternion::Euler(0.0f, 0.0f, steps[i] * 90.0f));
+        }
+}
+BENCHMARK(BM_DragFrameOuterWith8Nested_Baseline)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+// The full collection a tap walk requests at its natural end, on a heap holding the game's
+// assembly and a walked scene's objects (a line of 4 pieces and a walker), beside the collection
+// of the bare harness heap.
+#include "Game/Walkers/TapWalkController.h"
+#include "Platform/ManagedRuntime/GcHeap.h"
+
+namespace
+{
+void BM_CollectionAfterAWalk_Engine(benchmark::State& state)
+{
+    GroupScene scene;
+    mr::Ref<Brelloq::TapWalkController> walker = AddGroupScript<Brelloq::TapWalkController>(scene.harness, scene.harness.NewGameObject("Walker"));
+    walker->WakeUp();
+    std::vector<mr::Ref<Brelloq::StepRotator>> groups;
+    for (int i = 0; i < kGroups; ++i)
+        groups.push_back(scene.Group(kProbesPerGroup));
+    for (auto _ : state)
+        walker->OnWalkTaskFinished(false);
+}
+BENCHMARK(BM_CollectionAfterAWalk_Engine)->Unit(benchmark::kMillisecond);
+
+void BM_CollectionAfterAWalk_Baseline(benchmark::State& state)
+{
+    GroupScene scene;
+    for (auto _ : state)
+        mr::GcHeap::Collect();
+}
+BENCHMARK(BM_CollectionAfterAWalk_Baseline)->Unit(benchmark::kMillisecond);
+} // namespace
