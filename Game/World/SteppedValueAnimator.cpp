@@ -628,6 +628,14 @@ MR_DESCRIBE(Brelloq::SteppedValueAnimator, c)
     MR_FIELD(c, isBlocked, mr::Private).NonSerialized();
     MR_FIELD(c, isNested, mr::Private).NonSerialized();
     MR_FIELD(c, debugLogging, mr::Public);
+    MR_FIELD(c, lastMinValue, mr::Private).NonSerialized();
+    MR_FIELD(c, lastMaxValue, mr::Private).NonSerialized();
+    MR_FIELD(c, lastStepSize, mr::Private).NonSerialized();
+    MR_FIELD(c, lastSnapSpeed, mr::Private).NonSerialized();
+    MR_FIELD(c, lastUnitScale, mr::Private).NonSerialized();
+    MR_FIELD(c, reportedBadSetting, mr::Private).NonSerialized();
+    MR_FIELD(c, blockerChanged, mr::Private).NonSerialized();
+    MR_FIELD(c, interactionListener, mr::Private).NonSerialized();
     MR_STATIC_FIELD(c, current, mr::Private);
     MR_STATIC_FIELD(c, all, mr::Private);
     MR_CTOR(c, ctor);
