@@ -17,7 +17,7 @@
 #include "Game/Walkers/WaypointWalker.h"
 #include "Game/Geometry/GeometryUtil.h"
 #include "Game/World/Placeable.h"
-#include "Game/World/PointerSelection.h"
+#include "Game/Picking/PointerSelection.h"
 #include "Managed/OndrelEngine/CoreModule/Events/EventCalls.h"
 #include "Managed/OndrelEngine/CoreModule/Math/Vector3.h"
 #include "Platform/ManagedRuntime/Corlib/Delegates.h"

@@ -546,7 +546,7 @@ expect_in_order "$out" \
     "AppHelpers: the scene has its UI event system" \
     "Stowaway: aboard Keepsake(Clone) with the note \"made at the end of the start-up\"" \
     "Herald: scene ready at update 2, start-up done, interaction locked, walkers 1, link version 0" \
-    "Herald: the flow asked SettingsPanel.ApplyFrameRate false, LocalizationManager.Initialize, PlatformServices.Initialize, WorldInteractionInit.Run, CloudSyncController.StartListeners, CloudSyncController.StartProgress, AnalyticsConfig.buildName 0.9.42, PointerSelection.SetGroups 1, PointerSelection.LinkGroups 1, PointerSelection.LinkAll" \
+    "Herald: the flow asked SettingsPanel.ApplyFrameRate false, LocalizationManager.Initialize, PlatformServices.Initialize, WorldInteractionInit.Run, CloudSyncController.StartListeners, CloudSyncController.StartProgress, AnalyticsConfig.buildName 0.9.42" \
     "Herald: Strider is awake, animation state 14, moving no" \
     "Herald: Strider stands on Plank, which holds it; a move while interaction is locked: refused" \
     "Herald: the bell rang; cue requests 1 -> 2"

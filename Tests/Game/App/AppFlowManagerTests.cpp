@@ -22,6 +22,7 @@
 #include "Managed/OndrelEngine/UI/Controls/PushButton.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Game/App/FlowTestSupport.h"
+#include "Tests/Support/Managed/GameFixture/PieceFixture.h"
 
 namespace
 {
@@ -140,6 +141,7 @@ protected:
         Config();
         AppHelpers::StaticsStorage().startupDone = true; // the start-up has its own test
         manager = Manager();
+        manager->proximityLinker = mr::New<GameFixture::RecordingLinker>();
         GameObject& host = harness.NewGameObject("Canvas");
         hostObject = &host;
         Add<Brelloq::ScreenHost>(host);

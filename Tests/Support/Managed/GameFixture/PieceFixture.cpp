@@ -2,6 +2,7 @@
 
 #include "Game/Pieces/ConnectionLink.h"
 #include "Game/Pieces/ConnectionPoint.h"
+#include "Game/Util/CallRecord.h"
 #include "Tests/Support/Managed/GameFixture/GameFixture.h"
 
 namespace GameFixture
@@ -34,6 +35,22 @@ void CountingLinker::LinkOnScreen(mr::Ref<Brelloq::ConnectionPoint> point)
         for (int32_t i = 0; i < partners->get_Count(); ++i)
             Brelloq::ConnectionLink::Create(point, partners->get_Item(i), false, true, 0.0f);
 }
+
+void RecordingLinker::SetGroups(mr::Array<mr::Ref<Brelloq::ConnectablePiece>> groups)
+{
+    Brelloq::CallRecord::Add(mr::String::Format(u"PointerSelection.SetGroups {0}"_ms, groups ? groups.get_Length() : 0));
+    Base::SetGroups(groups);
+}
+
+void RecordingLinker::LinkAll()
+{
+    Brelloq::CallRecord::Add(u"PointerSelection.LinkAll");
+}
+
+void RecordingLinker::LinkGroups(mr::Ref<PieceList> groups)
+{
+    Brelloq::CallRecord::Add(mr::String::Format(u"PointerSelection.LinkGroups {0}"_ms, groups ? groups->get_Count() : 0));
+}
 } // namespace GameFixture
 
 MR_DESCRIBE(GameFixture::CountingLinker, c)
@@ -45,4 +62,13 @@ MR_DESCRIBE(GameFixture::CountingLinker, c)
     MR_CTOR(c, ctor);
     MR_METHOD(c, LinkNear, mr::Public).Virtual();
     MR_METHOD(c, LinkOnScreen, mr::Public).Virtual();
+}
+
+MR_DESCRIBE(GameFixture::RecordingLinker, c)
+{
+    c.Name(GameFixture::kAssembly, "GameFixture", "RecordingLinker");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, SetGroups, mr::Public).Virtual();
+    MR_METHOD(c, LinkAll, mr::Public).Virtual();
+    MR_METHOD(c, LinkGroups, mr::Public).Virtual();
 }

@@ -1,12 +1,14 @@
 // Fixture classes of "GameFixture.dll" for the piece-graph tests: a proximity linker that counts
 // its two link calls, notes their order, and makes the transient links the test scripts for each
-// point (near links plain, on-screen links marked coincident).
+// point (near links plain, on-screen links marked coincident); and one that notes the scene
+// set-up's registration and link requests in the call record, registering for real but making
+// no links.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "Game/World/PointerSelection.h"
+#include "Game/Picking/PointerSelection.h"
 #include "Platform/ManagedRuntime/Corlib/Collections/Dictionary.h"
 
 namespace GameFixture
@@ -40,5 +42,17 @@ public:
 
 private:
     static void Add(mr::Ref<PartnerTable> table, mr::Ref<Brelloq::ConnectionPoint> point, mr::Ref<Brelloq::ConnectionPoint> partner);
+};
+
+class RecordingLinker : public Brelloq::PointerSelection
+{
+    MR_CLASS(RecordingLinker, Brelloq::PointerSelection)
+public:
+    void ctor() { Base::ctor(); }
+    // "PointerSelection.SetGroups <count>", then the real registration.
+    void SetGroups(mr::Array<mr::Ref<Brelloq::ConnectablePiece>> groups) override;
+    // "PointerSelection.LinkAll" and "PointerSelection.LinkGroups <count>" only.
+    void LinkAll() override;
+    void LinkGroups(mr::Ref<PieceList> groups) override;
 };
 } // namespace GameFixture
