@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Game/App/AppFlowManager.h"
 #include "Game/App/AppHelpers.h"
 #include "Game/Util/LiveObjects.h"
 #include "Game/Util/ObjectUtil.h"
@@ -129,6 +130,25 @@ void ConnectablePiece::InitializePoints()
         if (IsLive(points[i].Get()))
             points[i].Get()->SetPiece(this);
     }
+}
+
+void ConnectablePiece::ctor()
+{
+    attachedElements = mr::New<System::Collections::Generic::List<mr::Ref<OndrelEngine::Component>>>();
+    Base::ctor();
+}
+
+void ConnectablePiece::BeginMotion()
+{
+    ClearAllTransientLinks();
+    inMotion = true;
+}
+
+void ConnectablePiece::EndMotion()
+{
+    inMotion = false;
+    if (mr::Ref<AppFlowManager> manager = ConnectionPoint::FlowManager())
+        ++manager->linkVersion;
 }
 
 void ConnectablePiece::ClearAllTransientLinks()
@@ -294,6 +314,8 @@ MR_DESCRIBE(Brelloq::ConnectablePiece, c)
     MR_FIELD(c, liftDistance, mr::Public);
     MR_FIELD(c, attachment, mr::Private).NonSerialized();
     MR_FIELD(c, anyPointInSight, mr::Private).NonSerialized();
+    MR_FIELD(c, attachedElements, mr::Public).NonSerialized();
+    MR_FIELD(c, inMotion, mr::Private).NonSerialized();
     MR_CTOR(c, ctor);
     MR_METHOD(c, get_Parent, mr::Public).Virtual();
     MR_METHOD(c, set_Parent, mr::Public).Virtual();
@@ -304,6 +326,8 @@ MR_DESCRIBE(Brelloq::ConnectablePiece, c)
     MR_METHOD(c, OnAttachEvent, mr::Public).Virtual();
     MR_METHOD(c, InitializePoints, mr::Public);
     MR_METHOD(c, ClearAllTransientLinks, mr::Public);
+    MR_METHOD(c, BeginMotion, mr::Public);
+    MR_METHOD(c, EndMotion, mr::Public);
     MR_METHOD(c, GetLinkedPieces, mr::Public);
     MR_METHOD(c, UpdateSight, mr::Public);
     MR_METHOD(c, SetAnyPointInSight, mr::Public);

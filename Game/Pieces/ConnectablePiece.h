@@ -36,8 +36,12 @@ public:
     mr::Ref<mr::Object> attachment;
     // The result of the last UpdateSight.
     bool anyPointInSight;
+    // The movers that move this piece (they add themselves at start-up).
+    mr::Ref<System::Collections::Generic::List<mr::Ref<OndrelEngine::Component>>> attachedElements;
+    // Between BeginMotion and EndMotion.
+    bool inMotion;
 
-    void ctor() { Base::ctor(); }
+    void ctor();
 
     // ---- static helpers (any component)
     static Vector3 UpOf(mr::Ref<OndrelEngine::Component> component) { return component->get_transform()->get_up(); }
@@ -75,6 +79,11 @@ public:
     // Gives every point this piece (making the permanent links).
     void InitializePoints();
     void ClearAllTransientLinks();
+    // A mover starts moving the piece: its transient links go, and it is marked in motion.
+    void BeginMotion();
+    // The move has ended: the mark goes and the flow manager's link version moves on, so that
+    // every point rebuilds its links and sight.
+    void EndMotion();
     // The pieces linked through the enabled points, after UpdateSight; duplicates are kept.
     mr::Ref<PieceList> GetLinkedPieces(mr::Ref<LinkFilter> filter, bool refresh);
     // Whether some point is in sight (the first one found stops the test).

@@ -6,6 +6,7 @@
 #include "Game/Pieces/ConnectablePiece.h"
 #include "Game/Util/LiveObjects.h"
 #include "Game/Util/ObjectUtil.h"
+#include "Game/Util/VectorUtil.h"
 #include "Game/World/LayerTable.h"
 #include "Game/World/ParentLinks.h"
 #include "Managed/OndrelEngine/CoreModule/Camera.h"
@@ -240,6 +241,22 @@ mr::Ref<ConnectionPoint::PieceList> ConnectionPoint::FindPiecesUnder(mr::Ref<Ond
     return found;
 }
 
+bool ConnectionPoint::RaysAgree(mr::Ref<System::Collections::Generic::List<mr::Ref<ConnectionPoint>>> points)
+{
+    const int32_t count = points ? points->get_Count() : 0;
+    if (count < 2)
+        return true;
+    const OndrelEngine::Ray first = points->get_Item(0)->GetTangentRay();
+    for (int32_t i = 1; i < count; ++i)
+    {
+        const OndrelEngine::Ray ray = points->get_Item(i)->GetTangentRay();
+        const OndrelEngine::Ray reversed(ray.m_Origin, ray.m_Direction * -1.0f);
+        if (!RayUtil::SameRay(first, ray) && !RayUtil::SameRay(first, reversed))
+            return false;
+    }
+    return true;
+}
+
 mr::String ConnectionPoint::Describe()
 {
     if (!IsLive(piece))
@@ -282,6 +299,7 @@ MR_DESCRIBE(Brelloq::ConnectionPoint, c)
     MR_METHOD(c, TestLineOfSight, mr::Public);
     MR_METHOD(c, IsHitOnPieceAttachment, mr::Public);
     MR_STATIC_METHOD(c, FindPiecesUnder, mr::Public);
+    MR_STATIC_METHOD(c, RaysAgree, mr::Public);
     MR_METHOD(c, Describe, mr::Public);
     MR_METHOD(c, LogState, mr::Public);
 }

@@ -80,6 +80,9 @@ public:
     bool IsHitOnPieceAttachment(OndrelEngine::RaycastHit hit);
     // The pieces on the active direct children of the component's transform, in child order.
     static mr::Ref<PieceList> FindPiecesUnder(mr::Ref<OndrelEngine::Component> component);
+    // Whether every point's tangent ray lies on the first one's line (either way along it); an
+    // empty or one-point list agrees.
+    static bool RaysAgree(mr::Ref<System::Collections::Generic::List<mr::Ref<ConnectionPoint>>> points);
     mr::String Describe();
     void LogState();
 

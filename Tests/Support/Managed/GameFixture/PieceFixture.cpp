@@ -72,3 +72,12 @@ MR_DESCRIBE(GameFixture::RecordingLinker, c)
     MR_METHOD(c, LinkAll, mr::Public).Virtual();
     MR_METHOD(c, LinkGroups, mr::Public).Virtual();
 }
+
+MR_DESCRIBE(GameFixture::StateRecorder, c)
+{
+    c.Name(GameFixture::kAssembly, "GameFixture", "StateRecorder");
+    MR_FIELD(c, shown, mr::Public);
+    MR_FIELD(c, last, mr::Public);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, set_State, mr::Public).Virtual();
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/Behaviours/GameBehaviourBase.h"
 #include "Game/Picking/PointerSelection.h"
 #include "Platform/ManagedRuntime/Corlib/Collections/Dictionary.h"
 
@@ -54,5 +55,22 @@ public:
     // "PointerSelection.LinkAll" and "PointerSelection.LinkGroups <count>" only.
     void LinkAll() override;
     void LinkGroups(mr::Ref<PieceList> groups) override;
+};
+
+// A step behaviour whose state writes are noted: how many times it was set true, and the last
+// value set.
+class StateRecorder : public Brelloq::GameBehaviourBase
+{
+    MR_CLASS(StateRecorder, Brelloq::GameBehaviourBase)
+public:
+    int32_t shown;
+    bool last;
+    void ctor() { Base::ctor(); }
+    void set_State(bool value) override
+    {
+        last = value;
+        shown += value ? 1 : 0;
+    }
+    int32_t Shown() { return shown; }
 };
 } // namespace GameFixture
