@@ -4,17 +4,61 @@
 // stepped tween; the gesture relay and trigger with interaction off, the registry condition
 // before its set-up, and the small steps' answers.
 #include <functional>
+#include <map>
 
 #include "Game/Behaviours/GestureStepBehaviours.h"
 #include "Game/Behaviours/ObjectStateBehaviours.h"
 #include "Game/Behaviours/SmallSceneBehaviours.h"
 #include "Tests/Game/GameTestSupport.h"
+#include "Tests/Game/Util/UtilTestSupport.h"
 #include "Tests/Support/Managed/GameFixture/PieceFixture.h"
 #include "Tests/Support/Managed/GameFixture/TweenFixture.h"
 
 namespace
 {
 using GameFixture::StateRecorder;
+using MaterialRef = mr::Ref<OndrelEngine::Material>;
+
+// Two stand-in materials behind one stand-in renderer; only the first has the property. What the
+// natives were asked is kept per material.
+struct FakeMaterials
+{
+    static inline mr::Object* withProperty = nullptr;
+    static inline std::map<mr::Object*, int32_t> queues, ints;
+    static inline mr::Array<MaterialRef> shared;
+    UtilTestSupport::StandIns standIns;
+    // A material without its constructor run (it would make an engine material), marked live.
+    static MaterialRef Stand()
+    {
+        alignas(16) static uint8_t zeroedNative[512] = {};
+        MaterialRef material(mr::AllocateInstance<OndrelEngine::Material>());
+        material->cachedPtr.m_Value = reinterpret_cast<intptr_t>(zeroedNative);
+        return material;
+    }
+    MaterialRef a = Stand();
+    MaterialRef b = Stand();
+    mr::Ref<OndrelEngine::Renderer> renderer = standIns.Make<OndrelEngine::Renderer>();
+    bool reset = [this] {
+        withProperty = a.ObjectStart();
+        queues.clear();
+        ints.clear();
+        shared = mr::Array<MaterialRef>::New(2);
+        shared[0] = a;
+        shared[1] = b;
+        return true;
+    }();
+    ScriptingTestHarness::FakeInternalCall materials{"OndrelEngine.Renderer::GetSharedMaterialArray()", +[](mr::Ref<OndrelEngine::Renderer>) { return shared; }};
+    ScriptingTestHarness::FakeInternalCall id{"OndrelEngine.Shader::PropertyToID(System.String)", +[](mr::String) { return 7; }};
+    ScriptingTestHarness::FakeInternalCall has{"OndrelEngine.Material::HasProperty(System.Int32)", +[](MaterialRef m, int32_t) { return m.ObjectStart() == withProperty; }};
+    ScriptingTestHarness::FakeInternalCall queue{"OndrelEngine.Material::set_renderQueue(System.Int32)", +[](MaterialRef m, int32_t v) { queues[m.ObjectStart()] = v; }};
+    ScriptingTestHarness::FakeInternalCall setInt{"OndrelEngine.Material::SetIntImpl(System.Int32,System.Int32)", +[](MaterialRef m, int32_t, int32_t v) { ints[m.ObjectStart()] = v; }};
+    ~FakeMaterials()
+    {
+        shared = nullptr;
+        a->cachedPtr.m_Value = 0;
+        b->cachedPtr.m_Value = 0;
+    }
+};
 using GameFixture::StepProbe;
 
 class SceneBehaviourTableTest : public GameTestSupport::GameTest
@@ -154,6 +198,21 @@ TEST_F(SceneBehaviourTableTest, ObjectStateBehaviours)
                 slot->target = target;
                 slot->Forward(true);
                 EXPECT_EQ(target->shown, 1);
+            }},
+        {"MaterialQueueSetup with value 3 gives render queue 1997; a material without the property gets one error and no change",
+            [&] {
+                FakeMaterials fake;
+                mr::Ref<Brelloq::MaterialQueueSetup> setup = Add<Brelloq::MaterialQueueSetup>(harness.NewGameObject("Painted"));
+                setup->renderers = mr::Array<mr::Ref<OndrelEngine::Renderer>>::New(1);
+                setup->renderers[0] = fake.renderer;
+                const int errors = CountLog("MaterialQueueSetup: the material has no property _QueueOffset");
+                setup->set_Value(3);
+                EXPECT_EQ(FakeMaterials::queues[fake.a.ObjectStart()], 1997);
+                EXPECT_EQ(FakeMaterials::ints[fake.a.ObjectStart()], 3);
+                EXPECT_EQ(FakeMaterials::queues.count(fake.b.ObjectStart()), 0u);
+                EXPECT_EQ(CountLog("MaterialQueueSetup: the material has no property _QueueOffset") - errors, 1);
+                setup->set_Value(3);
+                EXPECT_EQ(CountLog("MaterialQueueSetup: the material has no property _QueueOffset") - errors, 1) << "the same value does nothing";
             }},
         {"MaterialQueueSetup: setting the value it holds does nothing",
             [&] {
