@@ -138,6 +138,36 @@ void ConnectablePiece::ctor()
     Base::ctor();
 }
 
+mr::Ref<ConnectablePiece> ConnectablePiece::FindLinkedGroup(mr::Ref<LinkFilter> filter, Vector3 motion)
+{
+    mr::Ref<OndrelEngine::Camera> camera = OndrelEngine::Camera::get_main();
+    if (!IsLive(camera))
+        return nullptr;
+    const Vector3 here = PositionOf(this);
+    const Vector3 seen = camera->WorldToScreenPoint(here);
+    Vector3 moved = camera->WorldToScreenPoint(here + motion) - seen;
+    moved.z = 0.0f;
+    moved = Vector3::Normalize(moved);
+    mr::Ref<PieceList> linked = GetLinkedPieces(filter, false);
+    mr::Ref<ConnectablePiece> best;
+    float bestScore = 0.0f;
+    for (int32_t i = 0; i < linked->get_Count(); ++i)
+    {
+        mr::Ref<ConnectablePiece> other = linked->get_Item(i);
+        if (!IsLive(other) || other.get() == this)
+            continue;
+        Vector3 towards = camera->WorldToScreenPoint(PositionOf(other)) - seen;
+        towards.z = 0.0f;
+        const float score = Vector3::Dot(Vector3::Normalize(towards), moved);
+        if (score >= 0.0f && (!best || score > bestScore))
+        {
+            best = other;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
 void ConnectablePiece::BeginMotion()
 {
     ClearAllTransientLinks();
@@ -326,6 +356,7 @@ MR_DESCRIBE(Brelloq::ConnectablePiece, c)
     MR_METHOD(c, OnAttachEvent, mr::Public).Virtual();
     MR_METHOD(c, InitializePoints, mr::Public);
     MR_METHOD(c, ClearAllTransientLinks, mr::Public);
+    MR_METHOD(c, FindLinkedGroup, mr::Public);
     MR_METHOD(c, BeginMotion, mr::Public);
     MR_METHOD(c, EndMotion, mr::Public);
     MR_METHOD(c, GetLinkedPieces, mr::Public);

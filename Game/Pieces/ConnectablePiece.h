@@ -79,6 +79,9 @@ public:
     // Gives every point this piece (making the permanent links).
     void InitializePoints();
     void ClearAllTransientLinks();
+    // The linked piece whose on-screen direction from this one best matches the on-screen motion
+    // (score at least 0, the first on ties), or null; the links are refreshed first.
+    mr::Ref<ConnectablePiece> FindLinkedGroup(mr::Ref<LinkFilter> filter, Vector3 motion);
     // A mover starts moving the piece: its transient links go, and it is marked in motion.
     void BeginMotion();
     // The move has ended: the mark goes and the flow manager's link version moves on, so that

@@ -63,6 +63,29 @@ void MovablePiece::EndMotion()
         if (IsLive(pieces->get_Item(i)))
             pieces->get_Item(i)->EndMotion();
 }
+void MovablePiece::Move(Vector3 delta)
+{
+    if (!active)
+        return;
+    accumulated = accumulated + delta;
+    TrySnap();
+}
+
+void MovablePiece::TrySnap()
+{
+    mr::Ref<ConnectablePiece> current = GetStandingPiece();
+    if (!IsLive(current))
+        return;
+    mr::Ref<ConnectablePiece> candidate = current->FindLinkedGroup(filter, accumulated);
+    if (!IsLive(candidate))
+        return;
+    const Vector3 forward = OndrelEngine::Camera::get_main()->get_transform()->get_forward();
+    const Vector3 step = candidate->get_transform()->get_position() - current->get_transform()->get_position();
+    const Vector3 planar = step - forward * Vector3::Dot(step, forward);
+    const Vector3 direction = Vector3::Normalize(planar);
+    if (Vector3::Dot(accumulated, direction) >= stepThreshold && StepTo(candidate))
+        accumulated = accumulated - planar;
+}
 } // namespace Brelloq
 
 MR_DESCRIBE(Brelloq::MovablePiece, c)
@@ -83,4 +106,8 @@ MR_DESCRIBE(Brelloq::MovablePiece, c)
     MR_METHOD(c, BeginMotion, mr::Public);
     MR_METHOD(c, OnMotionEnded, mr::Public);
     MR_METHOD(c, EndMotion, mr::Public);
+    MR_METHOD(c, Move, mr::Public);
+    MR_METHOD(c, TrySnap, mr::Public);
+    MR_METHOD(c, StepTo, mr::Public).Virtual();
+    MR_METHOD(c, BeginDrag, mr::Public);
 }

@@ -43,5 +43,14 @@ public:
     void OnMotionEnded();
     // While active: active goes; unless busy, the moved pieces end their motion.
     void EndMotion();
+    // A drag's motion: while active it accumulates, and steps to a linked piece when it has come
+    // far enough towards one.
+    void Move(Vector3 delta);
+    // One step to the linked piece that best matches the accumulated motion on screen, when the
+    // motion's length along it reaches stepThreshold; the motion consumed is taken off.
+    void TrySnap();
+    // Asks the walker base to move to the piece.
+    virtual bool StepTo(mr::Ref<ConnectablePiece> piece) { return MoveTo(piece, true, nullptr); }
+    void BeginDrag() { active = true; }
 };
 } // namespace Brelloq

@@ -81,3 +81,21 @@ MR_DESCRIBE(GameFixture::StateRecorder, c)
     MR_CTOR(c, ctor);
     MR_METHOD(c, set_State, mr::Public).Virtual();
 }
+
+MR_DESCRIBE(GameFixture::SteppingPiece, c)
+{
+    c.Name(GameFixture::kAssembly, "GameFixture", "SteppingPiece");
+    MR_FIELD(c, steps, mr::Public);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, StepTo, mr::Public).Virtual();
+}
+
+MR_DESCRIBE(GameFixture::MoveRecorder, c)
+{
+    c.Name(GameFixture::kAssembly, "GameFixture", "MoveRecorder").Implements<Brelloq::IMoveTarget>();
+    MR_FIELD(c, total, mr::Public);
+    MR_FIELD(c, moves, mr::Public);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Move, mr::Public).Virtual();
+    MR_METHOD(c, get_Transform, mr::Public).Virtual();
+}

@@ -10,6 +10,8 @@
 
 #include "Game/Behaviours/GameBehaviourBase.h"
 #include "Game/Picking/PointerSelection.h"
+#include "Game/Pieces/DragHelpers.h"
+#include "Game/Pieces/MovablePiece.h"
 #include "Platform/ManagedRuntime/Corlib/Collections/Dictionary.h"
 
 namespace GameFixture
@@ -72,5 +74,35 @@ public:
         shown += value ? 1 : 0;
     }
     int32_t Shown() { return shown; }
+};
+
+// A movable piece whose steps are counted instead of walked.
+class SteppingPiece : public Brelloq::MovablePiece
+{
+    MR_CLASS(SteppingPiece, Brelloq::MovablePiece)
+public:
+    int32_t steps;
+    void ctor() { Base::ctor(); }
+    bool StepTo(mr::Ref<Brelloq::ConnectablePiece> piece) override
+    {
+        ++steps;
+        return true;
+    }
+};
+
+// A move target that adds up what it is told.
+class MoveRecorder : public OndrelEngine::MonoBehaviour, public Brelloq::IMoveTarget
+{
+    MR_CLASS(MoveRecorder, OndrelEngine::MonoBehaviour)
+public:
+    OndrelEngine::Vector3 total;
+    int32_t moves;
+    void ctor() { Base::ctor(); }
+    void Move(OndrelEngine::Vector3 delta) override
+    {
+        total = total + delta;
+        ++moves;
+    }
+    mr::Ref<OndrelEngine::Transform> get_Transform() override { return get_transform(); }
 };
 } // namespace GameFixture
