@@ -2,6 +2,7 @@
 
 #include "Game/App/AppFlowManager.h"
 #include "Game/Util/LiveObjects.h"
+#include "Game/Util/ObjectUtil.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
 
 namespace Brelloq
@@ -45,6 +46,23 @@ void GestureStepTrigger::OnGesture(mr::Ref<mr::Object> sender, mr::Ref<System::E
 {
     if (AppFlowManager::IsInteractionEnabled() && IsLive(target))
         target->Complete();
+}
+
+void ToggleBinding::Awake()
+{
+    if (mr::Ref<AppFlowManager> manager = AppFlowManager::LockedSingletonInstance())
+        manager->add_SceneReady(mr::New<System::Action<>>(mr::Bind<&ToggleBinding::Bind>(mr::Ref<ToggleBinding>(this))));
+}
+
+void ToggleBinding::Bind()
+{
+    mr::Ref<OndrelEngine::UI::CheckToggle> toggle = GetComponent<OndrelEngine::UI::CheckToggle>();
+    if (!IsLive(toggle))
+    {
+        OndrelEngine::Debug::LogError(mr::Ref<mr::Object>(u"ToggleBinding: the object has no toggle"_ms), mr::Ref<OndrelEngine::Object>(this));
+        return;
+    }
+    ObjectUtil::BindToggle(toggle, mr::New<System::Action<bool>>(mr::Bind<&ToggleBinding::OnToggle>(mr::Ref<ToggleBinding>(this))));
 }
 
 void PrefabRegistryHolder::set_Current(mr::Ref<OndrelEngine::GameObject> value)
@@ -123,6 +141,15 @@ MR_DESCRIBE(Brelloq::GestureStepTrigger, c)
     MR_METHOD(c, Awake, mr::Private);
     MR_METHOD(c, Bind, mr::Public);
     MR_METHOD(c, OnGesture, mr::Private);
+}
+
+MR_DESCRIBE(Brelloq::ToggleBinding, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "ToggleBinding");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Awake, mr::Private);
+    MR_METHOD(c, Bind, mr::Public);
+    MR_METHOD(c, OnToggle, mr::Public).Virtual();
 }
 
 MR_DESCRIBE(Brelloq::PrefabRegistryHolder, c)

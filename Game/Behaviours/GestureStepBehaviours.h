@@ -6,6 +6,7 @@
 
 #include "Game/Behaviours/GameBehaviourBase.h"
 #include "Game/Singletons/Singleton.h"
+#include "Managed/OndrelEngine/UI/Controls/CheckToggle.h"
 #include "Platform/Gestures/TransformGesture.h"
 
 namespace Brelloq
@@ -33,6 +34,18 @@ public:
     void Awake();
     void Bind();
     void OnGesture(mr::Ref<mr::Object> sender, mr::Ref<System::EventArgs> arguments);
+};
+
+// Binds the toggle control on its object to its handler (the current value first, then every
+// change) once the flow manager's scene is ready.
+class ToggleBinding : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(ToggleBinding, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    void Awake();
+    void Bind();
+    virtual void OnToggle(bool value) {}
 };
 
 // The scene's current pick of a prefab registry, with a change event.

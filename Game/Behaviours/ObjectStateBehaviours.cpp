@@ -2,6 +2,7 @@
 
 #include "Game/Util/LiveObjects.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
+#include "Managed/OndrelEngine/CoreModule/Gizmos.h"
 
 namespace Brelloq
 {
@@ -53,6 +54,14 @@ void MaterialQueueSetup::Apply(int32_t v)
     }
 }
 
+void GizmoPointer::OnDrawGizmos()
+{
+    const OndrelEngine::Vector3 at = get_transform()->get_position();
+    OndrelEngine::Gizmos::set_color(OndrelEngine::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    OndrelEngine::Gizmos::DrawSphere(at, radius);
+    OndrelEngine::Gizmos::DrawLine(at, at + get_transform()->get_forward() * length);
+}
+
 void ComponentEnabler::SetDisabled(bool flag)
 {
     if (!IsLive(target))
@@ -98,6 +107,15 @@ MR_DESCRIBE(Brelloq::MaterialQueueSetup, c)
     MR_METHOD(c, Start, mr::Private);
     MR_PROPERTY(c, Value);
     MR_METHOD(c, Apply, mr::Public);
+}
+
+MR_DESCRIBE(Brelloq::GizmoPointer, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "GizmoPointer");
+    MR_FIELD(c, radius, mr::Public);
+    MR_FIELD(c, length, mr::Public);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, OnDrawGizmos, mr::Private);
 }
 
 MR_DESCRIBE(Brelloq::ActiveOnAwake, c)

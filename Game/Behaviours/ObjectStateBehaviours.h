@@ -31,6 +31,22 @@ public:
     void Apply(int32_t v);
 };
 
+// Draws a red sphere at the object and a line along its forward axis in the editor's gizmo pass.
+class GizmoPointer : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(GizmoPointer, OndrelEngine::MonoBehaviour)
+public:
+    float radius;
+    float length;
+    void ctor()
+    {
+        radius = 0.05f;
+        length = 0.2f;
+        Base::ctor();
+    }
+    void OnDrawGizmos();
+};
+
 class ActiveOnAwake : public OndrelEngine::MonoBehaviour
 {
     MR_CLASS(ActiveOnAwake, OndrelEngine::MonoBehaviour)

@@ -1,7 +1,9 @@
 #include "Game/Behaviours/SmallSceneBehaviours.h"
 
 #include "Game/Util/LiveObjects.h"
+#include "Managed/OndrelEngine/AnimationModule/Animator.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
+#include "Managed/OndrelEngine/UI/Graphics/TextGraphic.h"
 #include "Managed/OndrelEngine/CoreModule/Random.h"
 #include "Managed/OndrelEngine/CoreModule/Time.h"
 
@@ -100,7 +102,62 @@ void ParentMessageRelay::Relay(mr::Ref<mr::Object> value)
     }
     parent->SendMessage(u"OnChildRelay"_ms, value, static_cast<OndrelEngine::SendMessageOptions>(0));
 }
+void AnimatorSpeedRandomizer::Start()
+{
+    mr::Ref<OndrelEngine::Animator> animator = GetComponent<OndrelEngine::Animator>();
+    if (!IsLive(animator))
+    {
+        OndrelEngine::Debug::LogError(mr::Ref<mr::Object>(u"AnimatorSpeedRandomizer: the object has no animator"_ms), mr::Ref<OndrelEngine::Object>(this));
+        return;
+    }
+    animator->set_speed(speedRange.RandomValue());
+}
+
+void TextClearer::Start()
+{
+    if (mr::Ref<OndrelEngine::UI::TextGraphic> text = GetComponent<OndrelEngine::UI::TextGraphic>(); IsLive(text))
+        text->set_Text(u""_ms);
+}
 } // namespace Brelloq
+
+MR_DESCRIBE(Brelloq::AnimatorSpeedRandomizer, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "AnimatorSpeedRandomizer");
+    MR_FIELD(c, speedRange, mr::Public);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Start, mr::Private);
+}
+
+MR_DESCRIBE(Brelloq::TextClearer, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "TextClearer");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Start, mr::Private);
+}
+
+MR_DESCRIBE(Brelloq::WeightedList, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "WeightedList").Serializable();
+    MR_FIELD(c, first, mr::Public);
+    MR_FIELD(c, second, mr::Public);
+    MR_FIELD(c, third, mr::Public);
+    MR_FIELD(c, weight, mr::Public);
+    MR_FIELD(c, entries, mr::Public);
+    MR_CTOR(c, ctor);
+}
+
+MR_DESCRIBE(Brelloq::NamedPair, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "NamedPair");
+    MR_FIELD(c, first, mr::Public);
+    MR_FIELD(c, second, mr::Public);
+    MR_CTOR(c, ctor);
+}
+
+MR_DESCRIBE(Brelloq::ObjectFloatCallback, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "ObjectFloatCallback");
+}
 
 MR_DESCRIBE(Brelloq::TimedActivator, c)
 {

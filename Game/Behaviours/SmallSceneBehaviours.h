@@ -5,6 +5,7 @@
 
 #include "Game/Behaviours/GameBehaviourBase.h"
 #include "Game/Behaviours/PlainBehaviourBase.h"
+#include "Game/Util/FloatRange.h"
 
 namespace Brelloq
 {
@@ -81,5 +82,63 @@ class ParentMessageRelay : public OndrelEngine::MonoBehaviour
 public:
     void ctor() { Base::ctor(); }
     void Relay(mr::Ref<mr::Object> value);
+};
+
+// Gives the object's animator a random speed from speedRange at start (an error without one).
+class AnimatorSpeedRandomizer : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(AnimatorSpeedRandomizer, OndrelEngine::MonoBehaviour)
+public:
+    FloatRange speedRange;
+    void ctor() { Base::ctor(); }
+    void Start();
+};
+
+// Empties the text of the object's text graphic at start.
+class TextClearer : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(TextClearer, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    void Start();
+};
+
+// A weight and a list after three references, as the scene data stores them.
+class WeightedList : public mr::Object
+{
+    MR_CLASS(WeightedList, mr::Object)
+public:
+    mr::Ref<mr::Object> first;
+    mr::Ref<mr::Object> second;
+    mr::Ref<mr::Object> third;
+    float weight;
+    mr::Ref<System::Collections::Generic::List<mr::Ref<mr::Object>>> entries;
+    void ctor()
+    {
+        Base::ctor();
+        weight = 1.0f;
+        entries = mr::New<System::Collections::Generic::List<mr::Ref<mr::Object>>>();
+    }
+};
+
+// Two references; the constructor stores them the other way round.
+class NamedPair : public mr::Object
+{
+    MR_CLASS(NamedPair, mr::Object)
+public:
+    mr::Ref<mr::Object> first;
+    mr::Ref<mr::Object> second;
+    void ctor(mr::Ref<mr::Object> a, mr::Ref<mr::Object> b)
+    {
+        Base::ctor();
+        first = b;
+        second = a;
+    }
+};
+
+// (object, float) callbacks.
+class ObjectFloatCallback : public mr::Delegate<void(mr::Ref<mr::Object>, float)>
+{
+    MR_CLASS(ObjectFloatCallback, System::MulticastDelegate)
 };
 } // namespace Brelloq

@@ -154,6 +154,16 @@ TEST_F(SceneBehaviourTableTest, SmallSceneBehaviours)
                 EXPECT_EQ(target->shown, 1);
                 EXPECT_EQ(harness.TakeEvents(), (std::vector<std::string>{"Follow.CanActivate(off)"}));
             }},
+        {"AnimatorSpeedRandomizer without an animator logs its error; NamedPair stores its arguments the other way round",
+            [&] {
+                Add<Brelloq::AnimatorSpeedRandomizer>(harness.NewGameObject("Unanimated"));
+                Steps(1);
+                EXPECT_EQ(CountLog("AnimatorSpeedRandomizer: the object has no animator"), 1);
+                mr::Ref<mr::Object> a = mr::New<mr::Object>(), b = mr::New<mr::Object>();
+                mr::Ref<Brelloq::NamedPair> pair = mr::New<Brelloq::NamedPair>(a, b);
+                EXPECT_EQ(pair->first, b);
+                EXPECT_EQ(pair->second, a);
+            }},
         {"ParentMessageRelay on a root object only logs the error",
             [&] {
                 mr::Ref<Brelloq::ParentMessageRelay> relay = Add<Brelloq::ParentMessageRelay>(harness.NewGameObject("Root"));
