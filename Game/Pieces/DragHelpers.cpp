@@ -5,6 +5,7 @@
 #include "Game/Util/LiveObjects.h"
 #include "Managed/OndrelEngine/CoreModule/Camera.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
+#include "Managed/OndrelEngine/CoreModule/Transform.h"
 
 namespace Brelloq
 {
