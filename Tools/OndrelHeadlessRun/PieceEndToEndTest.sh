@@ -34,7 +34,8 @@ allowed_line() { # line
         "AppHelpers: the scene has its UI event system") ;; # the application start-up found the event system
         "Viewpoint takes the camera's portrait size: CameraViewpoint View2" | "Viewpoint takes the camera's landscape size: CameraViewpoint View2") ;; # the second viewpoint has no sizes of its own
         "Surveyor: "*) ;;                         # the surveyor's reports
-        "Brelloq.AppFlowManager:Start()" | "Brelloq.CameraViewpoint:Start()" | "Brelloq.Demo.Surveyor:Update()" | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a log line
+        "Picker: "*) ;;                           # the picker's reports
+        "Brelloq.AppFlowManager:Start()" | "Brelloq.CameraViewpoint:Start()" | "Brelloq.Demo.Surveyor:Update()" | "Brelloq.Demo.Picker:Update()" | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a log line
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
         "" | " ") ;;                              # the blank lines between log entries
         "frames: "*) ;;                           # the driver's summary
@@ -83,6 +84,15 @@ expect_in_order "$out" \
     "Surveyor: viewpoints View1 View2" \
     "Surveyor: camera at 3 4 -60, size 6, rig at 3 4 -60, backdrop at 3 4 920"
 [ "$(grep -c "^Surveyor: " "$out")" -eq 7 ] || fail "not seven surveyor reports"
+# Picking through the physics module's queries over the spans' box colliders (unit boxes on the
+# piece layer): a ray from 10 units before the first span meets its face at 9.5; a tap on the
+# second span picks its piece; a tap 0.3 above the third misses it and the sweep (radius 0.3 of
+# the view's size) finds it nearest on screen; off the screen nothing is asked.
+expect_in_order "$out" \
+    "Picker: the ray hits SpanA at 9.500" \
+    "Picker: on SpanB picked PieceB" \
+    "Picker: beside SpanC picked PieceC" \
+    "Picker: off the screen picked nothing (empty)"
 
 if [ "$failures" -ne 0 ]; then
     cat "$out"
