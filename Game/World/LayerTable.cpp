@@ -24,6 +24,9 @@ mr::Array<int32_t> Entries(std::initializer_list<int32_t> indices)
 void LayerTable::Initialize()
 {
     Statics& s = S();
+    // A table put back from a copy taken before the class was first initialised has no entries.
+    if (!s.layerEntries || s.layerEntries.get_Length() != kEntryCount)
+        s.layerEntries = mr::Array<int32_t>::New(kEntryCount);
     for (int32_t i = 0; i < kEntryCount; ++i)
         s.layerEntries[i] = OndrelEngine::LayerMask::NameToLayer(mr::String::FromUtf8(kLayerNames[i]));
     s.pieceLayer = s.layerEntries[1];

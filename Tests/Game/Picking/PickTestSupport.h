@@ -53,11 +53,21 @@ protected:
     mr::Ref<OndrelEngine::Camera> camera;
     ::Camera* nativeCamera = nullptr;
 
+    int32_t savedMasks[3] = {};
+
     void SetUp() override
     {
         GameTest::SetUp();
         previousScreen = SetScreenManager(&screen);
-        Brelloq::LayerTable::Initialize();
+        // The layer table's masks as the start-up makes them where the game's layer names are
+        // unknown (each stands for layer 31), put back afterwards.
+        Brelloq::LayerTable::Statics& layers = Brelloq::LayerTable::StaticsStorage();
+        savedMasks[0] = layers.pickMask;
+        savedMasks[1] = layers.rayMask;
+        savedMasks[2] = layers.pieceLayer;
+        layers.pickMask = ~(1 << 31);
+        layers.rayMask = ~(1 << 31);
+        layers.pieceLayer = -1;
         flow = Add<Brelloq::AppFlowManager>(harness.NewGameObject("Flow"), false);
         selection = flow->proximityLinker;
         camera = MainCamera(Vector3(0, 0, -10), 5.0f);
@@ -69,6 +79,10 @@ protected:
         camera = nullptr;
         GameTest::TearDown();
         SetScreenManager(previousScreen);
+        Brelloq::LayerTable::Statics& layers = Brelloq::LayerTable::StaticsStorage();
+        layers.pickMask = savedMasks[0];
+        layers.rayMask = savedMasks[1];
+        layers.pieceLayer = savedMasks[2];
     }
 
     template <class T>

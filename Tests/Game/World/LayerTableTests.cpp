@@ -85,4 +85,17 @@ TEST_F(LayerTableTest, MaskArithmetic)
     EXPECT_FALSE(LayerTable::ContainsAll(Bits({0, 3}), Bits({0, 1})));
     EXPECT_TRUE(LayerTable::ContainsAll(-1, INT32_MIN));
 }
+
+// A table put back from a copy taken before the class's first initialisation has no entries:
+// the start-up's Initialize makes them rather than failing.
+TEST_F(LayerTableTest, InitializeMakesMissingEntries)
+{
+    LayerTable::StaticsStorage() = {};
+    known = {{"Piece", 9}};
+    LayerTable::Initialize();
+    ASSERT_TRUE(LayerTable::StaticsStorage().layerEntries);
+    EXPECT_EQ(LayerTable::get_pieceLayer(), 9);
+    EXPECT_EQ(LayerTable::GetLayer(0), -1);
+}
+
 } // namespace
