@@ -369,7 +369,7 @@ MR_DESCRIBE(Brelloq::PointerSelection, c)
     MR_STATIC_FIELD(c, screenPointFilter, mr::Private);
     MR_CTOR(c, ctor);
     MR_PROPERTY_GET(c, LinkProximityLimit);
-    MR_METHOD(c, Pick, mr::Public);
+    MR_METHOD(c, Pick, mr::Public).Virtual();
     MR_METHOD(c, SetGroups, mr::Public).Virtual();
     MR_METHOD(c, LinkAll, mr::Public).Virtual();
     MR_METHOD(c, LinkGroups, mr::Public).Virtual();

@@ -77,7 +77,7 @@ public:
     // of which the predicate accepts at least one: the whole list of the first collider that
     // qualifies, or null. A position that is not finite or lies off the screen gives an empty
     // list without any query. No main camera raises NullReferenceException.
-    mr::Ref<PieceList> Pick(mr::Ref<PieceTest> predicate, float x, float y);
+    virtual mr::Ref<PieceList> Pick(mr::Ref<PieceTest> predicate, float x, float y);
     // Keeps the scene's pieces, gives their points their piece (and so their permanent links),
     // and lists those that disable their points in sight. A null element raises
     // NullReferenceException.

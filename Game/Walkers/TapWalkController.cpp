@@ -7,7 +7,7 @@
 #include "Game/Util/LiveObjects.h"
 #include "Game/Walkers/WalkerAnimator.h"
 #include "Game/World/LayerTable.h"
-#include "Game/World/PointerSelection.h"
+#include "Game/Picking/PointerSelection.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
 #include "Managed/OndrelEngine/CoreModule/Time.h"
 #include "Platform/ManagedRuntime/GcHeap.h"
@@ -49,7 +49,7 @@ void TapWalkController::OnTap(float x, float y)
     lastPickTime = now;
     mr::Ref<AppFlowManager> manager = AppFlowManager::LockedSingletonInstance();
     mr::Ref<PointerSelection> linker = IsLive(manager) ? manager->proximityLinker : nullptr;
-    lastHits = linker ? linker->Pick(mr::New<PointerSelection::PieceFilter>(mr::Bind<&TapWalkController::AcceptsPiece>(mr::Ref<TapWalkController>(this))), x, y)
+    lastHits = linker ? linker->Pick(mr::New<PieceTest>(mr::Bind<&TapWalkController::AcceptsPiece>(mr::Ref<TapWalkController>(this))), x, y)
                       : mr::New<PieceList>();
     WalkToAny(lastHits);
     // The marker goes to the first hit that is a piece (a null entry would mark nothing).

@@ -14,7 +14,7 @@
 #include "Game/World/LayerTable.h"
 #include "Game/World/ParentLinks.h"
 #include "Game/World/Placeable.h"
-#include "Game/World/PointerSelection.h"
+#include "Game/Picking/PointerSelection.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
 #include "Managed/OndrelEngine/PhysicsModule/Physics.h"

@@ -25,7 +25,7 @@ void RecordingWalker::OnArrived()
     MoveTo(next, true, nullptr);
 }
 
-mr::Ref<PickingLinker::PieceList> PickingLinker::Pick(mr::Ref<PieceFilter> filter, float x, float y)
+mr::Ref<PickingLinker::PieceList> PickingLinker::Pick(mr::Ref<Brelloq::PieceTest> filter, float x, float y)
 {
     ++pickCalls;
     mr::Ref<PieceList> picked = mr::New<PieceList>();

@@ -50,7 +50,7 @@ public:
         Base::ctor();
         picks = mr::New<PieceList>();
     }
-    mr::Ref<PieceList> Pick(mr::Ref<PieceFilter> filter, float x, float y) override;
+    mr::Ref<PieceList> Pick(mr::Ref<Brelloq::PieceTest> filter, float x, float y) override;
 };
 
 // An anchor with the values the test gives it (the world as its frame unless one is set).
