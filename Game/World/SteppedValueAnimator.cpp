@@ -132,9 +132,9 @@ void SteppedValueAnimator::Start()
     // 2. The blockers of the pieces' frames, and the walkers' one when the scene has a tap walker.
     mr::Ref<AppFlowManager> manager = AppFlowManager::LockedSingletonInstance();
     mr::Ref<PointerSelection> linker = IsLive(manager) ? manager->proximityLinker : nullptr;
-    for (int32_t i = 0; linker && linker->pieces && i < linker->pieces.get_Length(); ++i)
+    for (int32_t i = 0; linker && linker->allGroups && i < linker->allGroups.get_Length(); ++i)
     {
-        mr::Ref<ConnectablePiece> piece = linker->pieces[i].Get();
+        mr::Ref<ConnectablePiece> piece = linker->allGroups[i].Get();
         mr::Ref<OndrelEngine::Transform> frame = IsLive(piece) ? ConnectablePiece::GrandparentOf(mr::Ref<OndrelEngine::Component>(piece)) : nullptr;
         mr::Ref<OndrelEngine::Transform> holder = IsLive(frame) ? frame->get_parent() : nullptr;
         if (!IsLive(holder))
