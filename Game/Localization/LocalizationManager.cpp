@@ -1,5 +1,8 @@
 #include "Game/Localization/LocalizationManager.h"
 
+#include "Game/Localization/ArabicTextShaper.h"
+#include "Game/Localization/LocalizedTextTable.h"
+#include "Game/Localization/TextLocalizer.h"
 #include "Game/Util/CallRecord.h"
 #include "Game/Util/GameUtil.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
@@ -36,6 +39,25 @@ bool LocalizationManager::IsChineseLanguage(mr::String code)
     return units.substr(0, 2) == u"zh";
 }
 
+bool LocalizationManager::IsArabicLanguage(mr::String code)
+{
+    return code.View().substr(0, 2) == u"ar";
+}
+
+mr::Ref<LocalizedTextTable> LocalizationManager::CreateTable(mr::String resourceName)
+{
+    S().table = mr::New<LocalizedTextTable>(1, LocalizedTextTable::MakeSourceArgs(resourceName, u';'));
+    return S().table;
+}
+
+void LocalizationManager::SetLanguage(mr::String code)
+{
+    set_CurrentLanguage(code);
+    if (mr::Ref<LocalizedTextTable> table = S().table)
+        table->SetLanguage(code);
+    TextLocalizer::LocalizeEverything();
+}
+
 void LocalizationManager::Initialize()
 {
     CallRecord::Add(u"LocalizationManager.Initialize");
@@ -53,10 +75,19 @@ mr::String LocalizationManager::GetText(mr::String key, int32_t wrapWidth)
         return mr::String::Empty();
     }
     mr::String text;
-    if (S().texts && S().texts->TryGetValue(key, text))
-        return wrapWidth > 0 ? GameUtil::WrapText(text, wrapWidth) : text;
-    CallRecord::Add(mr::String::Concat(u"LocalizationManager.GetText "_ms, key));
-    return key;
+    if (mr::Ref<LocalizedTextTable> table = S().table)
+        text = table->Lookup(key);
+    else if (!S().texts || !S().texts->TryGetValue(key, text))
+    {
+        // No table yet and no text set for the key: the key itself, noted.
+        CallRecord::Add(mr::String::Concat(u"LocalizationManager.GetText "_ms, key));
+        return key;
+    }
+    if (wrapWidth > 0)
+        text = GameUtil::WrapText(text, wrapWidth);
+    if (IsArabicLanguage(get_CurrentLanguage()))
+        text = ArabicTextShaper::Shape(text, false, false);
+    return text;
 }
 
 void LocalizationManager::SetText(mr::String key, mr::String text)
@@ -73,6 +104,8 @@ void LocalizationManager::SetText(mr::String key, mr::String text)
 
 mr::String LocalizationManager::GetTableVersion()
 {
+    if (mr::Ref<LocalizedTextTable> table = S().table)
+        return table->version;
     return mr::String::FromUtf16(kDefaultTableVersion.data(), kDefaultTableVersion.size());
 }
 } // namespace Brelloq
@@ -87,7 +120,12 @@ MR_DESCRIBE(Brelloq::LocalizationManager, c)
     MR_STATIC_METHOD(c, GetLanguagePrefix, mr::Public);
     MR_STATIC_METHOD(c, Initialize, mr::Public);
     MR_STATIC_FIELD(c, texts, mr::Private);
+    MR_STATIC_FIELD(c, table, mr::Private);
+    MR_STATIC_METHOD(c, IsArabicLanguage, mr::Public);
+    MR_PROPERTY(c, Table);
+    MR_STATIC_METHOD(c, CreateTable, mr::Public);
     MR_STATIC_METHOD(c, GetText, mr::Public);
     MR_STATIC_METHOD(c, SetText, mr::Public);
     MR_STATIC_METHOD(c, GetTableVersion, mr::Public);
+    MR_STATIC_METHOD(c, SetLanguage, mr::Public);
 }
