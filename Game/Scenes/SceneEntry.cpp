@@ -6,6 +6,7 @@
 #include "Game/App/AppFlowManager.h"
 #include "Game/Behaviours/ActivationIndicator.h"
 #include "Game/Config/GameConfig.h"
+#include "Game/Guide/StepList.h"
 #include "Game/Prefs/PrefsUtil.h"
 #include "Game/Scenes/LevelGroup.h"
 #include "Game/Services/CloudSyncController.h"
@@ -55,6 +56,7 @@ void SceneEntry::ctor()
     Base::ctor();
     notes = mr::New<TextList>();
     startTime = kNotRunning;
+    steps = mr::New<StepList>();
 }
 
 void SceneEntry::Init()
@@ -432,6 +434,7 @@ MR_DESCRIBE(Brelloq::SceneEntry, c)
     MR_FIELD(c, sceneRef, mr::Public);
     MR_FIELD(c, notes, mr::Public);
     MR_FIELD(c, startTime, mr::Public).NonSerialized();
+    MR_FIELD(c, steps, mr::Public);
     MR_STATIC_FIELD(c, current, mr::Private);
     MR_STATIC_FIELD(c, lastPlayedLocal, mr::Private);
     MR_STATIC_FIELD(c, useCloudLastPlayed, mr::Private);

@@ -22,6 +22,7 @@
 namespace Brelloq
 {
 class LevelGroup;
+class StepList;
 
 class SceneEntry : public mr::Object
 {
@@ -53,6 +54,8 @@ public:
     mr::Ref<OndrelEngine::Object> sceneRef;
     mr::Ref<TextList> notes;
     float startTime;
+    // The guided steps of the entry (its guided sequence walks them).
+    mr::Ref<StepList> steps;
 
     struct Statics
     {

@@ -4,11 +4,25 @@
 
 namespace Brelloq
 {
-void FittedLabel::Refresh()
+using OndrelEngine::UI::TextGraphic;
+
+void FittedLabel::Awake()
 {
-    mr::Ref<OndrelEngine::UI::TextGraphic> text = GetComponent<OndrelEngine::UI::TextGraphic>();
-    if (OndrelEngine::Object::op_Implicit(text))
-        ObjectUtil::FitTextToRect(text, scale);
+    label = GetComponent<TextGraphic>();
+    if (!OndrelEngine::Object::op_Implicit(label))
+        return;
+    label->set_Alignment(static_cast<OndrelEngine::TextAnchor>(4));
+    label->set_HorizontalOverflow(1);
+    label->set_VerticalOverflow(1);
+}
+
+void FittedLabel::Fit()
+{
+    // A label refreshed before its object first woke (an inactive screen) is found here.
+    if (!label)
+        label = GetComponent<TextGraphic>();
+    if (OndrelEngine::Object::op_Implicit(label) && !label->get_BestFit())
+        ObjectUtil::FitTextToRect(label, scale);
 }
 } // namespace Brelloq
 
@@ -16,7 +30,10 @@ MR_DESCRIBE(Brelloq::FittedLabel, c)
 {
     c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "FittedLabel").Implements<Brelloq::IPreparable>();
     MR_FIELD(c, scale, mr::Public);
+    MR_FIELD(c, label, mr::Private);
     MR_CTOR(c, ctor);
+    MR_METHOD(c, Awake, mr::Protected).Virtual();
+    MR_METHOD(c, Fit, mr::Public).Virtual();
     MR_METHOD(c, Refresh, mr::Public).Virtual();
     MR_METHOD(c, Prepare, mr::Public).Virtual();
 }

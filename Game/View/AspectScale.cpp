@@ -57,7 +57,7 @@ MR_DESCRIBE(Brelloq::AspectScale, c)
     MR_FIELD(c, reportedNoTarget, mr::Private);
     MR_CTOR(c, ctor);
     MR_METHOD(c, CaptureScale, mr::Public);
-    MR_METHOD(c, Apply, mr::Public);
+    MR_METHOD(c, Apply, mr::Public).Virtual();
     MR_METHOD(c, ScaleForAspect, mr::Public);
     MR_METHOD(c, Start, mr::Protected).Virtual();
     MR_METHOD(c, Prepare, mr::Public).Virtual();

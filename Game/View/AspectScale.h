@@ -25,7 +25,7 @@ public:
     // scaleAtMin = scaleAtMax = the target's local scale x.
     void CaptureScale();
     // The target's local scale = ScaleForAspect(scaleAtMin, scaleAtMax, its local scale).
-    void Apply();
+    void Apply() override;
     // (a, a, a) to (b, b, b) at the screen aspect's place in the range (0 when the range is
     // empty); a NaN bound logs an error and gives current back.
     OndrelEngine::Vector3 ScaleForAspect(float a, float b, OndrelEngine::Vector3 current);
