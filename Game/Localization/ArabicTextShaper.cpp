@@ -15,47 +15,53 @@ constexpr char16_t kLineBreak = u'\n';
 constexpr char16_t kDroppedCell = 0xFFFF;
 constexpr char16_t kLam = 0xFEDD;
 
-UnicodeCategory ShaperCategory(char16_t c)
+// What the shaper asks of a character's general category, for every UTF-16 unit: built once
+// from the class library's category table (a lookup per test would dominate a line's shaping).
+enum ShaperClass : uint8_t
 {
-    return mr::CodePointCategory(c);
+    kPunctuation = 1,     // the seven punctuation categories
+    kLetterOrNumber = 2,  // cased letters and numbers
+    kLeftToRight = 4,     // cased letters, numbers, symbols and punctuation
+};
+
+uint8_t ClassOfCategory(UnicodeCategory category)
+{
+    switch (category)
+    {
+    case UnicodeCategory::UppercaseLetter:
+    case UnicodeCategory::LowercaseLetter:
+    case UnicodeCategory::DecimalDigitNumber:
+    case UnicodeCategory::LetterNumber:
+    case UnicodeCategory::OtherNumber: return kLetterOrNumber | kLeftToRight;
+    case UnicodeCategory::MathSymbol:
+    case UnicodeCategory::CurrencySymbol:
+    case UnicodeCategory::ModifierSymbol:
+    case UnicodeCategory::OtherSymbol: return kLeftToRight;
+    case UnicodeCategory::ConnectorPunctuation:
+    case UnicodeCategory::DashPunctuation:
+    case UnicodeCategory::OpenPunctuation:
+    case UnicodeCategory::ClosePunctuation:
+    case UnicodeCategory::InitialQuotePunctuation:
+    case UnicodeCategory::FinalQuotePunctuation:
+    case UnicodeCategory::OtherPunctuation: return kPunctuation | kLeftToRight;
+    default: return 0;
+    }
+}
+
+uint8_t ShaperClassOf(char16_t c)
+{
+    static const std::vector<uint8_t> classes = [] {
+        std::vector<uint8_t> built(0x10000);
+        for (uint32_t unit = 0; unit < 0x10000; ++unit)
+            built[unit] = ClassOfCategory(mr::CodePointCategory(unit));
+        return built;
+    }();
+    return classes[c];
 }
 
 bool IsShaperPunctuation(char16_t c)
 {
-    const int32_t category = static_cast<int32_t>(ShaperCategory(c));
-    return category >= static_cast<int32_t>(UnicodeCategory::ConnectorPunctuation) &&
-           category <= static_cast<int32_t>(UnicodeCategory::OtherPunctuation);
-}
-
-bool IsShaperLetterOrNumber(char16_t c)
-{
-    switch (ShaperCategory(c))
-    {
-    case UnicodeCategory::UppercaseLetter:
-    case UnicodeCategory::LowercaseLetter:
-    case UnicodeCategory::DecimalDigitNumber:
-    case UnicodeCategory::LetterNumber:
-    case UnicodeCategory::OtherNumber: return true;
-    default: return false;
-    }
-}
-
-// Numbers, cased letters, symbols and punctuation: what keeps its left-to-right order.
-bool IsShaperLeftToRight(char16_t c)
-{
-    switch (ShaperCategory(c))
-    {
-    case UnicodeCategory::UppercaseLetter:
-    case UnicodeCategory::LowercaseLetter:
-    case UnicodeCategory::DecimalDigitNumber:
-    case UnicodeCategory::LetterNumber:
-    case UnicodeCategory::OtherNumber:
-    case UnicodeCategory::MathSymbol:
-    case UnicodeCategory::CurrencySymbol:
-    case UnicodeCategory::ModifierSymbol:
-    case UnicodeCategory::OtherSymbol: return true;
-    default: return IsShaperPunctuation(c);
-    }
+    return (ShaperClassOf(c) & kPunctuation) != 0;
 }
 
 constexpr bool IsHamza(char16_t c)
@@ -110,6 +116,8 @@ struct ShaperBuffers
     std::u16string pending;
     std::u16string lines;
     std::vector<ArabicMarkPosition> marks;
+    std::vector<uint16_t> traits;
+    std::vector<uint8_t> classes;
 };
 
 ShaperBuffers& ShaperWork()
@@ -143,55 +151,111 @@ bool ArabicTextShaper::IsRightJoining(char16_t c)
     }
 }
 
+namespace
+{
+// The traits of a mapped character that the joining tests read, one bit each, computed once per
+// character of a line.
+enum JoinTrait : uint16_t
+{
+    kSpace = 1,
+    kStar = 2,
+    kCapitalA = 4,
+    kGreater = 8,
+    kLess = 16,
+    kPunct = 32,
+    kRight = 64,
+    kHamzaTrait = 128,
+    kReturn = 256,
+};
+
+uint16_t ComputeJoinTraits(char16_t c)
+{
+    uint16_t traits = IsShaperPunctuation(c) ? kPunct : 0;
+    switch (c)
+    {
+    case u' ': return traits | kSpace;
+    case u'*': return traits | kStar;
+    case u'A': return traits | kCapitalA;
+    case u'>': return traits | kGreater;
+    case u'<': return traits | kLess;
+    case u'\r': return traits | kReturn;
+    case 0xFE80: return traits | kHamzaTrait;
+    default: return ArabicTextShaper::IsRightJoining(c) ? static_cast<uint16_t>(traits | kRight) : traits;
+    }
+}
+
+// The traits of every UTF-16 unit, built once.
+uint16_t JoinTraitsOf(char16_t c)
+{
+    static const std::vector<uint16_t> table = [] {
+        std::vector<uint16_t> built(0x10000);
+        for (uint32_t unit = 0; unit < 0x10000; ++unit)
+            built[unit] = ComputeJoinTraits(static_cast<char16_t>(unit));
+        return built;
+    }();
+    return table[c];
+}
+
+// The tests on traits: t[i] are the traits of m[i].
+constexpr uint16_t kMedialPrevBreaks = kSpace | kStar | kGreater | kLess | kPunct | kRight | kHamzaTrait;
+constexpr uint16_t kWordStartPrev = kSpace | kStar | kCapitalA | kGreater | kLess | kPunct | kRight | kHamzaTrait;
+constexpr uint16_t kMedialNextBreaks = kSpace | kReturn | kCapitalA | kGreater | kHamzaTrait | kPunct;
+constexpr uint16_t kInitialNextBreaks = kSpace | kHamzaTrait | kPunct;
+
+bool MedialByTraits(const uint16_t* t, size_t n, size_t i)
+{
+    return i > 0 && i + 1 < n && !(t[i] & (kSpace | kRight | kHamzaTrait)) && !(t[i - 1] & kMedialPrevBreaks) && !(t[i + 1] & kMedialNextBreaks);
+}
+
+bool FinalByTraits(const uint16_t* t, size_t n, size_t i)
+{
+    return i > 0 && i < n && !(t[i - 1] & kWordStartPrev) && !(t[i] & (kSpace | kHamzaTrait));
+}
+
+bool InitialByTraits(const uint16_t* t, size_t n, size_t i)
+{
+    if (i >= n || (i > 0 && !(t[i - 1] & kWordStartPrev)))
+        return false;
+    return !(t[i] & (kSpace | kRight | kHamzaTrait)) && i + 1 < n && !(t[i + 1] & kInitialNextBreaks);
+}
+
+template <class Test>
+bool TestOnView(std::u16string_view m, size_t i, Test test)
+{
+    // The traits of the three characters the tests can read.
+    uint16_t t[3] = {};
+    const size_t from = i > 0 ? i - 1 : 0;
+    for (size_t k = from; k < m.size() && k <= i + 1; ++k)
+        t[k - from] = JoinTraitsOf(m[k]);
+    // Re-based so that index i of the line is index i - from of t.
+    return test(t, std::min(m.size() - from, size_t(3)), i - from);
+}
+} // namespace
+
 bool ArabicTextShaper::TakesMedialForm(std::u16string_view m, size_t i)
 {
-    const size_t n = m.size();
-    if (i == 0 || i + 1 >= n)
-        return false;
-    const char16_t prev = m[i - 1], cur = m[i], next = m[i + 1];
-    if (cur == u' ' || IsRightJoining(cur) || IsHamza(cur))
-        return false;
-    if (prev == u' ' || prev == u'*' || prev == u'>' || prev == u'<' || IsShaperPunctuation(prev) || IsRightJoining(prev) || IsHamza(prev))
-        return false;
-    return !(next == u' ' || next == u'\r' || next == u'A' || next == u'>' || IsHamza(next) || IsShaperPunctuation(next));
+    return i < m.size() && TestOnView(m, i, MedialByTraits);
 }
 
 bool ArabicTextShaper::TakesFinalForm(std::u16string_view m, size_t i)
 {
-    if (i == 0 || i >= m.size())
-        return false;
-    const char16_t prev = m[i - 1], cur = m[i];
-    if (prev == u' ' || prev == u'*' || prev == u'A' || prev == u'>' || prev == u'<' || IsShaperPunctuation(prev) || IsRightJoining(prev) ||
-        IsHamza(prev))
-        return false;
-    return cur != u' ' && !IsHamza(cur);
+    return i < m.size() && TestOnView(m, i, FinalByTraits);
 }
 
 bool ArabicTextShaper::TakesInitialForm(std::u16string_view m, size_t i)
 {
-    const size_t n = m.size();
-    if (i >= n)
-        return false;
-    if (i > 0)
-    {
-        const char16_t prev = m[i - 1];
-        const bool startsWord = prev == u' ' || prev == u'*' || prev == u'A' || prev == u'>' || prev == u'<' || IsShaperPunctuation(prev) ||
-                                IsRightJoining(prev) || IsHamza(prev);
-        if (!startsWord)
-            return false;
-    }
-    const char16_t cur = m[i];
-    if (cur == u' ' || IsRightJoining(cur) || IsHamza(cur) || i + 1 >= n)
-        return false;
-    const char16_t next = m[i + 1];
-    return next != u' ' && !IsHamza(next) && !IsShaperPunctuation(next);
+    return i < m.size() && TestOnView(m, i, InitialByTraits);
 }
 
 void ArabicTextShaper::StripMarks(std::u16string_view line, std::u16string& stripped, std::vector<ArabicMarkPosition>& marks)
 {
     stripped.clear();
     marks.clear();
-    for (size_t i = 0; i < line.size(); ++i)
+    size_t first = 0;
+    while (first < line.size() && !IsMark(line[first]))
+        ++first;
+    stripped.assign(line.substr(0, first));
+    for (size_t i = first; i < line.size(); ++i)
     {
         if (IsMark(line[i]))
             marks.push_back({line[i], static_cast<int32_t>(i)});
@@ -229,10 +293,15 @@ void ArabicTextShaper::ShapeLineInto(std::u16string_view line, std::u16string& r
     std::u16string& m = work.mapped;
     std::u16string& out = work.stripped; // starts as the unmapped characters
     m.assign(out);
-    for (char16_t& c : m)
-        c = ArabicLetterTable::ToIsolatedForm(c);
-
     const size_t n = m.size();
+    work.traits.resize(n);
+    uint16_t* traits = work.traits.data();
+    for (size_t i = 0; i < n; ++i)
+    {
+        m[i] = ArabicLetterTable::ToIsolatedForm(m[i]);
+        traits[i] = JoinTraitsOf(m[i]);
+    }
+
     for (size_t i = 0; i < n; ++i)
     {
         bool lamAlef = false;
@@ -241,17 +310,18 @@ void ArabicTextShaper::ShapeLineInto(std::u16string_view line, std::u16string& r
             if (const char16_t code = LamAlefCode(m[i + 1]); code != 0)
             {
                 m[i] = code;
+                traits[i] = JoinTraitsOf(code);
                 out[i + 1] = kDroppedCell;
                 lamAlef = true;
             }
         }
         if (!IsPassedThrough(m[i]))
         {
-            if (TakesMedialForm(m, i))
+            if (MedialByTraits(traits, n, i))
                 out[i] = static_cast<char16_t>(m[i] + 3);
-            else if (TakesFinalForm(m, i))
+            else if (FinalByTraits(traits, n, i))
                 out[i] = static_cast<char16_t>(m[i] + 1);
-            else if (TakesInitialForm(m, i))
+            else if (InitialByTraits(traits, n, i))
                 out[i] = static_cast<char16_t>(m[i] + 2);
         }
         if (lamAlef)
@@ -264,36 +334,45 @@ void ArabicTextShaper::ShapeLineInto(std::u16string_view line, std::u16string& r
 
     // Visual order: walk from the end; runs that read left to right are collected and put out in
     // their input order when the walk meets a right-to-left character.
-    std::u16string& visual = work.output;
+    const size_t count = out.size();
+    work.classes.resize(count);
+    uint8_t* classes = work.classes.data();
+    for (size_t k = 0; k < count; ++k)
+        classes[k] = ShaperClassOf(out[k]);
     std::u16string& pending = work.pending;
-    visual.clear();
     pending.clear();
+    const size_t start = result.size();
+    result.resize(start + count);
+    char16_t* visual = result.data() + start;
+    size_t written = 0;
     const auto flush = [&] {
-        visual.append(pending.rbegin(), pending.rend());
+        for (size_t p = pending.size(); p-- > 0;)
+            visual[written++] = pending[p];
         pending.clear();
     };
-    const size_t count = out.size();
     for (size_t k = count; k-- > 0;)
     {
         const char16_t c = out[k];
+        const uint8_t cls = classes[k];
         const bool inner = k > 0 && k + 1 < count;
-        if (IsShaperPunctuation(c) && inner && (IsShaperPunctuation(out[k - 1]) || IsShaperPunctuation(out[k + 1])))
-            visual.push_back(ShaperMirrored(c));
-        else if (c == u' ' && inner && IsShaperLetterOrNumber(out[k - 1]) && IsShaperLetterOrNumber(out[k + 1]))
+        if ((cls & kPunctuation) && inner && ((classes[k - 1] | classes[k + 1]) & kPunctuation))
+            visual[written++] = ShaperMirrored(c);
+        else if (c == u' ' && inner && (classes[k - 1] & kLetterOrNumber) && (classes[k + 1] & kLetterOrNumber))
             pending.push_back(c);
-        else if (IsShaperLeftToRight(c))
+        else if (cls & kLeftToRight)
             pending.push_back(ShaperMirrored(c));
         else if (c >= 0xD800 && c <= 0xDFFF)
             pending.push_back(c);
         else
         {
-            flush();
+            if (!pending.empty())
+                flush();
             if (c != kDroppedCell)
-                visual.push_back(c);
+                visual[written++] = c;
         }
     }
     flush();
-    result.append(visual);
+    result.resize(start + written);
 }
 
 mr::String ArabicTextShaper::ShapeLine(mr::String line)

@@ -11,41 +11,49 @@ namespace Brelloq
 {
 namespace
 {
-mr::String LoaderText(std::u16string_view text)
+// Calls each(line, number) for every non-empty line of text, split at a CR LF pair, a CR or an LF
+// (the line separators, longest first), numbering only the non-empty lines from 1; stops early
+// when each returns false. The lines are views into text: reading a table makes no line copies.
+template <class F>
+void ForEachTableLine(std::u16string_view text, F each)
+{
+    int32_t number = 0;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = start;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        if (end > start && !each(text.substr(start, end - start), ++number))
+            return;
+        if (end >= text.size())
+            return;
+        start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+    }
+}
+
+mr::String LoaderViewText(std::u16string_view text)
 {
     return mr::String::FromUtf16(text.data(), text.size());
 }
 
-// The line separators, longest first so that a CR LF pair is one break; the last is what a
-// looked-up text's line-break marker becomes.
-mr::Array<mr::String> TableLineSeparators()
+// The cells of a line after its first delimiter (empty cells kept); none without a delimiter.
+mr::Array<mr::String> TableCellsAfterKey(std::u16string_view line, char16_t delimiter)
 {
-    mr::Array<mr::String> separators = mr::Array<mr::String>::New(3);
-    separators.Data()[0] = u"\r\n"_ms;
-    separators.Data()[1] = u"\r"_ms;
-    separators.Data()[2] = u"\n"_ms;
-    return separators;
+    const size_t at = line.find(delimiter);
+    if (at == std::u16string_view::npos)
+        return mr::Array<mr::String>::New(0);
+    return LoaderViewText(line.substr(at + 1)).Split(delimiter);
 }
 
-// The text of a line before its first delimiter; a line without one is not a table line.
-mr::String TableLineKey(mr::String line, char16_t delimiter, int32_t number)
+bool IsTableComment(std::u16string_view line, char16_t delimiter)
 {
-    const int32_t at = line.IndexOf(delimiter);
-    if (at < 0)
-        mr::Throw<System::Exception>(mr::String::Format(u"Text table line {0} has no delimiter"_ms, number));
-    return line.Substring(0, at);
+    return line.starts_with(TextTableText::kCommentMarker) && line.back() == delimiter;
 }
 
-mr::Array<mr::String> TableCellsAfterKey(mr::String line, char16_t delimiter)
+[[noreturn]] void TableFailure(mr::String text)
 {
-    const int32_t at = line.IndexOf(delimiter);
-    return line.Substring(at + 1).Split(delimiter);
-}
-
-bool IsTableComment(mr::String line, char16_t delimiter)
-{
-    std::u16string_view units = line.View();
-    return units.starts_with(TextTableText::kCommentMarker) && !units.empty() && units.back() == delimiter;
+    mr::Throw<System::Exception>(text);
 }
 } // namespace
 
@@ -87,31 +95,51 @@ mr::String TextTableLoader::LoadText(mr::String name)
 mr::Array<mr::String> TextTableLoader::SplitLines(mr::String name, mr::String text)
 {
     S().cache->set_Item(name, text);
-    if (!text)
-        return mr::Array<mr::String>::New(0);
-    return text.Split(TableLineSeparators(), System::StringSplitOptions::RemoveEmptyEntries);
+    int32_t count = 0;
+    ForEachTableLine(text.View(), [&](std::u16string_view, int32_t) { return ++count > 0; });
+    mr::Array<mr::String> lines = mr::Array<mr::String>::New(count);
+    ForEachTableLine(text.View(), [&](std::u16string_view line, int32_t number) {
+        lines.Data()[number - 1] = LoaderViewText(line);
+        return true;
+    });
+    return lines;
 }
 
 bool TextTableLoader::ParseLanguages(mr::Ref<LocalizedTextTable> table, mr::String name, char16_t delimiter, mr::String text)
 {
     try
     {
-        mr::Array<mr::String> lines = mr::String::IsNullOrEmpty(text) ? LoadLines(name) : SplitLines(name, text);
-        if (lines.get_Length() == 0)
-            mr::Throw<System::Exception>(mr::String::Concat(u"Text table has no lines: "_ms, name));
-        mr::String header = TableLineKey(lines.Data()[0], delimiter, 1);
-        if (!header.Equals(LoaderText(TextTableText::kHeaderMarker)))
+        // As SplitLines and LoadLines: a given text replaces the cached one.
+        if (mr::String::IsNullOrEmpty(text))
+            text = LoadText(name);
+        else
+            S().cache->set_Item(name, text);
+        std::u16string_view lines[2];
+        int32_t count = 0;
+        ForEachTableLine(text.View(), [&](std::u16string_view line, int32_t) {
+            lines[count++] = line;
+            return count < 2;
+        });
+        if (count == 0)
+            TableFailure(mr::String::Concat(u"Text table has no lines: "_ms, name));
+        const size_t headerEnd = lines[0].find(delimiter);
+        if (headerEnd == std::u16string_view::npos)
+            TableFailure(u"Text table line 1 has no delimiter"_ms);
+        if (lines[0].substr(0, headerEnd) != TextTableText::kHeaderMarker)
         {
-            OndrelEngine::Debug::LogError(mr::String::Concat(u"Text table header not recognised, found: "_ms, header));
+            OndrelEngine::Debug::LogError(mr::String::Concat(u"Text table header not recognised, found: "_ms, LoaderViewText(lines[0].substr(0, headerEnd))));
             return false;
         }
-        if (lines.get_Length() < 2)
-            mr::Throw<System::Exception>(mr::String::Concat(u"Text table has no version line: "_ms, name));
-        table->version = TableLineKey(lines.Data()[1], delimiter, 2);
-        mr::Array<mr::String> codes = TableCellsAfterKey(lines.Data()[0], delimiter);
-        mr::Array<mr::String> names = TableCellsAfterKey(lines.Data()[1], delimiter);
+        if (count < 2)
+            TableFailure(mr::String::Concat(u"Text table has no version line: "_ms, name));
+        const size_t versionEnd = lines[1].find(delimiter);
+        if (versionEnd == std::u16string_view::npos)
+            TableFailure(u"Text table line 2 has no delimiter"_ms);
+        table->version = LoaderViewText(lines[1].substr(0, versionEnd));
+        mr::Array<mr::String> codes = TableCellsAfterKey(lines[0], delimiter);
+        mr::Array<mr::String> names = TableCellsAfterKey(lines[1], delimiter);
         if (names.get_Length() < codes.get_Length())
-            mr::Throw<System::Exception>(mr::String::Format(u"Text table names {0} languages but {1} display names"_ms, codes.get_Length(), names.get_Length()));
+            TableFailure(mr::String::Format(u"Text table names {0} languages but {1} display names"_ms, codes.get_Length(), names.get_Length()));
         for (int32_t i = 0; i < codes.get_Length(); ++i)
             table->languages->Set(codes.Data()[i], names.Data()[i]);
         return true;
@@ -126,34 +154,58 @@ bool TextTableLoader::ParseLanguages(mr::Ref<LocalizedTextTable> table, mr::Stri
 
 void TextTableLoader::ParseTexts(mr::Ref<LocalizedTextTable> table, mr::String name, char16_t delimiter, mr::String language)
 {
-    mr::Array<mr::String> lines = LoadLines(name);
-    if (lines.get_Length() == 0)
-        mr::Throw<System::Exception>(mr::String::Concat(u"Text table has no lines: "_ms, name));
+    mr::String text = LoadText(name); // normally a cache hit
+    std::u16string_view header;
+    ForEachTableLine(text.View(), [&](std::u16string_view line, int32_t) {
+        header = line;
+        return false;
+    });
+    if (header.empty())
+        TableFailure(mr::String::Concat(u"Text table has no lines: "_ms, name));
     // Empty header cells count as columns, as they do in the data lines; an empty code is never
     // chosen, so a gap in the header cannot shift the languages after it.
-    mr::Array<mr::String> titles = TableCellsAfterKey(lines.Data()[0], delimiter);
     int32_t column = -1;
-    if (!mr::String::IsNullOrEmpty(language))
-        for (int32_t i = 0; i < titles.get_Length() && column < 0; ++i)
-            if (titles.Data()[i].Equals(language))
-                column = i;
-    if (column < 0)
-        mr::Throw<System::Exception>(mr::String::Concat(u"Text table has no column for the language "_ms, language));
-    for (int32_t i = 1; i < lines.get_Length(); ++i)
+    if (!mr::String::IsNullOrEmpty(language) && header.find(delimiter) != std::u16string_view::npos)
     {
-        mr::String line = lines.Data()[i];
-        if (IsTableComment(line, delimiter))
-            continue;
-        mr::Array<mr::String> cells = line.Split(delimiter);
-        mr::String key = cells.Data()[0];
-        if (cells.get_Length() < column + 2)
+        std::u16string_view titles = header.substr(header.find(delimiter) + 1);
+        for (int32_t i = 0; column < 0; ++i)
+        {
+            const size_t end = titles.find(delimiter);
+            if (titles.substr(0, end) == language.View())
+                column = i;
+            if (end == std::u16string_view::npos)
+                break;
+            titles.remove_prefix(end + 1);
+        }
+    }
+    if (column < 0)
+        TableFailure(mr::String::Concat(u"Text table has no column for the language "_ms, language));
+    mr::Ref<StringTable::Map> texts = table->texts->map;
+    ForEachTableLine(text.View(), [&](std::u16string_view line, int32_t number) {
+        if (number == 1 || IsTableComment(line, delimiter))
+            return true;
+        // The key is the first cell; the text is the cell after it at the language's column.
+        const size_t keyEnd = line.find(delimiter);
+        std::u16string_view key = line.substr(0, keyEnd);
+        std::u16string_view rest = keyEnd == std::u16string_view::npos ? std::u16string_view() : line.substr(keyEnd + 1);
+        bool found = keyEnd != std::u16string_view::npos;
+        for (int32_t i = 0; found && i < column; ++i)
+        {
+            const size_t end = rest.find(delimiter);
+            found = end != std::u16string_view::npos;
+            if (found)
+                rest.remove_prefix(end + 1);
+        }
+        if (!found)
         {
             // One short line loses only its own text.
-            OndrelEngine::Debug::LogWarning(mr::String::Format(u"Text table line {0} (key {1}) has too few cells; skipped"_ms, i + 1, key));
-            continue;
+            OndrelEngine::Debug::LogWarning(
+                mr::String::Format(u"Text table line {0} (key {1}) has too few cells; skipped"_ms, number, LoaderViewText(key)));
+            return true;
         }
-        table->texts->Set(key, LocalizedTextTable::Unescape(cells.Data()[column + 1]));
-    }
+        texts->set_Item(LoaderViewText(key), LocalizedTextTable::Unescape(LoaderViewText(rest.substr(0, rest.find(delimiter)))));
+        return true;
+    });
     table->language = language;
     table->sourceName = name;
 }
