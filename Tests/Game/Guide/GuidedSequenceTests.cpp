@@ -12,6 +12,7 @@
 #include "Game/Localization/LocalizedTextTable.h"
 #include "Game/Localization/TextTableLoader.h"
 #include "Game/Services/CloudSyncController.h"
+#include "Managed/OndrelEngine/CoreModule/Input.h"
 #include "Tests/Game/App/FlowTestSupport.h"
 
 namespace
@@ -26,14 +27,14 @@ class GuidedSequenceTest : public FlowTestSupport::FlowTest
 protected:
     static inline bool s_TapEnds = false;
     static inline bool s_MouseUp0 = false;
-    FakeInternalCall touchCount{"OndrelEngine.Input::get_touchCount()", +[]() { return s_TapEnds ? 1 : 0; }};
-    FakeInternalCall getTouch{"OndrelEngine.Input::INTERNAL_CALL_GetTouch", +[](int32_t, OndrelEngine::Touch& value) {
+    FlowTestSupport::FakeInternalCall touchCount{"OndrelEngine.Input::get_touchCount()", +[]() { return s_TapEnds ? 1 : 0; }};
+    FlowTestSupport::FakeInternalCall getTouch{"OndrelEngine.Input::INTERNAL_CALL_GetTouch", +[](int32_t, OndrelEngine::Touch& value) {
         value = OndrelEngine::Touch{};
         value.m_TapCount = 1;
         value.m_Phase = OndrelEngine::TouchPhase::Ended;
     }};
-    FakeInternalCall keyDown{"OndrelEngine.Input::GetKeyDownInt(System.Int32)", +[](int32_t) { return false; }};
-    FakeInternalCall mouseUp{"OndrelEngine.Input::GetMouseButtonUp(System.Int32)", +[](int32_t button) { return button == 0 && s_MouseUp0; }};
+    FlowTestSupport::FakeInternalCall keyDown{"OndrelEngine.Input::GetKeyDownInt(System.Int32)", +[](int32_t) { return false; }};
+    FlowTestSupport::FakeInternalCall mouseUp{"OndrelEngine.Input::GetMouseButtonUp(System.Int32)", +[](int32_t button) { return button == 0 && s_MouseUp0; }};
 
     mr::Ref<GuidedSequence> guide;
     mr::Ref<OndrelEngine::UI::TextGraphic> label;

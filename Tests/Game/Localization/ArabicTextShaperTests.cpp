@@ -165,7 +165,9 @@ TEST_F(ArabicTextShaperTest, LetterTableMatchesTheUnicodeReference)
                 if (decomposition.letter == entry.letter && decomposition.kind == kinds[k] && SamePresentationBlock(code, entry.isolated))
                     found.push_back(code);
             if (k == 0)
+            {
                 ASSERT_EQ(found.size(), 1u);
+            }
             if (found.empty())
                 continue;
             hasInitial = hasInitial || k == 2;

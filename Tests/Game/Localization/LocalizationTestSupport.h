@@ -13,6 +13,7 @@
 #include "Game/Localization/TextTableLoader.h"
 #include "Managed/OndrelEngine/CoreModule/TextAsset.h"
 #include "Managed/OndrelEngine/UI/Graphics/TextGraphic.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Tests/Game/GameTestSupport.h"
 #include "Tests/Support/SourceDirectory.h"
