@@ -216,9 +216,9 @@ TEST_F(TextTableTest, TheCacheKeepsTheLastTextGivenForAName)
 TEST_F(TextTableTest, ManagerTextIsLookedUpWrappedAndShaped)
 {
     TextResources resources;
-    // Without a table: logged, empty.
-    EXPECT_EQ(Utf8(LocalizationManager::GetText(u"menu.title"_ms, -1)), "");
-    EXPECT_EQ(CountLogOfType(LogType_Error), 1);
+    // Without a table and without a text set for it: the key itself, and no error.
+    EXPECT_EQ(Utf8(LocalizationManager::GetText(u"menu.title"_ms, -1)), "menu.title");
+    EXPECT_EQ(CountLogOfType(LogType_Error), 0);
 
     UseLanguage("en");
     mr::Ref<LocalizedTextTable> table = LocalizationManager::CreateTable(u"Texts"_ms);
