@@ -64,8 +64,9 @@ std::vector<int> GridNeighbours(int i)
 }
 
 // The grid as a scene: a collider object per cell with the piece on its child and one point per
-// neighbour; each neighbour pair joined by a permanent link (a target). The flow manager's linker
-// is the recording least one, so stale points cost no physics.
+// neighbour; each neighbour pair joined by a permanent link (a target). The flow manager has no
+// proximity linker, so stale points make no transient links (no physics, no camera) and the
+// search walks the permanent links alone.
 struct GridScene
 {
     ScriptHarness::Harness harness{{"Game.dll"}};
@@ -80,6 +81,7 @@ struct GridScene
     {
         flow = mr::Ref<Brelloq::AppFlowManager>::FromObject(
             static_cast<mr::Object*>(harness.AddScript<Brelloq::AppFlowManager>(harness.NewGameObject("Flow"), false)->GetInstance()));
+        flow->proximityLinker = nullptr;
         std::vector<std::vector<mr::Ref<ConnectionPoint>>> points(kPieces);
         for (int i = 0; i < kPieces; ++i)
         {

@@ -643,25 +643,33 @@ INSTANTIATE_TEST_SUITE_P(Levels, ForwardLoopGLESMesa, ::testing::Values(1, 2));
 // clip from 1 to 20, so a quad at view depth z reads z / 20.
 class CameraDepthTextureGLESMesa : public ForwardLoopGLESMesa
 {
+protected:
+    // The camera asking for the depth texture mode and the viewer drawing after it over the
+    // viewport, both at z = -10 clipping from 1 to 20.
+    void MakeDepthCameras(int32_t mode, const Rectf& viewerViewport, Camera*& main, Camera*& viewer)
+    {
+        main = m_World.MakeCamera("main", 0.0f, Vector3f(0.0f, 0.0f, -10.0f));
+        viewer = m_World.MakeCamera("viewer", 1.0f, Vector3f(0.0f, 0.0f, -10.0f));
+        main->SetDepthTextureMode(mode);
+        viewer->SetNormalizedViewportRect(viewerViewport);
+        for (Camera* camera : {main, viewer})
+        {
+            camera->SetNear(1.0f);
+            camera->SetFar(20.0f);
+            camera->SetClearFlags(kCameraClearSolidColor);
+            camera->SetBackgroundColor(kBackground);
+            camera->ResetAspect();
+        }
+    }
 };
 
 TEST_P(CameraDepthTextureGLESMesa, ASecondCameraReadsTheFirstCamerasDepthAsLinearDepth)
 {
     m_WithCaster = true;
     ONDREL_EXPECT_GL_CONTEXT(Start());
-    Camera* main = m_World.MakeCamera("main", 0.0f, Vector3f(0.0f, 0.0f, -10.0f));
-    Camera* viewer = m_World.MakeCamera("viewer", 1.0f, Vector3f(0.0f, 0.0f, -10.0f));
-    for (Camera* camera : {main, viewer})
-    {
-        camera->SetNear(1.0f);
-        camera->SetFar(20.0f);
-        camera->SetClearFlags(kCameraClearSolidColor);
-        camera->SetBackgroundColor(kBackground);
-    }
-    main->SetDepthTextureMode(kDepthTextureDepth);
-    viewer->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 0.5f, 0.5f});
-    for (Camera* camera : {main, viewer})
-        camera->ResetAspect();
+    Camera* main = nullptr;
+    Camera* viewer = nullptr;
+    MakeDepthCameras(kDepthTextureDepth, Rectf{0.0f, 0.0f, 0.5f, 0.5f}, main, viewer);
     std::vector<FixtureQuad> opaque;
     for (const FixtureQuad& q : FirstPictureQuads())
         if (!q.look.blended)
@@ -702,17 +710,9 @@ TEST_P(CameraDepthTextureGLESMesa, TheDepthNormalsTextureHoldsTheViewNormalsOfAS
 {
     ONDREL_EXPECT_GL_CONTEXT(Start());
     UseDepthNormalsShader();
-    Camera* main = m_World.MakeCamera("main", 0.0f, Vector3f(0.0f, 0.0f, -10.0f));
-    Camera* viewer = m_World.MakeCamera("viewer", 1.0f, Vector3f(0.0f, 0.0f, -10.0f));
-    for (Camera* camera : {main, viewer})
-    {
-        camera->SetNear(1.0f);
-        camera->SetFar(20.0f);
-        camera->SetClearFlags(kCameraClearSolidColor);
-        camera->SetBackgroundColor(kBackground);
-        camera->ResetAspect();
-    }
-    main->SetDepthTextureMode(kDepthTextureDepthNormals);
+    Camera* main = nullptr;
+    Camera* viewer = nullptr;
+    MakeDepthCameras(kDepthTextureDepthNormals, Rectf{0.0f, 0.0f, 1.0f, 1.0f}, main, viewer);
     const Vector3f centre(0.0f, 0.0f, 2.0f);
     const float radius = 2.0f;
     FixtureQuad ball{"sphere", centre, 2.0f * radius, {ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f), false}, -1};
