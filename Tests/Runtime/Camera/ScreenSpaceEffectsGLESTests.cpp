@@ -1,8 +1,11 @@
 // The camera's screen-space drawing on Mesa through its baked shaders: a GUI texture nine-sliced
-// into the whole target (each pixel checked against the slice its texel comes from), three halos
-// in one draw, and a lens flare fading in and out.
+// into the whole target (each pixel checked against the slice its texel comes from), a rounded
+// rectangle filled and framed, three halos in one draw, and a lens flare fading in and out (its
+// visible frame kept as a golden image).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,7 @@
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
 #include "Tests/Runtime/GfxDevice/GLES/RendererGLESFixture.h"
+#include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/SourceDirectory.h"
 #include "Tools/OndrelAssetBaker/ShaderBaker.h"
 
@@ -73,20 +77,34 @@ protected:
         m_PreviousMapper = GetGameManagerIfExists(4);
         m_Mapper = Own(static_cast<ScriptMapper*>(Object::Produce(&ClassType::ScriptMapper, &ClassType::ScriptMapper, 0, kMemManager, kCreateObjectDefault)));
         SetGameManager(4, m_Mapper);
-        BakedShader baked;
-        std::vector<std::string> errors;
-        ShaderBakeOptions options;
-        options.validate = false; // the baker's own tests validate every stage
-        EXPECT_TRUE(BakeShaderFile(TestSupport::SourcePath("Tools/OndrelAssetBaker/Shaders/Internal-GUITexture.shader"), options, baked, errors))
-            << (errors.empty() ? "" : errors[0]);
-        Shader* shader = Own(static_cast<Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemShader, kCreateObjectDefault)));
-        ObjectTransferVia<BakedShaderName> in{shader};
-        ReadBytes<BinaryReadTransfer>(baked.bytes, in);
-        shader->AfterLoad(0);
-        m_Mapper->GetShaderTable().m_ObjectToName.emplace(PPtr<Shader>(shader), core::string(shader->GetName()));
+        for (const char* file : {"Internal-GUITexture.shader", "Internal-GUIRoundedRect.shader"})
+        {
+            BakedShader baked;
+            std::vector<std::string> errors;
+            ShaderBakeOptions options;
+            options.validate = false; // the baker's own tests validate every stage
+            EXPECT_TRUE(BakeShaderFile(TestSupport::SourcePath(std::string("Tools/OndrelAssetBaker/Shaders/") + file), options, baked, errors))
+                << (errors.empty() ? "" : errors[0]);
+            Shader* shader = Own(static_cast<Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemShader, kCreateObjectDefault)));
+            ObjectTransferVia<BakedShaderName> in{shader};
+            ReadBytes<BinaryReadTransfer>(baked.bytes, in);
+            shader->AfterLoad(0);
+            m_Mapper->GetShaderTable().m_ObjectToName.emplace(PPtr<Shader>(shader), core::string(shader->GetName()));
+        }
         m_Mapper->GetShaderTable().RebuildNameIndex();
         device->BeginFrame();
         return true;
+    }
+    // A 4 x 4 white texture.
+    Texture2D* MakeWhiteTexture()
+    {
+        Texture2D* texture =
+            Own(static_cast<Texture2D*>(Object::Produce(&ClassType::Texture2D, &ClassType::Texture2D, 0, kMemManager, kCreateObjectDefault)));
+        EXPECT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0, kTexDim2D));
+        std::vector<ColorRGBA32> texels(16, ColorRGBA32(255, 255, 255, 255));
+        texture->SetPixels32(0, texels.data(), 16);
+        texture->Apply(false, false);
+        return texture;
     }
 
     ScriptMapper* m_Mapper = nullptr;
@@ -141,6 +159,91 @@ TEST_F(GUITextureGLESMesa, ANineSlicedTextureKeepsItsBordersAndStretchesItsMiddl
     EXPECT_EQ(at(62, 30), (std::vector<int>{200, 100}));
     EXPECT_EQ(at(30, 30), (std::vector<int>{100, 100}));
     EXPECT_EQ(at(30, 61), (std::vector<int>{100, 200}));
+}
+
+// How much of the GUI pixel whose centre is (x, y) a rounded rectangle covers, worked out apart
+// from the shader: the signed distance to the box with the radius of the pixel's quadrant, and
+// the inside (the box less the border widths, its radii less the wider border at each corner)
+// taken away when it is not empty. Radii: top left, top right, bottom right, bottom left; widths:
+// left, top, right, bottom.
+double RoundedBoxDistance(double px, double py, double width, double height, const double radii[4])
+{
+    const double cx = px - width * 0.5, cy = py - height * 0.5;
+    const double r = cx < 0.0 ? (cy < 0.0 ? radii[0] : radii[3]) : (cy < 0.0 ? radii[1] : radii[2]);
+    const double qx = std::fabs(cx) - width * 0.5 + r, qy = std::fabs(cy) - height * 0.5 + r;
+    return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - r;
+}
+double RoundedCoverage(double x, double y, const Rectf& rect, const double radii[4], const double widths[4])
+{
+    const double px = x - rect.x, py = y - rect.y;
+    double coverage = std::clamp(0.5 - RoundedBoxDistance(px, py, rect.width, rect.height, radii), 0.0, 1.0);
+    const double innerWidth = rect.width - widths[0] - widths[2], innerHeight = rect.height - widths[1] - widths[3];
+    if (innerWidth > 0.0 && innerHeight > 0.0)
+    {
+        const double inner[4] = {std::max(radii[0] - std::max(widths[0], widths[1]), 0.0), std::max(radii[1] - std::max(widths[2], widths[1]), 0.0),
+            std::max(radii[2] - std::max(widths[2], widths[3]), 0.0), std::max(radii[3] - std::max(widths[0], widths[3]), 0.0)};
+        coverage *= 1.0 - std::clamp(0.5 - RoundedBoxDistance(px - widths[0], py - widths[1], innerWidth, innerHeight, inner), 0.0, 1.0);
+    }
+    return coverage;
+}
+
+// White through "Hidden/Internal-GUIRoundedRect" over black: each pixel's grey is the rounded
+// rectangle's coverage there, one radius per corner, first filled (zero border widths draw the
+// whole inside) and then as a 4-pixel frame with an empty inside.
+TEST_F(GUITextureGLESMesa, ARoundedRectangleCoversItsCornersByTheirRadiiAndAFrameLeavesItsInsideOut)
+{
+    if (!StartGUI())
+        GTEST_SKIP() << "no Mesa GLES";
+    Material* rounded = GetGUIRoundedRectMaterial();
+    ASSERT_NE(rounded, nullptr);
+    Texture2D* white = MakeWhiteTexture();
+    RenderTexture* target = Own(RenderTexture::CreateFromCode(0));
+    target->SetWidth(64);
+    target->SetHeight(64);
+    ASSERT_TRUE(target->Create());
+    ShaderPassContext context(kMemTempAlloc);
+    const Rectf rect{8.0f, 6.0f, 48.0f, 40.0f};
+    const Vector4f radii(12.0f, 5.0f, 0.0f, 8.5f);
+    const double radiiD[4] = {12.0, 5.0, 0.0, 8.5};
+    struct Case
+    {
+        Vector4f widths;
+        double effective[4]; // the widths the drawing writes into "_BorderWidths"
+    };
+    const Case cases[] = {{Vector4f(0.0f, 0.0f, 0.0f, 0.0f), {48.0, 40.0, 48.0, 40.0}}, {Vector4f(4.0f, 4.0f, 4.0f, 4.0f), {4.0, 4.0, 4.0, 4.0}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.widths.x);
+        RenderTexture::SetActive(target);
+        GraphicsHelper::Clear(GraphicsHelper::kClearColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0, context);
+        LoadRectOrthoMatrix(Rectf{0.0f, 64.0f, 64.0f, -64.0f}, *device, true);
+        device->SetWorldMatrix(MathConstants::Identity4x4());
+        DrawGUITexture(rect, white, Rectf{0.0f, 0.0f, 1.0f, 1.0f}, 0, 0, 0, 0, ColorRGBA32(255, 255, 255, 255), 1.0f, c.widths, radii, rounded, -1);
+        const std::vector<uint8_t> pixels = ReadTarget();
+        int wrong = 0, partial = 0;
+        for (int gy = 0; gy < 64; ++gy)
+            for (int gx = 0; gx < 64; ++gx)
+            {
+                const double coverage = RoundedCoverage(gx + 0.5, gy + 0.5, rect, radiiD, c.effective);
+                // The read-back's rows run bottom-up; GUI rows top-down.
+                const uint8_t grey = pixels[(static_cast<size_t>(63 - gy) * 64 + static_cast<size_t>(gx)) * 4];
+                if (std::abs(grey - coverage * 255.0) > 3.0)
+                    ++wrong;
+                if (coverage > 0.05 && coverage < 0.95)
+                    ++partial;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(partial, 10) << "the arcs are smoothed";
+        const auto grey = [&](int gx, int gy) { return static_cast<int>(pixels[(static_cast<size_t>(63 - gy) * 64 + static_cast<size_t>(gx)) * 4]); };
+        // The top-left corner pixel lies outside its 12-pixel arc; the square bottom-right one is
+        // covered; one pixel on the top-left arc is part covered as the rule says.
+        EXPECT_EQ(grey(8, 6), 0);
+        EXPECT_EQ(grey(55, 45), 255);
+        EXPECT_NEAR(grey(11, 9), RoundedCoverage(11.5, 9.5, rect, radiiD, c.effective) * 255.0, 3.0);
+        EXPECT_GT(grey(11, 9), 60);
+        EXPECT_LT(grey(11, 9), 200);
+        EXPECT_EQ(grey(30, 25), c.widths.x == 0.0f ? 255 : 0) << "the middle: filled, or the frame's empty inside";
+    }
 }
 } // namespace
 
@@ -321,5 +424,8 @@ TEST_F(GUITextureGLESMesa, AFlareFadesInWhileOpenAndOutWhileHidden)
     EXPECT_NEAR(light[1], 74, 3);
     EXPECT_NEAR(middle[0], 149, 3) << middle[0] << "," << middle[1] << "," << middle[2];
     EXPECT_EQ(at(5, 5), (std::vector<int>{0, 0, 0}));
+    const GoldenImage::Comparison golden =
+        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/GLES"), "FlareVisibleFrame", 64, 64, visible.data());
+    EXPECT_TRUE(golden.matches) << golden.message;
 }
 } // namespace

@@ -86,6 +86,24 @@ std::set<std::string> MaterialNames(const GpuProgramParameters& parameters)
     return names;
 }
 
+// The value arrays a parameter block holds. Code sets them for each draw (`SetFloatArray`,
+// `SetVectorArray`) and a shader's property block cannot describe one, so they are not looked for
+// among its properties.
+std::set<std::string> ArrayNames(const GpuProgramParameters& parameters)
+{
+    std::set<std::string> names;
+    auto add = [&](const GpuValueParameter& value) {
+        if (value.name.IsValid() && !value.name.IsBuiltin() && value.arraySize > 0)
+            names.insert(value.name.GetName());
+    };
+    for (const GpuValueParameter& value : parameters.GetValueParams())
+        add(value);
+    for (const GpuConstantBuffer& buffer : parameters.GetConstantBuffers())
+        for (const GpuValueParameter& value : buffer.valueParams)
+            add(value);
+    return names;
+}
+
 class BakedShadersMesa : public GfxDeviceGLESTesting::GfxDeviceGLESMesa, public ::testing::WithParamInterface<int>
 {
 protected:
@@ -172,8 +190,10 @@ TEST_P(BakedShadersMesa, EveryPassOfEveryBuiltinShaderCompilesAndLinks)
                     ASSERT_TRUE(variant->EnsureGpuProgram());
                     ASSERT_TRUE(variant->HasSupportedGpuProgram()) << GLConsoleCapture::Text();
                     const std::set<std::string> reflected = MaterialNames(variant->GetParameters());
+                    const std::set<std::string> arrays = ArrayNames(variant->GetParameters());
                     for (const std::string& name : reflected)
-                        EXPECT_TRUE(properties.count(name) == 1) << name << " is read by the program but is no property of the shader";
+                        if (arrays.count(name) == 0)
+                            EXPECT_TRUE(properties.count(name) == 1) << name << " is read by the program but is no property of the shader";
                     // The baked entry of this level describes the same names as the linked program.
                     const int32_t type = GetParam() == 1 ? kBakedGLES2ProgramType : kBakedGLES3ProgramType;
                     for (const SerializedSubProgram& record : baked[i].form.m_SubShaders[static_cast<size_t>(s)].m_Passes[static_cast<size_t>(p)].m_Programs[kShaderStageVertex].m_SubPrograms)
