@@ -170,7 +170,7 @@ for layout in packed loose; do
         "object: Ledger parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Ledger in Brelloq.Demo.dll" \
         "object: Dock parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.Demo.Porter in Brelloq.Demo.dll" \
         "object: Interface parent: - position: 0 0 0 components: Transform, MonoBehaviour OndrelEngine.UI.UiEventSystem in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.TouchOnlyInputModule in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.DesktopInputModule in OndrelEngine.UI.dll, MonoBehaviour Brelloq.Demo.Noticeboard in Brelloq.Demo.dll, MonoBehaviour OndrelEngine.UI.LayoutElementComponent in OndrelEngine.UI.dll, MonoBehaviour OndrelEngine.UI.UiInputSource in OndrelEngine.UI" \
-        "object: Camera parent: - position: 0 2 -10 components: Transform, Camera, AudioListener, AudioSource, MonoBehaviour Brelloq.Demo.Chime in Brelloq.Demo.dll" \
+        "object: Camera parent: - position: 0 2 -10 components: Transform, Camera, GUILayer, FlareLayer, AudioListener, AudioSource, MonoBehaviour Brelloq.Demo.Chime in Brelloq.Demo.dll" \
         "object: Periscope parent: - position: 0 6 0 components: Transform, Camera, MonoBehaviour Brelloq.Demo.Periscope in Brelloq.Demo.dll" \
         "object: RigCamera parent: - position: 0 0 -10 components: Transform, Camera, MonoBehaviour Gestures.TouchManager in Gestures.dll, MonoBehaviour Gestures.TransformGesture in Gestures.dll, MonoBehaviour Gestures.InputTouchSource in Gestures.dll, MonoBehaviour Brelloq.ZoomCameraRig in Game.dll" \
         "object: Crate parent: - position: -4 0.5 2 components: Transform, BoxCollider" \
