@@ -5,24 +5,16 @@
 #include <limits>
 
 #include "Managed/OndrelEngine/CoreModule/Display.h"
+#include "Managed/OndrelEngine/CoreModule/GUILayer.h"
 #include "Managed/OndrelEngine/CoreModule/Input.h"
 #include "Managed/OndrelEngine/CoreModule/Math/Mathf.h"
 #include "Managed/OndrelEngine/CoreModule/Screen.h"
-#include "Platform/ManagedRuntime/Boxing.h"
-#include "Platform/ManagedRuntime/Corlib/Reflection/BindingFlags.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace OndrelEngine
 {
 namespace
 {
-// The GUI layer class of this module, or null while the module has none.
-mr::ManagedClass* FindGUILayerClass()
-{
-    const MirrakImage* image = mirrak_class_get_image(mr::ClassOf<Camera>());
-    return image != nullptr ? mirrak_class_from_name(image, "OndrelEngine", "GUILayer") : nullptr;
-}
-
 void ClearHit(HitInfo& hit)
 {
     hit.target = nullptr;
@@ -83,19 +75,12 @@ void SendMouseEvents::ResetForTests()
 
 void SendMouseEvents::HitTestLegacyGUI(mr::Ref<Camera> camera, Vector3 mousePosition, HitInfo& hit)
 {
-    // GUI layers reach this module through its own class table: no layer class, no layer.
-    mr::ManagedClass* layerClass = FindGUILayerClass();
-    if (layerClass == nullptr)
-        return;
-    mr::Ref<Component> layer = camera->GetComponent(mr::TypeObjectOf(layerClass));
+    // A typed call: the probe runs for every camera every frame, and a late-bound one left an
+    // argument array, a boxed position and a name behind each time.
+    mr::Ref<GUILayer> layer = camera->GetComponent<GUILayer>();
     if (!layer)
         return;
-    mr::Array<mr::Ref<mr::Object>> arguments = mr::Array<mr::Ref<mr::Object>>::New(1);
-    arguments[0] = mr::Box(mousePosition);
-    using System::Reflection::BindingFlags;
-    mr::Ref<mr::Object> element = layer->GetType()->InvokeMember(mr::String::FromUtf8("HitTest"),
-        BindingFlags::InvokeMethod | BindingFlags::Public | BindingFlags::Instance, nullptr, layer, arguments);
-    mr::Ref<Component> hitElement = mr::As<Component>(element);
+    mr::Ref<GUIElement> hitElement = layer->HitTest(mousePosition);
     if (hitElement)
     {
         hit.target = hitElement->get_gameObject();

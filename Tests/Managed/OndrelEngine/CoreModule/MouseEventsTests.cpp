@@ -1,19 +1,22 @@
 // Pointer messages through the engine's entry point: fixture cameras, a recording 3D ray fake
 // that answers by camera, and a receiver script on each target. A table of frame sequences
 // (press and release over one object or elsewhere, two cameras, clear flags, the frame after
-// SetMouseMoved, another display, the rectangle's edge), then the probe's distance and masks.
+// SetMouseMoved, another display, the rectangle's edge), then the probe's distance and masks, and
+// a camera's GUI-layer probe, which runs every frame and so must leave no managed garbage.
 #include <cmath>
 #include <memory>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include <gc/gc.h>
 #include <gtest/gtest.h>
 
 #include "Managed/OndrelEngine/CoreModule/SendMouseEvents.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Interfaces/IRaycast.h"
@@ -274,5 +277,21 @@ TEST_F(MouseEvents, TheProbeUsesTheClipRangeOverZAndBothMasksAndReusesTheCameraA
     other->SetEventMask(0);
     EXPECT_EQ(Frame(kUp), Events{"OnMouseExit:A"});
     EXPECT_EQ(m_Raycast.calls, 0);
+}
+
+// The GUI-layer probe asks each camera's layer every frame. With a layer that holds no element
+// nothing is hit and nothing is sent, and the frames allocate no managed memory (a frame that
+// left garbage behind would have the collector's heap creep through fresh pages in a long run).
+TEST_F(MouseEvents, AGUILayerWithoutElementsHitsNothingAndItsProbeAllocatesNothing)
+{
+    ::Camera* camera = AddCamera(0.0f, 0.0f);
+    GUILayer* layer = static_cast<GUILayer*>(Object::Produce(&ClassType::GUILayer, &ClassType::GUILayer, 0, kMemBaseObject, kCreateObjectDefault));
+    camera->GetGameObject()->AddComponentInternal(layer);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(Frame(kUp).empty());
+    const size_t before = GC_get_total_bytes();
+    for (int i = 0; i < 100; ++i)
+        Frame(i % 2 == 0 ? kPress : kRelease, 150.0f, 20.0f);
+    EXPECT_EQ(GC_get_total_bytes() - before, 0u);
 }
 } // namespace
