@@ -210,11 +210,26 @@ void GISceneMapping::RebuildRendererIndex()
     m_RendererIndex.resize_uninitialized(m_Renderers.size());
     for (size_t i = 0; i < m_Renderers.size(); ++i)
         m_RendererIndex[i] = std::make_pair(m_Renderers[i].renderer.GetInstanceID(), static_cast<int32_t>(i));
+    // Every record keeps its pair; the stable order puts a repeated id's lowest record first,
+    // which is the one a lookup answers, and lets a removal update the index in one pass.
     std::stable_sort(m_RendererIndex.begin(), m_RendererIndex.end(),
         [](const std::pair<int32_t, int32_t>& a, const std::pair<int32_t, int32_t>& b) { return a.first < b.first; });
-    auto* last = std::unique(m_RendererIndex.begin(), m_RendererIndex.end(),
-        [](const std::pair<int32_t, int32_t>& a, const std::pair<int32_t, int32_t>& b) { return a.first == b.first; });
-    m_RendererIndex.resize_uninitialized(static_cast<size_t>(last - m_RendererIndex.begin()));
+}
+
+void GISceneMapping::RemoveFromRendererIndex(uint64_t first, uint64_t count)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < m_RendererIndex.size(); ++i)
+    {
+        std::pair<int32_t, int32_t> entry = m_RendererIndex[i];
+        const uint64_t record = static_cast<uint32_t>(entry.second);
+        if (record >= first && record < first + count)
+            continue;
+        if (record >= first + count)
+            entry.second -= static_cast<int32_t>(count);
+        m_RendererIndex[kept++] = entry;
+    }
+    m_RendererIndex.resize_uninitialized(kept);
 }
 
 void GISceneMapping::SetSingleSceneRange(int32_t sceneHandle)
@@ -297,6 +312,7 @@ uint64_t GISceneMapping::RemoveSceneRange(int k)
         const bool atlasesFollowed = hasAtlases && amax + 1 < static_cast<int64_t>(m_SystemAtlases.size());
 
         m_Renderers.erase(m_Renderers.begin() + r0, m_Renderers.begin() + r0 + u);
+        RemoveFromRendererIndex(r0, u);
         m_Systems.erase(m_Systems.begin() + s0, m_Systems.begin() + s0 + n);
         if (hasAtlases)
             m_SystemAtlases.erase(m_SystemAtlases.begin() + amin, m_SystemAtlases.begin() + amax + 1);
@@ -349,7 +365,6 @@ uint64_t GISceneMapping::RemoveSceneRange(int k)
         if (m_SceneRanges[i].secondCount > 0)
             m_SceneRanges[i].secondFirstIndex -= static_cast<int32_t>(m);
     }
-    RebuildRendererIndex();
     return result;
 }
 

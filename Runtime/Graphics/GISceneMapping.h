@@ -158,7 +158,8 @@ public:
     int FindSceneRange(int32_t sceneHandle) const { return ::FindSceneRange(m_SceneRanges, sceneHandle); }
 
     // Changes.
-    /// The sorted renderer index from the renderer records (lowest record for a repeated id).
+    /// The renderer index from the renderer records, sorted by instance id (a repeated id's
+    /// lowest record first, the one lookups answer).
     void RebuildRendererIndex();
     /// The whole mapping becomes the scene's: one range over every system and probe set (none
     /// when the mapping is empty).
@@ -196,6 +197,8 @@ public:
 
 private:
     bool TerrainNamesRenderer(const GITerrainChunksInformation& terrain, int32_t rendererInstanceID) const;
+    /// Drops the index pairs of renderer records first .. first + count - 1 and moves later ones down.
+    void RemoveFromRendererIndex(uint64_t first, uint64_t count);
     void AfterRead();
 
     dynamic_array<GIRendererInformation> m_Renderers;
@@ -204,7 +207,7 @@ private:
     dynamic_array<SceneRange> m_SceneRanges;
     dynamic_array<GISystemAtlasInformation> m_SystemAtlases;
     dynamic_array<GITerrainChunksInformation> m_TerrainChunks;
-    dynamic_array<std::pair<int32_t, int32_t>> m_RendererIndex; // (instance id, record index), ascending ids
+    dynamic_array<std::pair<int32_t, int32_t>> m_RendererIndex; // (instance id, record index), ascending ids, stable
 };
 
 template<class TransferFunction>

@@ -48,18 +48,6 @@ RegisterRuntimeInitializeAndCleanup s_PerCameraMapIdentifiersRegistration(&Initi
 RegisterRuntimeInitializeAndCleanup s_PerCameraRenderDataMapRegistration(&CreatePerCameraRenderDataMapStep, &DestroyPerCameraRenderDataMapStep, 0);
 } // namespace
 
-uint32_t PerCameraRenderDataMap::Hash(int32_t key)
-{
-    uint32_t a = static_cast<uint32_t>(key);
-    a = (a + 0x7ed55d16u) + (a << 12);
-    a = (a ^ 0xc761c23cu) ^ (a >> 19);
-    a = (a + 0x165667b1u) + (a << 5);
-    a = (a + 0xd3a2646cu) ^ (a << 9);
-    a = (a + 0xfd7046c5u) + (a << 3);
-    a = (a ^ 0xb55a4f09u) ^ (a >> 16);
-    return a;
-}
-
 PerCameraRenderDataMap::PerCameraRenderDataMap(MemLabelId valueLabel)
     : m_Buckets(&s_EmptyBucket)
     , m_Mask(0)
@@ -91,22 +79,6 @@ IntermediateRendererList* PerCameraRenderDataMap::NewList() const
 void PerCameraRenderDataMap::DeleteList(IntermediateRendererList* list) const
 {
     ONDREL_DELETE(list, m_ValueLabel);
-}
-
-PerCameraRenderDataMap::Bucket* PerCameraRenderDataMap::Find(int32_t key)
-{
-    const uint32_t hash = Hash(key) & ~3u;
-    uint32_t index = (hash >> 3) & m_Mask;
-    for (uint32_t step = 1; step <= m_Mask + 1; ++step)
-    {
-        Bucket& bucket = m_Buckets[index];
-        if (bucket.hash == hash && bucket.key == key)
-            return &bucket;
-        if (bucket.hash == kNeverUsed)
-            break;
-        index = (index + step) & m_Mask;
-    }
-    return End();
 }
 
 std::pair<PerCameraRenderDataMap::Bucket*, bool> PerCameraRenderDataMap::Insert(int32_t key, IntermediateRendererList* value)

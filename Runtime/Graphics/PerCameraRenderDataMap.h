@@ -74,6 +74,36 @@ private:
     MemLabelId m_ValueLabel;
 };
 
+inline uint32_t PerCameraRenderDataMap::Hash(int32_t key)
+{
+    uint32_t a = static_cast<uint32_t>(key);
+    a = (a + 0x7ed55d16u) + (a << 12);
+    a = (a ^ 0xc761c23cu) ^ (a >> 19);
+    a = (a + 0x165667b1u) + (a << 5);
+    a = (a + 0xd3a2646cu) ^ (a << 9);
+    a = (a + 0xfd7046c5u) + (a << 3);
+    a = (a ^ 0xb55a4f09u) ^ (a >> 16);
+    return a;
+}
+
+// Inline: cameras look their list up several times a frame.
+inline PerCameraRenderDataMap::Bucket* PerCameraRenderDataMap::Find(int32_t key)
+{
+    const uint32_t hash = Hash(key) & ~3u;
+    uint32_t index = (hash >> 3) & m_Mask;
+    // The free-slot rule keeps a never-used bucket in every table, so a search always ends.
+    for (uint32_t step = 1;; ++step)
+    {
+        Bucket& bucket = m_Buckets[index];
+        // One test for both words: most lookups end at their first bucket.
+        if (__builtin_expect(((bucket.hash ^ hash) | static_cast<uint32_t>(bucket.key ^ key)) == 0, 1))
+            return &bucket;
+        if (bucket.hash == kNeverUsed)
+            return End();
+        index = (index + step) & m_Mask;
+    }
+}
+
 /// The process-wide map; null before start-up and after shutdown.
 PerCameraRenderDataMap* GetPerCameraRenderDataMap();
 /// Start-up and shutdown steps (registered with the engine's initialise-and-cleanup registry).
