@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/GISceneMapping.h"
+#include "Tests/Runtime/BaseClasses/RegisteredClassesScope.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
@@ -365,4 +368,20 @@ TEST(GISceneMapping, StoredFormReadsInOrderAndIsCheckedAfterRead)
     MappingHolder atlasLessRead;
     CheckedRead(atlasLessStored.tree, atlasLessStored.bytes, atlasLessRead);
     EXPECT_EQ(atlasLessRead.mapping.GetSystems().size(), 2u);
+}
+
+TEST(GISceneMapping, CollectNonPersistentRenderersLeavesAssetRenderersOut)
+{
+    RegisteredClassesScope classes;
+    ASSERT_TRUE(classes.IsIndexed());
+    MeshRenderer* scene = RegisteredClassesScope::Produce<MeshRenderer>(ClassType::MeshRenderer);
+    MeshRenderer* stored = RegisteredClassesScope::Produce<MeshRenderer>(ClassType::MeshRenderer);
+    stored->SetIsPersistent(true);
+    dynamic_array<Renderer*> renderers(kMemTempAlloc);
+    CollectNonPersistentRenderers(renderers);
+    ASSERT_EQ(renderers.size(), 1u);
+    EXPECT_EQ(renderers[0], scene);
+    stored->SetIsPersistent(false);
+    DeleteObjectInternal(scene);
+    DeleteObjectInternal(stored);
 }
