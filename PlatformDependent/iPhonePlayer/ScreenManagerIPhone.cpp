@@ -151,7 +151,7 @@ ScreenManagerIPhone* InitScreenManager()
     using ScreenManagerIPhoneDetail::g_ProcessScreenManager;
     if (g_ProcessScreenManager == nullptr)
     {
-        g_ProcessScreenManager = ONDREL_NEW(ScreenManagerIPhone, kMemManager)();
+        g_ProcessScreenManager = new ScreenManagerIPhone(); // the engine's global new (label NewDelete)
         SetScreenManager(g_ProcessScreenManager);
     }
     return g_ProcessScreenManager;
@@ -164,7 +164,7 @@ void ReleaseScreenManager()
         return;
     if (GetScreenManager() == g_ProcessScreenManager)
         SetScreenManager(nullptr);
-    ONDREL_DELETE(g_ProcessScreenManager, kMemManager);
+    delete g_ProcessScreenManager;
     g_ProcessScreenManager = nullptr;
 }
 

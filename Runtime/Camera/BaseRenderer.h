@@ -100,6 +100,8 @@ public:
     virtual int32_t GetMaterial(int index) const = 0; // material instance id
     virtual int GetSubsetIndex(int materialIndex) const { return materialIndex; }
     virtual uint32_t GetStaticBatchFlags() const { return 0; }
+    // The mesh's instance id when the renderer draws part of a static batch, else 0.
+    virtual int32_t GetStaticBatchMeshID() const { return 0; }
     virtual void UpdatePreviousFrameData() { m_TransformInfo.prevWorldMatrix = m_TransformInfo.worldMatrix; }
     virtual bool IsRenderable() const { return true; }
 
@@ -122,6 +124,8 @@ public:
     bool IsVisibleFlagSet() const { return (m_RendererFlags & RendererFlags::kVisibleBit) != 0; }
     // 0xFFFF (and 0xFFFE) when the renderer has no static lightmap.
     uint16_t GetLightmapIndex() const { return m_LightmapIndex; }
+    // Scale-offset of the renderer's UVs in its dynamic (realtime) lightmap.
+    const Vector4f& GetRealtimeLightmapScaleOffset() const { return m_RealtimeLightmapScaleOffset; }
     uint32_t GetCastShadows() const { return GetField(RendererFlags::kCastShadowsShift, RendererFlags::kCastShadowsMask); }
     void SetCastShadows(uint32_t v) { SetField(RendererFlags::kCastShadowsShift, RendererFlags::kCastShadowsMask, v); }
     bool GetReceiveShadows() const { return (m_RendererFlags & RendererFlags::kReceiveShadowsBit) != 0; }

@@ -92,7 +92,11 @@ bool CheckedElements(ScriptingArrayPtr array, int32_t count, int32_t elementByte
     }
     if (static_cast<size_t>(count) > Scripting::GetArrayLength(array))
     {
-        ErrorString(Format("Mesh.%s: the element count %d is larger than the supplied array (%zu).", what, count, Scripting::GetArrayLength(array)));
+        // The count travels apart from the array: one past its end would read outside it.
+        if (std::strcmp(what, "triangles") == 0)
+            ErrorString(Format("Mesh.%s: the element count %d is larger than the supplied array (%zu).", what, count, Scripting::GetArrayLength(array)));
+        else
+            ErrorString(Format("Mesh.%s is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.", what));
         return false;
     }
     data = Scripting::GetArrayElementAddress(array, 0, static_cast<size_t>(elementBytes));
@@ -114,7 +118,7 @@ void Mesh_Internal_Create(ScriptingObjectPtr self)
 
 bool Mesh_get_canAccess(ScriptingObjectPtr self)
 {
-    return Self(self).IsReadable();
+    return Self(self).CanAccess();
 }
 
 int32_t Mesh_get_subMeshCount(ScriptingObjectPtr self)
@@ -124,16 +128,12 @@ int32_t Mesh_get_subMeshCount(ScriptingObjectPtr self)
 
 bool Mesh_HasChannel(ScriptingObjectPtr self, int32_t channel)
 {
-    const Mesh& mesh = Self(self);
-    return mesh.GetVertexData().HasChannel(channel);
+    return Self(self).HasChannel(channel);
 }
 
 void Mesh_PrintErrorCantAccessChannel(ScriptingObjectPtr self, int32_t channel)
 {
-    const Mesh& mesh = Self(self);
-    ErrorStringObject(Format("Not allowed to access %s on mesh '%s' (isReadable is false; Read/Write must be enabled in import settings)",
-                          ChannelName(channel), mesh.GetName()),
-        mesh.GetInstanceID());
+    Self(self).PrintErrorCantAccessChannel(channel);
 }
 
 void Mesh_ClearImpl(ScriptingObjectPtr self, bool keepVertexLayout)
@@ -178,8 +178,9 @@ bool Mesh_SetIndicesImpl(ScriptingObjectPtr self, int32_t subMesh, int32_t topol
             mesh.SetSubMeshCount(1, true);
         subMesh = 0;
     }
-    return mesh.SetIndices(data, count, false, static_cast<uint32_t>(subMesh), static_cast<MeshTopology>(topology),
-        static_cast<uint32_t>(baseVertex), calculateBounds);
+    const uint32_t flags = Mesh::kIndicesMarkCollisionDirty | (calculateBounds ? 0u : Mesh::kIndicesSkipBounds);
+    return mesh.SetIndices(data, count, static_cast<uint32_t>(subMesh), static_cast<MeshTopology>(topology), flags,
+        static_cast<uint32_t>(baseVertex));
 }
 
 void Mesh_SetArrayForChannelImpl(ScriptingObjectPtr self, int32_t channel, int32_t format, int32_t dimension, ScriptingArrayPtr values,

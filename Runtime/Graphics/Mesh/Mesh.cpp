@@ -624,6 +624,8 @@ void Mesh::WriteSubMeshIndices(SharedMeshData& data, uint32_t subMesh, const voi
     target.indexCount = count;
     for (size_t s = subMesh + 1; s < data.m_SubMeshes.size(); ++s)
         data.m_SubMeshes[s].firstByte = data.m_SubMeshes[s - 1].firstByte + data.m_SubMeshes[s - 1].indexCount * size;
+    if (indices == nullptr)
+        return; // the range alone was resized
     uint8_t* out = data.m_IndexBuffer.data() + begin;
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -641,7 +643,15 @@ void Mesh::WriteSubMeshIndices(SharedMeshData& data, uint32_t subMesh, const voi
 bool Mesh::SetIndices(const void* indices, uint32_t count, bool source16Bit, uint32_t subMesh, MeshTopology topology, uint32_t baseVertex,
     bool calculateBounds)
 {
-    if (indices == nullptr && count != 0)
+    const uint32_t flags = (source16Bit ? kIndicesSource16Bit : 0u) | kIndicesMarkCollisionDirty | (calculateBounds ? 0u : kIndicesSkipBounds);
+    return SetIndices(indices, count, subMesh, topology, flags, baseVertex);
+}
+
+bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, MeshTopology topology, uint32_t flags, uint32_t baseVertex)
+{
+    const bool copy = (flags & kIndicesDontCopy) == 0;
+    const bool source16Bit = (flags & kIndicesSource16Bit) != 0;
+    if (indices == nullptr && count != 0 && copy)
     {
         ErrorStringObject("failed setting triangles. triangles is NULL", GetInstanceID());
         return false;
@@ -657,31 +667,40 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, bool source16Bit, uin
         return false;
     }
     const uint32_t vertexCount = GetVertexCount();
-    uint64_t largest = 0;
-    for (uint32_t i = 0; i < count; ++i)
+    if (copy && (flags & kIndicesSkipRangeCheck) == 0)
     {
-        const uint64_t index = source16Bit ? static_cast<const uint16_t*>(indices)[i] : static_cast<const uint32_t*>(indices)[i];
-        if (index + baseVertex >= vertexCount)
+        for (uint32_t i = 0; i < count; ++i)
         {
-            ErrorStringObject(Format("Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %d, VertexCount: %d",
-                                  static_cast<int>(count), static_cast<int>(vertexCount)),
-                GetInstanceID());
-            return false;
+            const uint64_t index = source16Bit ? static_cast<const uint16_t*>(indices)[i] : static_cast<const uint32_t*>(indices)[i];
+            if (index + baseVertex >= vertexCount)
+            {
+                ErrorStringObject(Format("Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %d, VertexCount: %d",
+                                      static_cast<int>(count), static_cast<int>(vertexCount)),
+                    GetInstanceID());
+                return false;
+            }
         }
-        largest = std::max(largest, index);
     }
-    // A 16-bit index buffer would keep only the low bits of a larger index.
-    if (largest > 0xFFFF && GetIndexFormat() != kMeshIndexFormat32)
-        SetIndexFormat(kMeshIndexFormat32);
     UnshareMeshData();
     SharedMeshData& data = *m_SharedData;
-    WriteSubMeshIndices(data, subMesh, indices, count, source16Bit);
+    WriteSubMeshIndices(data, subMesh, copy ? indices : nullptr, count, source16Bit);
     data.m_SubMeshes[subMesh].topology = topology;
-    data.m_SubMeshes[subMesh].baseVertex = baseVertex;
-    RecalculateSubMeshVertexRange(subMesh);
-    data.m_SubMeshes[subMesh].baseVertex = baseVertex;
-    if (calculateBounds)
-        RecalculateSubMeshBounds(subMesh, true);
+    if ((flags & kIndicesWholeMeshRange) != 0)
+    {
+        SubMesh& first = data.m_SubMeshes[0];
+        first.baseVertex = baseVertex;
+        first.firstVertex = 0;
+        first.vertexCount = vertexCount;
+        first.localAABB = m_LocalAABB;
+    }
+    else
+    {
+        data.m_SubMeshes[subMesh].baseVertex = baseVertex;
+        RecalculateSubMeshVertexRange(subMesh);
+        data.m_SubMeshes[subMesh].baseVertex = baseVertex; // an empty range clears it
+        if ((flags & kIndicesSkipBounds) == 0)
+            RecalculateSubMeshBounds(subMesh, true);
+    }
     MarkCollisionMeshDirty();
     m_DirtyFlags |= kDirtyIndexData;
     m_CachedBonesAABB.clear();

@@ -140,11 +140,34 @@ public:
     void SetVertices(const Vector3f* positions, uint32_t count);
     /// 32-bit colours (kVertexFormatColor x 4); null or 0 removes the channel.
     void SetColors32(const ColorRGBA32* colors, uint32_t count);
-    /// The indices of one submesh (16- or 32-bit source); false with an error and no change on bad input.
-    /// 32-bit indices past 65,535 widen a 16-bit index format first. The submesh's bounds are
-    /// recomputed unless calculateBounds is false.
+    /// Flags of the flag form of SetIndices.
+    enum SetIndicesFlags : uint32_t
+    {
+        kIndicesSource16Bit = 1u << 0,       // the source is 16-bit (else 32-bit)
+        kIndicesMarkCollisionDirty = 1u << 2, // the physics meshes are made again
+        kIndicesDontCopy = 1u << 3,           // only the range is resized; indices may be null
+        kIndicesWholeMeshRange = 1u << 4,     // submesh 0 takes the whole mesh's vertex range and bounds
+        kIndicesSkipBounds = 1u << 5,         // the submesh bounds are left as they are
+        kIndicesSkipRangeCheck = 1u << 6,     // indices are not checked against the vertex count
+    };
+    /// The indices of one submesh; false with an error and no change on bad input. Indices are
+    /// stored in the mesh's index format: on a 16-bit mesh a 32-bit index keeps its low 16 bits.
+    bool SetIndices(const void* indices, uint32_t count, uint32_t subMesh, MeshTopology topology, uint32_t flags, uint32_t baseVertex);
+    /// The same with the common flags: a 16- or 32-bit source, bounds unless calculateBounds is false.
     bool SetIndices(const void* indices, uint32_t count, bool source16Bit, uint32_t subMesh, MeshTopology topology, uint32_t baseVertex,
         bool calculateBounds = true);
+    /// Appends the submesh's triangles as 32-bit indices (quads split in two, strips as lists, the
+    /// base vertex added when asked); lines and points log "Failed getting triangles. Submesh
+    /// topology is lines or points." and append nothing.
+    void GetTriangles(dynamic_array<uint32_t>& out, uint32_t subMesh, bool applyBaseVertex) const;
+    /// Every submesh's triangles, base vertices applied, in place of `out`'s contents.
+    void GetTriangles(dynamic_array<uint32_t>& out) const;
+    /// Whether scripts may read and write the geometry ("m_IsReadable").
+    bool CanAccess() const { return m_IsReadable; }
+    /// False for -1 and channels outside the table; else whether the channel has components.
+    bool HasChannel(int channel) const;
+    /// "Not allowed to access <channel> on mesh '<name>' ..." for a script touching an unreadable mesh.
+    void PrintErrorCantAccessChannel(int channel) const;
     // Script access to single channels (Runtime/Graphics/Mesh/MeshScriptAccess.cpp). A setter
     // given no data or a count of 0 removes the channel; a count other than the vertex count
     // logs "Mesh.<channel> is out of bounds. ..." and changes nothing.

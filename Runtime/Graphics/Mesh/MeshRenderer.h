@@ -44,7 +44,7 @@ public:
     /// The mesh's bounds, or the union of the static-batch submeshes (clamped to the mesh).
     AABB ComputeLocalAABB() const;
     /// The cached mesh's instance id when statically batched, else 0.
-    int32_t GetStaticBatchMeshID() const;
+    int32_t GetStaticBatchMeshID() const override;
 
     /// Fills the context's node and gives it the mesh's draw record and callbacks; -1 without a
     /// cached mesh. Uploads pending mesh changes first. Main thread.

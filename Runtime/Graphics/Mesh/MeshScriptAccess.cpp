@@ -1,9 +1,10 @@
 // The mesh's single-channel access for scripts: normals, tangents, colours and texture
-// coordinates written from arrays of the vertex count, indices read back widened, and channels
-// read out converted to floats or 32-bit colours. Main thread.
+// coordinates written from arrays of the vertex count, indices read back widened, triangle lists
+// for collision meshes, and channels read out converted to floats or 32-bit colours. Main thread.
 #include <cstring>
 
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/TriangleStrips.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/Mesh/VertexDataConversion.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -137,4 +138,65 @@ bool Mesh::ExtractChannel(ShaderChannel channel, VertexFormat format, int dimens
     CopyVertexDataChannels(count, 1u << channel, vertices.GetStreams(), vertices.GetChannels().channels, vertices.GetDataPtr(),
         destination.streams, destination.channels, static_cast<uint8_t*>(out));
     return true;
+}
+
+bool Mesh::HasChannel(int channel) const
+{
+    return GetVertexData().HasChannel(channel);
+}
+
+void Mesh::PrintErrorCantAccessChannel(int channel) const
+{
+    const char* name = channel >= 0 && channel < kShaderChannelCount ? kShaderChannelScriptNames[channel] : "an unknown channel";
+    ErrorString(Format("Not allowed to access %s on mesh '%s' (isReadable is false; Read/Write must be enabled in import settings)", name,
+        GetName()));
+}
+
+void Mesh::GetTriangles(dynamic_array<uint32_t>& out, uint32_t subMesh, bool applyBaseVertex) const
+{
+    if (subMesh >= GetSubMeshCount())
+    {
+        ErrorStringObject("Failed getting triangles. Submesh index is out of bounds.", GetInstanceID());
+        return;
+    }
+    const SharedMeshData& data = *m_SharedData;
+    const SubMesh& s = data.m_SubMeshes[subMesh];
+    if (s.topology == kPrimitiveLines || s.topology == kPrimitiveLineStrip || s.topology == kPrimitivePoints)
+    {
+        ErrorStringObject("Failed getting triangles. Submesh topology is lines or points.", GetInstanceID());
+        return;
+    }
+    if (s.indexCount == 0 || GetSubMeshIndexData(subMesh) == nullptr)
+        return;
+    const uint32_t first = s.firstByte / data.GetIndexSize();
+    const uint32_t add = applyBaseVertex ? s.baseVertex : 0;
+    dynamic_array<uint32_t> stored(kMemTempAlloc);
+    stored.resize_uninitialized(s.indexCount);
+    for (uint32_t i = 0; i < s.indexCount; ++i)
+        stored[i] = data.GetIndex(first + i) + add;
+    if (s.topology == kPrimitiveQuads)
+    {
+        out.reserve(out.size() + size_t(s.indexCount / 4) * 6);
+        for (uint32_t q = 0; q + 3 < s.indexCount; q += 4)
+        {
+            const uint32_t* quad = stored.data() + q;
+            const uint32_t triangles[6] = {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]};
+            out.insert(out.end(), triangles, triangles + 6);
+        }
+    }
+    else if (s.topology == kPrimitiveTriangleStrip)
+    {
+        const size_t at = out.size();
+        out.resize_uninitialized(at + size_t(CountTrianglesInStrip(stored.data(), s.indexCount)) * 3);
+        ConvertStripToTriangleList(stored.data(), s.indexCount, out.data() + at);
+    }
+    else
+        out.insert(out.end(), stored.begin(), stored.end());
+}
+
+void Mesh::GetTriangles(dynamic_array<uint32_t>& out) const
+{
+    out.clear();
+    for (uint32_t s = 0; s < GetSubMeshCount(); ++s)
+        GetTriangles(out, s, true);
 }

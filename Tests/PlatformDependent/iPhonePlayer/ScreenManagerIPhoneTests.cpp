@@ -282,3 +282,28 @@ TEST_F(ScreenManagerIPhoneTest, PlayerSettingReadsAndTheBlitTexture)
     EXPECT_EQ(texture->GetDataWidth(), 200);
     EXPECT_EQ(texture->GetTexelSize(), Vector2f(0.005f, -0.01f));
 }
+
+TEST(ScreenManagerLifecycle, InitOnceAndReleaseTwice)
+{
+    ScreenManager* previous = GetScreenManager();
+    ScreenManagerIPhone* made = InitScreenManager();
+    ASSERT_NE(made, nullptr);
+    const bool processOwned = made == previous; // made by the program's start-up
+    if (!processOwned)
+        EXPECT_EQ(GetScreenManager(), made);
+    EXPECT_EQ(InitScreenManager(), made);
+    ReleaseScreenManager();
+    EXPECT_EQ(GetScreenManager(), nullptr);
+    ReleaseScreenManager(); // nothing the second time
+    EXPECT_EQ(GetScreenManager(), nullptr);
+    // A screen manager installed by someone else is left alone by a release.
+    DensityScreenManager other;
+    SetScreenManager(&other);
+    ReleaseScreenManager();
+    EXPECT_EQ(GetScreenManager(), &other);
+    SetScreenManager(nullptr);
+    if (processOwned)
+        InitScreenManager();
+    else
+        SetScreenManager(previous);
+}

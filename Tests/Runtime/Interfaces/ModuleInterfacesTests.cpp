@@ -6,7 +6,7 @@
 #include "Runtime/Interfaces/IAnimationStateNetworkProvider.h"
 #include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Interfaces/ICameraImageFilters.h"
-#include "Runtime/Interfaces/IEnlighten.h"
+#include "Runtime/Interfaces/IGlobalIllumination.h"
 #include "Runtime/Interfaces/IIMGUI.h"
 #include "Runtime/Interfaces/IParticleSystem.h"
 #include "Runtime/Interfaces/IPhysics.h"
@@ -49,7 +49,7 @@ TEST(ModuleInterfaces, EverySlotStartsNullKeepsTheLastPointerAndFreesNothing)
             "animation-state network provider"),
         MakeSlot<IAudio, &GetIAudio, &SetIAudio>("audio"),
         MakeSlot<ICameraImageFilters, &GetICameraImageFilters, &SetICameraImageFilters>("camera image filters"),
-        MakeSlot<IEnlighten, &GetIEnlighten, &SetIEnlighten>("global illumination"),
+        MakeSlot<IGlobalIllumination, &GetIGlobalIllumination, &SetIGlobalIllumination>("global illumination"),
         MakeSlot<IIMGUI, &GetIIMGUI, &SetIIMGUI>("immediate-mode GUI"),
         MakeSlot<IParticleSystem, &GetIParticleSystem, &SetIParticleSystem>("particles"),
         MakeSlot<IPhysics, &GetIPhysics, &SetIPhysics>("3D physics"),

@@ -14,6 +14,7 @@
 #include "Managed/OndrelEngine/CoreModule/Mesh.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Mono/ScriptingStrings.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"
@@ -72,6 +73,13 @@ std::string ThrownClassOf(F run)
     return "none";
 }
 
+// The managed exception's message as UTF-8.
+std::string MessageOf(const mr::MirrakExceptionWrapper& e)
+{
+    mr::String message = e.Get()->get_Message();
+    return message.get() == nullptr ? std::string() : Scripting::StringToCoreString(message.get()).c_str();
+}
+
 std::vector<int32_t> Values(mr::Array<int32_t> array)
 {
     std::vector<int32_t> out;
@@ -127,8 +135,9 @@ TEST(MeshBindings, AMeshBuiltFromScriptReadsBackWhatWasWritten)
     DestroyObjectHighLevel(&native, true);
 }
 
-// Indices past 65,535 widen the mesh's 16-bit index buffer rather than keeping their low bits.
-TEST(MeshBindings, LargeIndicesWidenTheIndexFormat)
+// Indices are stored in the mesh's index format: past 65,535 a 16-bit mesh keeps their low 16
+// bits (the script chooses 32-bit indices through the index format).
+TEST(MeshBindings, LargeIndicesKeepTheIndexFormat)
 {
     using namespace MeshBindingsTestsDetail;
     ScriptHarness::Harness harness;
@@ -138,8 +147,11 @@ TEST(MeshBindings, LargeIndicesWidenTheIndexFormat)
         many[i] = OE::Vector3(static_cast<float>(i), 0, 0);
     mesh->SetVertices(ListOf(many));
     mesh->SetTriangles(ListOf(std::vector<int32_t>{0, 1, 69999}), 0);
+    EXPECT_EQ(NativeMesh(mesh).GetIndexFormat(), kMeshIndexFormat16);
+    EXPECT_EQ(Values(mesh->GetTriangles(0)), (std::vector<int32_t>{0, 1, 69999 & 0xFFFF}));
+    NativeMesh(mesh).SetIndexFormat(kMeshIndexFormat32);
+    mesh->SetTriangles(ListOf(std::vector<int32_t>{0, 1, 69999}), 0);
     EXPECT_EQ(Values(mesh->GetTriangles(0)), (std::vector<int32_t>{0, 1, 69999}));
-    EXPECT_EQ(NativeMesh(mesh).GetIndexFormat(), kMeshIndexFormat32);
     EXPECT_EQ(NativeMesh(mesh).GetLocalAABB().m_Extent.x, 69999.0f / 2.0f);
     DestroyObjectHighLevel(&NativeMesh(mesh), true);
 }
@@ -196,7 +208,11 @@ TEST(MeshBindings, BadArgumentsAreLoggedOrRaisedAndChangeNothing)
         {"native write of pairs as normals", [&] { mesh->SetArrayForChannelImpl(MeshChannel::Normal, MeshFormat::Float, 3, twoFloats, 4); },
             "Mesh.normals: the supplied array's elements are 8 bytes, the channel's are 12."},
         {"native write past the vertex array", [&] { mesh->SetArrayForChannelImpl(MeshChannel::Vertex, MeshFormat::Float, 3, threeFloats, 4); },
-            "Mesh.vertices: the element count 4 is larger than the supplied array (2)."},
+            "Mesh.vertices " + tooShort},
+        {"native write of normals past the array", [&] { mesh->SetArrayForChannelImpl(MeshChannel::Normal, MeshFormat::Float, 3, threeFloats, 4); },
+            "Mesh.normals " + tooShort},
+        {"native write of uv2 past the array", [&] { mesh->SetArrayForChannelImpl(MeshChannel::TexCoord1, MeshFormat::Float, 2, twoFloats, 5); },
+            "Mesh.uv2 " + tooShort},
         {"native write of channel 9", [&] { mesh->SetArrayForChannelImpl(static_cast<MeshChannel>(9), MeshFormat::Float, 3, threeFloats, 2); }, ""},
         {"native write of 5-float uvs", [&] { mesh->SetArrayForChannelImpl(MeshChannel::TexCoord0, MeshFormat::Float, 5, twoFloats, 4); }, ""},
         {"native read of 5-float uvs", [&] { EXPECT_EQ(mesh->GetAllocArrayFromChannelImpl(MeshChannel::TexCoord0, MeshFormat::Float, 5).ObjectStart(), nullptr); }, ""},
@@ -246,6 +262,16 @@ TEST(MeshBindings, BadArgumentsAreLoggedOrRaisedAndChangeNothing)
     // A destroyed mesh raises NullReferenceException from every native.
     DestroyObjectHighLevel(&native, true);
     EXPECT_EQ(ThrownClassOf([&] { mesh->get_canAccess(); }), "NullReferenceException");
+    try
+    {
+        mesh->get_vertices();
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const mr::MirrakExceptionWrapper& e)
+    {
+        EXPECT_EQ(e.Object()->GetClass()->m_Name, std::string("NullReferenceException"));
+        EXPECT_EQ(MessageOf(e), "");
+    }
     EXPECT_EQ(ThrownClassOf([&] { mesh->get_subMeshCount(); }), "NullReferenceException");
     EXPECT_EQ(ThrownClassOf([&] { mesh->ClearImpl(true); }), "NullReferenceException");
     EXPECT_EQ(ThrownClassOf([&] { mesh->RecalculateBoundsImpl(); }), "NullReferenceException");

@@ -465,3 +465,39 @@ TEST(ShaderPassContext, SharedContextLifetimeAndCopy)
     if (hadShared)
         InitSharedPassContext();
 }
+
+TEST(ShaderPropertySheet, FloatAndVectorOffsetLookupsSearchOnlyTheirOwnRange)
+{
+    const FastPropertyName shared = SheetTestName("_SheetLookupShared");
+    const FastPropertyName tint = SheetTestName("_SheetLookupTint");
+    const FastPropertyName absent = SheetTestName("_SheetLookupAbsent");
+
+    ShaderPropertySheet empty(kMemShader);
+    for (const FastPropertyName& name : {shared, tint, absent, FastPropertyName(0), FastPropertyName(-1)})
+    {
+        EXPECT_EQ(empty.FindFloatPropertyOffset(name), -1);
+        EXPECT_EQ(empty.FindVectorPropertyOffset(name), -1);
+    }
+
+    // One id as a float and as a vector: each lookup finds only its own entry.
+    ShaderPropertySheet sheet(kMemShader);
+    const float points[12] = {};
+    sheet.SetArrayProperty(shared, kShaderPropVector, points, 3); // bytes 0 to 47
+    sheet.SetVector(tint, Vector4f(1, 2, 3, 4), kShaderPropFlagColor); // bytes 48 to 63, a colour
+    sheet.SetFloat(shared, 0.5f, 0);                                  // bytes 64 to 67
+    const int tintIndex = sheet.FindVectorPropertyIndex(tint);
+    ASSERT_GE(tintIndex, 0);
+    // The descriptor's higher bits (array count, colour flag) are not part of the offset.
+    EXPECT_NE(sheet.GetDescs()[tintIndex] & ~kShaderPropOffsetMask, 0u);
+    struct Case
+    {
+        FastPropertyName name;
+        int floatOffset, vectorOffset;
+    };
+    const Case cases[] = {{shared, 64, 0}, {tint, -1, 48}, {absent, -1, -1}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(sheet.FindFloatPropertyOffset(c.name), c.floatOffset) << c.name.index;
+        EXPECT_EQ(sheet.FindVectorPropertyOffset(c.name), c.vectorOffset) << c.name.index;
+    }
+}

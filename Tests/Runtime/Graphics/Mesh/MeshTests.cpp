@@ -420,3 +420,223 @@ TEST_F(MeshTest, BadBoneIndicesAndTwoBoneWeights)
     EXPECT_TRUE(mesh->VerifyBoneIndices(0));
     EXPECT_EQ(mesh->GetSkinWeights(4), nullptr);
 }
+
+TEST_F(MeshTest, ScriptPositionsResizeByTheTrianglesAndFillNewVertices)
+{
+    LogCapture log;
+    const char* tooSmall = "Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by the triangles array.";
+    const Vector3f three[] = {{0, 0, 0}, {4, 0, 0}, {0, 2, 0}};
+
+    // Triangles using vertex 3: refused, nothing changes.
+    Mesh* quad = MakeQuad();
+    quad->SetVertices(three, 3);
+    EXPECT_EQ(log.Count(tooSmall), 1u);
+    EXPECT_EQ(quad->GetVertexCount(), 4u);
+    EXPECT_EQ(quad->GetLocalAABB().m_Extent, Vector3f(0.5f, 0.5f, 0));
+
+    // Triangles on vertices 0 to 2 only: the mesh shrinks and its bounds are made again.
+    Mesh* triangle = MakeMesh("triangle");
+    const Vector3f four[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {9, 9, 9}};
+    triangle->SetVertices(four, 4);
+    const uint16_t one[] = {0, 1, 2};
+    ASSERT_TRUE(triangle->SetIndices(one, 3, true, 0, kPrimitiveTriangles, 0));
+    triangle->SetVertices(three, 3);
+    EXPECT_EQ(triangle->GetVertexCount(), 3u);
+    EXPECT_EQ(triangle->GetLocalAABB().m_Center, Vector3f(2, 1, 0));
+    EXPECT_EQ(triangle->GetSubMesh(0).localAABB.m_Extent, Vector3f(2, 1, 0));
+
+    // Growing from no vertices fills nothing (colour bytes 0); growing from 4 makes the new ones white.
+    Mesh* empty = MakeMesh("empty");
+    empty->ResizeVertices(0, kShaderChannelMaskColor);
+    const Vector3f six[6] = {};
+    empty->SetVertices(six, 6);
+    ColorRGBA32 colors[6];
+    empty->GetColors32Copy(colors);
+    for (const ColorRGBA32& c : colors)
+        EXPECT_EQ(c, ColorRGBA32(0, 0, 0, 0));
+    const ColorRGBA32 grey[4] = {{7, 7, 7, 7}, {7, 7, 7, 7}, {7, 7, 7, 7}, {7, 7, 7, 7}};
+    quad->SetColors32(grey, 4);
+    quad->SetVertices(six, 6);
+    quad->GetColors32Copy(colors);
+    EXPECT_EQ(colors[3], ColorRGBA32(7, 7, 7, 7));
+    EXPECT_EQ(colors[4], ColorRGBA32(255, 255, 255, 255));
+    EXPECT_EQ(colors[5], ColorRGBA32(255, 255, 255, 255));
+    EXPECT_EQ(log.Entries().size(), 1u);
+}
+
+TEST_F(MeshTest, ScriptChannelsTheirSizesDimensionsAndConversions)
+{
+    LogCapture log;
+    Mesh* mesh = MakeQuad();
+    const Vector3f normals[4] = {{0.5f, -0.25f, 1}, {0, 0, -1}, {0.125f, 2, -8}, {1, 1, 1}};
+    mesh->SetNormals(normals, 3);
+    EXPECT_EQ(log.Count("Mesh.normals is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array."), 1u);
+    EXPECT_FALSE(mesh->HasChannel(kShaderChannelNormal));
+    mesh->SetNormals(normals, 4);
+    EXPECT_TRUE(mesh->HasChannel(kShaderChannelNormal));
+    EXPECT_FALSE(mesh->HasChannel(-1));
+    EXPECT_FALSE(mesh->HasChannel(kShaderChannelCount));
+
+    // Half normals read back as the exact floats.
+    mesh->AddChannel(kShaderChannelNormal, kVertexFormatFloat16, 3);
+    ASSERT_EQ(mesh->GetVertexData().GetChannel(kShaderChannelNormal).format, kVertexFormatFloat16);
+    Vector3f read[4];
+    ASSERT_TRUE(mesh->ExtractChannel(kShaderChannelNormal, kVertexFormatFloat, 3, read));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(read[i], normals[i]) << i;
+    mesh->SetNormals(nullptr, 0);
+    EXPECT_FALSE(mesh->HasChannel(kShaderChannelNormal));
+
+    // Set 1 of three floats; read with two it gives the first two.
+    const float uvs[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    mesh->SetUv(1, uvs, 3, 4);
+    const ChannelInfo& channel = mesh->GetVertexData().GetChannel(kShaderChannelTexCoord1);
+    EXPECT_EQ(channel.format, kVertexFormatFloat);
+    EXPECT_EQ(channel.dimension, 3);
+    float pairs[8];
+    ASSERT_TRUE(mesh->ExtractChannel(kShaderChannelTexCoord1, kVertexFormatFloat, 2, pairs));
+    EXPECT_EQ(std::vector<float>(pairs, pairs + 8), (std::vector<float>{1, 2, 4, 5, 7, 8, 10, 11}));
+    mesh->SetUv(1, uvs, 5, 4); // a dimension outside 1 to 4 does nothing
+    mesh->SetUv(4, uvs, 2, 4); // as does a fifth set
+    EXPECT_EQ(mesh->GetVertexData().GetChannel(kShaderChannelTexCoord1).dimension, 3);
+    mesh->SetUv(1, uvs, 2, 5);
+    EXPECT_EQ(log.Count("Mesh.uv2 is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array."), 1u);
+
+    // An unreadable mesh's channel message names the channel and the mesh, without an instance id.
+    log.Clear();
+    mesh->PrintErrorCantAccessChannel(kShaderChannelTexCoord3);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "Not allowed to access uv4 on mesh 'quad' (isReadable is false; Read/Write must be enabled in import settings)");
+    EXPECT_EQ(log.Entries()[0].instanceID, 0);
+}
+
+TEST_F(MeshTest, ScriptIndicesTheirChecksFlagsAndSubmeshRanges)
+{
+    LogCapture log;
+    Mesh* mesh = MakeQuad();
+    const uint32_t quad[] = {0, 1, 2, 3};
+    struct Case
+    {
+        const char* what;
+        const void* indices;
+        uint32_t count, subMesh;
+        MeshTopology topology;
+        uint32_t baseVertex;
+        bool ok;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a quad", quad, 4, 0, kPrimitiveQuads, 0, true, nullptr},
+        {"four triangle indices", quad, 4, 0, kPrimitiveTriangles, 0, false,
+            "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."},
+        {"no indices", nullptr, 3, 0, kPrimitiveTriangles, 0, false, "failed setting triangles. triangles is NULL"},
+        {"submesh 1 of 1", quad, 3, 1, kPrimitiveTriangles, 0, false, "Failed setting triangles. Submesh index is out of bounds."},
+        {"base vertex past the end", quad, 3, 0, kPrimitiveTriangles, 2, false,
+            "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 3, VertexCount: 4"},
+        {"lines of any count", quad, 3, 0, kPrimitiveLineStrip, 1, true, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        log.Clear();
+        const uint32_t before = mesh->GetTotalIndexCount();
+        EXPECT_EQ(mesh->SetIndices(c.indices, c.count, c.subMesh, c.topology, Mesh::kIndicesMarkCollisionDirty, c.baseVertex), c.ok);
+        EXPECT_EQ(log.Entries().size(), c.ok ? 0u : 1u);
+        if (c.message != nullptr)
+            EXPECT_EQ(log.Count(c.message), 1u);
+        EXPECT_EQ(mesh->GetTotalIndexCount(), c.ok ? c.count : before);
+    }
+
+    // Growing submesh 1 of 3 moves submesh 2's first byte by the growth.
+    mesh->SetSubMeshCount(3, false);
+    const uint16_t tri[] = {0, 1, 2, 2, 3, 0};
+    for (uint32_t s = 0; s < 3; ++s)
+        ASSERT_TRUE(mesh->SetIndices(tri, 3, true, s, kPrimitiveTriangles, 0));
+    EXPECT_EQ(mesh->GetSubMesh(2).firstByte, 12u);
+    ASSERT_TRUE(mesh->SetIndices(tri, 6, true, 1, kPrimitiveTriangles, 0));
+    EXPECT_EQ(mesh->GetSubMesh(1).firstByte, 6u);
+    EXPECT_EQ(mesh->GetSubMesh(2).firstByte, 18u);
+    dynamic_array<uint32_t> read(kMemTempAlloc);
+    mesh->GetIndices(read, 2, false);
+    EXPECT_EQ(std::vector<uint32_t>(read.begin(), read.end()), (std::vector<uint32_t>{0, 1, 2}));
+
+    // Resizing a range without copying inserts zero indices; the whole-mesh flag gives submesh 0
+    // the mesh's range and bounds.
+    ASSERT_TRUE(mesh->SetIndices(nullptr, 6, 0, kPrimitiveTriangles, Mesh::kIndicesDontCopy | Mesh::kIndicesWholeMeshRange, 1));
+    mesh->GetIndices(read, 0, false);
+    EXPECT_EQ(std::vector<uint32_t>(read.begin(), read.end()), (std::vector<uint32_t>{0, 1, 2, 0, 0, 0}));
+    EXPECT_EQ(mesh->GetSubMesh(0).baseVertex, 1u);
+    EXPECT_EQ(mesh->GetSubMesh(0).firstVertex, 0u);
+    EXPECT_EQ(mesh->GetSubMesh(0).vertexCount, 4u);
+    EXPECT_EQ(mesh->GetSubMesh(0).localAABB.m_Extent, mesh->GetLocalAABB().m_Extent);
+    EXPECT_EQ(mesh->GetSubMesh(1).firstByte, 12u);
+
+    // 32-bit indices above 65,535 keep their low 16 bits on a 16-bit mesh.
+    Mesh* big = MakeMesh("big");
+    std::vector<Vector3f> many(70000);
+    big->SetVertices(many.data(), 70000);
+    const uint32_t wide[] = {0, 65536, 69999};
+    ASSERT_TRUE(big->SetIndices(wide, 3, 0, kPrimitiveTriangles, 0, 0));
+    big->GetIndices(read, 0, false);
+    EXPECT_EQ(std::vector<uint32_t>(read.begin(), read.end()), (std::vector<uint32_t>{0, 0, 69999 - 65536}));
+    EXPECT_EQ(big->GetIndexFormat(), kMeshIndexFormat16);
+}
+
+TEST_F(MeshTest, ScriptTrianglesByTopology)
+{
+    LogCapture log;
+    Mesh* mesh = MakeMesh("shapes");
+    const Vector3f positions[8] = {};
+    mesh->SetVertices(positions, 8);
+    mesh->SetSubMeshCount(5, false);
+    const uint16_t triangles[] = {0, 1, 2};
+    const uint16_t quads[] = {0, 1, 2, 3, 4, 5, 6, 7};
+    const uint16_t strip[] = {0, 1, 2, 3, 3, 4};
+    const uint16_t points[] = {5, 6};
+    ASSERT_TRUE(mesh->SetIndices(triangles, 3, true, 0, kPrimitiveTriangles, 1));
+    ASSERT_TRUE(mesh->SetIndices(quads, 8, true, 1, kPrimitiveQuads, 0));
+    ASSERT_TRUE(mesh->SetIndices(strip, 6, true, 2, kPrimitiveTriangleStrip, 2));
+    ASSERT_TRUE(mesh->SetIndices(points, 2, true, 3, kPrimitivePoints, 0));
+    ASSERT_TRUE(mesh->SetIndices(points, 2, true, 4, kPrimitiveLines, 0));
+    struct Case
+    {
+        uint32_t subMesh;
+        bool applyBaseVertex;
+        std::vector<uint32_t> expected;
+        const char* message;
+    };
+    const char* lines = "Failed getting triangles. Submesh topology is lines or points.";
+    const Case cases[] = {
+        {0, false, {0, 1, 2}, nullptr},
+        {0, true, {1, 2, 3}, nullptr},
+        {1, false, {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}, nullptr},
+        // Degenerate windows are skipped and odd windows swap their first two indices.
+        {2, false, {0, 1, 2, 2, 1, 3}, nullptr},
+        {2, true, {2, 3, 4, 4, 3, 5}, nullptr},
+        {3, false, {}, lines},
+        {4, true, {}, lines},
+        {5, false, {}, "Failed getting triangles. Submesh index is out of bounds."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.subMesh);
+        log.Clear();
+        dynamic_array<uint32_t> out(kMemTempAlloc);
+        out.push_back(99);
+        mesh->GetTriangles(out, c.subMesh, c.applyBaseVertex);
+        std::vector<uint32_t> expected{99};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(std::vector<uint32_t>(out.begin(), out.end()), expected);
+        EXPECT_EQ(log.Entries().size(), c.message != nullptr ? 1u : 0u);
+        if (c.message != nullptr)
+            EXPECT_EQ(log.Count(c.message), 1u);
+    }
+    // The all-submeshes form replaces the list and applies base vertices; lines and points say so.
+    log.Clear();
+    mesh->SetSubMeshCount(3, false);
+    dynamic_array<uint32_t> all(3, 7u, kMemTempAlloc);
+    mesh->GetTriangles(all);
+    EXPECT_EQ(all.size(), 3u + 12u + 6u);
+    EXPECT_EQ(all[0], 1u);
+    EXPECT_TRUE(log.Entries().empty());
+}
