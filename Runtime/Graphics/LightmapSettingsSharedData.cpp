@@ -17,7 +17,8 @@ LightmapSettingsSharedData::LightmapSettingsSharedData(const LightmapSettingsSha
       m_LightmapsMode(other.m_LightmapsMode),
       m_HasShadowMask(other.m_HasShadowMask),
       m_BakedTextureIDs(kMemDynamicArray),
-      m_RealtimeTextureIDs(kMemDynamicArray)
+      m_RealtimeTextureIDs(kMemDynamicArray),
+      m_GISettings(other.m_GISettings)
 {
     m_BakedTextureIDs.assign(other.m_BakedTextureIDs.begin(), other.m_BakedTextureIDs.end());
     m_RealtimeTextureIDs.assign(other.m_RealtimeTextureIDs.begin(), other.m_RealtimeTextureIDs.end());

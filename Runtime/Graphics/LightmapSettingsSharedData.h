@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/GISettings.h"
 
 // Three device texture ids of one lightmap (lightmap, directional lightmap, shadow mask) or of
 // one realtime atlas (lightmap, directionality, normal).
@@ -56,4 +57,5 @@ struct LightmapSettingsSharedData
     bool m_HasShadowMask = false;
     dynamic_array<LightmapTextureIDs> m_BakedTextureIDs;
     dynamic_array<LightmapTextureIDs> m_RealtimeTextureIDs;
+    GISettings m_GISettings;
 };
