@@ -124,6 +124,9 @@ public:
     bool IsVisibleFlagSet() const { return (m_RendererFlags & RendererFlags::kVisibleBit) != 0; }
     // 0xFFFF (and 0xFFFE) when the renderer has no static lightmap.
     uint16_t GetLightmapIndex() const { return m_LightmapIndex; }
+    void SetLightmapIndex(uint16_t index) { m_LightmapIndex = index; }
+    uint16_t GetRealtimeLightmapIndex() const { return m_RealtimeLightmapIndex; }
+    void SetRealtimeLightmapIndex(uint16_t index) { m_RealtimeLightmapIndex = index; }
     // Scale-offset of the renderer's UVs in its dynamic (realtime) lightmap.
     const Vector4f& GetRealtimeLightmapScaleOffset() const { return m_RealtimeLightmapScaleOffset; }
     uint32_t GetCastShadows() const { return GetField(RendererFlags::kCastShadowsShift, RendererFlags::kCastShadowsMask); }

@@ -1,11 +1,25 @@
 #include "Runtime/Camera/CullingGroup.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Geometry/Plane.h"
+#include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace
 {
 using CullingGroupList = dynamic_array<CullingGroup*>;
 CullingGroupList* g_CullingGroups = nullptr;
+CullingGroupEventSender g_CullingGroupEventSender = nullptr;
+void UpdateCullingGroupsForCamera(Camera& camera, const Plane* planes, int planeCount);
+// Camera culling evaluates the groups once this library is linked.
+const bool kCullingGroupUpdateInstalled = (SetCullingGroupCameraUpdate(&UpdateCullingGroupsForCamera), true);
+
+constexpr int kCullingGroupMaxBands = 127;
 
 CullingGroupList& CullingGroupListOrCreate()
 {
@@ -15,7 +29,8 @@ CullingGroupList& CullingGroupListOrCreate()
 }
 } // namespace
 
-CullingGroup::CullingGroup() : m_States(kMemCulling), m_PreviousStates(kMemCulling), m_ReferencePoint(0.0f, 0.0f, 0.0f)
+CullingGroup::CullingGroup()
+    : m_States(kMemCulling), m_PreviousStates(kMemCulling), m_ReferencePoint(0.0f, 0.0f, 0.0f), m_BandThresholds(kMemCulling)
 {
 }
 
@@ -30,6 +45,34 @@ void CullingGroup::SetSphereCount(int count)
     m_States.resize_initialized(size, 0);
     m_PreviousStates.resize_initialized(size, 0);
     m_SphereCount = static_cast<int>(size);
+}
+
+void CullingGroup::SetSpheres(const float* spheres, int arrayLength)
+{
+    m_Spheres = arrayLength > 0 ? spheres : nullptr;
+    m_SphereArrayLength = m_Spheres != nullptr ? arrayLength : 0;
+}
+
+int CullingGroup::GetEvaluatedSphereCount() const
+{
+    return std::min(m_SphereCount, m_SphereArrayLength);
+}
+
+Vector3f CullingGroup::GetReferencePosition() const
+{
+    if (m_ReferenceTransform != 0)
+    {
+        Object* object = Object::IDToPointer(m_ReferenceTransform);
+        if (object != nullptr && object->IsDerivedFrom(&ClassType::Transform))
+            return static_cast<Transform*>(object)->GetPosition();
+    }
+    return m_ReferencePoint;
+}
+
+void CullingGroup::SetBandThresholds(const float* thresholds, int count)
+{
+    const int n = thresholds != nullptr ? std::clamp(count, 0, kCullingGroupMaxBands) : 0;
+    m_BandThresholds.assign(thresholds, thresholds + n);
 }
 
 void CullingGroupRegister(CullingGroup* group, bool add)
@@ -66,6 +109,9 @@ void CullingGroupDestroy(CullingGroup* group)
     group->m_States.clear_and_free();
     group->m_PreviousStates.clear_and_free();
     group->m_SphereCount = 0;
+    group->m_Spheres = nullptr;
+    group->m_SphereArrayLength = 0;
+    group->m_BandThresholds.clear_and_free();
 }
 
 size_t GetRegisteredCullingGroupCount()
@@ -86,4 +132,232 @@ void CleanupCullingGroups()
         group->m_ListIndex = -1;
     ONDREL_DELETE(g_CullingGroups, kMemCulling);
     g_CullingGroups = nullptr;
+}
+
+// ---- evaluation ----
+
+namespace
+{
+struct CullingGroupJobGroup
+{
+    int mode;
+    const float* spheres;
+    uint8_t* states;
+    int first; // index of the group's first sphere among all evaluated spheres
+    int count;
+    Vector3f reference;
+    const float* thresholds;
+    int bandCount;
+    bool keepVisibleBeyondLastBand;
+};
+
+struct CullingGroupJobData
+{
+    dynamic_array<CullingGroupJobGroup> groups{kMemTempJobAlloc};
+    Plane planes[kMaxCullingGroupPlanes];
+    int planeCount = 0;
+    int total = 0;
+    int perJob = 0;
+};
+
+void CullingGroupVisibility(const CullingGroupJobData& data, const float* spheres, uint8_t* states, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float* s = spheres + 4 * i;
+        const Vector3f centre(s[0], s[1], s[2]);
+        bool inside = true;
+        for (int p = 0; p < data.planeCount; ++p)
+            if (data.planes[p].GetDistanceToPoint(centre) < -s[3])
+            {
+                inside = false;
+                break;
+            }
+        states[i] = inside ? static_cast<uint8_t>(states[i] | CullingGroup::kVisibleBit) : static_cast<uint8_t>(states[i] & ~CullingGroup::kVisibleBit);
+    }
+}
+
+uint8_t CullingGroupBand(const float* s, const Vector3f& reference, const float* thresholds, int bandCount)
+{
+    const float dx = s[0] - reference.x, dy = s[1] - reference.y, dz = s[2] - reference.z;
+    const float value = dx * dx + dy * dy + dz * dz - s[3] * s[3];
+    int band = 0;
+    for (int t = 0; t < bandCount; ++t)
+        band += value > thresholds[t] ? 1 : 0;
+    return static_cast<uint8_t>(band);
+}
+
+void CullingGroupDistance(const CullingGroupJobGroup& group, const float* spheres, uint8_t* states, int count)
+{
+    // Four spheres at a time, then the remainder the same way.
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const float* s = spheres + 4 * i;
+        const uint8_t b0 = CullingGroupBand(s, group.reference, group.thresholds, group.bandCount);
+        const uint8_t b1 = CullingGroupBand(s + 4, group.reference, group.thresholds, group.bandCount);
+        const uint8_t b2 = CullingGroupBand(s + 8, group.reference, group.thresholds, group.bandCount);
+        const uint8_t b3 = CullingGroupBand(s + 12, group.reference, group.thresholds, group.bandCount);
+        states[i] = b0;
+        states[i + 1] = b1;
+        states[i + 2] = b2;
+        states[i + 3] = b3;
+    }
+    for (; i < count; ++i)
+        states[i] = CullingGroupBand(spheres + 4 * i, group.reference, group.thresholds, group.bandCount);
+}
+
+void CullingGroupEvaluateRange(const CullingGroupJobData& data, const CullingGroupJobGroup& group, int start, int count)
+{
+    const float* spheres = group.spheres + 4 * start;
+    uint8_t* states = group.states + start;
+    switch (group.mode)
+    {
+    case kCullingGroupNone:
+        for (int i = 0; i < count; ++i)
+            states[i] = static_cast<uint8_t>(states[i] & ~CullingGroup::kVisibleBit);
+        break;
+    case kCullingGroupVisibility:
+        CullingGroupVisibility(data, spheres, states, count);
+        break;
+    case kCullingGroupDistance:
+        CullingGroupDistance(group, spheres, states, count);
+        break;
+    default:
+        CullingGroupDistance(group, spheres, states, count);
+        CullingGroupVisibility(data, spheres, states, count);
+        break;
+    }
+    if (!group.keepVisibleBeyondLastBand)
+        for (int i = 0; i < count; ++i)
+            if ((states[i] & 0x7F) >= group.bandCount)
+                states[i] = static_cast<uint8_t>(states[i] & ~CullingGroup::kVisibleBit);
+}
+
+void CullingGroupJob(void* userData, unsigned index)
+{
+    const CullingGroupJobData& data = *static_cast<const CullingGroupJobData*>(userData);
+    int begin = static_cast<int>(index) * data.perJob;
+    const int end = std::min(begin + data.perJob, data.total);
+    // The first group whose spheres reach past `begin`.
+    const CullingGroupJobGroup* group = std::upper_bound(data.groups.begin(), data.groups.end(), begin,
+        [](int value, const CullingGroupJobGroup& g) { return value < g.first + g.count; });
+    for (; begin < end && group != data.groups.end(); ++group)
+    {
+        if (group->count == 0)
+            continue;
+        const int local = begin - group->first;
+        const int count = std::min(end, group->first + group->count) - begin;
+        CullingGroupEvaluateRange(data, *group, local, count);
+        begin += count;
+    }
+}
+
+struct CullingGroupEventRecord
+{
+    int32_t index;
+    uint8_t previousState;
+    uint8_t currentState;
+    uint8_t padding[2];
+};
+static_assert(sizeof(CullingGroupEventRecord) == 8, "managed code reads 8-byte records");
+
+void SendCullingGroupBatch(CullingGroup& group, bool visibleBatch, dynamic_array<CullingGroupEventRecord>& events)
+{
+    events.clear();
+    dynamic_array<uint8_t>& states = group.GetStates();
+    dynamic_array<uint8_t>& previous = group.GetPreviousStates();
+    const int count = std::min<int>(group.GetSphereCount(), static_cast<int>(states.size()));
+    for (int i = 0; i < count; ++i)
+    {
+        const uint8_t current = states[i];
+        if (current == previous[i])
+            continue;
+        if (visibleBatch && (current & CullingGroup::kVisibleBit) == 0)
+            continue;
+        events.push_back(CullingGroupEventRecord{i, previous[i], current, {0, 0}});
+        previous[i] = current;
+    }
+    if (g_CullingGroupEventSender != nullptr)
+        g_CullingGroupEventSender(group, events.data(), static_cast<int>(events.size()));
+}
+} // namespace
+
+CullingGroupMode GetCullingGroupMode(const CullingGroup& group, int32_t cameraInstanceID)
+{
+    const bool target = cameraInstanceID != 0 && group.GetTargetCamera() == cameraInstanceID;
+    const bool bands = !group.GetBandThresholds().empty();
+    return static_cast<CullingGroupMode>((target ? kCullingGroupVisibility : 0) | (bands ? kCullingGroupDistance : 0));
+}
+
+void EvaluateCullingGroups(int32_t cameraInstanceID, const Plane* planes, int planeCount)
+{
+    if (GetRegisteredCullingGroupCount() == 0)
+        return;
+    CullingGroupJobData data;
+    data.planeCount = planes != nullptr ? std::clamp(planeCount, 0, kMaxCullingGroupPlanes) : 0;
+    std::copy(planes, planes + data.planeCount, data.planes);
+    data.groups.reserve(GetRegisteredCullingGroupCount());
+    for (CullingGroup* group : *g_CullingGroups)
+    {
+        CullingGroupJobGroup entry;
+        entry.mode = GetCullingGroupMode(*group, cameraInstanceID);
+        entry.spheres = group->GetSpheres();
+        entry.states = group->GetStates().data();
+        entry.first = data.total;
+        entry.count = std::max(0, std::min(group->GetEvaluatedSphereCount(), static_cast<int>(group->GetStates().size())));
+        entry.reference = (entry.mode & kCullingGroupDistance) != 0 ? group->GetReferencePosition() : Vector3f(0.0f, 0.0f, 0.0f);
+        entry.thresholds = group->GetBandThresholds().data();
+        entry.bandCount = static_cast<int>(group->GetBandThresholds().size());
+        entry.keepVisibleBeyondLastBand = group->GetKeepVisibleBeyondLastBand();
+        data.total += entry.count;
+        data.groups.push_back(entry);
+    }
+    if (data.total == 0)
+        return;
+    const int jobs = std::max(1, CalculateJobCount(data.total, kCullingGroupMinSpheresPerJob));
+    data.perJob = (data.total + jobs - 1) / jobs;
+    const int jobCount = (data.total + data.perJob - 1) / data.perJob;
+    JobFence fence;
+    ScheduleJobForEach(fence, &CullingGroupJob, &data, jobCount);
+    SyncFence(fence);
+}
+
+CullingGroupEventSender SetCullingGroupEventSender(CullingGroupEventSender sender)
+{
+    return std::exchange(g_CullingGroupEventSender, sender);
+}
+
+void DispatchCullingGroupEvents(int32_t cameraInstanceID)
+{
+    if (GetRegisteredCullingGroupCount() == 0 || cameraInstanceID == 0)
+        return;
+    dynamic_array<CullingGroupEventRecord> events(kMemTempAlloc);
+    // A sender may dispose groups: walk a copy and skip the ones no longer registered.
+    dynamic_array<CullingGroup*> groups(*g_CullingGroups, kMemTempAlloc);
+    auto stillRegistered = [](CullingGroup* group) {
+        return g_CullingGroups != nullptr && std::find(g_CullingGroups->begin(), g_CullingGroups->end(), group) != g_CullingGroups->end();
+    };
+    for (CullingGroup* group : groups)
+    {
+        if (!stillRegistered(group) || group->GetTargetCamera() != cameraInstanceID)
+            continue;
+        SendCullingGroupBatch(*group, true, events);
+        if (stillRegistered(group))
+            SendCullingGroupBatch(*group, false, events);
+    }
+}
+
+namespace
+{
+void UpdateCullingGroupsForCamera(Camera& camera, const Plane* planes, int planeCount)
+{
+    UpdateCullingGroups(camera, planes, planeCount);
+}
+} // namespace
+
+void UpdateCullingGroups(Camera& camera, const Plane* planes, int planeCount)
+{
+    EvaluateCullingGroups(camera.GetInstanceID(), planes, planeCount);
+    DispatchCullingGroupEvents(camera.GetInstanceID());
 }

@@ -37,4 +37,11 @@ void GISettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_EnableBakedLightmaps, "m_EnableBakedLightmaps");
     transfer.Transfer(m_EnableRealtimeLightmaps, "m_EnableRealtimeLightmaps");
     transfer.Align();
+    // Older data said whether the environment was dynamic; its absence meant dynamic.
+    if (transfer.IsVersionSmallerOrEqual(1))
+    {
+        bool dynamicEnvironment = true;
+        transfer.Transfer(dynamicEnvironment, "m_DynamicEnv");
+        m_EnvironmentLightingMode = dynamicEnvironment ? 0u : 1u;
+    }
 }

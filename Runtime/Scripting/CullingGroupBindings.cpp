@@ -5,7 +5,9 @@
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MainThreadReleases.h"
+#include "Runtime/Mono/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingBindingHelpers.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
 
@@ -44,6 +46,22 @@ void CullingGroup_FinalizerFailure(ScriptingObjectPtr self)
     if (CullingGroup* group = DetachCullingGroup(self))
         QueueMainThreadRelease(&DestroyCullingGroupRecord, group);
 }
+// Hands a batch of 8-byte event records to the group's managed object; an exception thrown by
+// the handlers is logged by the call and the next group is served.
+void SendCullingGroupEventsToScript(CullingGroup& group, const void* events, int count)
+{
+    ScriptingObjectPtr managed = group.GetManagedObject().Resolve();
+    ScriptingMethodPtr method = GetCoreScriptingClasses().sendEvents;
+    if (managed == nullptr || method == nullptr)
+        return;
+    ScriptingMethodCall call(method);
+    call.AddObject(managed);
+    call.AddIntPtr(const_cast<void*>(events));
+    call.AddInt(count);
+    call.Invoke();
+}
+
+const bool kCullingGroupSenderInstalled = (SetCullingGroupEventSender(&SendCullingGroupEventsToScript), true);
 } // namespace CullingGroupBindings
 
 ONDREL_INTERNAL_CALL_REGISTRATION(Register_CullingGroup_Dispose, "OndrelEngine.CullingGroup::Dispose", &CullingGroupBindings::CullingGroup_Dispose);

@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/LightManager.h"
 #include "Runtime/Camera/Lighting/ProbeVolumeRegistry.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
@@ -86,6 +87,13 @@ void SetBuiltinColor(GfxDevice& device, const char* name, const ColorRGBAf& c)
     SetBuiltinVector(device, name, c.r, c.g, c.b, c.a);
 }
 
+// The reflection probes' three steps after all cameras of a frame have drawn.
+void UpdateReflectionProbesFrameStep()
+{
+    if (g_ReflectionProbes != nullptr)
+        g_ReflectionProbes->Update();
+}
+
 float DefaultIfNaN(float value, float fallback)
 {
     return std::isnan(value) ? fallback : value;
@@ -155,7 +163,10 @@ void RenderSettings::InitializeClass()
         g_RenderSettingsCreatedLightManager = true;
     }
     if (g_ReflectionProbes == nullptr)
+    {
         g_ReflectionProbes = ONDREL_NEW(ReflectionProbes, kMemRenderer)();
+        SetReflectionProbeFrameStep(&UpdateReflectionProbesFrameStep);
+    }
     if (g_ProbeVolumeRegistry == nullptr)
         g_ProbeVolumeRegistry = ONDREL_NEW(ProbeVolumeRegistry, kMemDefault)();
 }
@@ -167,7 +178,10 @@ void RenderSettings::PostInitializeClass()
 void RenderSettings::CleanupClass()
 {
     if (g_ReflectionProbes != nullptr)
+    {
+        SetReflectionProbeFrameStep(nullptr);
         ONDREL_DELETE(g_ReflectionProbes, kMemRenderer);
+    }
     g_ReflectionProbes = nullptr;
     if (g_ProbeVolumeRegistry != nullptr)
         ONDREL_DELETE(g_ProbeVolumeRegistry, kMemDefault);
@@ -471,7 +485,7 @@ void RenderSettings::Apply()
         manager->ForEachLight([](Light& light) { light.Precalc(); });
     // 5.
     if (g_ReflectionProbes != nullptr)
-        g_ReflectionProbes->SetDefaultReflection(m_DefaultReflectionMode == 0 ? m_GeneratedSkyboxReflection : m_CustomReflection,
+        g_ReflectionProbes->SetDefaultTexture(m_DefaultReflectionMode == 0 ? m_GeneratedSkyboxReflection : m_CustomReflection,
             m_ReflectionIntensity);
     // 6.
     UpdateIndirectSpecularColor();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/Lighting/ReflectionProbes.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/SphericalHarmonics.h"
 
@@ -31,28 +32,6 @@ enum FogMode : int32_t
     kFogExp2 = 3,
 };
 
-// The reflection-probe manager's view of the default reflection: until reflection probes exist
-// it only keeps what the render settings handed it.
-class ReflectionProbes
-{
-public:
-    void SetDefaultReflection(int32_t textureInstanceID, float intensity)
-    {
-        m_DefaultTexture = textureInstanceID;
-        m_DefaultIntensity = intensity;
-        ++m_Updates;
-    }
-    int32_t GetDefaultTexture() const { return m_DefaultTexture; }
-    float GetDefaultIntensity() const { return m_DefaultIntensity; }
-    int GetUpdateCount() const { return m_Updates; }
-
-private:
-    int32_t m_DefaultTexture = 0;
-    float m_DefaultIntensity = 1.0f;
-    int m_Updates = 0;
-};
-// Null outside the render settings class's initialise/cleanup span.
-ReflectionProbes* GetReflectionProbes();
 
 class RenderSettings : public LevelGameManager
 {

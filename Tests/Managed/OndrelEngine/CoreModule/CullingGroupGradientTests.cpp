@@ -9,6 +9,7 @@
 
 #include "Managed/OndrelEngine/CoreModule/CullingGroup.h"
 #include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Geometry/Plane.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -123,6 +124,32 @@ TEST_F(CullingGroupApi, EventsReachEveryHandlerInOrderAndTheHandlerIsReadPerEven
     }));
     ManagedCullingGroup::SendEvents(managed, mr::IntPtr{reinterpret_cast<intptr_t>(events)}, 3);
     EXPECT_EQ(seen, (std::vector<std::string>{"x0", "r2w0", "r1v1"}));
+    managed->Dispose();
+}
+
+TEST_F(CullingGroupApi, CameraCullingSendsTheChangesToTheHandler)
+{
+    mr::Ref<ManagedCullingGroup> managed = NewGroup();
+    CullingGroup* group = reinterpret_cast<CullingGroup*>(managed->m_Ptr.m_Value);
+    // Inside, outside, inside the half space x <= 10.
+    const float spheres[] = {0, 0, 0, 1, 20, 0, 0, 1, 9, 0, 0, 0.5f};
+    group->SetSpheres(spheres, 3);
+    group->SetTargetCamera(42);
+    std::vector<std::string> seen;
+    managed->m_OnStateChanged = mr::New<ManagedCullingGroup::StateChanged>(mr::FromLambda([&seen](CullingGroupEvent e) {
+        seen.push_back(std::to_string(e.get_index()) + (e.get_isVisible() ? "v" : "h"));
+    }));
+    const Plane plane(Vector3f(-1.0f, 0.0f, 0.0f), 10.0f);
+    EvaluateCullingGroups(42, &plane, 1);
+    DispatchCullingGroupEvents(42);
+    EXPECT_EQ(seen, (std::vector<std::string>{"0v", "2v"}));
+    seen.clear();
+    EvaluateCullingGroups(7, &plane, 1);
+    DispatchCullingGroupEvents(7);
+    EXPECT_TRUE(seen.empty()) << "another camera's culling reports nothing";
+    EvaluateCullingGroups(42, &plane, 1);
+    DispatchCullingGroupEvents(42);
+    EXPECT_TRUE(seen.empty()) << "the target's culling restores the reported states";
     managed->Dispose();
 }
 
