@@ -16,12 +16,37 @@ mr::String Name(const char16_t* text)
 {
     return mr::String::FromUtf16(text, std::char_traits<char16_t>::length(text));
 }
+enum PropertyIndex
+{
+    kOffsets,
+    kVignetteStrength,
+    kBlurStrength,
+    kBlurredCorners,
+    kLateralShift,
+    kAxialShift,
+    kBlurDistance,
+    kLuminance,
+    kPropertyCount,
+};
 // A NaN strength counts as zero.
 float Clean(float strength)
 {
     return std::isnan(strength) ? 0.0f : strength;
 }
 } // namespace
+
+int32_t VignetteAberrationEffect::Id(int index)
+{
+    if (!propertyIds)
+    {
+        const char16_t* names[kPropertyCount] = {kOffsetsName, kVignetteStrengthName, kBlurStrengthName, kBlurredCornersName, kLateralShiftName,
+            kAxialShiftName, kBlurDistanceName, kLuminanceName};
+        propertyIds = mr::Array<int32_t>::New(kPropertyCount);
+        for (int i = 0; i < kPropertyCount; ++i)
+            propertyIds[i] = OndrelEngine::Shader::PropertyToID(Name(names[i]));
+    }
+    return propertyIds[index];
+}
 
 bool VignetteAberrationEffect::PrepareResources()
 {
@@ -86,7 +111,7 @@ void VignetteAberrationEffect::OnRenderImage(mr::Ref<OndrelEngine::RenderTexture
             // A 1-pixel source still gets 1-pixel halves, which the pool accepts.
             const int32_t halfWidth = std::max(width / 2, 1);
             const int32_t halfHeight = std::max(height / 2, 1);
-            const mr::String offsets = Name(kOffsetsName);
+            const int32_t offsets = Id(kOffsets);
             half = RenderTexture::GetTemporary(halfWidth, halfHeight, 0, format);
             Graphics::Blit(source, half, aberrationMaterial, 0);
             for (int i = 0; i < 2; ++i)
@@ -101,15 +126,15 @@ void VignetteAberrationEffect::OnRenderImage(mr::Ref<OndrelEngine::RenderTexture
                 RenderTexture::ReleaseTemporary(pass);
             }
         }
-        vignetteMaterial->SetFloat(Name(kVignetteStrengthName), StrengthProperty(vignette));
-        vignetteMaterial->SetFloat(Name(kBlurStrengthName), StrengthProperty(blur));
-        vignetteMaterial->SetTexture(Name(kBlurredCornersName), half);
+        vignetteMaterial->SetFloat(Id(kVignetteStrength), StrengthProperty(vignette));
+        vignetteMaterial->SetFloat(Id(kBlurStrength), StrengthProperty(blur));
+        vignetteMaterial->SetTexture(Id(kBlurredCorners), half);
         Graphics::Blit(source, color, vignetteMaterial, 0);
     }
-    aberrationMaterial->SetFloat(Name(kLateralShiftName), chromaticShift);
-    aberrationMaterial->SetFloat(Name(kAxialShiftName), axialShift);
-    aberrationMaterial->SetVector(Name(kBlurDistanceName), Vector4(-aberrationBlurDistance, aberrationBlurDistance, 0.0f, 0.0f));
-    aberrationMaterial->SetFloat(Name(kLuminanceName), LuminanceProperty());
+    aberrationMaterial->SetFloat(Id(kLateralShift), chromaticShift);
+    aberrationMaterial->SetFloat(Id(kAxialShift), axialShift);
+    aberrationMaterial->SetVector(Id(kBlurDistance), Vector4(-aberrationBlurDistance, aberrationBlurDistance, 0.0f, 0.0f));
+    aberrationMaterial->SetFloat(Id(kLuminance), LuminanceProperty());
     mr::Ref<RenderTexture> last = prepass ? color : source;
     last->set_wrapMode(OndrelEngine::TextureWrapMode::Clamp);
     Graphics::Blit(last, destination, aberrationMaterial, aberrationStyle == AberrationStyle::Full ? 2 : 1);
@@ -143,6 +168,7 @@ MR_DESCRIBE(Brelloq::VignetteAberrationEffect, c)
     MR_FIELD(c, cornerBlurMaterial, mr::Private);
     MR_FIELD(c, aberrationMaterial, mr::Private);
     MR_FIELD(c, reportedStrengthClamp, mr::Private);
+    MR_FIELD(c, propertyIds, mr::Private);
     MR_CTOR(c, ctor);
     MR_METHOD(c, PrepareResources, mr::Public).Virtual();
     MR_METHOD(c, OnRenderImage, mr::Private);

@@ -70,5 +70,9 @@ public:
 
 private:
     bool reportedStrengthClamp;
+    // The eight property identifiers in the order of the names above, looked up once, so that a
+    // frame makes no text.
+    mr::Array<int32_t> propertyIds;
+    int32_t Id(int index);
 };
 } // namespace Brelloq
