@@ -55,6 +55,9 @@ void Darkroom::Update()
         (vignette && vignette->get_enabled() && vignette->effectSupported ? "on" : "off") + "; centre " + DarkroomColour(centre) + ", corner " + DarkroomColour(corner) +
         ", corner darker " + (darker ? "yes" : "no"));
     OE::Object::Destroy(picture);
+    // One picture is the proof: the camera stops drawing, so the later frames cost nothing.
+    if (mr::Ref<OE::Camera> camera = GetComponent<OE::Camera>())
+        camera->set_enabled(false);
 }
 
 void Darkroom::OnDestroy()

@@ -2,7 +2,8 @@
 // texture of `size` pixels it borrows at its start: the camera carries the game's blur and its
 // vignette-and-aberration effect, which its image-effect chain runs each frame. After
 // `reportAfter` updates it reads the picture back and reports whether both effects still run and
-// that the vignette left the corners darker than the centre. Main thread.
+// that the vignette left the corners darker than the centre, then switches the camera off (one
+// picture is the proof; the later frames draw nothing more). Main thread.
 #pragma once
 
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
