@@ -1,7 +1,7 @@
 #include "Game/Behaviours/SnapshotRenderer.h"
 
 #include "Game/Util/LiveObjects.h"
-#include "Game/View/ImageEffectBase.h"
+#include "Game/Effects/ImageEffectBase.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
 
 namespace Brelloq

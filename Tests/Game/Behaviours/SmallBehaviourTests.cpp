@@ -10,7 +10,7 @@
 #include "Game/Behaviours/StubStepBehaviour.h"
 #include "Game/Behaviours/StyleSettings.h"
 #include "Game/Behaviours/TapToSkip.h"
-#include "Game/View/ImageEffectBase.h"
+#include "Game/Effects/ImageEffectBase.h"
 #include "Tests/Game/Save/SaveTestSupport.h"
 #include "Tests/Game/Tweens/TweenTestSupport.h"
 

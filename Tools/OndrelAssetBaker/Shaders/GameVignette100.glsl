@@ -1,0 +1,37 @@
+// The picture darkened towards its corners by _Intensity and blended there with the
+// blurred corners by _Blur (OpenGL ES 2).
+#ifdef VERTEX
+attribute highp vec4 in_POSITION0;
+uniform highp vec4 hlslcc_mtx4x4ondrel_ObjectToWorld[4];
+uniform highp vec4 hlslcc_mtx4x4ondrel_MatrixVP[4];
+uniform highp vec4 _MainTex_ST;
+attribute highp vec4 in_TEXCOORD0;
+varying highp vec2 vs_TEXCOORD0;
+void main()
+{
+    highp vec4 world = hlslcc_mtx4x4ondrel_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4ondrel_ObjectToWorld[1] * in_POSITION0.y +
+        hlslcc_mtx4x4ondrel_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4ondrel_ObjectToWorld[3] * in_POSITION0.w;
+    gl_Position = hlslcc_mtx4x4ondrel_MatrixVP[0] * world.x + hlslcc_mtx4x4ondrel_MatrixVP[1] * world.y +
+        hlslcc_mtx4x4ondrel_MatrixVP[2] * world.z + hlslcc_mtx4x4ondrel_MatrixVP[3] * world.w;
+    vs_TEXCOORD0 = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform highp float _Intensity;
+uniform highp float _Blur;
+uniform lowp sampler2D _MainTex;
+uniform lowp sampler2D _VignetteTex;
+varying highp vec2 vs_TEXCOORD0;
+void main()
+{
+    highp vec2 uv = vs_TEXCOORD0;
+    highp vec2 coords = (uv - 0.5) * 2.0;
+    highp float r2 = dot(coords, coords);
+    mediump vec4 colour = texture2D(_MainTex, uv);
+    mediump vec4 blurred = texture2D(_VignetteTex, uv);
+    colour.rgb = mix(colour.rgb, blurred.rgb, clamp(_Blur * r2, 0.0, 1.0));
+    colour.rgb *= 1.0 / (1.0 + _Intensity * r2);
+    gl_FragColor = colour;
+}
+#endif
