@@ -363,8 +363,13 @@ void ReflectionProbes::ExecuteStep(const Request& request)
         const int bounces = std::max(1, settings != nullptr ? settings->m_ReflectionBounces : 1);
         for (int b = 0; b < bounces; ++b)
         {
+            // A render that cannot happen still ends the refresh, so the probe is not left
+            // pending (a pending probe refuses every later request).
             if (!RenderFaces(probe, kReflectionProbeAllFaces))
+            {
+                Finish(probe);
                 break;
+            }
             Convolve(probe, kReflectionProbeAllFaces, 1, 1);
             Convolve(probe, kReflectionProbeAllFaces, 2, -1);
             Finish(probe);

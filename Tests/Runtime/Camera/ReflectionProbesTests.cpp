@@ -181,6 +181,22 @@ TEST_F(ReflectionProbesFixture, RecursionUnregisteredAndUnknownMode)
     EXPECT_EQ(log.Count("Unknown probe mode: 9"), 1u);
 }
 
+TEST_F(ReflectionProbesFixture, AFailedRenderLeavesSchedulingOpen)
+{
+    // Nothing can draw the faces: the refresh ends without a picture and the manager can
+    // schedule again, with the probe-rendering count back at zero.
+    SetReflectionProbeRenderer(ReflectionProbeRenderer());
+    m_Manager->RequestRender(m_Probe, kReflectionProbeNoTimeSlicing, 0, false);
+    ScriptingTestHarness::LogEntryCapture log;
+    m_Manager->ProcessRequests();
+    EXPECT_EQ(GetReflectionProbeRenderingCount(), 0);
+    EXPECT_FALSE(m_Probe.refreshInProgress);
+    EXPECT_FALSE(m_Probe.hasRealtimeTexture);
+    m_Manager->RequestRender(m_Probe, kReflectionProbeNoTimeSlicing, 0, false);
+    EXPECT_EQ(m_Manager->GetImmediateRequestCount(), 1u);
+    EXPECT_EQ(log.Count("Recursive rendering has been detected."), 0u);
+}
+
 TEST_F(ReflectionProbesFixture, TextureSizesAreClamped)
 {
     ScriptingTestHarness::LogEntryCapture log;
