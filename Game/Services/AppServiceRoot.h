@@ -65,21 +65,28 @@ public:
     static void cctor();
     void ctor() { Base::ctor(); }
 
-    // The configuration, loaded when there is none (or it was destroyed); may be null.
+    // The configuration, loaded when there is none (or it was destroyed); may be null. A live
+    // configuration is answered from the statics as they are: it was stored after the class's
+    // initialiser ran.
     static mr::Ref<AnalyticsConfig> get_Instance()
     {
-        Statics& statics = S();
-        if (!statics.instance || !OndrelEngine::Object::op_Implicit(statics.instance))
-            LoadInstance();
+        Statics& statics = StaticsStorage();
+        if (IsLoaded(statics.instance))
+            return statics.instance;
+        S();
+        LoadInstance();
         return statics.instance;
     }
     static void set_Instance(mr::Ref<AnalyticsConfig> config) { S().instance = config; }
     // The settings (never null), after a load of the configuration when it is missing.
     static mr::Ref<AnalyticsServices> get_Settings()
     {
+        Statics& statics = StaticsStorage();
+        if (IsLoaded(statics.instance))
+            return statics.settings;
         if (!get_Instance())
             LoadInstance();
-        return S().settings;
+        return statics.settings;
     }
     // The coroutine host, made on a new object when there is none (a destroyed one counts).
     static mr::Ref<SessionTracker> get_Runner();
@@ -101,6 +108,12 @@ public:
     static void Noop() {}
 
     static void SetKeys(mr::String gameKey, mr::String secretKey);
+
+private:
+    // A configuration that exists and whose engine object lives (a destroyed one counts as none).
+    static bool IsLoaded(const mr::Ref<AnalyticsConfig>& config) { return config.ObjectStart() != nullptr && config.get()->IsAlive(); }
+
+public:
     static mr::String get_GameKey() { return S().gameKey; }
     static mr::String get_SecretKey() { return S().secretKey; }
 };

@@ -20,16 +20,8 @@ void DebugTools::InstallLogHandler()
         mr::FromLambda([](mr::String message, mr::String stackTrace, OndrelEngine::LogType type) { OnLogMessage(message, stackTrace, type); })));
 }
 
-bool DebugTools::IsReported(mr::String message)
+void DebugTools::ReportMarked(mr::String message, mr::String stackTrace)
 {
-    const std::u16string_view text = message.View();
-    return text.size() > kReportMarker.size() && text.starts_with(kReportMarker) && text.find(kReportDetail) != std::u16string_view::npos;
-}
-
-void DebugTools::OnLogMessage(mr::String message, mr::String stackTrace, OndrelEngine::LogType type)
-{
-    if (type != OndrelEngine::LogType::Error || !IsReported(message))
-        return;
     mr::String language = LocalizationManager::S().currentLanguage;
     mr::String stored = OndrelEngine::PlayerPrefs::GetString(TextOf(kLanguagePreferenceKey), u""_ms);
     mr::String central = CentralSettings::SingletonExists() ? CentralSettings::LockedSingletonInstance()->DebugText() : mr::String::Empty();
@@ -86,6 +78,7 @@ MR_DESCRIBE(Brelloq::DebugTools, c)
     MR_STATIC_METHOD(c, InstallLogHandler, mr::Public);
     MR_STATIC_METHOD(c, OnLogMessage, mr::Public);
     MR_STATIC_METHOD(c, IsReported, mr::Public);
+    MR_STATIC_METHOD(c, ReportMarked, mr::Private);
     MR_STATIC_METHOD(c, IsWatched, mr::Public);
     MR_STATIC_METHOD(c, AssertTrue, mr::Public);
     MR_STATIC_METHOD(c, LogIfWatched, mr::Public);

@@ -7,6 +7,7 @@
 #include "Game/Behaviours/ParentStepRelay.h"
 #include "Game/Behaviours/SceneMarkers.h"
 #include "Game/UI/FpsMeter.h"
+#include "Game/UI/LanguageListPanel.h"
 #include "Tests/Game/Services/ServicesTestSupport.h"
 
 namespace
@@ -122,5 +123,35 @@ TEST_F(SmallHelperTest, TheRelayRaisesOnItsParentsStepAndLogsWithoutOne)
     Steps(5);
     EXPECT_GE(raised, 1);
     EXPECT_EQ(CountLog("ParentStepRelay"), 1);
+}
+TEST_F(SmallHelperTest, TheLanguageListLeavesLanguagesWithoutANameOut)
+{
+    auto texts = [](std::initializer_list<const char*> items) {
+        mr::Array<mr::String> array = mr::Array<mr::String>::New(static_cast<int32_t>(items.size()));
+        int32_t i = 0;
+        for (const char* item : items)
+            array[i++] = item ? mr::String::FromUtf8(item) : mr::String();
+        return array;
+    };
+    mr::String built = LanguageListPanel::BuildText(u"Languages"_ms, texts({"English", "", "Deutsch", nullptr}), texts({"en", "fr", "de", "ar"}),
+        texts({"EN", "FR", "DE", "AR"}), OndrelEngine::Color::get_red());
+    EXPECT_EQ(built.ToUtf8(), "Languages\nEN: <color=#FF0000FF>English</color>\nDE: <color=#FF0000FF>Deutsch</color>\n");
+    EXPECT_FALSE(LanguageListPanel::BuildText(u"Languages"_ms, texts({"English"}), texts({"en", "de"}), texts({"EN", "DE"}), OndrelEngine::Color::get_red()));
+    EXPECT_EQ(CountLog("LanguageListPanel: the language names and codes do not match"), 1);
+}
+
+TEST_F(SmallHelperTest, WithoutAConfigurationTheDeviceIdIsWorkedOut)
+{
+    s_PlatformId = "PLATFORM-ID";
+    EXPECT_EQ(mr::New<DeviceIdCache>()->GetId().ToUtf8(), "PLATFORM-ID");
+    mr::Ref<AnalyticsConfig> anonymous = Keep(OndrelEngine::ScriptableObject::CreateInstance<AnalyticsConfig>());
+    anonymous->anonymous = true;
+    AppServiceRoot::set_Instance(anonymous);
+    EXPECT_EQ(mr::New<DeviceIdCache>()->GetId().ToUtf8(), "") << "under the anonymous switch none is made";
+    mr::Ref<DeviceIdCache> cache = mr::New<DeviceIdCache>();
+    anonymous->anonymous = false;
+    EXPECT_EQ(cache->GetId().ToUtf8(), "PLATFORM-ID");
+    s_PlatformId = "OTHER-ID";
+    EXPECT_EQ(cache->GetId().ToUtf8(), "PLATFORM-ID") << "worked out once";
 }
 } // namespace
