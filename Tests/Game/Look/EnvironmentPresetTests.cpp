@@ -29,7 +29,7 @@ std::string Text(OE::Color c)
     return text;
 }
 
-struct Scene
+struct PresetScene
 {
     static inline Names calls;
     static inline float intensity = 1.0f;
@@ -52,33 +52,33 @@ struct Scene
 class EnvironmentPresetTest : public TweenTestSupport::TweenTest
 {
 public:
-    bool colorSaved = (Scene::realSetColor = reinterpret_cast<decltype(Scene::realSetColor)>(
+    bool colorSaved = (PresetScene::realSetColor = reinterpret_cast<decltype(PresetScene::realSetColor)>(
                            RealFunction("OndrelEngine.Material::INTERNAL_CALL_SetColorImpl(OndrelEngine.Material,System.Int32,OndrelEngine.Color&)"))) != nullptr;
     Fake setColor{"OndrelEngine.Material::INTERNAL_CALL_SetColorImpl(OndrelEngine.Material,System.Int32,OndrelEngine.Color&)",
         +[](MaterialRef material, int32_t id, OE::Color* c) {
-            Scene::calls.push_back(GameTestSupport::Utf8(material->get_name()) + ".color = " + Text(*c));
-            Scene::realSetColor(material, id, c);
+            PresetScene::calls.push_back(GameTestSupport::Utf8(material->get_name()) + ".color = " + Text(*c));
+            PresetScene::realSetColor(material, id, c);
         }};
-    Fake hasProperty{"OndrelEngine.Material::HasProperty(System.Int32)", +[](MaterialRef material, int32_t) { return material.ObjectStart() == Scene::withAmount; }};
+    Fake hasProperty{"OndrelEngine.Material::HasProperty(System.Int32)", +[](MaterialRef material, int32_t) { return material.ObjectStart() == PresetScene::withAmount; }};
     Fake setFloat{"OndrelEngine.Material::SetFloatImpl(System.Int32,System.Single)", +[](MaterialRef material, int32_t, float value) {
-        Scene::calls.push_back(GameTestSupport::Utf8(material->get_name()) + ".amount = " + std::to_string(value).substr(0, 4));
+        PresetScene::calls.push_back(GameTestSupport::Utf8(material->get_name()) + ".amount = " + std::to_string(value).substr(0, 4));
     }};
     Fake spriteTexture{"OndrelEngine.Sprite::get_texture()", +[](ScriptingObjectPtr) -> ScriptingObjectPtr { return nullptr; }};
-    Fake getIntensity{"OndrelEngine.RenderSettings::get_ambientIntensity()", +[]() { return Scene::intensity; }};
+    Fake getIntensity{"OndrelEngine.RenderSettings::get_ambientIntensity()", +[]() { return PresetScene::intensity; }};
     Fake setIntensity{"OndrelEngine.RenderSettings::set_ambientIntensity(System.Single)", +[](float value) {
-        Scene::intensity = value;
-        Scene::calls.push_back("ambient intensity " + std::to_string(value).substr(0, 4));
+        PresetScene::intensity = value;
+        PresetScene::calls.push_back("ambient intensity " + std::to_string(value).substr(0, 4));
     }};
-    Fake getMode{"OndrelEngine.RenderSettings::get_ambientMode()", +[]() { return Scene::mode; }};
+    Fake getMode{"OndrelEngine.RenderSettings::get_ambientMode()", +[]() { return PresetScene::mode; }};
     Fake setMode{"OndrelEngine.RenderSettings::set_ambientMode(OndrelEngine.Rendering.AmbientMode)", +[](int32_t value) {
-        Scene::mode = value;
-        Scene::calls.push_back("ambient mode " + std::to_string(value));
+        PresetScene::mode = value;
+        PresetScene::calls.push_back("ambient mode " + std::to_string(value));
     }};
 #define AMBIENT_COLOUR(NAME, FIELD)                                                                                                                  \
-    Fake get##FIELD{"OndrelEngine.RenderSettings::get_ambient" NAME "Color_Injected(OndrelEngine.Color&)", +[](OE::Color* out) { *out = Scene::FIELD; }}; \
+    Fake get##FIELD{"OndrelEngine.RenderSettings::get_ambient" NAME "Color_Injected(OndrelEngine.Color&)", +[](OE::Color* out) { *out = PresetScene::FIELD; }}; \
     Fake set##FIELD{"OndrelEngine.RenderSettings::set_ambient" NAME "Color_Injected(OndrelEngine.Color&)", +[](OE::Color* value) {                     \
-        Scene::FIELD = *value;                                                                                                                       \
-        Scene::calls.push_back("ambient " #FIELD " " + Text(*value));                                                                                \
+        PresetScene::FIELD = *value;                                                                                                                       \
+        PresetScene::calls.push_back("ambient " #FIELD " " + Text(*value));                                                                                \
     }};
     AMBIENT_COLOUR("Sky", sky)
     AMBIENT_COLOUR("Equator", equator)
@@ -90,7 +90,7 @@ public:
     void SetUp() override
     {
         TweenTest::SetUp();
-        Scene::Reset();
+        PresetScene::Reset();
     }
     void TearDown() override
     {
@@ -98,7 +98,7 @@ public:
             OE::Object::DestroyImmediate(asset);
         assets.clear();
         TweenTest::TearDown();
-        Scene::Reset();
+        PresetScene::Reset();
     }
 
     MaterialRef Material(const char* name, OE::Color color = OE::Color(1, 1, 1, 1))
@@ -106,7 +106,7 @@ public:
         ::Material* native = ::Material::ProduceInitialized();
         native->SetName(name);
         MaterialRef material = GameTestSupport::Wrap<OE::Material>(*native);
-        Scene::realSetColor(material, OE::Shader::PropertyToID(u"_Color"_ms), &color);
+        PresetScene::realSetColor(material, OE::Shader::PropertyToID(u"_Color"_ms), &color);
         assets.push_back(mr::Ref<OE::Object>(material));
         return material;
     }
@@ -142,7 +142,7 @@ public:
     Names Take()
     {
         Names taken;
-        taken.swap(Scene::calls);
+        taken.swap(PresetScene::calls);
         return taken;
     }
 };
@@ -159,7 +159,7 @@ TEST_F(EnvironmentPresetTest, ApplyPushesTheLookInItsOrder)
     MaterialRef stone = Material("Stone"), moss = Material("Moss", blue), bark = Material("Bark");
     MaterialRef destroyed = Material("Destroyed");
     OE::Object::DestroyImmediate(destroyed);
-    Scene::withAmount = moss.ObjectStart();
+    PresetScene::withAmount = moss.ObjectStart();
 
     mr::Ref<EnvironmentPreset> preset = Preset();
     mr::Ref<OE::Sprite> sprite = StandInOn<OE::Sprite>(harness.NewGameObject("spriteHolder"));
@@ -216,16 +216,16 @@ TEST_F(EnvironmentPresetTest, AmbientSwitchOffCapturesTheSceneLighting)
     Background();
     harness.NewGameObject("Environment");
     mr::Ref<EnvironmentPreset> preset = Preset();
-    Scene::intensity = 1.25f;
-    Scene::mode = 1;
+    PresetScene::intensity = 1.25f;
+    PresetScene::mode = 1;
     preset->Apply();
     preset->Apply();
     EXPECT_TRUE(Take().empty()) << "no lighting written";
     EXPECT_EQ(preset->ambientIntensity, 1.25f);
     EXPECT_EQ(preset->ambientMode, 1);
-    EXPECT_TRUE(preset->ambientSkyColor == Scene::sky);
-    EXPECT_TRUE(preset->ambientEquatorColor == Scene::equator);
-    EXPECT_TRUE(preset->ambientGroundColor == Scene::ground);
+    EXPECT_TRUE(preset->ambientSkyColor == PresetScene::sky);
+    EXPECT_TRUE(preset->ambientEquatorColor == PresetScene::equator);
+    EXPECT_TRUE(preset->ambientGroundColor == PresetScene::ground);
 }
 
 TEST_F(EnvironmentPresetTest, MissingSceneObjectsAreReportedAndSkipped)
