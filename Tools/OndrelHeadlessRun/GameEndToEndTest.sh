@@ -3,7 +3,8 @@
 # Tools/OndrelDataFolderWriter/Demo/game-events.txt" runs it: the headless driver starts the
 # scene by name over the demo bundle the build writes, with the scripted touches (a tap on a
 # square, a pinch, a swipe that rolls the die one square as the die's move hint guide shows, a
-# swipe the board refuses), twice with one
+# swipe the board refuses, and taps that walk the tap walker along a path of four stones, one of
+# them replacing a walk's path), twice with one
 # --home folder: the second run reads the saved "demo.moves" the first stored and adds its own
 # roll. Every line a run prints must be one of the kinds allowed_line names.
 #   GameEndToEndTest.sh <bin folder> <demo bundle> <touch script>
@@ -97,6 +98,21 @@ for run in 1 2; do
         "SwipeRoller: guide step 1, hint at (0.000, 5.500, 0.000)" \
         "SwipeRoller: camera: size 5.000 at (0.000, 10.000, 0.000)"
     [ "$(grep -c '^SwipeRoller: rolls along ' "$out")" -eq 1 ] || fail "game run $run: not exactly one roll"
+    # The tap walker on the path below the board: placed on the first stone, a tap on the last
+    # walks it over the three after it, in order; a tap on the first sends it back, and a tap on
+    # the last again while it is on its way replaces that walk's path: it turns back at the third
+    # stone and never reaches the second.
+    expect_in_order "$out" \
+        "SwipeRoller: walker on Pad1" \
+        "SwipeRoller: picked: Pad4" \
+        "SwipeRoller: walker on Pad2" \
+        "SwipeRoller: walker on Pad3" \
+        "SwipeRoller: walker on Pad4" \
+        "SwipeRoller: picked: Pad1" \
+        "SwipeRoller: walker on Pad3" \
+        "SwipeRoller: picked: Pad4" \
+        "SwipeRoller: walker on Pad4"
+    [ "$(grep -c '^SwipeRoller: walker on ' "$out")" -eq 6 ] || fail "game run $run: the walker did not stop at the replaced path's end"
 done
 [ -d "$home/Library/Preferences" ] || fail "the runs stored nothing under --home"
 

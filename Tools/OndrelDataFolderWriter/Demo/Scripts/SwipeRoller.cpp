@@ -41,6 +41,8 @@ void SwipeRoller::Start()
     handler->add_Picked(mr::New<System::Action<mr::Ref<Brelloq::PointerHandler::PieceList>>>(
         mr::FromLambda([self](mr::Ref<Brelloq::PointerHandler::PieceList> pieces) { self->OnPicked(pieces); })));
     RollerLog("demo.moves was " + std::to_string(m_Moves->get_Value()));
+    if (Brelloq::IsLive(walker) && !walker->AttachToPieceHere())
+        OndrelEngine::Debug::LogError(u"SwipeRoller: the walker stands on no piece"_ms, mr::Ref<OndrelEngine::Object>(this));
 }
 
 mr::Ref<Brelloq::ConnectablePiece> SwipeRoller::Support()
@@ -55,6 +57,11 @@ void SwipeRoller::Update()
     if (!Brelloq::IsLive(mover))
         return;
     FollowTouches();
+    if (Brelloq::IsLive(walker) && walker->GetStandingPiece() != m_WalkerOn)
+    {
+        m_WalkerOn = walker->GetStandingPiece();
+        RollerLog("walker on " + (m_WalkerOn ? m_WalkerOn->get_gameObject()->get_name().ToUtf8() : std::string("nothing")));
+    }
     // A roll is committed when it ends on another square than it left: then it counts.
     if (m_Rolling && !mover->IsRolling())
     {
@@ -155,6 +162,7 @@ MR_DESCRIBE(Brelloq::Demo::SwipeRoller, c)
     MR_FIELD(c, mover, mr::Public);
     MR_FIELD(c, handler, mr::Public);
     MR_FIELD(c, guide, mr::Public);
+    MR_FIELD(c, walker, mr::Public);
     MR_FIELD(c, minSwipe, mr::Public);
     MR_FIELD(c, reportAfter, mr::Public);
     MR_FIELD(c, m_Moves, mr::Private).NonSerialized();
@@ -165,6 +173,7 @@ MR_DESCRIBE(Brelloq::Demo::SwipeRoller, c)
     MR_FIELD(c, m_Start, mr::Private).NonSerialized();
     MR_FIELD(c, m_Rolling, mr::Private).NonSerialized();
     MR_FIELD(c, m_From, mr::Private).NonSerialized();
+    MR_FIELD(c, m_WalkerOn, mr::Private).NonSerialized();
     MR_CTOR(c, ctor);
     MR_METHOD(c, Start, mr::Private);
     MR_METHOD(c, Update, mr::Private);

@@ -8,6 +8,7 @@
 #include "Game/Picking/PointerHandler.h"
 #include "Game/Pieces/HingeRollMover.h"
 #include "Game/Pieces/MoveHintGuide.h"
+#include "Game/Walkers/TapWalkController.h"
 #include "Tools/OndrelDataFolderWriter/Demo/Scripts/DemoScripts.h"
 
 namespace Brelloq::Demo
@@ -21,6 +22,8 @@ public:
     mr::Ref<Brelloq::PointerHandler> handler;
     // The die's move hint guide, reported with the rolls.
     mr::Ref<Brelloq::MoveHintGuide> guide;
+    // The tap walker: placed on the piece it stands on at the start, and followed piece by piece.
+    mr::Ref<Brelloq::TapWalkController> walker;
     // The shortest swipe that rolls, in screen pixels.
     float minSwipe;
     int32_t reportAfter;
@@ -35,6 +38,7 @@ public:
     // A roll started from m_From and has not ended yet.
     bool m_Rolling;
     mr::Ref<Brelloq::ConnectablePiece> m_From;
+    mr::Ref<Brelloq::ConnectablePiece> m_WalkerOn;
 
     void ctor()
     {
