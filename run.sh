@@ -2,7 +2,7 @@
 # Builds the headless player and the demo bundle (Tools/OndrelDataFolderWriter/Demo/, written
 # into build/release/Demo) and runs the demo through the engine headless: the engine's entry
 # points in the shell's order, one player-loop step per frame drawn on the OpenGL ES device, then
-# the clean-up and a summary line. Arguments go to the driver (for example --frames 60,
+# the clean-up and a summary line. Arguments go to the driver (for example --frames 60, --scene Game,
 # --frame-dump 60 DIR or --print-scene; engine options such as -batchmode too; --help lists them).
 set -euo pipefail
 cd "$(dirname "$0")"

@@ -186,8 +186,9 @@ bool ConnectionPoint::TestLineOfSight(bool debug)
     const Vector3 aim = position + (Position(piece) - position) * 0.1f;
     const OndrelEngine::Ray ray = camera->ScreenPointToRay(camera->WorldToScreenPoint(aim));
     OndrelEngine::RaycastHit hit{};
-    mr::Ref<GameUtil::HitSkipTest> skip = mr::New<GameUtil::HitSkipTest>(mr::Bind<&ConnectionPoint::IsHitOnPieceAttachment>(mr::Ref<ConnectionPoint>(this)));
-    if (!GameUtil::RaycastFirst(skip, ray, hit, LayerTable::get_rayMask(), std::numeric_limits<float>::infinity()))
+    if (!sightSkip)
+        sightSkip = mr::New<GameUtil::HitSkipTest>(mr::Bind<&ConnectionPoint::IsHitOnPieceAttachment>(mr::Ref<ConnectionPoint>(this)));
+    if (!GameUtil::RaycastFirst(sightSkip, ray, hit, LayerTable::get_rayMask(), std::numeric_limits<float>::infinity()))
         return inSight;
     if (debug)
     {
@@ -288,6 +289,7 @@ MR_DESCRIBE(Brelloq::ConnectionPoint, c)
     MR_FIELD(c, piece, mr::Private).NonSerialized();
     MR_FIELD(c, isEnabled, mr::Public);
     MR_FIELD(c, inSight, mr::Private).NonSerialized();
+    MR_FIELD(c, sightSkip, mr::Private).NonSerialized();
     MR_FIELD(c, gizmoSize, mr::Public);
     MR_FIELD(c, linkOnScreen, mr::Public);
     MR_CTOR(c, ctor);

@@ -41,6 +41,8 @@ public:
     // ---- state
     // The cached line-of-sight result.
     bool inSight;
+    // The line-of-sight ray's skip test, bound to this point once (a test runs on every pick).
+    mr::Ref<GameUtil::HitSkipTest> sightSkip;
     // ---- settings
     float gizmoSize;
     // The proximity linker's screen linking takes only points that have this set.

@@ -31,6 +31,7 @@
 #include "Runtime/Shaders/ShaderValueLookup.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/BootConfig.h"
+#include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
@@ -194,16 +195,56 @@ bool PlayerInitEngineGraphics()
     return true;
 }
 
+namespace
+{
+core::string g_FirstSceneName; // empty: the build's first scene
+} // namespace
+
+void SetPlayerFirstSceneName(const char* name)
+{
+    g_FirstSceneName = name != nullptr ? name : "";
+}
+
+const char* GetPlayerFirstSceneName()
+{
+    return g_FirstSceneName.c_str();
+}
+
+bool PlayerHasScene(const char* name)
+{
+    BuildSettings* build = GetBuildSettingsIfExists();
+    if (build == nullptr || name == nullptr || *name == '\0')
+        return false;
+    const int index = build->GetSceneIndex(name);
+    return index >= 0 && static_cast<size_t>(index) < build->GetScenes().size();
+}
+
 void PlayerLoadFirstScene()
 {
     EngineCallbackLists::Get().beforeFirstSceneLoad.Invoke();
     if (TimeManager* time = GetTimeManager())
         time->DidLoadLevel();
     core::string path;
-    if (BuildSettings* build = GetBuildSettingsIfExists(); build != nullptr && !build->GetScenes().empty())
+    core::string levelFile = "level0";
+    core::string sharedAssets = "sharedassets0.assets";
+    int index = 0;
+    BuildSettings* build = GetBuildSettingsIfExists();
+    if (build != nullptr && !build->GetScenes().empty())
         path = build->GetScenes()[0];
+    if (!g_FirstSceneName.empty())
+    {
+        if (PlayerHasScene(g_FirstSceneName.c_str()))
+        {
+            index = build->GetSceneIndex(g_FirstSceneName);
+            path = build->GetScenes()[static_cast<size_t>(index)];
+            levelFile = build->GetLevelName(index);
+            sharedAssets = Format("sharedassets%d.assets", index);
+        }
+        else
+            ErrorString(Format("The first scene '%s' is not in the build settings; the build's first scene is loaded instead", g_FirstSceneName.c_str()));
+    }
     static const uint8_t kNoIdentifier[16] = {};
-    GetRuntimeSceneManager().LoadSceneSync(path, "level0", "sharedassets0.assets", kNoIdentifier, 0, kSceneLoadFirstScene);
+    GetRuntimeSceneManager().LoadSceneSync(path, levelFile, sharedAssets, kNoIdentifier, index, kSceneLoadFirstScene);
     // The graphics settings' shader variants are drawn once before gameplay.
     EngineCallbackLists::Get().graphicsSettingsShaderWalk.Invoke();
 }

@@ -20,8 +20,16 @@ void RegisterDefaultResources(const char* bundlePath);
 // Graphics start-up: the engine's graphics part, the device's minimum requirements, the
 // graphics-dependent managers; false after printing the reason.
 bool PlayerInitEngineGraphics();
-// Synchronous first-scene load ("level0" with "sharedassets0.assets").
+// Synchronous first-scene load: the build's first scene ("level0" with "sharedassets0.assets"),
+// or the one SetPlayerFirstSceneName chose.
 void PlayerLoadFirstScene();
+// The scene the first load starts instead of the build's first, by name or path as scripts name
+// scenes; empty (the default) for the build's first. A name the build does not hold is logged at
+// the load, which then starts the build's first scene.
+void SetPlayerFirstSceneName(const char* name);
+const char* GetPlayerFirstSceneName();
+// Whether the loaded build settings hold the scene (by name or path); false before they load.
+bool PlayerHasScene(const char* name);
 
 // Shuts the player down; false (and the player running again) when a script cancelled the quit
 // of an unforced cleanup.

@@ -55,6 +55,10 @@ TEST(HeadlessDriver, OptionsAreCheckedBeforeTheEngineStarts)
         {{"--bundle", demo, "--events", ""}, 2, "OndrelHeadlessRun: --events needs a file"},
         {{"--bundle", demo, "--events", "/nonexistent/touches.events"}, 2, "OndrelHeadlessRun: /nonexistent/touches.events: cannot be read"},
         {{"--bundle", demo, "--print-camera", ""}, 2, "OndrelHeadlessRun: --print-camera needs a camera's object name"},
+        {{"--bundle", demo, "--scene"}, 2, "OndrelHeadlessRun: --scene needs a value"},
+        {{"--bundle", demo, "--scene", ""}, 2, "OndrelHeadlessRun: --scene needs a scene's name"},
+        {{"--bundle", demo, "--home", ""}, 2, "OndrelHeadlessRun: --home needs a folder"},
+        {{"--bundle", demo, "--home", "/nonexistent/a/b"}, 2, "OndrelHeadlessRun: cannot make the folders under --home \"/nonexistent/a/b\""},
         {{"--bundle", "/nonexistent/bundle"}, 1, "   the bundle folder /nonexistent/bundle does not exist"},
         {{"--bundle", "/tmp"}, 1, "   the data folder /tmp/Data does not exist"},
     };
@@ -75,6 +79,8 @@ TEST(HeadlessDriver, OptionsAreCheckedBeforeTheEngineStarts)
     const ProgramRunner::Result help = ProgramRunner::Run({HeadlessDriver(), "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: OndrelHeadlessRun --bundle DIR", 0), 0u) << help.out;
+    for (const char* option : {"--scene NAME", "--home DIR"})
+        EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos) << option << " is listed";
     EXPECT_EQ(help.err, "");
 }
 
@@ -171,6 +177,42 @@ TEST(HeadlessDriver, NoFramesAndTheNullDevice)
     EXPECT_EQ(SummaryField(null.out, "frames"), "5");
     EXPECT_EQ(SummaryField(null.out, "frame hash"), "none") << "the null device shows nothing";
     EXPECT_EQ(null.out.find("Renderer: llvmpipe"), std::string::npos) << "no OpenGL ES device was made";
+}
+
+// --scene starts another scene of the data folder (by name or path) and the default stays the
+// first; a name the data folder does not hold ends the run before a scene loads. --home makes the
+// player's folders under it, and the preferences the demo's first frame saves land there.
+TEST(HeadlessDriver, SceneAndHomeChooseWhatARunStartsAndWhereItStores)
+{
+    TemporaryFolder folder;
+    const std::string home = folder / "home";
+    const struct
+    {
+        std::vector<std::string> scene;
+        const char* loaded;
+    } rows[] = {
+        {{}, "Assets/Scenes/Demo.scene"},
+        {{"--scene", "Annex"}, "Assets/Scenes/Annex.scene"},
+        {{"--scene", "Assets/Scenes/Annex.scene"}, "Assets/Scenes/Annex.scene"},
+    };
+    for (const auto& row : rows)
+    {
+        std::vector<std::string> arguments = {HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--frames", "0", "--home", home};
+        arguments.insert(arguments.end(), row.scene.begin(), row.scene.end());
+        const ProgramRunner::Result run = ProgramRunner::Run(arguments);
+        SCOPED_TRACE(row.loaded);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(SummaryField(run.out, "scene"), row.loaded);
+    }
+    for (const char* made : {"home/Documents", "home/Library", "home/Library/Caches"})
+        EXPECT_TRUE(folder.Exists(made)) << made;
+    EXPECT_TRUE(folder.Exists("home/Library/Preferences")) << "the Ledger saves its progress as the demo scene loads";
+
+    const ProgramRunner::Result missing =
+        ProgramRunner::Run({HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--scene", "Nowhere", "--home", home});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("   the data folder holds no scene \"Nowhere\"\n"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.out.find("frames: "), std::string::npos) << "no frame ran";
 }
 
 // 100,000 frames: the resident set after the last is within 2 MB of the one after frame 1,000

@@ -84,15 +84,21 @@ bool ParseHeadlessOptions(const std::vector<std::string>& arguments, HeadlessOpt
                 return false;
             }
         }
-        else if (argument == "--events" || argument == "--print-camera")
+        else if (argument == "--events" || argument == "--print-camera" || argument == "--scene" || argument == "--home")
         {
             if (!values(1, "a value"))
                 return false;
-            std::string& target = argument == "--events" ? options.eventsFile : options.printCamera;
+            std::string& target = argument == "--events"     ? options.eventsFile
+                : argument == "--print-camera"                ? options.printCamera
+                : argument == "--scene"                       ? options.scene
+                                                              : options.home;
             target = arguments[++i];
             if (target.empty())
             {
-                error = argument + (argument == "--events" ? " needs a file" : " needs a camera's object name");
+                error = argument + (argument == "--events"     ? " needs a file"
+                                       : argument == "--home" ? " needs a folder"
+                                       : argument == "--scene" ? " needs a scene's name"
+                                                               : " needs a camera's object name");
                 return false;
             }
         }
@@ -130,7 +136,8 @@ bool ParseHeadlessOptions(const std::vector<std::string>& arguments, HeadlessOpt
 std::string HeadlessUsage()
 {
     return "usage: OndrelHeadlessRun --bundle DIR [--frames N] [--fps N | --realtime] [--frame-dump N DIR] [--device FILE]\n"
-           "                         [--cloud DIR] [--events FILE] [--print-camera NAME] [--print-scene] [--trace]\n"
+           "                         [--scene NAME] [--home DIR] [--cloud DIR] [--events FILE] [--print-camera NAME]\n"
+           "                         [--print-scene] [--trace]\n"
            "                         [engine options...]\n"
            "  --bundle DIR        the player bundle (the folder holding \"Data\")\n"
            "  --frames N          frames to run, 0 to " +
@@ -142,6 +149,11 @@ std::string HeadlessUsage()
         "  --realtime          the game clock follows the wall clock instead\n"
         "  --frame-dump N DIR  writes every Nth presented frame into DIR as a PNG (the folder is made)\n"
         "  --device FILE       the device profile (\"key = value\" lines, as the shell reads them): the screen's size\n"
+        "  --scene NAME        starts the named scene of the data folder (its name, as \"Game\", or its path) instead\n"
+        "                      of the first\n"
+        "  --home DIR          the folder of the player's documents, library (preferences, saved progress) and\n"
+        "                      caches folders, made when missing; runs that name one folder share what they store\n"
+        "                      (by default the user's home folder's)\n"
         "  --cloud DIR         the folder of the simulated cloud key-value accounts (shared by simulated devices);\n"
         "                      by default one in the user's library folder\n"
         "  --events FILE       scripted touches and keys, as the shell reads them: \"frame N touch ID PHASE X Y\",\n"

@@ -28,6 +28,8 @@ struct HeadlessOptions
     bool printScene = false;
     std::string eventsFile; // scripted touches and keys ("frame N touch ...", "frame N drag ...", "frame N key escape"); empty: none
     std::string printCamera; // the camera whose size and position each frame prints; empty: none
+    std::string scene; // the scene to start, by name or path; empty: the build's first
+    std::string home; // the folder holding the documents, library and caches folders; empty: the user's
     bool trace = false;
     bool help = false;
     std::vector<std::string> engineArguments; // after the program name

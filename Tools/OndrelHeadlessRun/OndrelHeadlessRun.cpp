@@ -6,9 +6,12 @@
 // (the active scene's game objects and script components after the first frame).
 //
 //   OndrelHeadlessRun --bundle DIR [--frames N] [--fps N | --realtime] [--frame-dump N DIR]
-//                     [--device FILE] [--cloud DIR] [--events FILE] [--print-camera NAME] [--print-scene]
-//                     [--trace] [engine options...]   (--help)
+//                     [--device FILE] [--scene NAME] [--home DIR] [--cloud DIR] [--events FILE]
+//                     [--print-camera NAME] [--print-scene] [--trace] [engine options...]   (--help)
 //
+// --scene starts the named scene of the data folder instead of the first; --home puts the
+// player's documents, library (preferences, saved progress) and caches folders under one folder,
+// so that two runs naming it share what they store.
 // --cloud names the folder of the simulated cloud key-value store's accounts (the player's is
 // "player"); simulated devices (runs with different home folders) that name one folder share it.
 // --events reads scripted touches in the shell's event-script form (HeadlessTouches.h), delivered
@@ -111,6 +114,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Text/TextMesh.h"
@@ -981,6 +985,12 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A folder that is there or was made (its parent must be there).
+bool MakeFolder(const std::string& path)
+{
+    return IsFolder(path) || (mkdir(path.c_str(), 0755) == 0 && IsFolder(path));
+}
+
 int OptionError(const std::string& problem)
 {
     std::fprintf(stderr, "OndrelHeadlessRun: %s\n%s", problem.c_str(), HeadlessUsage().c_str());
@@ -1014,6 +1024,17 @@ int main(int argc, char** argv)
         return 0;
     }
     g_Trace = options.trace;
+    if (!options.home.empty())
+    {
+        // As the shell's --home: the player's three folders under one, so that runs naming the
+        // same folder share their preferences and saved progress.
+        const std::string& home = options.home;
+        if (!MakeFolder(home) || !MakeFolder(home + "/Documents") || !MakeFolder(home + "/Library") || !MakeFolder(home + "/Library/Caches"))
+            return OptionError("cannot make the folders under --home \"" + home + "\"");
+        PlatformSetUserDocumentsFolder((home + "/Documents").c_str());
+        PlatformSetUserLibraryFolder((home + "/Library").c_str());
+        PlatformSetUserCachesFolder((home + "/Library/Caches").c_str());
+    }
     if (!options.eventsFile.empty())
     {
         std::vector<std::string> errors;
@@ -1098,6 +1119,18 @@ int main(int argc, char** argv)
         Trace(Scripting::IsMainThreadForScripting() ? "main thread recorded for scripting" : "no main thread for scripting");
     Trace("InitEngineNoGraphics");
     engine.InitEngineNoGraphics(bundle.c_str());
+    if (!options.scene.empty())
+    {
+        // The build settings came with the engine's managers: a scene they do not hold ends the
+        // run before anything of a scene is loaded.
+        if (!PlayerHasScene(options.scene.c_str()))
+        {
+            std::fprintf(stderr, "   the data folder holds no scene \"%s\"\n", options.scene.c_str());
+            engine.CleanupEngine();
+            return 1;
+        }
+        SetPlayerFirstSceneName(options.scene.c_str());
+    }
     Trace("InitEngineGraphics");
     engine.InitEngineGraphics();
     OpenCloudStore(options.cloudFolder);
