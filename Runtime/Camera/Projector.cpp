@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Projector.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -356,7 +357,10 @@ int Projector::AddRenderNode(int renderQueue, uint32_t nodeIndex, RenderNodeQueu
     }
     const size_t receiverBytes = (receivers.size() * sizeof(uint32_t) + 7) & ~size_t(7);
     uint32_t* receiverCopy = static_cast<uint32_t*>(pageBuffer.Allocate(receiverBytes));
-    void* storage = pageBuffer.Allocate(sizeof(ProjectorDrawData));
+    // The page buffer hands out 8-byte aligned blocks; the matrices want their own alignment.
+    constexpr size_t kAlign = alignof(ProjectorDrawData);
+    void* raw = pageBuffer.Allocate(sizeof(ProjectorDrawData) + kAlign);
+    void* storage = raw != nullptr ? reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(raw) + kAlign - 1) & ~(uintptr_t(kAlign) - 1)) : nullptr;
     if (receiverCopy == nullptr || storage == nullptr)
     {
         shared->Release();
