@@ -23,6 +23,13 @@ const char* const kConflictingPairs[][2] = {
     {"Rigidbody2D", "Collider"},
 };
 
+// Engine components a game object may carry several of (a game object keeps one of every other
+// engine component): an object plays one-shots and a loop, or sounds of its own, on several audio
+// sources. Names whose classes are not registered are ignored.
+const char* const kMultipleInstanceClasses[] = {
+    "AudioSource",
+};
+
 bool IsIndexed(const TypeManager& manager, const TypeRecord* type)
 {
     return manager.IsRegistered(type) && type->runtimeTypeIndex != kRuntimeTypeIndexUnassigned;
@@ -91,6 +98,12 @@ void ComponentRelations::Build(const TypeManager& manager)
     for (const TypeRecord* type : manager.GetMultipleInstanceComponents())
     {
         if (IsIndexed(manager, type) && !type->isAbstract)
+            m_MultipleInstances.push_back(type->runtimeTypeIndex);
+    }
+    for (const char* name : kMultipleInstanceClasses)
+    {
+        const TypeRecord* type = manager.FindTypeByName(name);
+        if (IsIndexed(manager, type))
             m_MultipleInstances.push_back(type->runtimeTypeIndex);
     }
     // Script components: their own single-instance rule decides, per script class.

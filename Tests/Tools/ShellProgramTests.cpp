@@ -136,9 +136,10 @@ TEST(ShellProgram, TheInterfaceListFallsBackFromMetalToOpenGLES)
     ASSERT_NE(at, std::string::npos);
     description.replace(at, description.find('\n', at) - at, apis + "16 11 8");
     folder.Write("demo.txt", description);
-    // The description names its pictures beside it.
-    std::filesystem::copy(TestSupport::SourcePath("Tools/OndrelDataFolderWriter/Demo/Textures"), folder / "Textures",
-        std::filesystem::copy_options::recursive);
+    // The description names its pictures, sounds and texts beside it.
+    for (const char* beside : {"Textures", "Sounds", "Texts"})
+        std::filesystem::copy(TestSupport::SourcePath(std::string("Tools/OndrelDataFolderWriter/Demo/") + beside), folder / beside,
+            std::filesystem::copy_options::recursive);
     ASSERT_TRUE(ProgramRunner::WriteBundle(folder / "demo.txt", folder / "bundle"));
 
     const ProgramRunner::Result run =

@@ -46,6 +46,8 @@ constexpr DescriptionVerb kDescriptionVerbs[] = {
     {"object", false, 1, 3, 3, "<name> [parent <name>]"},
     {"asset", false, 2, 2, 1, "<name> <text>"},
     {"resource", false, 3, 3, 3, "<path> <assembly> <class>"},
+    {"textresource", false, 2, 2, 2, "<path> <file>"},
+    {"audioresource", false, 2, 2, 2, "<path> <file>"},
     {"audioclip", false, 4, 4, 1, "<name> <tone Hz> <seconds> <rate>"},
     {"clip", false, 1, 1, 1, "<name>"},
     {"avatar", false, 2, 2, 2, "<name> <root object>"},
@@ -455,14 +457,27 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
         }
         else if (name == "asset")
             description.assets.push_back({words[1], words[2]});
-        else if (name == "resource")
+        else if (name == "resource" || name == "textresource" || name == "audioresource")
         {
             bool known = false;
             for (const DescribedResource& resource : description.resources)
                 known = known || resource.path == words[1];
+            for (const DescribedFileResource& resource : description.fileResources)
+                known = known || resource.path == words[1];
             if (known)
             {
                 fail("the resource \"" + words[1] + "\" is described twice");
+                continue;
+            }
+            if (name != "resource")
+            {
+                const std::string& file = words[2];
+                if (file[0] == '/' || file.find("..") != std::string::npos)
+                {
+                    fail("the file \"" + file + "\" of a resource must lie beside the description");
+                    continue;
+                }
+                description.fileResources.push_back({name == "textresource" ? "text" : "audio", words[1], file, number});
                 continue;
             }
             DescribedResource resource;

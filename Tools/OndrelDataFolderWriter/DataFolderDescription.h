@@ -98,6 +98,13 @@
 //                                         assembly of the build) that scripts load by path with
 //                                         Resources.Load, stored in "resources.assets"
 //     field <name> <value>...             a stored field of the resource, as for a script
+//   textresource <path> <file>            a text asset scripts load by path with Resources.Load
+//                                         (TextAsset), holding the bytes of the file (a path
+//                                         beside the description), stored in "resources.assets"
+//   audioresource <path> <file>           an audio clip scripts load by path with Resources.Load,
+//                                         from a WAV or Ogg Vorbis file beside the description:
+//                                         the clip in "resources.assets", the file's bytes inside
+//                                         "resources.resource"
 //   audioclip <name> <tone Hz> <seconds> <rate>
 //                                         an audio clip of the last scene: a sine tone at half
 //                                         amplitude, stored as a 16-bit mono WAV inside the
@@ -257,6 +264,16 @@ struct DescribedResource
     DescribedComponent script;  // its class, assembly and stored fields
 };
 
+// A resource made from a file beside the description: "text" (a text asset) or "audio" (an audio
+// clip of a WAV or Ogg Vorbis file).
+struct DescribedFileResource
+{
+    std::string kind;
+    std::string path; // as scripts ask for it
+    std::string file; // beside the description
+    int line = 0;
+};
+
 struct DataFolderDescription
 {
     std::vector<std::string> bootLines;
@@ -264,6 +281,7 @@ struct DataFolderDescription
     std::vector<DescribedScene> scenes; // in build order
     std::vector<DescribedAsset> assets;
     std::vector<DescribedResource> resources;
+    std::vector<DescribedFileResource> fileResources;
 };
 
 /// Parses the text; false with one message per bad line ("<source>:<line>: ...") in `errors`.

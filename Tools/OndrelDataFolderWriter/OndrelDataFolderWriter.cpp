@@ -3,7 +3,8 @@
 // managers with their preload data (the script manager listing the build's script assemblies, the
 // resource manager its resources and the shader name map holding the asset baker's shaders found
 // by name), the built-in resources file of the asset baker, each scene with its shared assets and
-// its stored shaders, textures, meshes and materials, the resources ("resources.assets"), packed
+// its stored shaders, textures, meshes and materials, the resources ("resources.assets", with
+// "resources.resource" holding the bytes of the audio clips among them), packed
 // into "Data/data.ondrel3d" (LZ4 blocks) or, with --loose, as files, and the "res:" assets. Every
 // stored object is a real engine object written by
 // its own transfer routine with its type tree; a script component's fields go through the
@@ -87,6 +88,8 @@
 #include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
 #include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Platform/AudioKit/AudioKitDecoders.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Tests/Runtime/VirtualFileSystem/ArchiveTestWriter.h"
 #include "Tools/OndrelDataFolderWriter/BuiltinFont.h"
 #include "Tools/OndrelAssetBaker/BuiltinMeshes.h"
@@ -408,6 +411,8 @@ struct ResourceRoot
     std::vector<Member> members;
 };
 constexpr const char* kResourcesFileName = "resources.assets";
+// The bytes of the resources' audio clips, beside "resources.assets".
+constexpr const char* kResourcesStreamName = "resources.resource";
 
 // The global managers: every manager class of the build, at path id slot + 1, with the
 // described settings applied to the stored bytes; the resource manager lists the resources and
@@ -1621,6 +1626,87 @@ bool BuildResources(const DataFolderDescription& description, const std::string&
     return true;
 }
 
+// What the audio kit's decoders make of a sound file: its channels, rate, bits and frames, told
+// by its bytes as the player's kit will tell them; false for a file no decoder takes.
+bool ReadSoundFormat(const std::string& path, audiokit::DecodedFormat& format)
+{
+    audiokit::ByteView view;
+    if (audiokit::OpenByteView(audiokit::FileCallbacks{}, path.c_str(), 0, 0, &view) != AUDIOKIT_OK)
+        return false;
+    audiokit::Decoder* decoder = nullptr;
+    if (audiokit::OpenDecoder(view, audiokit::DecoderRequest{}, &decoder) != AUDIOKIT_OK || decoder == nullptr)
+        return false;
+    format = decoder->Format();
+    audiokit::DestroyDecoder(decoder);
+    return format.frames != 0xFFFFFFFFu && audiokit::ValidChannelsAndRate(format.channels, format.rate);
+}
+
+// The resources made from files beside the description: a text asset holding a file's bytes, or
+// an audio clip of a WAV or Ogg Vorbis file whose bytes go into `stream` (the file named
+// kResourcesStreamName beside the resources), each at an offset aligned to 16 bytes.
+bool BuildFileResources(const DataFolderDescription& description, const std::string& source, ResourceFile& resources, Bytes& stream,
+    std::vector<std::string>& errors)
+{
+    const size_t slash = source.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : source.substr(0, slash + 1);
+    for (const DescribedFileResource& described : description.fileResources)
+    {
+        const std::string where = source + ":" + std::to_string(described.line) + ": ";
+        const std::string full = folder + described.file;
+        Bytes bytes;
+        if (!BakedAssets::ReadWholeFile(full, bytes))
+        {
+            errors.push_back(where + "cannot read the file " + full);
+            continue;
+        }
+        const size_t nameStart = described.path.rfind('/');
+        const std::string name = nameStart == std::string::npos ? described.path : described.path.substr(nameStart + 1);
+        NamedObject* made = nullptr;
+        if (described.kind == "text")
+        {
+            TextAsset* text = static_cast<TextAsset*>(MakeStoredObject("TextAsset"));
+            if (text == nullptr)
+            {
+                errors.push_back(where + "this build has no text assets");
+                return false;
+            }
+            text->SetScriptText(core::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            made = text;
+        }
+        else
+        {
+            audiokit::DecodedFormat format;
+            if (!ReadSoundFormat(full, format))
+            {
+                errors.push_back(where + "the sound file " + full + " does not decode as WAV or Ogg Vorbis");
+                continue;
+            }
+            AudioClip* clip = static_cast<AudioClip*>(MakeStoredObject("AudioClip"));
+            if (clip == nullptr)
+            {
+                errors.push_back(where + "this build has no audio clips");
+                return false;
+            }
+            stream.resize((stream.size() + 15) & ~size_t(15));
+            clip->m_Frequency = format.rate;
+            clip->m_Channels = format.channels;
+            clip->m_BitsPerSample = format.bits > 0 ? format.bits : 16;
+            clip->m_Length = static_cast<float>(static_cast<double>(format.frames) / format.rate);
+            clip->m_LoadType = SampleClip::kDecompressOnLoad;
+            clip->m_CompressionFormat = format.type == AUDIOKIT_SOUND_TYPE_OGGVORBIS ? 1 : 0; // Vorbis or PCM
+            clip->m_Resource.m_Source = kResourcesStreamName;
+            clip->m_Resource.m_Offset = stream.size();
+            clip->m_Resource.m_Size = bytes.size();
+            stream.insert(stream.end(), bytes.begin(), bytes.end());
+            made = clip;
+        }
+        made->SetName(name.c_str());
+        resources.roots.push_back({described.path, made->GetInstanceID(), resources.nextPathID, {}});
+        resources.file.Add(*made, resources.nextPathID++);
+    }
+    return errors.empty();
+}
+
 // The managed runtime for binding the scripts, over a metadata file in a temporary folder that
 // lists the build's assemblies; the folder goes when the writer is done.
 class WriterScriptRuntime
@@ -1793,6 +1879,13 @@ int main(int argc, char** argv)
             std::vector<std::pair<int32_t, int64_t>> scriptAssets;
             if (good && !description.resources.empty())
                 good = BuildResources(description, descriptionPath, resources, globalAssets, nextGlobalPathID, scriptAssets, errors);
+            if (good && !description.fileResources.empty())
+            {
+                Bytes stream;
+                good = BuildFileResources(description, descriptionPath, resources, stream, errors);
+                if (!stream.empty())
+                    files[kResourcesStreamName] = std::move(stream);
+            }
             if (good && !resources.roots.empty())
                 good = resources.file.Build(files[kResourcesFileName], descriptionPath, errors);
             NamedShaders named;

@@ -31,10 +31,9 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Ambler: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "* | "Switchboard: "* | "Typist: "* | "Knocker: "* | "Darkroom: "* | "Stylist: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Ambler: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "* | "Switchboard: "* | "Typist: "* | "Knocker: "* | "Darkroom: "* | "Stylist: "* | "Linguist: "* | "Conductor: "*) ;; # the demo scripts' Debug.Log lines
         "ConditionGate: switched "*) ;;          # the game's gate reports its switches when asked to (the demo's drawbridge gate)
         "AppHelpers: the scene has its UI event system") ;; # the application start-up found the scene's event system
-        "AudioCueManager: no clip for cue 7" | "AudioCueManager: no clip for cue 3") ;; # the bell's click cue and the gong's: the demo's sound library holds no clips
         "Brelloq.AppFlowManager:Start()") ;; # the managed stack trace under the start-up's line
         "Brelloq.Demo."* | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a script's log line
         "OndrelEngine.U2D.SpriteAtlasManager:RequestAtlas(String)" | "OndrelEngine.U2D.SpriteAtlasManager:PostRegisteredAtlas(SpriteAtlas)") ;; # and under one logged from the atlas manager's request or registration
@@ -218,7 +217,7 @@ for layout in packed loose; do
         "controller: Gait layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "controller: Locomotion layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 90, scripts: 80, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 94, scripts: 87, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -399,7 +398,7 @@ expect_in_order "$out" \
     "final: material Slipway: Standard on Standard, queue 2000, keywords \"\", colour 0.4 0.9 0.5 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 90, scripts: 80, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 94, scripts: 87, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # The scene's look: the Darkroom camera draws its clear grey through the game's blur and its
 # vignette with corner blur and full aberration (its image-effect chain), both still on at update
@@ -437,6 +436,39 @@ expect_line "$out" "final: audio listener Camera: active, kit listener at 0.000 
 # The camera's audio source, read through its stored form, names the scene's clip and plays it in
 # a loop from the load on.
 expect_line "$out" "final: audio source Camera: clip Tone440, playing, volume 0.50"
+# The sound library's clips, resources made from the demo's sound files (WAV, and Ogg Vorbis for
+# the loop), as the audio kit decoded them.
+expect_line "$out" "final: audio clip Click: loaded, 16000 Hz, 0.050 s"
+expect_line "$out" "final: audio clip Gong: loaded, 16000 Hz, 0.300 s"
+expect_line "$out" "final: audio clip Cue440: loaded, 16000 Hz, 0.200 s"
+expect_line "$out" "final: audio clip Loop: loaded, 16000 Hz, 0.500 s"
+# The conductor's hand-worked table of cue and loop calls through the cue manager: cue 4 (a 0.2 s
+# clip) sounds, is held back one update later and sounds again 20 updates (a third of a second)
+# after its first play; the loop player (the loop deck's source toggle) is on exactly while the
+# loop has users, its source plays cue 8's clip then and stops after the last user leaves, and a
+# removal at no users changes nothing.
+expect_in_order "$out" \
+    "Conductor: update 40 cue 4 sounds" \
+    "Conductor: update 41 cue 4 held back" \
+    "Conductor: update 60 cue 4 sounds" \
+    "Conductor: update 70 adds a loop user: users 1, loop player on" \
+    "Conductor: update 71 loop source playing yes, clip Loop" \
+    "Conductor: update 72 adds a loop user: users 2, loop player on" \
+    "Conductor: update 90 removes a loop user: users 1, loop player on" \
+    "Conductor: update 91 removes a loop user: users 0, loop player off" \
+    "Conductor: update 92 loop source playing no, clip Loop" \
+    "Conductor: update 93 removes a loop user: users 0, loop player off"
+# The cue manager's object carries the drag source and the cue source its wake-up added; the loop
+# deck's source keeps cue 8's clip, stopped since the last user left.
+[ "$(grep -c '^final: audio source CueDesk: clip none, stopped, volume 1.00$' "$out")" -eq 2 ] || fail "demo: the cue manager's two sources"
+expect_line "$out" "final: audio source LoopDeck: clip Loop, stopped, volume 0.50"
+# The lectern's label: its key in Arabic, shaped for display (the table row's letters meem, reh,
+# hah, beh, alef in their initial, final, initial, medial and final forms, in visual order), and
+# in French after the switch at update 10.
+expect_in_order "$out" \
+    "Linguist: table 1 in en, fr, ar" \
+    "Linguist: at update 1 the label in ar: U+FE8E U+FE92 U+FEA3 U+FEAE U+FEE3" \
+    "Linguist: at update 10 the label in fr: U+0042 U+0069 U+0065 U+006E U+0076 U+0065 U+006E U+0075 U+0065 U+0020 U+00E0 U+0020 U+0062 U+006F U+0072 U+0064"
 # After 20 updates the Chime plays a one-shot of the clip; the looping source plays on.
 expect_line "$out" "Chime: at update 20 a one-shot of Tone440, still playing yes, time inside the clip yes"
 expect_line "$out" "Keeper: save record {\"level\":3,\"progress\":0.75,\"player\":\"Wren\"} read back equal"
@@ -538,7 +570,7 @@ expect_in_order "$out" \
     "Drawbridge: lowered to 90.0 degrees at update 52" \
     "final: Drawbridge position: 0 0 8 rotation: 0.707106769 0 0 0.707106769"
 # The gong's cue and the turnstile's quarter turn, both started by the scene-ready event.
-expect_line "$out" "AudioCueManager: no clip for cue 3"
+expect_line "$out" "Conductor: update 40 the gong's cue 3 sounded yes, the bell's cue 7 yes"
 expect_line "$out" "final: Turnstile position: 0 0 14 rotation: 0 0 0.707106769 0.707106769"
 [ "$(grep -c '^Drawbridge: lowering' "$out")" -eq 1 ] || fail "demo: the drawbridge's step ran more than once"
 expect_line "$out" "Courier: parcel {\"parcel\":\"lantern oil\",\"weight\":2.5} digest $digest"
@@ -745,10 +777,10 @@ run_driver "$out" --bundle "$work/loose" --frames 280 --events "$work/taps.event
 expect_clean "$out"
 expect_in_order "$out" \
     "Knocker: 5 quick taps at update 118 (series 1)" \
-    "Knocker: the dialog is open, saying \"Who knocks? (1)\" with the options dialog.ok, closable by back" \
+    "Knocker: the dialog is open, saying \"Who knocks? (1)\" with the options OK, closable by back" \
     "Knocker: chose the first option; the dialog is closed" \
     "Knocker: 5 quick taps at update 274 (series 2)" \
-    "Knocker: the dialog is open, saying \"Who knocks? (2)\" with the options dialog.ok, closable by back" \
+    "Knocker: the dialog is open, saying \"Who knocks? (2)\" with the options OK, closable by back" \
     "Knocker: chose the first option; the dialog is closed"
 [ "$(grep -c '^Knocker: .* quick taps' "$out")" -eq 2 ] || fail "taps: not exactly two series of taps"
 
@@ -854,8 +886,8 @@ expect_runs_on() { # name, description text, expected line, count
     expect_line "$work/$name.out" "frames: 3, scene: Assets/Scenes/Demo.scene"
 }
 demo_text="$(cat "$description")"
-# Descriptions written here name the demo's pictures beside them.
-cp -r "$(dirname "$description")/Textures" "$work/"
+# Descriptions written here name the demo's pictures, sounds and texts beside them.
+cp -r "$(dirname "$description")/Textures" "$(dirname "$description")/Sounds" "$(dirname "$description")/Texts" "$work/"
 expect_runs_on missing-assembly "set MonoManager m_AssemblyNames OndrelEngine.dll OndrelEngine.CoreModule.dll Brelloq.Demo.dll Missing.dll
 $demo_text" "The script assembly Missing.dll could not be opened." 1
 expect_runs_on missing-script-class "set MonoManager m_AssemblyNames OndrelEngine.dll OndrelEngine.CoreModule.dll

@@ -69,6 +69,7 @@ TEST_F(ArabicTextShaperTest, EdgeCaseTable)
         {"marks kept after their letter", u"\u0628\u064E\u0628", u"\uFE90\u064E\uFE91", true},
         {"a line that starts with a mark keeps it", u"\u064E\u0628", u"\u064E\u0628", true},
         {"Latin words and numbers alone are unchanged", u"Hello world 42", u"Hello world 42"},
+        {"a capital A before a letter starts no word for the medial rule", u"A\u0628\u0628", u"\uFE90\uFE92A"},
         {"a lone surrogate is kept", std::u16string{0x0628, 0xD800}, std::u16string{0xD800, 0xFE91}},
     };
     for (const ShaperCase& row : cases)

@@ -61,6 +61,8 @@ TEST_F(AddComponentTest, RelationTablesFollowTheRegistry)
     EXPECT_TRUE(relations.AllowsMultipleInstances(ClassType::MonoBehaviour));
     EXPECT_TRUE(relations.AllowsMultipleInstances(Multi));
     EXPECT_FALSE(relations.AllowsMultipleInstances(A));
+    EXPECT_TRUE(relations.AllowsMultipleInstances(ClassType::AudioSource)) << "one-shots and a loop on one object";
+    EXPECT_FALSE(relations.AllowsMultipleInstances(ClassType::AudioListener));
     EXPECT_EQ(relations.GetNumberingStamp(), GetTypeManager()->GetNumberingStamp());
     EXPECT_EQ(GetComponentRelations().GetNumberingStamp(), GetTypeManager()->GetNumberingStamp());
     relations.Clear();

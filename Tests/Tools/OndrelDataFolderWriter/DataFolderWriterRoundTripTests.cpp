@@ -4,7 +4,8 @@
 // writer leaves out) the engine's own streamed writer gives its stored bytes again; the shader
 // name map of the global managers names the baked shaders found by name in
 // "globalgamemanagers.assets". Fields refer to components as "<object>:<class>". Sprites are
-// quads over a rectangle of a texture.
+// quads over a rectangle of a texture. Text assets and audio clips made from files beside the
+// description are resources that Resources.Load finds.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,12 +26,16 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/PersistentIdentifiers.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Text/TextMesh.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Platform/Foundation/TemporaryFolder.h"
@@ -509,6 +514,113 @@ TEST(DataFolderWriter, ObjectsTakeTheirLayerByNumberOrByTheTagManagersName)
                 std::string::npos)
                 << run.err;
         }
+    }
+}
+// A 16-bit PCM WAV of `frames` frames of silence.
+std::string SilentWav(int channels, int rate, int frames)
+{
+    std::string wav;
+    auto number = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav.push_back(static_cast<char>(value >> (8 * i)));
+    };
+    const uint32_t data = static_cast<uint32_t>(frames * channels * 2);
+    wav += "RIFF";
+    number(36 + data, 4);
+    wav += "WAVEfmt ";
+    number(16, 4);
+    number(1, 2);
+    number(static_cast<uint32_t>(channels), 2);
+    number(static_cast<uint32_t>(rate), 4);
+    number(static_cast<uint32_t>(rate * channels * 2), 4);
+    number(static_cast<uint32_t>(channels * 2), 2);
+    number(16, 2);
+    wav += "data";
+    number(data, 4);
+    wav.append(data, '\0');
+    return wav;
+}
+
+// Text and audio resources come from files beside the description: the text asset holds the
+// file's bytes (a zero byte and non-ASCII ones too), the audio clip the sound's format as the
+// audio kit decodes it and a range of "resources.resource" holding the file; the resource
+// manager lists both under their paths. A file that is missing, not a sound, or outside the
+// description's folder is refused with its line.
+TEST(DataFolderWriter, TextAndAudioResourcesComeFromFilesBesideTheDescription)
+{
+    TemporaryFolder work;
+    const std::string table = std::string("#texts;en;ar\n1\nhello;Hello;\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7\n") + std::string(1, '\0');
+    work.Write("Texts/table.txt", table);
+    const std::string wav = SilentWav(2, 22050, 4410);
+    work.Write("Sounds/tick.wav", wav);
+    work.Write("files.txt", "scene Assets/Scenes/Files.scene\n"
+                            "object Plain\n"
+                            "textresource Texts/demo Texts/table.txt\n"
+                            "audioresource Sounds/Tick Sounds/tick.wav\n");
+    const ProgramRunner::Result written = RunWriter(work, "files.txt", "bundle");
+    ASSERT_EQ(written.status, 0) << written.err;
+
+    ReadBackScope scope;
+    SetMainThreadID(); // the clip read back releases its sound handle, which the main thread does
+    const StoredObjects resources = ReadStoredObjects(scope.folder, work / "bundle/Data/resources.assets");
+    const TextAsset* text = nullptr;
+    const AudioClip* clip = nullptr;
+    int64_t textID = 0, clipID = 0;
+    for (const auto& [pathID, object] : resources.objects)
+    {
+        if (object.first == &ClassType::TextAsset)
+            text = static_cast<TextAsset*>(ReadBack(object.first, object.second, scope.model)), textID = pathID;
+        if (object.first == &ClassType::AudioClip)
+            clip = static_cast<AudioClip*>(ReadBack(object.first, object.second, scope.model)), clipID = pathID;
+    }
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_STREQ(text->GetName(), "demo");
+    EXPECT_EQ(std::string(text->GetScriptText().c_str(), text->GetScriptText().size()), table);
+    EXPECT_STREQ(clip->GetName(), "Tick");
+    EXPECT_EQ(clip->GetStoredFrequency(), 22050);
+    EXPECT_FLOAT_EQ(clip->GetStoredLengthSeconds(), 0.2f);
+    EXPECT_EQ(clip->GetCompressionFormat(), 0) << "PCM";
+    const StreamedResource& range = clip->GetResource();
+    EXPECT_STREQ(range.m_Source.c_str(), "resources.resource");
+    std::ifstream in(work / "bundle/Data/resources.resource", std::ios::binary);
+    const std::string stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_LE(range.m_Offset + range.m_Size, stream.size());
+    EXPECT_EQ(stream.substr(range.m_Offset, range.m_Size), wav);
+
+    const StoredObjects managers = ReadStoredObjects(scope.folder, work / "bundle/Data/globalgamemanagers");
+    const ResourceManager* manager = nullptr;
+    for (const auto& [pathID, object] : managers.objects)
+        if (object.first == &ClassType::ResourceManager)
+            manager = static_cast<ResourceManager*>(ReadBack(object.first, object.second, scope.model));
+    ASSERT_NE(manager, nullptr);
+    std::map<std::string, int32_t> listed;
+    for (const auto& [path, pointer] : manager->GetContainer())
+        listed[path.c_str()] = pointer.GetInstanceID();
+    EXPECT_EQ(listed, (std::map<std::string, int32_t>{{"sounds/tick", 100000 + Local(clipID)}, {"texts/demo", 100000 + Local(textID)}}))
+        << "in the first external, resources.assets";
+
+    work.Write("noise.bin", "not a sound at all, just some words");
+    const struct
+    {
+        const char* statement;
+        const char* error;
+    } cases[] = {
+        {"textresource Texts/gone Texts/gone.txt", "bad.txt:3: cannot read the file"},
+        {"audioresource Sounds/noise noise.bin", "bad.txt:3: the sound file"},
+        {"audioresource Sounds/far ../far.wav", "bad.txt:3: the file \"../far.wav\" of a resource must lie beside the description"},
+        {"textresource Texts/abs /etc/hostname", "bad.txt:3: the file \"/etc/hostname\" of a resource must lie beside the description"},
+        {"textresource Sounds/Tick Texts/table.txt", "bad.txt:4: the resource \"Sounds/Tick\" is described twice"},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.statement);
+        work.Write("bad.txt", std::string("scene Assets/Scenes/Bad.scene\nobject Odd\n") +
+                                  (std::string(each.statement).find("Sounds/Tick") != std::string::npos ? "audioresource Sounds/Tick Sounds/tick.wav\n" : "") +
+                                  each.statement + "\n");
+        const ProgramRunner::Result run = RunWriter(work, "bad.txt", "bad");
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.err.find(each.error), std::string::npos) << run.err;
     }
 }
 } // namespace DataFolderWriterRoundTripDetail
