@@ -22,6 +22,8 @@ MR_DESCRIBE(Brelloq::StringUtil, c)
 {
     c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "StringUtil");
     c.Class()->m_TypeAttributes |= mr::kTypeAbstract; // a static class
+    MR_STATIC_METHOD(c, IsNullOrEmpty, mr::Public);
+    MR_STATIC_METHOD(c, IsNotEmpty, mr::Public);
     MR_STATIC_METHOD(c, ToBase64, mr::Public);
     MR_STATIC_METHOD(c, FromBase64, mr::Public);
 }

@@ -1,5 +1,11 @@
 #include "Game/Scenes/LevelGroup.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "Game/App/StringUtil.h"
+#include "Game/Prefs/PrefsUtil.h"
+
 #include "Game/Audio/SoundLibrary.h"
 #include "Game/Config/GameConfig.h"
 #include "Game/Services/CloudSyncController.h"
@@ -117,7 +123,10 @@ void LevelGroup::CompleteGroup(mr::Ref<LevelGroup> group)
     if (!group)
         return;
     const int32_t next = group->index + 1;
-    if (!IsUnlocked(next))
+    mr::Ref<GroupList> groups = Groups();
+    // The last group has no next one: flagging it would open a group that does not exist.
+    const bool nextExists = groups && next < groups->get_Count();
+    if (nextExists && !IsUnlocked(next))
     {
         SetUnlocked(next);
         if (mr::Ref<ValueAccessor<int32_t>> progress = ProgressValue())
@@ -161,6 +170,50 @@ int32_t LevelGroup::FrontierIndex()
     return highest;
 }
 
+mr::Ref<LevelGroup::GroupList> LevelGroup::OpenGroups()
+{
+    mr::Ref<GroupList> open = mr::New<GroupList>();
+    mr::Ref<GroupList> groups = Groups();
+    if (!groups)
+        return open;
+    for (int32_t i = 0; i < groups->get_Count(); ++i)
+        if (IsUnlocked(i))
+            open->Add(groups->get_Item(i));
+    return open;
+}
+
+int32_t LevelGroup::CurrentGroupIndex()
+{
+    mr::Ref<SceneEntry> current = SceneEntry::get_Current();
+    if (!current || !current->chapter)
+        return kNoGroup;
+    if (current == FirstLevel(current->chapter) && current->chapter->index == 0)
+        return kNoGroup;
+    return current->chapter->index;
+}
+
+int32_t LevelGroup::LevelLimit()
+{
+    mr::Ref<GameConfig> config = GameConfig::SingletonInstance();
+    const int32_t base = config ? config->levelLimitBase : 1;
+    const int32_t step = config ? config->levelLimitStep : 0;
+    const int32_t multiplier = OndrelEngine::PlayerPrefs::GetInt(TextOf(kLimitMultiplierKey), 1);
+    mr::Ref<LevelCatalog> catalog = LevelCatalog::SingletonInstance();
+    const int32_t tableSize = catalog && catalog->notes ? catalog->notes->get_Count() : 0;
+    // 64-bit arithmetic: an edited multiplier must not wrap the limit around.
+    const int64_t limit = static_cast<int64_t>(base) + static_cast<int64_t>(step) * multiplier - 1;
+    return static_cast<int32_t>(std::min<int64_t>(limit, tableSize));
+}
+
+mr::Ref<LevelGroup> LevelGroup::GetLastPlayedChapter()
+{
+    mr::Ref<SceneEntry> last = SceneEntry::FindLastPlayed();
+    if (last && last->chapter)
+        return last->chapter;
+    mr::Ref<GroupList> groups = Groups();
+    return groups && groups->get_Count() > 1 ? groups->get_Item(1) : nullptr;
+}
+
 mr::Ref<LevelGroup::LevelList> LevelGroup::GetAllEntries()
 {
     mr::Ref<LevelList> all = mr::New<LevelList>();
@@ -193,13 +246,21 @@ mr::Ref<SoundEntry> LevelGroup::ThemeEntry(mr::Ref<LevelGroup> group)
 {
     if (!group)
         return nullptr;
-    if (!mr::String::IsNullOrEmpty(group->themeName))
-        return SoundLibrary::FindByPath(group->themeName);
+    if (StringUtil::IsNotEmpty(group->themeName))
+        return SoundLibrary::FindByName(group->themeName);
     mr::Ref<SoundLibrary> library = SoundLibrary::SingletonInstance();
     if (!library || !library->extraSounds || library->extraSounds->get_Count() == 0)
+    {
+        // Wrapping the index into an empty list would divide by zero.
+        OndrelEngine::Debug::LogWarning(mr::String::Concat(u"LevelGroup: there is no theme for group "_ms, IndexText(group->index)));
         return nullptr;
+    }
     const int32_t count = library->extraSounds->get_Count();
-    return library->extraSounds->get_Item(((group->index % count) + count) % count);
+    // repeat(t, n) = t - floor(t / n) x n, kept within [0, n); floor of it is the entry's index.
+    const double t = group->index;
+    double wrapped = t - std::floor(t / count) * count;
+    wrapped = std::clamp(wrapped, 0.0, static_cast<double>(count - 1));
+    return library->extraSounds->get_Item(static_cast<int32_t>(std::floor(wrapped)));
 }
 } // namespace Brelloq
 
@@ -211,7 +272,7 @@ MR_DESCRIBE(Brelloq::LevelGroup, c)
     MR_FIELD(c, iconPath, mr::Public);
     MR_FIELD(c, themeName, mr::Public);
     MR_STATIC_FIELD(c, groupUnlockFlags, mr::Private);
-    MR_STATIC_FIELD(c, lastUnlocked, mr::Private);
+    MR_STATIC_FIELD(c, lastUnlocked, mr::Public);
     MR_STATIC_FIELD(c, progressValue, mr::Private);
     MR_STATIC_FIELD(c, initialisedCatalog, mr::Private);
     MR_CTOR(c, ctor);
@@ -226,7 +287,12 @@ MR_DESCRIBE(Brelloq::LevelGroup, c)
     MR_STATIC_METHOD(c, SetUnlocked, mr::Public);
     MR_STATIC_METHOD(c, UnlockUpTo, mr::Public);
     MR_STATIC_METHOD(c, FrontierIndex, mr::Public);
+    MR_STATIC_METHOD(c, OpenGroups, mr::Public);
+    MR_STATIC_METHOD(c, CurrentGroupIndex, mr::Public);
+    MR_STATIC_METHOD(c, LevelLimit, mr::Public);
     MR_STATIC_METHOD(c, GetAllEntries, mr::Public);
+    MR_STATIC_METHOD(c, GetLastPlayedChapter, mr::Public);
+    MR_STATIC_METHOD(c, get_LastUnlocked, mr::Public);
     MR_STATIC_METHOD(c, MergeCloudProgress, mr::Public);
     MR_METHOD(c, Init, mr::Public);
     MR_STATIC_METHOD(c, ThemeEntry, mr::Public);

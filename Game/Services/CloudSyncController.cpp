@@ -3,6 +3,7 @@
 #include "Game/Prefs/PrefsUtil.h"
 #include "Game/Scenes/LevelGroup.h"
 #include "Game/Online/CloudService.h"
+#include "Game/Save/SavedValues.h"
 #include "Game/Util/CallRecord.h"
 #include "Managed/OndrelEngine/CoreModule/Application.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
@@ -28,8 +29,14 @@ void CloudBackend::NotSupported(mr::Ref<System::Action<bool>> callback)
         callback->Invoke(false);
 }
 
+void CloudBackend::LogUnavailable()
+{
+    OndrelEngine::Debug::Log(u"Cloud services are unavailable"_ms);
+}
+
 void GameServicesBackend::Init()
 {
+    S().achievements = AchievementCatalog::All();
     mr::Ref<GameServicesBackend> self(this);
     // A one-element array as the closure's done flag: ready goes out at the first success only.
     mr::Array<bool> done = mr::Array<bool>::New(1);
@@ -61,11 +68,11 @@ void GameServicesBackend::SubmitAchievement(mr::String id)
 {
     if (!OndrelEngine::Application::get_isPlaying())
         return;
-    mr::Array<mr::Ref<GameAchievement>> all = AchievementCatalog::All();
-    for (int32_t i = 0; i < all.get_Length(); ++i)
+    AchievementList all = S().achievements;
+    for (int32_t i = 0; all && i < all.get_Length(); ++i)
     {
         mr::Ref<GameAchievement> achievement = all[i];
-        if (mr::String::Equals(achievement->get_PlatformId(), id))
+        if (achievement && mr::String::Equals(achievement->get_PlatformId(), id))
         {
             if (!achievement->get_IsUnlocked())
                 achievement->Unlock(nullptr);
@@ -85,6 +92,53 @@ void GameServicesBackend::ShowBoard(mr::String board)
     CloudService::get_Leaderboards()->Show(board);
 }
 
+void GameServicesBackend::ResubmitAll()
+{
+    AchievementList all = S().achievements;
+    for (int32_t i = 0; all && i < all.get_Length(); ++i)
+        ResubmitAchievement(all[i]);
+}
+
+void GameServicesBackend::ResubmitAchievement(mr::Ref<GameAchievement> record)
+{
+    if (record && CloudBackend::S().unlockFlags->GetFlag(record->get_PlatformId(), false))
+        ReportAchievement(record->get_PlatformId());
+}
+
+void GameServicesBackend::StopService()
+{
+    if (mr::Ref<ICloudStorage> storage = CloudService::get_Storage())
+        storage->Save();
+}
+
+void GameServicesBackend::LogAchievements()
+{
+    AchievementList all = S().achievements;
+    for (int32_t i = 0; all && i < all.get_Length(); ++i)
+        if (mr::Ref<GameAchievement> record = all[i])
+            OndrelEngine::Debug::Log(mr::String::Format(u"Achievement {0}: completed {1}"_ms, record->get_PlatformId(), record->get_IsUnlocked()));
+}
+
+mr::Ref<ValueAccessor<mr::String>> GameServicesBackend::CreateStringValue(mr::String key, mr::String defaultValue, int32_t flag)
+{
+    mr::Ref<SavedText> saved = mr::New<SavedText>(key, static_cast<MergeMode>(flag), defaultValue);
+    return mr::New<ValueAccessor<mr::String>>(mr::New<System::Func<mr::String>>(mr::FromLambda([saved]() { return saved->get_Value(); })),
+        mr::New<System::Action<mr::String>>(mr::FromLambda([saved](mr::String value) {
+            saved->set_Value(value);
+            SaveStore::SaveAll();
+        })));
+}
+
+mr::Ref<ValueAccessor<int32_t>> GameServicesBackend::CreateIntValue(mr::String key, int32_t defaultValue, bool flag)
+{
+    mr::Ref<SavedInt> saved = mr::New<SavedInt>(key, flag ? MergeMode::KeepHighest : MergeMode::KeepNewest, defaultValue);
+    return mr::New<ValueAccessor<int32_t>>(mr::New<System::Func<int32_t>>(mr::FromLambda([saved]() { return saved->get_Value(); })),
+        mr::New<System::Action<int32_t>>(mr::FromLambda([saved](int32_t value) {
+            saved->set_Value(value);
+            SaveStore::SaveAll();
+        })));
+}
+
 mr::Ref<ValueAccessor<mr::String>> CloudBackend::CreateStringValue(mr::String key, mr::String defaultValue, int32_t flag)
 {
     return PrefsUtil::CreateStringPreference(key, defaultValue, true);
@@ -98,6 +152,12 @@ mr::Ref<ValueAccessor<int32_t>> CloudBackend::CreateIntValue(mr::String key, int
 void CloudBackend::SyncNow()
 {
     CallRecord::Add(u"CloudBackend.SyncNow");
+}
+
+void CloudSyncController::Initialise()
+{
+    backend = mr::New<GameServicesBackend>();
+    backend->Init();
 }
 
 mr::Ref<CloudBackend> CloudSyncController::GetCurrent()
@@ -140,19 +200,34 @@ MR_DESCRIBE(Brelloq::CloudBackend, c)
     MR_METHOD(c, SignIn, mr::Public).Virtual();
     MR_METHOD(c, IsSignedIn, mr::Public).Virtual();
     MR_METHOD(c, NotSupported, mr::Public);
+    MR_METHOD(c, LogUnavailable, mr::Public);
+    MR_METHOD(c, IsAvailable, mr::Public).Virtual();
+    MR_METHOD(c, Init, mr::Public).Virtual();
+    MR_METHOD(c, ShowClientView, mr::Public).Virtual();
+    MR_METHOD(c, ShowBoard, mr::Public).Virtual();
+    MR_METHOD(c, ResubmitAll, mr::Public).Virtual();
+    MR_METHOD(c, StopService, mr::Public).Virtual();
+    MR_METHOD(c, LogAchievements, mr::Public).Virtual();
 }
 
 MR_DESCRIBE(Brelloq::GameServicesBackend, c)
 {
     c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "GameServicesBackend");
+    MR_STATIC_FIELD(c, achievements, mr::Private);
     MR_CTOR(c, ctor);
-    MR_METHOD(c, Init, mr::Public);
+    MR_METHOD(c, Init, mr::Public).Virtual();
+    MR_METHOD(c, CreateStringValue, mr::Public).Virtual();
+    MR_METHOD(c, CreateIntValue, mr::Public).Virtual();
     MR_METHOD(c, SyncNow, mr::Public).Virtual();
     MR_METHOD(c, SignIn, mr::Public).Virtual();
     MR_METHOD(c, IsSignedIn, mr::Public).Virtual();
     MR_METHOD(c, SubmitAchievement, mr::Public).Virtual();
-    MR_METHOD(c, ShowClientView, mr::Public);
-    MR_METHOD(c, ShowBoard, mr::Public);
+    MR_METHOD(c, ShowClientView, mr::Public).Virtual();
+    MR_METHOD(c, ShowBoard, mr::Public).Virtual();
+    MR_METHOD(c, ResubmitAll, mr::Public).Virtual();
+    MR_METHOD(c, StopService, mr::Public).Virtual();
+    MR_METHOD(c, LogAchievements, mr::Public).Virtual();
+    MR_METHOD(c, ResubmitAchievement, mr::Public);
 }
 
 MR_DESCRIBE(Brelloq::CloudSyncController, c)
@@ -160,6 +235,9 @@ MR_DESCRIBE(Brelloq::CloudSyncController, c)
     c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "CloudSyncController");
     MR_FIELD(c, backend, mr::Private);
     MR_CTOR(c, ctor);
+    MR_METHOD(c, Initialise, mr::Public);
+    MR_METHOD(c, OnPersistentAwake, mr::Protected).Virtual();
+    MR_METHOD(c, Start, mr::Private);
     MR_STATIC_METHOD(c, GetCurrent, mr::Public);
     MR_STATIC_METHOD(c, StartListeners, mr::Public);
     MR_STATIC_METHOD(c, StartProgress, mr::Public);

@@ -1,13 +1,13 @@
 // CloudSyncController and CloudBackend: the one place through which the game reaches values that
-// may be synchronised with the player's cloud save. Here the least the start-up and the scene flow
-// need: the controller (kept across scene loads) with its backend, the backend's values kept on
-// the device (preference-backed texts and ints), its ready event (cloud data has arrived), its
-// synchronisation request and achievement report, and the controller's two start operations; and
-// GameServicesBackend, the backend over the online services (CloudService): sign-in, the
-// achievements, synchronisation. The controller still makes the base backend; the cloud-bound
-// values and the debug panel come with the game services. Main thread.
+// may be synchronised with the player's cloud save, and its achievements. The controller (kept
+// across scene loads) owns a backend; everything else asks it for the current one. CloudBackend
+// keeps everything on the device in the preferences and answers the platform operations as not
+// supported; GameServicesBackend binds the values and achievements to the online services
+// (CloudService): sign-in, cloud-bound saved values, achievements, synchronisation, views. The
+// controller makes a GameServicesBackend when it wakes. Main thread.
 #pragma once
 
+#include "Game/Online/GameAchievement.h"
 #include "Game/Singletons/PersistentSingleton.h"
 #include "Game/Util/PrefixedFlags.h"
 #include "Game/Values/ValueAccessor.h"
@@ -47,24 +47,51 @@ public:
     virtual bool IsSignedIn() { return false; }
     // Logs that this platform has no such service; the callback (may be null) hears false.
     void NotSupported(mr::Ref<System::Action<bool>> callback);
+    void LogUnavailable();
+    virtual bool IsAvailable() { return false; }
+    // The platform operations: nothing on the device alone.
+    virtual void Init() {}
+    virtual void ShowClientView() {}
+    virtual void ShowBoard(mr::String board) {}
+    virtual void ResubmitAll() {}
+    virtual void StopService() {}
+    virtual void LogAchievements() {}
 };
 
 class GameServicesBackend : public CloudBackend
 {
     MR_CLASS(GameServicesBackend, CloudBackend)
 public:
+    using AchievementList = mr::Array<mr::Ref<GameAchievement>>;
+    struct Statics
+    {
+        AchievementList achievements; // the records the online services report
+    };
+    MR_STATICS(Statics)
+public:
     void ctor() { Base::ctor(); }
-    // Subscribes to the sign-in (ready is raised once, at the first success) and initialises the
-    // online services with cloud saving, automatic sign-in and cloud load.
-    void Init();
+    // Takes the services' achievement records, subscribes to the sign-in (ready is raised once, at
+    // the first success) and initialises the online services with cloud saving, automatic sign-in
+    // and cloud load.
+    void Init() override;
+    // Saved values that travel with the cloud save: an int flag asks for the highest value to win a
+    // merge, a text's flag is its merge mode (0 the newest). Each change is stored at once.
+    mr::Ref<ValueAccessor<mr::String>> CreateStringValue(mr::String key, mr::String defaultValue, int32_t flag) override;
+    mr::Ref<ValueAccessor<int32_t>> CreateIntValue(mr::String key, int32_t defaultValue, bool flag) override;
     void SyncNow() override;
     void SignIn(mr::Ref<System::Action<bool>> callback) override;
     bool IsSignedIn() override;
-    // The catalogue's achievement with that platform id, unlocked when not yet; an unknown one
-    // is logged. Only while the application plays.
+    // The record with that platform id, unlocked when not yet; an unknown one is logged. Only
+    // while the application plays.
     void SubmitAchievement(mr::String id) override;
-    void ShowClientView();
-    void ShowBoard(mr::String board);
+    void ShowClientView() override;
+    void ShowBoard(mr::String board) override;
+    void ResubmitAll() override;
+    // A last save of the cloud data before the service stops.
+    void StopService() override;
+    void LogAchievements() override;
+    // Reports the record again when this device keeps it as reached.
+    void ResubmitAchievement(mr::Ref<GameAchievement> record);
 };
 
 class CloudSyncController : public PersistentSingleton<CloudSyncController>
@@ -73,11 +100,11 @@ class CloudSyncController : public PersistentSingleton<CloudSyncController>
 public:
     mr::Ref<CloudBackend> backend;
 
-    void ctor()
-    {
-        backend = mr::New<CloudBackend>();
-        Base::ctor();
-    }
+    void ctor() { Base::ctor(); }
+    // Once, when the controller wakes: a new GameServicesBackend, initialised.
+    void Initialise();
+    void OnPersistentAwake() override { Initialise(); }
+    void Start() {}
     // The backend of the one controller, which is made when missing.
     static mr::Ref<CloudBackend> GetCurrent();
     // The start-up's first start operation: the pass over the controller's listeners (recorded).

@@ -58,6 +58,8 @@ protected:
         GuidedSequence::S().tapDetector->Reset();
         // The progress flags go to the controller's backend; one exists, as at start-up.
         Add<Brelloq::CloudSyncController>(harness.NewGameObject("Cloud"));
+        // The progress flags on the device alone: the guide's flags are no platform achievements.
+        Brelloq::CloudSyncController::LockedSingletonInstance()->backend = mr::New<Brelloq::CloudBackend>();
     }
     void TearDown() override
     {

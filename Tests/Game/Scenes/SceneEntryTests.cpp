@@ -276,14 +276,14 @@ TEST_F(SceneFlowTest, CompleteTimelines)
     EXPECT_TRUE(Brelloq::AppFlowManager::IsInteractionEnabled());
     EXPECT_EQ(Brelloq::AppFlowManager::S().disabledCount, 0);
     // A second completion of a played entry in release mode is not reported; the chapter's last
-    // entry opens chapter 2 (none here: the catalogue lacks it, so only the flag) and goes to the menu.
+    // entry would open chapter 2, which the catalogue lacks: nothing is flagged, it goes to the menu.
     SceneEntry::PlayedFlags()->SetFlag(level2->id, true);
     level2->Complete();
     EXPECT_TRUE(TakeCalls().empty());
     TimeWhen([] { return SceneEntry::get_Current() != nullptr && SceneEntry::get_Current()->sceneName.ToUtf8() == "Menu"; });
     Frames(2);
-    EXPECT_EQ(TakeCalls(), (Calls{"CloudBackend.SyncNow", "LoadSceneAsync Menu single", "UnloadUnusedAssets", "CurrentChanged 00.0.Menu"}));
-    EXPECT_TRUE(LevelGroup::IsUnlocked(2));
+    EXPECT_EQ(TakeCalls(), (Calls{"LoadSceneAsync Menu single", "UnloadUnusedAssets", "CurrentChanged 00.0.Menu"}));
+    EXPECT_FALSE(LevelGroup::IsUnlocked(2));
     // From the first menu scene the next entry follows at once, unreported (a menu entry).
     begin(menu, "Menu");
     menu->Complete();

@@ -1,0 +1,56 @@
+// DebugTools: the game's watch over its own error log and its small logging and drawing helpers.
+// The installed log handler picks out the errors that carry the game's report marker, adds the
+// language and scene they happened in, and hands them to the services' error reports
+// (ErrorReportSettings). The handler runs on whichever thread logs; the helpers on the main thread.
+#pragma once
+
+#include <string_view>
+
+#include "Game/GameAssembly.h"
+#include "Managed/OndrelEngine/CoreModule/Debug.h"
+#include "Managed/OndrelEngine/CoreModule/Math/Ray.h"
+
+namespace Brelloq
+{
+class DebugTools : public mr::Object
+{
+    MR_CLASS(DebugTools, mr::Object)
+public:
+    // A text up to this many characters is logged whole.
+    static constexpr int32_t kLongTextChunk = 200;
+    // The one object whose messages LogIfWatched passes on.
+    static constexpr int32_t kWatchedInstanceId = 67838;
+    // A reported error begins with the marker (and is longer) and holds the second literal.
+    static constexpr std::u16string_view kReportMarker = u"[report]";
+    static constexpr std::u16string_view kReportDetail = u": ";
+    static constexpr std::u16string_view kReportPrefix = u"Error: ";
+    static constexpr std::u16string_view kReportSeparator = u" | ";
+    static constexpr std::u16string_view kNoLanguage = u"(none)";
+    // The localisation's stored language choice.
+    static constexpr std::u16string_view kLanguagePreferenceKey = u"language.chosen";
+
+    bool enabled; // nothing reads it
+
+    struct Statics
+    {
+        bool installed;
+    };
+    MR_STATICS(Statics)
+public:
+    void ctor()
+    {
+        Base::ctor();
+        enabled = true;
+    }
+    // A false condition logs an error with the context.
+    static void AssertTrue(bool condition, mr::Ref<OndrelEngine::Object> context);
+    // Logs the message (unless empty) and answers true when the context is a watched object.
+    static bool LogIfWatched(mr::String message, mr::Ref<OndrelEngine::Object> context);
+    static void DrawRay(OndrelEngine::Ray ray, OndrelEngine::Color colour, float duration, bool depthTest);
+    static void LogError(mr::String message) { OndrelEngine::Debug::LogError(message); }
+    static void Log(mr::String message) { OndrelEngine::Debug::Log(message); }
+    // At most kLongTextChunk characters: one line; longer: its length, its first and its last
+    // kLongTextChunk characters, each a line. A null text logs as empty.
+    static void LogLong(mr::String text);
+};
+} // namespace Brelloq
