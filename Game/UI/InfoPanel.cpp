@@ -74,10 +74,7 @@ void InfoPanel::OnSignedIn(bool success)
 
 void InfoPanel::ShowGameServicesUi()
 {
-    if (mr::Ref<GameServicesBackend> services = mr::As<GameServicesBackend>(mr::Ref<mr::Object>(CloudSyncController::GetCurrent())))
-        services->ShowClientView();
-    else
-        OndrelEngine::Debug::Log(mr::Ref<mr::Object>(u"InfoPanel: this platform has no game service screens"_ms));
+    CloudSyncController::GetCurrent()->ShowClientView();
 }
 
 void InfoPanel::AskConfirmation()

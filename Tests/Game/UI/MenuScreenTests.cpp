@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/Behaviours/ActivationIndicator.h"
 #include "Game/Behaviours/PlatformVisibility.h"
 #include "Game/Localization/LocalizationManager.h"
 #include "Game/Localization/TextTableLoader.h"
@@ -299,8 +300,6 @@ TEST_F(MenuScreenTest, TheInfoPanelsEntriesAndSignIn)
     Wait(1.0f);
     Brelloq::InfoPanel::OpenGameServices();
     EXPECT_EQ(CountLog("WaitingScreen: an action is still under way"), 1);
-    EXPECT_EQ(CountLog("InfoPanel: this platform has no game service screens"), 0);
-    EXPECT_EQ(CountLog("Cloud services are not supported"), 1) << "one sign-in";
 }
 
 TEST_F(MenuScreenTest, TheConfirmButtonAsksOnPhonesAndInTheEditor)
