@@ -105,7 +105,12 @@ void GameConfig::ApplyServiceTexts()
         OndrelEngine::Debug::LogError(u"GameConfig: no analytics service texts are configured"_ms);
         return;
     }
-    AppServiceRoot::SetKeys(pair->gameKey, pair->secretKey);
+    pair->Apply();
+}
+
+void ServicePair::Apply()
+{
+    AppServiceRoot::SetKeys(gameKey, secretKey);
 }
 
 bool GameConfig::IsOpenUpTo(int32_t index)
@@ -121,6 +126,7 @@ MR_DESCRIBE(Brelloq::ServicePair, c)
     MR_FIELD(c, gameKey, mr::Public);
     MR_FIELD(c, secretKey, mr::Public);
     MR_CTOR(c, ctor);
+    MR_METHOD(c, Apply, mr::Public);
 }
 
 MR_DESCRIBE(Brelloq::ServicePairs, c)

@@ -21,6 +21,8 @@ public:
     mr::String gameKey;
     mr::String secretKey;
     void ctor() { Base::ctor(); }
+    // Hands both texts to the analytics service root (itself and its sender).
+    void Apply();
 };
 
 // The two pairs: the first for debug builds, the second for release builds.

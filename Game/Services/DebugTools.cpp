@@ -1,9 +1,37 @@
 #include "Game/Services/DebugTools.h"
 
+#include "Game/Localization/LocalizationManager.h"
+#include "Game/Services/AppServiceRoot.h"
+#include "Game/Services/CentralSettings.h"
+#include "Game/Util/GameUtil.h"
+#include "Game/Util/LiveObjects.h"
+#include "Managed/OndrelEngine/CoreModule/Application.h"
 #include "Managed/OndrelEngine/CoreModule/Object.h"
+#include "Managed/OndrelEngine/CoreModule/PlayerPrefs.h"
 
 namespace Brelloq
 {
+void DebugTools::InstallLogHandler()
+{
+    if (S().installed)
+        return;
+    S().installed = true;
+    OndrelEngine::Application::AddLogHandler(mr::New<OndrelEngine::Application::LogHandler>(
+        mr::FromLambda([](mr::String message, mr::String stackTrace, OndrelEngine::LogType type) { OnLogMessage(message, stackTrace, type); })));
+}
+
+void DebugTools::ReportMarked(mr::String message, mr::String stackTrace)
+{
+    mr::String language = LocalizationManager::S().currentLanguage;
+    mr::String stored = OndrelEngine::PlayerPrefs::GetString(TextOf(kLanguagePreferenceKey), u""_ms);
+    mr::String central = CentralSettings::SingletonExists() ? CentralSettings::LockedSingletonInstance()->DebugText() : mr::String::Empty();
+    mr::String separator = TextOf(kReportSeparator);
+    mr::String text = mr::String::Concat(TextOf(kReportPrefix), message, separator, language ? language : TextOf(kNoLanguage));
+    text = mr::String::Concat(text, separator, stored, separator);
+    text = mr::String::Concat(text, GameUtil::GetActiveSceneName(), separator, central ? central : mr::String::Empty());
+    AppServiceRoot::S().settings->logForwarder->Record(text, stackTrace, 0);
+}
+
 void DebugTools::AssertTrue(bool condition, mr::Ref<OndrelEngine::Object> context)
 {
     if (!condition)
@@ -12,7 +40,7 @@ void DebugTools::AssertTrue(bool condition, mr::Ref<OndrelEngine::Object> contex
 
 bool DebugTools::LogIfWatched(mr::String message, mr::Ref<OndrelEngine::Object> context)
 {
-    if (!OndrelEngine::Object::op_Implicit(context) || context->GetInstanceID() != kWatchedInstanceId)
+    if (!OndrelEngine::Object::op_Implicit(context) || !IsWatched(context->GetInstanceID()))
         return false;
     if (!mr::String::IsNullOrEmpty(message))
         OndrelEngine::Debug::Log(message, context);
@@ -46,6 +74,12 @@ MR_DESCRIBE(Brelloq::DebugTools, c)
     MR_FIELD(c, enabled, mr::Private);
     MR_STATIC_FIELD(c, installed, mr::Private);
     MR_CTOR(c, ctor);
+    MR_STATIC_METHOD(c, Register, mr::Public);
+    MR_STATIC_METHOD(c, InstallLogHandler, mr::Public);
+    MR_STATIC_METHOD(c, OnLogMessage, mr::Public);
+    MR_STATIC_METHOD(c, IsReported, mr::Public);
+    MR_STATIC_METHOD(c, ReportMarked, mr::Private);
+    MR_STATIC_METHOD(c, IsWatched, mr::Public);
     MR_STATIC_METHOD(c, AssertTrue, mr::Public);
     MR_STATIC_METHOD(c, LogIfWatched, mr::Public);
     MR_STATIC_METHOD(c, DrawRay, mr::Public);

@@ -42,8 +42,27 @@ public:
         Base::ctor();
         enabled = true;
     }
+    static void Register() {}
+    // Subscribes OnLogMessage to the engine's log messages (once).
+    static void InstallLogHandler();
+    // A marked error (log type 0) goes to the error reports with its language and scene. Every
+    // message the engine logs passes here: the test for a marked error is inline.
+    static void OnLogMessage(mr::String message, mr::String stackTrace, OndrelEngine::LogType type)
+    {
+        if (type == OndrelEngine::LogType::Error && IsReported(message))
+            ReportMarked(message, stackTrace);
+    }
+    // Whether the message is one of the game's marked errors.
+    static bool IsReported(mr::String message)
+    {
+        const std::u16string_view text = message.View();
+        return text.size() > kReportMarker.size() && text.starts_with(kReportMarker) && text.find(kReportDetail) != std::u16string_view::npos;
+    }
+    static void ReportMarked(mr::String message, mr::String stackTrace);
     // A false condition logs an error with the context.
     static void AssertTrue(bool condition, mr::Ref<OndrelEngine::Object> context);
+    // Whether an object of that instance identifier is watched.
+    static bool IsWatched(int32_t instanceId) { return instanceId == kWatchedInstanceId; }
     // Logs the message (unless empty) and answers true when the context is a watched object.
     static bool LogIfWatched(mr::String message, mr::Ref<OndrelEngine::Object> context);
     static void DrawRay(OndrelEngine::Ray ray, OndrelEngine::Color colour, float duration, bool depthTest);

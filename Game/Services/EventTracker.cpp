@@ -30,6 +30,18 @@ void EventTracker::TrackEvent(mr::String category, mr::String action, mr::String
         u" "_ms, OrEmpty(label)));
 }
 
+void EventTracker::TrackDesign(mr::String category, mr::String key, float value)
+{
+    CallRecord::Add(mr::String::Concat(mr::String::Concat(u"EventTracker.TrackDesign "_ms, OrEmpty(category), u" "_ms, OrEmpty(key)),
+        mr::String::Format(u" {0}"_ms, value)));
+}
+
+void EventTracker::TrackDesign(mr::String category, mr::String key, mr::String value)
+{
+    CallRecord::Add(mr::String::Concat(mr::String::Concat(u"EventTracker.TrackDesign "_ms, OrEmpty(category), u" "_ms, OrEmpty(key)),
+        u" "_ms, OrEmpty(value)));
+}
+
 void EventTracker::TrackEntryBegin(mr::Ref<SceneEntry> entry)
 {
     TrackEvent(TextOf(kEntryCategory), TextOf(kBeginAction), EntryLabel(entry));
@@ -57,7 +69,7 @@ void EventTracker::FinishStartup()
     GameConfig::ApplyServiceTexts();
     if (GameUtil::GetPlatform() == kInstallationIdPlatform)
         AnalyticsConfig::SetUserId(InstallationId::Get());
-    AnalyticsConfig::set_buildName(GameConfig::GetVersionText());
+    AnalyticsConfig::SetBuildName(GameConfig::GetVersionText());
     GameUtil::LoadAndInstantiate(TextOf(kPersistentPrefabPath), true);
 }
 } // namespace Brelloq
@@ -67,6 +79,8 @@ MR_DESCRIBE(Brelloq::EventTracker, c)
     c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "EventTracker");
     MR_CTOR(c, ctor);
     MR_STATIC_METHOD(c, TrackEvent, mr::Public);
+    MR_STATIC_METHOD_SIG(c, TrackDesign, mr::Public, void(mr::String, mr::String, float));
+    MR_STATIC_METHOD_SIG(c, TrackDesign, mr::Public, void(mr::String, mr::String, mr::String));
     MR_STATIC_METHOD(c, TrackEntryBegin, mr::Public);
     MR_STATIC_METHOD(c, TrackEntryLeave, mr::Public);
     MR_STATIC_METHOD(c, TrackEntryComplete, mr::Public);

@@ -33,6 +33,9 @@ public:
     void ctor() { Base::ctor(); }
 
     static void TrackEvent(mr::String category, mr::String action, mr::String label);
+    // A design event under category and key, with a number or a text (the application's event log).
+    static void TrackDesign(mr::String category, mr::String key, float value);
+    static void TrackDesign(mr::String category, mr::String key, mr::String value);
     static void TrackEntryBegin(mr::Ref<SceneEntry> entry);
     static void TrackEntryLeave(mr::Ref<SceneEntry> entry);
     static void TrackEntryComplete(mr::Ref<SceneEntry> entry, int32_t seconds);

@@ -855,11 +855,12 @@ $demo_text" "The referenced script on this Behaviour (Game Object 'Lantern') is 
 
 # Game Center: without a setting the kit is absent and the runs above say nothing of it. The boot
 # setting for the local back end (here on the command line) makes the player name its state file
-# and what the file holds; nothing reports to it in these frames, so it stays as it was. A state
-# file that is no JSON is named as such, never overwritten, and the player runs on.
+# and what the file holds; the game's start-up signs its player in silently (a headless shell has
+# no screen to present a sign-in on) and nothing reports to it in these frames, so it stays as it
+# was. A state file that is no JSON is named as such, never overwritten, and the player runs on.
 grep -q "Game Center" "$work/demo-1.out" && fail "demo: a Game Center line without the setting"
 cat >"$work/game-center.json" <<'STATE'
-{"localPlayer": {"playerID": "G:1", "alias": "Wren", "signIn": "screen"},
+{"localPlayer": {"playerID": "G:1", "alias": "Wren", "signIn": "silent"},
  "players": [{"playerID": "G:2", "alias": "Ash"}], "friends": ["G:2"],
  "achievements": [{"identifier": "lantern-lit", "percentComplete": 20}],
  "leaderboards": [{"identifier": "harbour", "title": "Harbour"}]}

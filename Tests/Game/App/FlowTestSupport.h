@@ -67,7 +67,7 @@ inline void ResetFlowStatics()
     Brelloq::PlatformServices::StaticsStorage().instance = nullptr;
     Brelloq::SteppedValueAnimator::S().current = nullptr;
     Brelloq::SteppedValueAnimator::S().all->Clear();
-    Brelloq::AnalyticsConfig::StaticsStorage().buildName = nullptr;
+    Brelloq::AnalyticsConfig::StaticsStorage().runBuildName = nullptr;
 }
 
 class FlowTest : public SaveTestSupport::SaveTest

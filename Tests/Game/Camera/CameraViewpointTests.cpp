@@ -4,6 +4,7 @@
 // with one error, and moving the camera places the rig, the cameras, the backdrop (a frame later)
 // and the attached object.
 #include "Game/Camera/CameraViewpoint.h"
+#include "Game/UI/CanvasCameraBinder.h"
 #include "Tests/Game/Pieces/PieceTestSupport.h"
 
 namespace
@@ -166,5 +167,26 @@ TEST_F(CameraViewpointTest, MovingTheCameraHerePlacesTheRigTheCamerasTheBackdrop
     viewpoint->MoveCameraHere(false);
     EXPECT_FLOAT_EQ(camera->get_orthographicSize(), 8.0f * 1.1f);
     EXPECT_EQ(CountLogOfType(LogType_Error), 0);
+}
+
+// Two viewpoints and none assigned: one error, and the binder changes nothing else; with one
+// assigned, it is the chosen one and stays on.
+TEST_F(CameraViewpointTest, TheCanvasBinderNeedsTheOneViewpointOrAnAssignedOne)
+{
+    mr::Ref<CameraViewpoint> first = Viewpoint("V1", Vector3(), false);
+    Viewpoint("V2", Vector3(), false);
+    harness.Log().Clear();
+    TransformRef holder = Object("Binder");
+    mr::Ref<Brelloq::CanvasCameraBinder> binder =
+        Add<Brelloq::CanvasCameraBinder>(*static_cast<GameObject*>(GameTestSupport::NativeOf(holder->get_gameObject())));
+    binder->SelectViewpoint();
+    EXPECT_EQ(CountLogOfType(LogType_Error), 1);
+    EXPECT_EQ(CountLog("CanvasCameraBinder: the scene has several viewpoints and none is assigned"), 1);
+    EXPECT_FALSE(binder->viewpoint);
+    EXPECT_TRUE(first->get_gameObject()->get_activeSelf());
+    binder->viewpoint = first;
+    binder->SelectViewpoint();
+    EXPECT_EQ(CountLogOfType(LogType_Error), 1);
+    EXPECT_TRUE(first->get_gameObject()->get_activeSelf());
 }
 } // namespace

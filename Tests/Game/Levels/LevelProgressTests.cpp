@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Game/App/AppState.h"
+#include "Game/Behaviours/SceneMarkers.h"
 #include "Game/Levels/SceneProgressView.h"
 #include "Game/Prefs/PrefsUtil.h"
 #include "Game/Services/CloudSyncController.h"
@@ -197,5 +199,66 @@ TEST_F(LevelProgressTest, AGroupWithoutThemesGivesNoEntryWithOneWarning)
     EXPECT_EQ(LevelGroup::ThemeEntry(Group(2)), library->extraSounds->get_Item(0));
     EXPECT_EQ(LevelGroup::ThemeEntry(Group(1)), library->extraSounds->get_Item(1));
     OndrelEngine::Object::DestroyImmediate(library);
+}
+} // namespace
+
+namespace
+{
+// A start scene of the game in the harness: the application state, the cloud-sync controller, the
+// catalogue and, in the hub, the progress view with two stages at frontiers 0 and 2. Completing
+// group 1 reloads the hub, whose view shows stage 1; a second run on the same home finds group 2
+// open from what the first stored.
+class LevelEndToEndTest : public LevelProgressTest
+{
+protected:
+    static inline std::string s_ActiveScene = "Level1";
+    FakeInternalCall activeScene{"OndrelEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene",
+        +[](OndrelEngine::SceneManagement::Scene* scene) { scene->handle = 1; }};
+    FakeInternalCall sceneName{"OndrelEngine.SceneManagement.Scene::GetNameInternal",
+        +[](int32_t) { return mr::String::FromUtf8(s_ActiveScene.c_str()); }};
+
+    template <class T>
+    mr::Ref<T> Add(GameObject& object)
+    {
+        return mr::Ref<T>::FromObject(static_cast<mr::Object*>(harness.AddScript<T>(object)->GetInstance()));
+    }
+    // The hub scene's objects: the view's Start runs at the next frame.
+    mr::Ref<Brelloq::SceneProgressView> Hub()
+    {
+        s_ActiveScene = "Menu";
+        GameObject& object = harness.NewGameObject("Progress");
+        mr::Ref<Brelloq::SceneProgressView> view = Add<Brelloq::SceneProgressView>(object);
+        view->thresholds = mr::Array<int32_t>::New(2);
+        view->thresholds[0] = 0;
+        view->thresholds[1] = 2;
+        view->stages = mr::Array<mr::Ref<Brelloq::GameBehaviourBase>>::New(2);
+        for (int32_t i = 0; i < 2; ++i)
+            view->stages[i] = mr::Ref<Brelloq::GameBehaviourBase>(Add<Brelloq::PassThroughStep>(harness.NewGameObject(i == 0 ? "Stage0" : "Stage1")));
+        Steps(2);
+        return view;
+    }
+};
+
+TEST_F(LevelEndToEndTest, CompletingGroupOneShowsTheNextStageAndASecondRunFindsItOpen)
+{
+    Add<Brelloq::AppState>(harness.NewGameObject("App"));
+    ASSERT_TRUE(Brelloq::CloudSyncController::GetCurrent());
+    s_ActiveScene = "Level1";
+    Complete(1);
+    EXPECT_EQ(TakeCalls(), Calls{"Load Menu"});
+    mr::Ref<Brelloq::SceneProgressView> view = Hub();
+    EXPECT_FALSE(view->stages[0]->get_State());
+    EXPECT_TRUE(view->stages[1]->get_State()) << "frontier 2 reaches the second stage";
+
+    // The second run: the stored flags and the synced progress value, read again.
+    harness.DestroyAllObjects();
+    Restart();
+    FlowTestSupport::ResetFlowStatics();
+    Brelloq::AssetSingleton<Brelloq::LevelCatalog>::StaticsStorage().instance = catalog;
+    Brelloq::CloudSyncController::EnsureInstance(false);
+    LevelGroup::InitProgress();
+    EXPECT_TRUE(LevelGroup::IsUnlocked(2));
+    EXPECT_EQ(LevelGroup::S().progressValue->get_Value(), 2);
+    EXPECT_EQ(LevelGroup::FrontierIndex(), 2);
 }
 } // namespace

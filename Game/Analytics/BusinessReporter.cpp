@@ -1,0 +1,7 @@
+#include "Game/Analytics/BusinessReporter.h"
+
+MR_DESCRIBE(Brelloq::BusinessReporter, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "BusinessReporter");
+    MR_CTOR(c, ctor);
+}
