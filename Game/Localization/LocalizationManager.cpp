@@ -221,14 +221,10 @@ void LocalizationManager::Initialize()
             applied = false;
         }
     }
-    if (!applied)
-    {
-        if (HasBuiltInTable())
-            SetTable(mr::New<LocalizedTextTable>(1, LocalizedTextTable::MakeSourceArgs(Literal(kBuiltInTable), kSeparator)));
-        else
-            // A build without texts (a test scene): the texts stay their keys until a table arrives.
-            LogInfo(u"LocalizationManager: no built-in text table in the resources; texts show their keys until a table arrives"_ms);
-    }
+    // A build without a text table (a test bundle) keeps no table: every text shows its key (each
+    // such look-up is noted) until a cached or downloaded table arrives.
+    if (!applied && HasBuiltInTable())
+        SetTable(mr::New<LocalizedTextTable>(1, LocalizedTextTable::MakeSourceArgs(Literal(kBuiltInTable), kSeparator)));
 
     s.languageHandler = mr::New<System::Action<mr::String>>(mr::Bind<&LocalizationManager::RequestLanguage>());
     s.storedLanguage->AddListenerSilent(s.languageHandler);
