@@ -367,6 +367,20 @@ TEST_F(ManagerTest, AFailedCacheWriteKeepsTheNewTableAndAnswersFalse)
     EXPECT_EQ(Errors(), 1);
 }
 
+TEST_F(ManagerTest, ATableArrivingInsideALevelAnswersItsTextsAtOnce)
+{
+    LocalizationTestSupport::TextResources resources(kBuiltIn);
+    config->checkUrlsOnline = false;
+    LocalizationManager::Initialize();
+    AtMenu(false);
+    const int32_t revision = Revision();
+    ASSERT_TRUE(LocalizationManager::TryApplyTable(u"https://brelloq.example.com/texts/texts.txt"_ms,
+        mr::String::FromUtf8(TableOfVersion("4.0", "Fresh").c_str())));
+    EXPECT_EQ(Text("hello"), "Fresh de") << "the new table's texts in the chosen language, not empty ones";
+    EXPECT_EQ(Revision(), revision) << "the language itself waits for the scene change";
+    EXPECT_EQ(Errors(), 0);
+}
+
 TEST_F(ManagerTest, ACacheWriteNeverLeavesAPartialTableUnderTheCacheName)
 {
     const std::string old = TableOfVersion("2.0", "Old");
