@@ -2,15 +2,22 @@
 // same work in the same program: LocalizedTextTable.TryCreate and SetLanguage of a 2,000-key,
 // 12-language table beside a std::u16string_view split of the same text into an unordered_map of
 // one language's column; and ArabicTextShaper.Shape of a 200-character Arabic line beside a loop
-// that maps each of its characters through a lookup table.
+// that maps each of its characters through a lookup table; 10,000 LocalizationManager.GetText
+// calls on that table beside the same look-ups in an unordered_map returning copies; and
+// LetterSpacingEffect.ModifyVertices on 2,000 characters beside a loop adding an offset to every
+// vertex of a std::vector of the same vertices.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <vector>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "Game/Localization/ArabicTextShaper.h"
+#include "Game/Localization/LocalizationManager.h"
+#include "Game/UI/LetterSpacingEffect.h"
+#include "Managed/OndrelEngine/UI/Graphics/TextGraphic.h"
 #include "Game/Localization/LocalizedTextTable.h"
 #include "Game/Localization/TextTableLoader.h"
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
@@ -157,4 +164,100 @@ void BM_ShapeArabicLine200_Baseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ShapeArabicLine200_Baseline)->Unit(benchmark::kMicrosecond);
+
+constexpr int kLookups = 10000;
+
+void BM_GetText10000Of2000Keys_Engine(benchmark::State& state)
+{
+    ConsoleCapture quiet;
+    ScriptHarness::Harness harness({"Game.dll"});
+    const mr::String text = mr::String::FromUtf16(TableText().data(), TableText().size());
+    mr::Ref<Brelloq::LocalizedTextTable> table;
+    Brelloq::LocalizedTextTable::TryCreate(u"Bench"_ms, text, u';', table);
+    table->SetLanguage(u"lf"_ms);
+    Brelloq::LocalizationManager::set_Table(table);
+    Brelloq::LocalizationManager::set_IsRightToLeft(false);
+    std::vector<mr::String> keys;
+    for (int k = 0; k < kKeys; ++k)
+        keys.push_back(mr::String::FromUtf8(("menu.item." + std::to_string(k)).c_str()));
+    for (auto _ : state)
+    {
+        size_t total = 0;
+        for (int i = 0; i < kLookups; ++i)
+            total += static_cast<size_t>(Brelloq::LocalizationManager::GetText(keys[static_cast<size_t>(i % kKeys)], -1).get_Length());
+        benchmark::DoNotOptimize(total);
+    }
+    Brelloq::LocalizationManager::set_Table(nullptr);
+}
+BENCHMARK(BM_GetText10000Of2000Keys_Engine)->Unit(benchmark::kMicrosecond);
+
+void BM_GetText10000Of2000Keys_Baseline(benchmark::State& state)
+{
+    std::unordered_map<std::u16string, std::u16string> texts;
+    std::vector<std::u16string> keys;
+    for (int k = 0; k < kKeys; ++k)
+    {
+        const std::string key = "menu.item." + std::to_string(k);
+        keys.emplace_back(key.begin(), key.end());
+        texts[keys.back()] = std::u16string(static_cast<size_t>(20 + (k * 7 + kChosenColumn) % 21), static_cast<char16_t>(u'a' + (k + kChosenColumn) % 26));
+    }
+    for (auto _ : state)
+    {
+        size_t total = 0;
+        for (int i = 0; i < kLookups; ++i)
+        {
+            auto found = texts.find(keys[static_cast<size_t>(i % kKeys)]);
+            std::u16string copy = found != texts.end() ? found->second : std::u16string();
+            total += copy.size();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_GetText10000Of2000Keys_Baseline)->Unit(benchmark::kMicrosecond);
+
+constexpr int kSpacedCharacters = 2000;
+
+// 2,000 characters in lines of 49 letters and a line feed.
+std::u16string SpacedText()
+{
+    std::u16string text;
+    for (int i = 0; i < kSpacedCharacters; ++i)
+        text.push_back(i % 50 == 49 ? u'\n' : static_cast<char16_t>(u'a' + i % 26));
+    return text;
+}
+
+void BM_LetterSpacing2000Characters_Engine(benchmark::State& state)
+{
+    ConsoleCapture quiet;
+    ScriptHarness::Harness harness({"Game.dll", "OndrelEngine.UIModule.dll", "OndrelEngine.TextRenderingModule.dll", "OndrelEngine.UI.dll"});
+    ::GameObject& native = harness.NewGameObject("Label");
+    auto text = mr::Ref<OndrelEngine::UI::TextGraphic>::FromObject(static_cast<mr::Object*>(harness.AddScript<OndrelEngine::UI::TextGraphic>(native)->GetInstance()));
+    auto effect = mr::Ref<Brelloq::LetterSpacingEffect>::FromObject(static_cast<mr::Object*>(harness.AddScript<Brelloq::LetterSpacingEffect>(native)->GetInstance()));
+    const std::u16string content = SpacedText();
+    text->set_Text(mr::String::FromUtf16(content.data(), content.size()));
+    text->set_FontSize(20);
+    text->set_Alignment(OndrelEngine::TextAnchor::MiddleCenter);
+    effect->set_Spacing(10.0f);
+    mr::Ref<Brelloq::LetterSpacingEffect::VertexList> vertices = mr::New<Brelloq::LetterSpacingEffect::VertexList>();
+    for (int i = 0; i < 6 * kSpacedCharacters; ++i)
+        vertices->Add(OndrelEngine::UIVertex{});
+    for (auto _ : state)
+    {
+        effect->ModifyVertices(vertices);
+        benchmark::DoNotOptimize(vertices->get_Item(6).position.x);
+    }
+}
+BENCHMARK(BM_LetterSpacing2000Characters_Engine)->Unit(benchmark::kMicrosecond);
+
+void BM_LetterSpacing2000Characters_Baseline(benchmark::State& state)
+{
+    std::vector<OndrelEngine::UIVertex> vertices(6 * kSpacedCharacters);
+    for (auto _ : state)
+    {
+        for (OndrelEngine::UIVertex& vertex : vertices)
+            vertex.position.x += 2.0f;
+        benchmark::DoNotOptimize(vertices[6].position.x);
+    }
+}
+BENCHMARK(BM_LetterSpacing2000Characters_Baseline)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -7,6 +7,7 @@
 #include "Game/Behaviours/GameBehaviourBase.h"
 #include "Game/Singletons/Singleton.h"
 #include "Managed/OndrelEngine/CoreModule/Material.h"
+#include "Managed/OndrelEngine/CoreModule/Sprite.h"
 
 namespace Brelloq
 {
@@ -14,6 +15,8 @@ class ActivationIndicator : public Singleton<ActivationIndicator>
 {
     MR_CLASS(ActivationIndicator, Singleton<ActivationIndicator>)
 public:
+    // The two looks of a choice button: [0] a plain choice, [1] the current one.
+    mr::Array<mr::Ref<OndrelEngine::Sprite>> buttonSprites;
     mr::Ref<System::Collections::Generic::List<mr::Ref<OndrelEngine::Material>>> materials;
     mr::Ref<GameBehaviourBase> indicator;
 

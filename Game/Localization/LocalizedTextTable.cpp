@@ -26,6 +26,7 @@ void LocalizedTextTable::ctor()
     Base::ctor();
     version = mr::String::Empty();
     languages = mr::New<StringTable>();
+    languageNames = mr::New<System::Collections::Generic::List<mr::String>>();
     texts = mr::New<StringTable>();
     sourceKind = 0;
 }
@@ -166,6 +167,7 @@ MR_DESCRIBE(Brelloq::LocalizedTextTable, c)
     c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "LocalizedTextTable");
     MR_FIELD(c, version, mr::Public);
     MR_FIELD(c, languages, mr::Private);
+    MR_FIELD(c, languageNames, mr::Private);
     MR_FIELD(c, texts, mr::Private);
     MR_FIELD(c, sourceKind, mr::Private);
     MR_FIELD(c, sourceArgs, mr::Private);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Game/Localization/StringTable.h"
+#include "Platform/ManagedRuntime/Corlib/Collections/List.h"
 
 namespace Brelloq
 {
@@ -14,6 +15,9 @@ public:
     // The first cell of the second line; empty until a header was read.
     mr::String version;
     mr::Ref<StringTable> languages;
+    // The display names of the version line in column order (parallel to the language codes; a
+    // table may carry more names than codes).
+    mr::Ref<System::Collections::Generic::List<mr::String>> languageNames;
     mr::Ref<StringTable> texts;
     // 1 a delimited text, 0 no source (loading does nothing); other kinds are refused.
     int32_t sourceKind;

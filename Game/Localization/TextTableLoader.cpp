@@ -142,6 +142,9 @@ bool TextTableLoader::ParseLanguages(mr::Ref<LocalizedTextTable> table, mr::Stri
             TableFailure(mr::String::Format(u"Text table names {0} languages but {1} display names"_ms, codes.get_Length(), names.get_Length()));
         for (int32_t i = 0; i < codes.get_Length(); ++i)
             table->languages->Set(codes.Data()[i], names.Data()[i]);
+        table->languageNames->Clear();
+        for (int32_t i = 0; i < names.get_Length(); ++i)
+            table->languageNames->Add(names.Data()[i]);
         return true;
     }
     catch (const mr::MirrakExceptionWrapper& e)

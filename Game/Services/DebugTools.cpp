@@ -22,7 +22,7 @@ void DebugTools::InstallLogHandler()
 
 void DebugTools::ReportMarked(mr::String message, mr::String stackTrace)
 {
-    mr::String language = LocalizationManager::S().currentLanguage;
+    mr::String language = LocalizationManager::get_CurrentLanguage();
     mr::String stored = OndrelEngine::PlayerPrefs::GetString(TextOf(kLanguagePreferenceKey), u""_ms);
     mr::String central = CentralSettings::SingletonExists() ? CentralSettings::LockedSingletonInstance()->DebugText() : mr::String::Empty();
     mr::String separator = TextOf(kReportSeparator);

@@ -1,5 +1,5 @@
 // IDownload: what the game needs of a web download: whether it is done, its error text (null or
-// empty on success), its priority among the running downloads and its disposal. The engine's web
+// empty on success), the body as text, its priority among the running downloads and its disposal. The engine's web
 // download implements it.
 #pragma once
 
@@ -14,6 +14,8 @@ class IDownload : public virtual System::IDisposable
 public:
     virtual bool get_isDone() = 0;
     virtual mr::String get_error() = 0;
+    // The body as text once done without an error; null while it runs or after a failure.
+    virtual mr::String get_text() = 0;
     // 0 is the lowest priority.
     virtual void SetPriority(int32_t priority) = 0;
 };

@@ -272,6 +272,7 @@ MR_DESCRIBE_INTERFACE(Brelloq::IDownload, c)
     c.Implements<System::IDisposable>();
     MR_METHOD(c, get_isDone, mr::Public).Virtual();
     MR_METHOD(c, get_error, mr::Public).Virtual();
+    MR_METHOD(c, get_text, mr::Public).Virtual();
     MR_METHOD(c, SetPriority, mr::Public).Virtual();
 }
 

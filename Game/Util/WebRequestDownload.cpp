@@ -42,6 +42,13 @@ mr::String WebRequestDownload::get_error()
         OndrelEngine::Networking::OndrelWebRequest::GetWebErrorString(request->GetError()));
 }
 
+mr::String WebRequestDownload::get_text()
+{
+    if (!request->get_isDone() || get_error())
+        return nullptr;
+    return body->get_contentText();
+}
+
 void WebRequestDownload::Dispose()
 {
     if (request)

@@ -25,6 +25,7 @@ public:
 
     bool get_isDone() override;
     mr::String get_error() override;
+    mr::String get_text() override;
     void SetPriority(int32_t value) override { priority = value; }
     void Dispose() override;
 };

@@ -44,6 +44,15 @@ mr::Ref<T> Wrap(Object& object)
     return mr::Ref<T>::FromObject(static_cast<mr::Object*>(Scripting::GetOrCreateWrapperForObject(&object)));
 }
 
+// The language the localisation manager reports (and its direction), without touching the
+// preferences or applying it to a table.
+inline void UseLanguage(const char* code)
+{
+    Brelloq::LocalizationManager::Statics& s = Brelloq::LocalizationManager::S();
+    s.storedLanguage->cell = mr::String::FromUtf8(code);
+    s.isRightToLeft = Brelloq::LocalizationManager::IsRightToLeftLanguage(s.storedLanguage->cell);
+}
+
 inline std::string Utf8(mr::String text)
 {
     return text ? text.ToUtf8() : std::string("(null)");
@@ -159,8 +168,7 @@ protected:
         Brelloq::Task::StaticsStorage().onlineCheckAddress = nullptr;
         Brelloq::AppServiceRoot::StaticsStorage().gameKey = nullptr;
         Brelloq::AppServiceRoot::StaticsStorage().secretKey = nullptr;
-        Brelloq::LocalizationManager::StaticsStorage().currentLanguage = nullptr;
-        Brelloq::LocalizationManager::StaticsStorage().texts = nullptr;
+        Brelloq::LocalizationManager::ResetStatics();
         Brelloq::EaseCurveData::StaticsStorage().instance = nullptr;
         Brelloq::EaseCurveData::StaticsStorage().inverseTables = nullptr;
         Brelloq::EaseUtil::StaticsStorage().initialised = false;

@@ -31,7 +31,9 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Ambler: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "* | "Switchboard: "* | "Typist: "* | "Knocker: "* | "Darkroom: "* | "Stylist: "* | "Linguist: "* | "Conductor: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Ambler: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "* | "Switchboard: "* | "Typist: "* | "Knocker: "* | "Darkroom: "* | "Stylist: "* | "Linguist: "* | "Conductor: "* | "Linkman: "*) ;; # the demo scripts' Debug.Log lines
+        "WaitingScreen: an action is still under way; this one is dropped") ;; # the Linkman's second tap, refused behind the waiting screen
+        "openURL: https://brelloq.example.com/ (recorded; nothing is launched)") ;; # the Linkman's first tap, through the recording URL opener
         "ConditionGate: switched "*) ;;          # the game's gate reports its switches when asked to (the demo's drawbridge gate)
         "AppHelpers: the scene has its UI event system") ;; # the application start-up found the scene's event system
         "Brelloq.AppFlowManager:Start()") ;; # the managed stack trace under the start-up's line
@@ -594,6 +596,15 @@ expect_in_order "$out" \
 # goes; nobody taps in this run, so the knocker's dialog never opens.
 expect_line "$out" "Knocker: the mobile lookout is shown, the desktop lookout hidden"
 grep -q '^Knocker: .* quick taps' "$out" && fail "demo: the knocker heard taps nobody made"
+# The Linkman taps the game's page link twice the update after the scene is ready: the waiting
+# screen opens the first link, refuses the second, and closes two seconds later with the first
+# tap's callback only; the clipboard bridge gives back what it copied.
+expect_in_order "$out" \
+    "Linkman: two taps on the page link, waiting screen shown" \
+    "Linkman: the clipboard gives back the copied text" \
+    "Linkman: the wait is over (1 of two links), waiting screen closed"
+[ "$(grep -c '^Linkman: the wait is over' "$out")" -eq 1 ] || fail "demo: a refused link's callback ran"
+[ "$(grep -c '^openURL: https://brelloq.example.com/ ' "$out")" -eq 1 ] || fail "demo: the waiting screen opened the link twice"
 
 # The mobile's legacy Animation plays its looping two-second clip from the scene's load, so the
 # clip's time is the game time modulo 2. Every 10 frames its script printed the game time, the

@@ -53,7 +53,7 @@ protected:
         ASSERT_TRUE(Brelloq::LocalizedTextTable::TryCreate(u"Guide"_ms,
             u"TEXTS;en\n1;English\nguide.step.1;First\nguide.step.2;Second\nguide.step.-1;Unnamed\nguide.step.7;Seven"_ms, u';', table));
         table->SetLanguage(u"en"_ms);
-        Brelloq::LocalizationManager::StaticsStorage().currentLanguage = u"en"_ms;
+        GameTestSupport::UseLanguage("en");
         Brelloq::LocalizationManager::set_Table(table);
         GuidedSequence::S().tapDetector->Reset();
         // The progress flags go to the controller's backend; one exists, as at start-up.
@@ -64,7 +64,7 @@ protected:
     void TearDown() override
     {
         Brelloq::LocalizationManager::set_Table(nullptr);
-        Brelloq::LocalizationManager::StaticsStorage().currentLanguage = nullptr;
+        Brelloq::LocalizationManager::ResetStatics();
         Brelloq::TextTableLoader::StaticsStorage().cache = mr::New<Brelloq::TextTableLoader::TextCache>();
         GuidedSequence::S().tapDetector->Reset();
         FlowTest::TearDown();

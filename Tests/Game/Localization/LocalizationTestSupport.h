@@ -82,14 +82,13 @@ protected:
     static void ResetLocalization()
     {
         Brelloq::TextTableLoader::StaticsStorage().cache = mr::New<Brelloq::TextTableLoader::TextCache>();
-        Brelloq::LocalizationManager::StaticsStorage().table = nullptr;
-        Brelloq::LocalizationManager::StaticsStorage().currentLanguage = nullptr;
+        Brelloq::LocalizationManager::ResetStatics();
         Brelloq::ArabicTextShaper::StaticsStorage().showMarks = true;
         Brelloq::ArabicTextShaper::StaticsStorage().useArabicIndicDigits = false;
     }
 
     // The language the manager reports, without touching the preferences.
-    static void UseLanguage(const char* code) { Brelloq::LocalizationManager::StaticsStorage().currentLanguage = mr::String::FromUtf8(code); }
+    static void UseLanguage(const char* code) { GameTestSupport::UseLanguage(code); }
 
     // A text graphic on a new game object (made inactive, so that the graphic never meets a
     // canvas) under parent.

@@ -26,8 +26,7 @@ protected:
     void TearDown() override
     {
         Brelloq::TextTableLoader::StaticsStorage().cache = mr::New<Brelloq::TextTableLoader::TextCache>();
-        Brelloq::LocalizationManager::StaticsStorage().table = nullptr;
-        Brelloq::LocalizationManager::StaticsStorage().currentLanguage = nullptr;
+        Brelloq::LocalizationManager::ResetStatics();
         Brelloq::Singleton<GuideScreen>::StaticsStorage().instance = nullptr;
         FlowTest::TearDown();
     }
@@ -38,7 +37,7 @@ TEST_F(LocalizedScreenTest, AnArabicScreenShowsItsShapedTextAtTheFittedSize)
     TextResources resources;
     FakeTextGenerator::Natives natives;
     UtilTestSupport::FakeScreen screenSize(1536, 2048);
-    Brelloq::LocalizationManager::StaticsStorage().currentLanguage = u"ar"_ms;
+    GameTestSupport::UseLanguage("ar");
     Brelloq::LocalizationManager::CreateTable(u"Texts"_ms);
 
     // Screen (UiScreenManager, GuideScreen, LocalizeOnStart) / Title (text, fitted label, aspect

@@ -157,10 +157,10 @@ TEST_F(SettingsPanelTest, TheInformationLineTable)
         bool suffix, restricted;
         const char* line;
     } rows[] = {
-        {false, false, "Version 2.4.17 | texts 0"},
-        {true, false, "Version 2.4.17 (preview) | texts 0"},
-        {false, true, "Version 2.4.17 (restricted) | texts 0"},
-        {true, true, "Version 2.4.17 (preview) (restricted) | texts 0"},
+        {false, false, "Version 2.4.17 | texts 0.0"},
+        {true, false, "Version 2.4.17 (preview) | texts 0.0"},
+        {false, true, "Version 2.4.17 (restricted) | texts 0.0"},
+        {true, true, "Version 2.4.17 (preview) (restricted) | texts 0.0"},
     };
     MakePanel();
     for (const auto& row : rows)

@@ -44,7 +44,7 @@ protected:
 TEST_F(ErrorCaptureTest, MarkedErrorsOfTheLogCallbackAreReportedWithTheirPlace)
 {
     DebugTools::InstallLogHandler();
-    LocalizationManager::StaticsStorage().currentLanguage = nullptr;
+    LocalizationManager::ResetStatics();
     OndrelEngine::Application::CallLogCallback(u"[report]Bridge: stuck"_ms, u"at Bridge.Move"_ms, OndrelEngine::LogType::Error, true);
     OndrelEngine::Application::CallLogCallback(u"[report]Bridge: a warning"_ms, u""_ms, OndrelEngine::LogType::Warning, true);
     EXPECT_EQ(Reports(), std::vector<std::string>{"1 "}) << "no stack trace asked for: no text";
@@ -53,7 +53,7 @@ TEST_F(ErrorCaptureTest, MarkedErrorsOfTheLogCallbackAreReportedWithTheirPlace)
     OndrelEngine::Application::CallLogCallback(u"[report]Tower: fell"_ms, u"at Tower"_ms, OndrelEngine::LogType::Error, true);
     ASSERT_EQ(reports->captured->get_Count(), 1);
     const std::string text = reports->captured->get_Item(0).ToUtf8();
-    EXPECT_EQ(text.rfind("Error: [report]Tower: fell | (none) | ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("Error: [report]Tower: fell | en | ", 0), 0u) << text;
 }
 
 TEST_F(ErrorCaptureTest, TheReportRules)
@@ -73,11 +73,11 @@ TEST_F(ErrorCaptureTest, TheReportRules)
         {"[report]no detail", "", true, 0, nullptr, nullptr}, // no second literal
         {"plain: error", "", true, 0, nullptr, nullptr},      // no marker
         {"[report]A: b", "s", false, 2, nullptr, nullptr},    // only errors are watched
-        {"[report]Say \"hi\"\nnow: x", "line1\r\nline2", true, 0, "1 b7 | Error: [report]Say 'hi' now: x | (none) | ", " || line1  line2"},
-        {"[report]A: b", nullptr, true, 0, "1 b7 | Error: [report]A: b | (none) | ", " || "},
+        {"[report]Say \"hi\"\nnow: x", "line1\r\nline2", true, 0, "1 b7 | Error: [report]Say 'hi' now: x | en | ", " || line1  line2"},
+        {"[report]A: b", nullptr, true, 0, "1 b7 | Error: [report]A: b | en | ", " || "},
         {"[report]A: c", "t", true, 0, nullptr, nullptr},     // over the allowance of 2
     };
-    LocalizationManager::StaticsStorage().currentLanguage = nullptr;
+    LocalizationManager::ResetStatics();
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.message);

@@ -177,7 +177,7 @@ TEST_F(ObjectUtilTextTest, FontFitTable)
         EXPECT_EQ(CountLogOfType(LogType_Log), row.infos);
     }
     OndrelEngine::PlayerPrefs::DeleteKey(u"language.chosen"_ms);
-    Brelloq::LocalizationManager::StaticsStorage().currentLanguage = nullptr;
+    Brelloq::LocalizationManager::ResetStatics();
 }
 
 TEST_F(ObjectUtilTextTest, RefreshReachesTheFittedLabelElseTheRelay)

@@ -4,6 +4,7 @@
 #include "Platform/ManagedRuntime/Corlib/IO/FileStream.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +26,7 @@ MR_DESCRIBE(System::IO::File, c)
     MR_STATIC_METHOD_SIG(c, AppendAllText, mr::Public, void(mr::String, mr::String));
     MR_STATIC_METHOD_SIG(c, AppendAllText, mr::Public, void(mr::String, mr::String, Enc));
     MR_STATIC_METHOD(c, Delete, mr::Public);
+    MR_STATIC_METHOD(c, Move, mr::Public);
 }
 
 MR_DESCRIBE(System::IO::FileInfo, c)
@@ -188,6 +190,16 @@ void File::Delete(mr::String path)
             return;
     }
     mr::ThrowFileError(error, path);
+}
+
+void File::Move(mr::String sourceFileName, mr::String destFileName, bool overwrite)
+{
+    std::string source = mr::CheckedFilePath(sourceFileName, "sourceFileName");
+    std::string dest = mr::CheckedFilePath(destFileName, "destFileName");
+    if (!overwrite && ::access(dest.c_str(), F_OK) == 0)
+        mr::ThrowFileError(EEXIST, destFileName);
+    if (::rename(source.c_str(), dest.c_str()) != 0)
+        mr::ThrowFileError(errno, sourceFileName);
 }
 
 void FileInfo::ctor(mr::String fileName)

@@ -27,6 +27,9 @@ public:
     static void AppendAllText(mr::String path, mr::String contents, mr::Ref<Text::Encoding> encoding);
     // No error when the file is absent; a missing folder: DirectoryNotFoundException.
     static void Delete(mr::String path);
+    // Renames source to dest in one step (same file system); with overwrite an existing dest is
+    // replaced atomically, without it an existing dest is an IOException.
+    static void Move(mr::String sourceFileName, mr::String destFileName, bool overwrite);
 };
 
 class FileInfo : public mr::Object {

@@ -174,11 +174,13 @@ MR_DESCRIBE(GameFixture::ScriptedDownload, c)
     c.Implements<Brelloq::IDownload>();
     MR_FIELD(c, done, mr::Public);
     MR_FIELD(c, error, mr::Public);
+    MR_FIELD(c, text, mr::Public);
     MR_FIELD(c, disposals, mr::Public);
     MR_FIELD(c, priority, mr::Public);
     MR_CTOR(c, ctor);
     MR_METHOD(c, get_isDone, mr::Public).Virtual();
     MR_METHOD(c, get_error, mr::Public).Virtual();
+    MR_METHOD(c, get_text, mr::Public).Virtual();
     MR_METHOD(c, SetPriority, mr::Public).Virtual();
     MR_METHOD(c, Dispose, mr::Public).Virtual();
 }

@@ -53,6 +53,7 @@ class ScriptedDownload : public mr::Object, public Brelloq::IDownload
 public:
     bool done;
     mr::String error;
+    mr::String text;
     int32_t disposals;
     int32_t priority;
     void ctor()
@@ -62,6 +63,7 @@ public:
     }
     bool get_isDone() override { return done; }
     mr::String get_error() override { return error; }
+    mr::String get_text() override { return done && mr::String::IsNullOrEmpty(error) ? text : mr::String(); }
     void SetPriority(int32_t value) override { priority = value; }
     void Dispose() override { ++disposals; }
 };
