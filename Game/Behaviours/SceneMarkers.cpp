@@ -6,6 +6,12 @@ MR_DESCRIBE(Brelloq::SceneMarker, c)
     MR_CTOR(c, ctor);
 }
 
+MR_DESCRIBE(Brelloq::PanelMarker, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "PanelMarker");
+    MR_CTOR(c, ctor);
+}
+
 MR_DESCRIBE(Brelloq::PassThroughStep, c)
 {
     c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "PassThroughStep");

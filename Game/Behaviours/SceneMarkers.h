@@ -15,6 +15,14 @@ public:
     void ctor() { Base::ctor(); }
 };
 
+// A plain behaviour without fields that panels carry.
+class PanelMarker : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(PanelMarker, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+};
+
 // A step behaviour without fields; its one operation hands its argument back.
 class PassThroughStep : public GameBehaviourBase
 {

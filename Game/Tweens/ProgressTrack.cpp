@@ -16,6 +16,8 @@ void ProgressTrack::ctor(mr::Ref<IFloatValue> followed, mr::Ref<LinkedList> link
 {
     Base::ctor();
     source = followed;
+    sourceRanged = mr::As<IRangedValue>(mr::Ref<mr::Object>::FromObject(followed.ObjectStart()));
+    sourceEngineObject = mr::As<OndrelEngine::Object>(mr::Ref<mr::Object>::FromObject(followed.ObjectStart()));
     linked = linkedValues ? linkedValues : mr::New<LinkedList>();
     changed = onChanged;
     if (!speedLimit)
@@ -84,9 +86,13 @@ float ProgressTrack::Wrap(float x)
         OndrelEngine::Debug::LogError(mr::Ref<mr::Object>(u"ProgressTrack: a cyclic source needs a bounded track"_ms));
         return Clamp(x);
     }
-    // Folded over the range measured from its lower end (the same as from 0 for a range that starts there).
+    // Folded over the range measured from its lower end (the same as from 0 for a range that starts
+    // there), so a value already inside stays where it is. A range of no length holds only its end.
     const float low = get_Min();
-    return low + OndrelEngine::Mathf::PingPong(x - low, std::fabs(low - get_Max()));
+    const float length = std::fabs(low - get_Max());
+    if (!(length > 0.0f))
+        return low;
+    return low + OndrelEngine::Mathf::PingPong(x - low, length);
 }
 
 float ProgressTrack::LimitDelta(bool normalize, float x)
@@ -96,7 +102,19 @@ float ProgressTrack::LimitDelta(bool normalize, float x)
     for (int32_t i = 0; i < linked->get_Count(); ++i)
         if (mr::Ref<IFloatValue> value = linked->get_Item(i))
             c = GameUtil::AbsMin(c, value->Limit(true, c));
-    return normalize ? c / scale : c;
+    if (!normalize)
+        return c;
+    // A source that does not move with its input has no step to give back: 0, reported once.
+    if (scale == 0.0f || !std::isfinite(scale))
+    {
+        if (!reportedScale)
+        {
+            reportedScale = true;
+            OndrelEngine::Debug::LogError(mr::Ref<mr::Object>(u"ProgressTrack: the source's scale is 0 or no number, a normalised step is 0"_ms));
+        }
+        return 0.0f;
+    }
+    return c / scale;
 }
 
 void ProgressTrack::Apply(bool notify, float x)
@@ -127,7 +145,12 @@ void ProgressTrack::AddDelta(float delta)
     }
     for (int32_t i = 0; i < count; ++i)
         if (mr::Ref<IRangedValue> ranged = linkedRanged->get_Item(i))
-            ranged->Push(delta * linked->get_Item(i)->get_Scale());
+        {
+            // A linked value whose scale is no number would be pushed off its range for good.
+            const float pushed = delta * linked->get_Item(i)->get_Scale();
+            if (std::isfinite(pushed))
+                ranged->Push(pushed);
+        }
 }
 
 mr::Enumerator ProgressTrack::FollowRoutine(mr::Ref<ProgressTrack> track)
@@ -137,8 +160,7 @@ mr::Enumerator ProgressTrack::FollowRoutine(mr::Ref<ProgressTrack> track)
     {
         co_yield endOfFrame;
         // A source destroyed with its scene object ends the loop.
-        mr::Ref<OndrelEngine::Object> engineObject = mr::As<OndrelEngine::Object>(mr::Ref<mr::Object>::FromObject(track->source.ObjectStart()));
-        if (!track->source || (engineObject && !IsLive(engineObject)))
+        if (!track->source || (track->sourceEngineObject && !IsLive(track->sourceEngineObject)))
             co_return;
         const float target = track->Clamp(track->SourceValue());
         mr::Ref<IRangedValue> ranged = track->Ranged();
@@ -146,6 +168,10 @@ mr::Enumerator ProgressTrack::FollowRoutine(mr::Ref<ProgressTrack> track)
         if (ranged && ranged->get_IsSmoothed())
             next = OndrelEngine::Mathf::SmoothDamp(track->value, target, track->velocity, track->smoothTime,
                 track->maxSpeed ? track->maxSpeed->Invoke() : kDefaultMaxSpeed, OndrelEngine::Time::get_deltaTime());
+        // A frame of no time that lands on the target leaves 0 / 0 as the velocity, which would
+        // keep every later step from being a number: the smoothing starts again from rest.
+        if (!std::isfinite(track->velocity))
+            track->velocity = 0.0f;
         const float delta = next - track->value;
         if (delta != 0.0f && !std::isnan(delta))
             track->AddDelta(delta);
@@ -188,6 +214,9 @@ MR_DESCRIBE(Brelloq::ProgressTrack, c)
     MR_FIELD(c, changed, mr::Private);
     MR_FIELD(c, bounded, mr::Private);
     MR_FIELD(c, linkedRanged, mr::Private);
+    MR_FIELD(c, reportedScale, mr::Private);
+    MR_FIELD(c, sourceRanged, mr::Private);
+    MR_FIELD(c, sourceEngineObject, mr::Private);
     MR_STATIC_FIELD(c, defaultMaxSpeed, mr::Private);
     MR_CTOR(c, ctor);
     MR_METHOD(c, Restart, mr::Public);

@@ -8,6 +8,7 @@
 
 #include "Game/GameAssembly.h"
 #include "Game/Tasks/Task.h"
+#include "Managed/OndrelEngine/CoreModule/Object.h"
 #include "Platform/ManagedRuntime/Corlib/Collections/List.h"
 
 namespace Brelloq
@@ -67,6 +68,8 @@ public:
     // The linked values as ranged values (null where one is not), taken again when the list's
     // length changes: a drag frame pushes to each of them.
     mr::Ref<System::Collections::Generic::List<mr::Ref<IRangedValue>>> linkedRanged;
+    // A source scale of 0 (or no number) has been reported by LimitDelta.
+    bool reportedScale;
 
     // source must offer both interfaces; an empty speed limit is the shared one of 50.
     void ctor(mr::Ref<IFloatValue> followed, mr::Ref<LinkedList> linkedValues, mr::Ref<ChangedCallback> onChanged, mr::Ref<SpeedCallback> speedLimit,
@@ -77,11 +80,13 @@ public:
     void Stop();
     // x clamped to the source's range when bounded and the source is not cyclic.
     float Clamp(float x);
-    // For a cyclic source on a bounded track, x folded back and forth inside the range.
+    // For a cyclic source on a bounded track, x folded back and forth inside the range (Min for a
+    // range of no length).
     float Wrap(float x);
     float DeltaFromCurrent(float x) { return Clamp(x) - Clamp(SourceValue()); }
     // The part of the scaled step x that the source's range and every linked value can take (the
-    // smallest magnitude), divided back by the source's scale when normalize is set.
+    // smallest magnitude), divided back by the source's scale when normalize is set (0, logged once
+    // per track, for a scale of 0).
     float LimitDelta(bool normalize, float x);
     // The limited step goes to the linked values, then to the source, then (when notify) to the callback.
     void Apply(bool notify, float x);
@@ -98,7 +103,12 @@ public:
 
     static mr::Enumerator FollowRoutine(mr::Ref<ProgressTrack> track);
 
+    // source as a ranged value (null when it is not one), taken once: every frame asks it.
+    mr::Ref<IRangedValue> sourceRanged;
+    // source as an engine object (null for a plain one): a destroyed one ends the follow loop.
+    mr::Ref<OndrelEngine::Object> sourceEngineObject;
+
 private:
-    mr::Ref<IRangedValue> Ranged() { return mr::As<IRangedValue>(mr::Ref<mr::Object>::FromObject(source.ObjectStart())); }
+    mr::Ref<IRangedValue> Ranged() { return sourceRanged; }
 };
 } // namespace Brelloq

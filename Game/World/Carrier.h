@@ -5,6 +5,7 @@
 // releasing tells them again, and each moves the link version on. Main thread.
 #pragma once
 
+#include "Game/Interaction/InteractionTarget.h"
 #include "Game/Pieces/ConnectablePiece.h"
 #include "Game/World/IGroupMember.h"
 #include "Game/World/IParentLink.h"
@@ -16,9 +17,10 @@
 
 namespace Brelloq
 {
-class Carrier : public OndrelEngine::MonoBehaviour, public IParentLink
+// A carrier is an interaction target: the drag handles under a stepped group find it as theirs.
+class Carrier : public InteractionTarget, public IParentLink
 {
-    MR_CLASS(Carrier, OndrelEngine::MonoBehaviour)
+    MR_CLASS(Carrier, InteractionTarget)
 public:
     using PieceList = System::Collections::Generic::List<mr::Ref<ConnectablePiece>>;
     using PieceSequence = System::Collections::Generic::IEnumerable<mr::Ref<ConnectablePiece>>;

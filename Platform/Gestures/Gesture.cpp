@@ -40,11 +40,14 @@ MR_DESCRIBE(Gestures::Gesture, c)
 {
     c.Name(Gestures::kGesturesAssembly, Gestures::kGesturesNamespace, "Gesture");
     MR_FIELD(c, cancelled, mr::Private);
+    MR_FIELD(c, stateChanged, mr::Private);
     MR_STATIC_FIELD(c, enabled, mr::Private);
     MR_STATIC_FIELD(c, emptyArguments, mr::Private);
     MR_CTOR(c, ctor);
     MR_METHOD(c, add_Cancelled, mr::Public);
     MR_METHOD(c, remove_Cancelled, mr::Public);
+    MR_METHOD(c, add_StateChanged, mr::Public);
+    MR_METHOD(c, remove_StateChanged, mr::Public);
     MR_METHOD(c, OnEnable, mr::Protected).Virtual();
     MR_METHOD(c, OnDisable, mr::Protected).Virtual();
     MR_METHOD(c, PointerBegan, mr::Public).Virtual();

@@ -1,7 +1,8 @@
 // The gesture kit's gesture base: a component that receives every pointer change the touch
 // manager reports while it is enabled (no hit testing: each gesture sees all pointers) and
-// recognises its gesture from them. Its cancelled event fires when a gesture in progress loses a
-// pointer to a cancellation or the gesture is disabled. Main thread.
+// recognises its gesture from them. Its cancelled event, and after it its state-change event, fire
+// when a gesture in progress loses a pointer to a cancellation or the gesture is disabled. Main
+// thread.
 #pragma once
 
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
@@ -31,10 +32,14 @@ public:
     MR_STATICS(Statics)
 public:
     mr::Event<GestureEventHandler> cancelled;
+    // Raised with the cancelled event: the gesture left its progress other than by completing.
+    mr::Event<GestureEventHandler> stateChanged;
 
     void ctor() { Base::ctor(); }
     void add_Cancelled(mr::Ref<GestureEventHandler> handler) { cancelled.Add(handler); }
     void remove_Cancelled(mr::Ref<GestureEventHandler> handler) { cancelled.Remove(handler); }
+    void add_StateChanged(mr::Ref<GestureEventHandler> handler) { stateChanged.Add(handler); }
+    void remove_StateChanged(mr::Ref<GestureEventHandler> handler) { stateChanged.Remove(handler); }
 
     // Overrides call the base first (OnEnable) or last (OnDisable).
     virtual void OnEnable();
@@ -50,5 +55,11 @@ public:
 
 protected:
     void Raise(const mr::Event<GestureEventHandler>& event);
+    // The cancelled event, then the state change.
+    void RaiseCancelled()
+    {
+        Raise(cancelled);
+        Raise(stateChanged);
+    }
 };
 } // namespace Gestures

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "Managed/OndrelEngine/CoreModule/Camera.h"
+#include "Managed/OndrelEngine/CoreModule/Transform.h"
+
 namespace Gestures
 {
 float TransformGesture::Distance()
@@ -18,8 +21,68 @@ OndrelEngine::Vector3 TransformGesture::Center()
         static_cast<float>((static_cast<double>(first->position.y) + second->position.y) * 0.5), 0.0f);
 }
 
+void TransformGesture::set_ProjectionPlaneNormal(OndrelEngine::Vector3 value)
+{
+    const float length = std::sqrt(value.x * value.x + value.y * value.y + value.z * value.z);
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return;
+    const OndrelEngine::Vector3 normal(value.x / length, value.y / length, value.z / length);
+    if (normal.x == projectionPlaneNormal.x && normal.y == projectionPlaneNormal.y && normal.z == projectionPlaneNormal.z)
+        return;
+    projectionPlaneNormal = normal;
+}
+
+OndrelEngine::Vector3 TransformGesture::Project(OndrelEngine::Vector3 screen)
+{
+    mr::Ref<OndrelEngine::Camera> camera = OndrelEngine::Camera::get_main();
+    if (camera.ObjectStart() == nullptr)
+        return worldCenter;
+    const OndrelEngine::Ray ray = camera->ScreenPointToRay(screen);
+    const OndrelEngine::Vector3& n = projectionPlaneNormal;
+    const float along = ray.m_Direction.x * n.x + ray.m_Direction.y * n.y + ray.m_Direction.z * n.z;
+    if (std::fabs(along) < 1e-6f)
+        return worldCenter;
+    const OndrelEngine::Vector3 toPlane = planePoint - ray.m_Origin;
+    const float t = (toPlane.x * n.x + toPlane.y * n.y + toPlane.z * n.z) / along;
+    return ray.m_Origin + ray.m_Direction * t;
+}
+
+void TransformGesture::DragMoved(mr::Ref<Pointer> pointer)
+{
+    const OndrelEngine::Vector3 position(pointer->position.x, pointer->position.y, 0.0f);
+    if (!active)
+    {
+        const float dx = pointer->position.x - downPosition.x;
+        const float dy = pointer->position.y - downPosition.y;
+        if (!(std::sqrt(dx * dx + dy * dy) > moveThreshold))
+            return;
+        // The drag begins where the pointer came down, so its moves add up to the pointer's travel.
+        active = true;
+        planePoint = get_transform()->get_position();
+        screenCenter = OndrelEngine::Vector3(downPosition.x, downPosition.y, 0.0f);
+        worldCenter = Project(screenCenter);
+        previousScreenCenter = screenCenter;
+        previousWorldCenter = worldCenter;
+        Raise(transformStarted);
+    }
+    previousScreenCenter = screenCenter;
+    previousWorldCenter = worldCenter;
+    screenCenter = position;
+    worldCenter = Project(position);
+    Raise(transformed);
+}
+
 void TransformGesture::PointerBegan(mr::Ref<Pointer> pointer)
 {
+    if (projection == kProjectionPlane)
+    {
+        if (!first)
+        {
+            first = pointer;
+            downPosition = pointer->position;
+        }
+        return;
+    }
     if (!first)
     {
         first = pointer;
@@ -38,6 +101,12 @@ void TransformGesture::PointerBegan(mr::Ref<Pointer> pointer)
 
 void TransformGesture::PointerMoved(mr::Ref<Pointer> pointer)
 {
+    if (projection == kProjectionPlane)
+    {
+        if (first && pointer.get() == first.get())
+            DragMoved(pointer);
+        return;
+    }
     if (!active || !Owns(pointer))
         return;
     const float now = Distance();
@@ -70,7 +139,7 @@ void TransformGesture::PointerCancelled(mr::Ref<Pointer> pointer)
     const bool wasActive = active;
     Forget(pointer);
     if (wasActive)
-        Raise(cancelled);
+        RaiseCancelled();
 }
 
 void TransformGesture::Forget(mr::Ref<Pointer> pointer)
@@ -90,7 +159,7 @@ void TransformGesture::OnDisable()
     active = false;
     deltaScale = 1.0f;
     if (wasActive)
-        Raise(cancelled);
+        RaiseCancelled();
     Base::OnDisable();
 }
 } // namespace Gestures
@@ -108,6 +177,13 @@ MR_DESCRIBE(Gestures::TransformGesture, c)
     MR_FIELD(c, deltaScale, mr::Private);
     MR_FIELD(c, screenCenter, mr::Private);
     MR_FIELD(c, previousScreenCenter, mr::Private);
+    MR_FIELD(c, projection, mr::Private);
+    MR_FIELD(c, projectionPlaneNormal, mr::Private);
+    MR_FIELD(c, moveThreshold, mr::Private);
+    MR_FIELD(c, planePoint, mr::Private);
+    MR_FIELD(c, worldCenter, mr::Private);
+    MR_FIELD(c, previousWorldCenter, mr::Private);
+    MR_FIELD(c, downPosition, mr::Private);
     MR_CTOR(c, ctor);
     MR_METHOD(c, add_TransformStarted, mr::Public);
     MR_METHOD(c, remove_TransformStarted, mr::Public);
@@ -119,4 +195,10 @@ MR_DESCRIBE(Gestures::TransformGesture, c)
     MR_METHOD(c, get_ScreenCenter, mr::Public);
     MR_METHOD(c, get_PreviousScreenCenter, mr::Public);
     MR_METHOD(c, get_IsTransforming, mr::Public);
+    MR_PROPERTY(c, Projection);
+    MR_PROPERTY(c, ProjectionPlaneNormal);
+    MR_PROPERTY(c, MoveThreshold);
+    MR_METHOD(c, get_ScreenPosition, mr::Public);
+    MR_METHOD(c, get_WorldTransformCenter, mr::Public);
+    MR_METHOD(c, get_PreviousWorldTransformCenter, mr::Public);
 }

@@ -31,7 +31,7 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Ambler: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "* | "Switchboard: "* | "Typist: "* | "Knocker: "* | "Darkroom: "* | "Stylist: "* | "Linguist: "* | "Conductor: "* | "Linkman: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Ambler: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "* | "Switchboard: "* | "Typist: "* | "Knocker: "* | "Darkroom: "* | "Stylist: "* | "Linguist: "* | "Conductor: "* | "Linkman: "* | "Semaphore: "*) ;; # the demo scripts' Debug.Log lines
         "WaitingScreen: an action is still under way; this one is dropped") ;; # the Linkman's second tap, refused behind the waiting screen
         "openURL: https://brelloq.example.com/ (recorded; nothing is launched)") ;; # the Linkman's first tap, through the recording URL opener
         "ConditionGate: switched "*) ;;          # the game's gate reports its switches when asked to (the demo's drawbridge gate)
@@ -575,6 +575,8 @@ expect_in_order "$out" \
 expect_line "$out" "Conductor: update 40 the gong's cue 3 sounded yes, the bell's cue 7 yes"
 expect_line "$out" "final: Turnstile position: 0 0 14 rotation: 0 0 0.707106769 0.707106769"
 [ "$(grep -c '^Drawbridge: lowering' "$out")" -eq 1 ] || fail "demo: the drawbridge's step ran more than once"
+# The scene wiring: the scene-ready event fires the semaphore's relay once and hides its flag.
+expect_line "$out" "Semaphore: the relay fired 1 time at scene ready, the flag is hidden"
 expect_line "$out" "Courier: parcel {\"parcel\":\"lantern oil\",\"weight\":2.5} digest $digest"
 # The application flow: the scene's manager ran the application's start-up in its start (it found
 # the scene's UI event system, and its last step made the persistent prefab, kept across scene
