@@ -15,7 +15,7 @@ namespace Brelloq
 {
 namespace
 {
-bool Finite(const OndrelEngine::Vector3& v)
+bool IsFiniteDisplacement(const OndrelEngine::Vector3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -102,7 +102,7 @@ void PointerTargetFinder::OnDragMove(mr::Ref<mr::Object> sender, mr::Ref<System:
     const Vector3 displacement = moved->get_WorldTransformCenter() - moved->get_PreviousWorldTransformCenter();
     // A projection that failed (a ray along the plane, a point at infinity) gives no number: the
     // target never receives such a move.
-    if (!Finite(displacement))
+    if (!IsFiniteDisplacement(displacement))
     {
         if (!reportedNonFinite)
         {

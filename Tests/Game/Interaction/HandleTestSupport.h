@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Transform/Transform.h"
 #include "Tests/Game/Input/InputTestSupport.h"
 #include "Tests/Game/Support/SceneQuerySeam.h"
 #include "Tests/Support/Managed/GameFixture/HandleFixture.h"
