@@ -25,6 +25,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RenderBufferManager.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -255,6 +256,15 @@ EffectWorld& World()
     return *world;
 }
 
+// A frame's end, as the player makes one after its cameras: the device ends its frame and the
+// dynamic buffers turn to the next one, so the chunks the frame's blits drew from are used again.
+void EndFrame(EffectWorld& world)
+{
+    world.gles.device->EndFrame();
+    world.gles.device->AdvanceDynamicVBOFrame(DynamicVBO::AdvanceMainThreadFrame());
+    world.gles.device->BeginFrame();
+}
+
 template <class Call>
 void RunEffect(benchmark::State& state, Call call)
 {
@@ -269,8 +279,7 @@ void RunEffect(benchmark::State& state, Call call)
     {
         call(world);
         world.gl().glFinish();
-        world.gles.device->EndFrame();
-        world.gles.device->BeginFrame();
+        EndFrame(world);
     }
     const size_t gcBefore = GC_get_total_bytes();
     const int64_t engineBefore = EngineAllocations();
@@ -279,10 +288,7 @@ void RunEffect(benchmark::State& state, Call call)
     {
         call(world);
         world.gl().glFinish();
-        // A frame's end, as the player makes one after its cameras: the device lets go of what the
-        // frame's draws kept.
-        world.gles.device->EndFrame();
-        world.gles.device->BeginFrame();
+        EndFrame(world);
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["gc_bytes_per_frame"] = static_cast<double>(GC_get_total_bytes() - gcBefore) / iterations;

@@ -14,7 +14,10 @@
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/RenderBufferManager.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Camera/ImageEffects.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -329,6 +332,54 @@ TEST_F(EffectsGLESMesa, TheVignetteWithCornerBlurAndFullAberrationMatchesItsGold
     const GoldenImage::Comparison golden = GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Game"), "vignette_aberration", kWidth, kHeight,
         pixels.data(), GoldenImage::Tolerance{2, 2, 0});
     EXPECT_TRUE(golden.matches) << golden.message;
+    EXPECT_EQ(LogProblems(), 0);
+}
+
+// Live allocations over every allocator of the memory manager and its fallback.
+int64_t LiveEngineAllocations()
+{
+    MemoryManager& memory = GetMemoryManager();
+    int64_t live = memory.GetFallbackAllocator() != nullptr ? memory.GetFallbackAllocator()->GetNumberOfAllocations() : 0;
+    for (int i = 0; i < memory.GetAllocatorCount(); ++i)
+        live += memory.GetAllocatorAt(i)->GetNumberOfAllocations();
+    return live;
+}
+
+// Frames of both effects and a plain copy (material blits, multi-tap blits and plain blits), each
+// frame ended as the player ends one: the device's frame ends and its dynamic buffers turn, so
+// the chunks a frame's blits drew from serve the next frame and nothing piles up.
+TEST_F(EffectsGLESMesa, FramesOfBothEffectsLeaveNoEngineAllocationsBehind)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    mr::Ref<OE::RenderTexture> source = CheckerSource();
+    GameObject& holder = harness.NewGameObject("camera");
+    mr::Ref<Brelloq::BlurEffect> blur = Add<Brelloq::BlurEffect>(holder);
+    blur->blurShader = ManagedShader("Game-Blur.shader");
+    mr::Ref<Brelloq::VignetteAberrationEffect> vignette = Add<Brelloq::VignetteAberrationEffect>(holder);
+    vignette->vignetteShader = ManagedShader("Game-Vignette.shader");
+    vignette->cornerBlurShader = ManagedShader("Game-CornerBlur.shader");
+    vignette->aberrationShader = ManagedShader("Game-Aberration.shader");
+    vignette->cornerBlur = 0.5f;
+    vignette->aberrationStyle = Brelloq::AberrationStyle::Full;
+    Steps(1);
+    ASSERT_TRUE(blur->get_enabled());
+    ASSERT_TRUE(vignette->get_enabled());
+    mr::Ref<OE::RenderTexture> between = Target(kWidth, kHeight);
+    mr::Ref<OE::RenderTexture> destination = Target(kWidth, kHeight);
+    const auto frame = [&] {
+        blur->OnRenderImage(source, between);
+        vignette->OnRenderImage(between, destination);
+        OE::Graphics::Blit(destination, between);
+        gl->EndFrame();
+        gl->AdvanceDynamicVBOFrame(DynamicVBO::AdvanceMainThreadFrame());
+        gl->BeginFrame();
+    };
+    for (int i = 0; i < 3; ++i) // warm-up: materials, programs, temporaries and the frame's chunks made
+        frame();
+    const int64_t before = LiveEngineAllocations();
+    for (int i = 0; i < 20; ++i)
+        frame();
+    EXPECT_EQ(LiveEngineAllocations(), before);
     EXPECT_EQ(LogProblems(), 0);
 }
 } // namespace
