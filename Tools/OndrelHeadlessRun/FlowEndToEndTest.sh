@@ -16,14 +16,10 @@ bundle="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
+source "$(dirname "${BASH_SOURCE[0]}")/EndToEndSupport.sh"
 # The preferences store lives in the home folder: the two runs share one, away from the user's.
 export HOME="$work/home"
 mkdir -p "$HOME"
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # The only lines a good run may print, each with why it is there.
 allowed_line() { # line
@@ -46,32 +42,6 @@ allowed_line() { # line
         "frames: "*) ;;                           # the driver's summary
         *) return 1 ;;
     esac
-}
-
-expect_clean() { # file
-    local line bad=0
-    while IFS= read -r line; do
-        if ! allowed_line "$line"; then
-            [ "$bad" -eq 0 ] && fail "$(basename "$1"): a line no good run prints"
-            echo "    $line"
-            bad=1
-        fi
-    done <"$1"
-}
-
-expect_in_order() { # file, lines...
-    local file="$1"
-    shift
-    local at=0
-    for text in "$@"; do
-        local found
-        found=$(grep -nF -- "$text" "$file" | cut -d: -f1 | awk -v at="$at" '$1 > at {print; exit}')
-        if [ -z "$found" ]; then
-            fail "$(basename "$file"): \"$text\" missing or out of order"
-            return
-        fi
-        at="$found"
-    done
 }
 
 # The flow of one run: the menu (with the last played entry stored at its start), the level

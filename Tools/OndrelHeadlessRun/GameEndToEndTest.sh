@@ -15,14 +15,10 @@ events="$3"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
+source "$(dirname "${BASH_SOURCE[0]}")/EndToEndSupport.sh"
 # Nothing of the runs may reach the user's own home folder.
 export HOME="$work/home-user"
 mkdir -p "$HOME"
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # The only lines a good run may print, each with why it is there.
 allowed_line() { # line
@@ -44,32 +40,6 @@ allowed_line() { # line
     esac
 }
 
-expect_clean() { # file
-    local line bad=0
-    while IFS= read -r line; do
-        if ! allowed_line "$line"; then
-            [ "$bad" -eq 0 ] && fail "$(basename "$1"): a line no good run prints"
-            echo "    $line"
-            bad=1
-        fi
-    done <"$1"
-}
-
-expect_in_order() { # file, lines...
-    local file="$1"
-    shift
-    local at=0
-    for text in "$@"; do
-        local found
-        found=$(grep -nxF -- "$text" "$file" | cut -d: -f1 | awk -v at="$at" '$1 > at {print; exit}')
-        if [ -z "$found" ]; then
-            fail "$(basename "$file"): \"$text\" missing or out of order"
-            return
-        fi
-        at="$found"
-    done
-}
-
 home="$work/home"
 for run in 1 2; do
     out="$work/game-$run.out"
@@ -83,7 +53,7 @@ for run in 1 2; do
     # is refused. The die's guide placed its hint over the top face, 4 units towards the camera,
     # for the stored roll right, and the roll made it take the next step. After the pinch the
     # camera came back to exactly where it was.
-    expect_in_order "$out" \
+    expect_lines_in_order "$out" \
         "SwipeRoller: demo.moves was $((run - 1))" \
         "SwipeRoller: picked: SquareC1" \
         "SwipeRoller: picked: nothing" \
@@ -102,7 +72,7 @@ for run in 1 2; do
     # walks it over the three after it, in order; a tap on the first sends it back, and a tap on
     # the last again while it is on its way replaces that walk's path: it turns back at the third
     # stone and never reaches the second.
-    expect_in_order "$out" \
+    expect_lines_in_order "$out" \
         "SwipeRoller: walker on Pad1" \
         "SwipeRoller: picked: Pad4" \
         "SwipeRoller: walker on Pad2" \

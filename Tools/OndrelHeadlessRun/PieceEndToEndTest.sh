@@ -15,13 +15,9 @@ bundle="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
+source "$(dirname "${BASH_SOURCE[0]}")/EndToEndSupport.sh"
 export HOME="$work/home"
 mkdir -p "$HOME"
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # The only lines a good run may print, each with why it is there.
 allowed_line() { # line
@@ -43,39 +39,13 @@ allowed_line() { # line
     esac
 }
 
-expect_clean() { # file
-    local line bad=0
-    while IFS= read -r line; do
-        if ! allowed_line "$line"; then
-            [ "$bad" -eq 0 ] && fail "$(basename "$1"): a line no good run prints"
-            echo "    $line"
-            bad=1
-        fi
-    done <"$1"
-}
-
-expect_in_order() { # file, lines...
-    local file="$1"
-    shift
-    local at=0
-    for text in "$@"; do
-        local found
-        found=$(grep -nxF -- "$text" "$file" | cut -d: -f1 | awk -v at="$at" '$1 > at {print; exit}')
-        if [ -z "$found" ]; then
-            fail "$(basename "$file"): \"$text\" missing or out of order"
-            return
-        fi
-        at="$found"
-    done
-}
-
 out="$work/run.txt"
 "$bin/OndrelHeadlessRun" --bundle "$bundle" --frames 12 -batchmode >"$out" 2>&1 || fail "the run exited with $?"
 expect_clean "$out"
 # The portrait screen frames the first viewpoint at its portrait size, 6: the rig stands 40 units
 # behind the viewpoint (3 4 -20) along its forward axis, the camera at the rig, and the backdrop
 # 980 units (the far clip, 1000, less 20) ahead of the camera.
-expect_in_order "$out" \
+expect_lines_in_order "$out" \
     "Surveyor: path PieceA -> PieceD: PieceE PieceD" \
     "Surveyor: path PieceA -> PieceC: PieceB PieceC" \
     "Surveyor: path PieceA -> PieceF: none" \
@@ -88,7 +58,7 @@ expect_in_order "$out" \
 # piece layer): a ray from 10 units before the first span meets its face at 9.5; a tap on the
 # second span picks its piece; a tap 0.3 above the third misses it and the sweep (radius 0.3 of
 # the view's size) finds it nearest on screen; off the screen nothing is asked.
-expect_in_order "$out" \
+expect_lines_in_order "$out" \
     "Picker: the ray hits SpanA at 9.500" \
     "Picker: on SpanB picked PieceB" \
     "Picker: beside SpanC picked PieceC" \
