@@ -1,5 +1,8 @@
 #include "Game/UI/FpsMeter.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
 #include "Managed/OndrelEngine/CoreModule/Time.h"
 
@@ -9,6 +12,7 @@ void FpsMeter::ctor()
 {
     Base::ctor();
     interval = 0.5f;
+    shownHundredths = -1;
 }
 
 void FpsMeter::Start()
@@ -43,8 +47,10 @@ void FpsMeter::Advance(float deltaTime, float timeScale)
     if (timeLeft > 0.0f)
         return;
     const float rate = accumulated / static_cast<float>(frames);
-    if (OndrelEngine::Object::op_Implicit(label))
+    const int32_t hundredths = static_cast<int32_t>(std::lround(std::min(rate, 1.0e7f) * 100.0f));
+    if (hundredths != shownHundredths && OndrelEngine::Object::op_Implicit(label))
     {
+        shownHundredths = hundredths;
         label->set_Text(mr::String::Format(u"{0:F2} FPS"_ms, rate));
         label->set_color(ColourFor(rate));
     }
@@ -62,6 +68,7 @@ MR_DESCRIBE(Brelloq::FpsMeter, c)
     MR_FIELD(c, timeLeft, mr::Private);
     MR_FIELD(c, accumulated, mr::Private);
     MR_FIELD(c, frames, mr::Private);
+    MR_FIELD(c, shownHundredths, mr::Private);
     MR_CTOR(c, ctor);
     MR_METHOD(c, Start, mr::Private);
     MR_METHOD(c, Update, mr::Private);

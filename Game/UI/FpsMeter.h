@@ -22,6 +22,9 @@ public:
     float timeLeft;
     float accumulated;
     int32_t frames;
+    // The rate last shown, in hundredths (-1 before the first): an unchanged rate keeps its text,
+    // so a steady frame rate makes no garbage.
+    int32_t shownHundredths;
 
     void ctor();
     // The label is this object's text; without one the meter logs and switches itself off.

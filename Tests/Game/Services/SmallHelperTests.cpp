@@ -55,6 +55,14 @@ TEST_F(SmallHelperTest, TheMeterColoursItsRateAndSkipsFramesWithoutTime)
         const OndrelEngine::Color shown = meter->label->get_color();
         EXPECT_TRUE(shown == row.colour) << row.rate;
         EXPECT_NE(meter->label->get_Text().ToUtf8().find("FPS"), std::string::npos);
+        // A steady rate keeps the text it has (no new text each interval); a changed one replaces it.
+        meter->label->set_Text(u"kept"_ms);
+        for (int i = 0; i < 60; ++i)
+            meter->Advance(frame, 1.0f);
+        EXPECT_EQ(meter->label->get_Text().ToUtf8(), "kept") << row.rate;
+        for (int i = 0; i < 60; ++i)
+            meter->Advance(frame / 2.0f, 1.0f);
+        EXPECT_NE(meter->label->get_Text().ToUtf8(), "kept") << row.rate;
     }
     // Paused (no frame time): nothing changes; a zero-length frame leaves the average a number.
     mr::Ref<FpsMeter> meter = Meter();
