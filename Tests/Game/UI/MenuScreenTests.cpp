@@ -15,6 +15,7 @@
 #include "Game/UI/UpdatePrompt.h"
 #include "Managed/OndrelEngine/UI/Graphics/SpriteGraphic.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Tests/Game/Localization/LocalizationTestSupport.h"
 #include "Tests/Game/Screens/ScreenTestSupport.h"
@@ -164,8 +165,13 @@ protected:
 
         indicator = Add<Brelloq::ActivationIndicator>(harness.NewGameObject("Indicator"));
         indicator->buttonSprites = mr::Array<mr::Ref<OndrelEngine::Sprite>>::New(2);
+        // Real engine sprites: the button's sprite graphic reads its sprite's texture natively.
         for (int i = 0; i < 2; ++i)
-            indicator->buttonSprites[i] = standIns.Make<OndrelEngine::Sprite>();
+        {
+            ::Sprite* native = static_cast<::Sprite*>(Object::Produce(&ClassType::Sprite, &ClassType::Sprite, 0, kMemBaseObject, kCreateObjectDefault));
+            sprites.push_back(GameTestSupport::Wrap<OndrelEngine::Sprite>(*native));
+            indicator->buttonSprites[i] = sprites.back();
+        }
 
         GameObject& screenObject = harness.NewGameObject("Languages");
         GameObject& container = Child("Items", screenObject);
@@ -219,12 +225,15 @@ protected:
         Brelloq::TextTableLoader::StaticsStorage().cache = mr::New<Brelloq::TextTableLoader::TextCache>();
         Brelloq::AssetSingleton<Brelloq::LevelCatalog>::StaticsStorage().instance = nullptr;
         OndrelEngine::Object::DestroyImmediate(catalog);
+        for (mr::Ref<OndrelEngine::Sprite>& sprite : sprites)
+            OndrelEngine::Object::DestroyImmediate(sprite);
         MenuScreenTest::TearDown();
         BatchDelete::Cleanup();
     }
 
     mr::Ref<Brelloq::LevelCatalog> catalog;
     mr::Ref<Brelloq::ActivationIndicator> indicator;
+    std::vector<mr::Ref<OndrelEngine::Sprite>> sprites;
     mr::Ref<Brelloq::LanguageSelectScreen> languages;
     mr::Ref<WaitingScreen> waiting;
 };

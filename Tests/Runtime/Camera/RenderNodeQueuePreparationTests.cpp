@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/Threads/ProcessorCount.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Shaders/Material.h"
@@ -294,11 +295,17 @@ TEST_F(RenderNodeQueuePreparationTest, NodesFollowTheQueuesOwnAndProjectorNodesF
     for (int i = 0; i < 10; ++i)
         lists.Add(kDynamicRendererList, kBuildingType, 0);
     lists.Finish();
-    // Projectors stand for themselves here: preparation only hands them to the hook.
-    int projectors[2] = {};
+    // Projectors stand for themselves here: preparation only hands them to the hook (the blocks
+    // are aligned as a projector is, since the manager keeps them as projectors).
+    struct alignas(Projector) ProjectorStandIn
+    {
+        int tag = 0;
+    };
+    ProjectorStandIn projectors[2];
     RenderManager& manager = GetRenderManager();
     manager.AddProjector(*reinterpret_cast<Projector*>(&projectors[0]), 2000);
     manager.AddProjector(*reinterpret_cast<Projector*>(&projectors[1]), 1000);
+    const ProjectorAppendRenderNodeFunction previousAppend = GetProjectorAppendRenderNodeFunction();
     SetProjectorAppendRenderNodeFunction(&AppendProjectorNode);
 
     RenderNodePrepareData* data = BeginPrepareRenderNodeQueue(queue, lists.cull, lists.indices, nullptr, 0,
@@ -308,7 +315,7 @@ TEST_F(RenderNodeQueuePreparationTest, NodesFollowTheQueuesOwnAndProjectorNodesF
         EXPECT_EQ(queue.AddNode(), nullptr) << "the jobs hold the array";
     }
     EXPECT_TRUE(EndPrepareRenderNodeQueue(data));
-    SetProjectorAppendRenderNodeFunction(nullptr);
+    SetProjectorAppendRenderNodeFunction(previousAppend);
     manager.RemoveProjector(*reinterpret_cast<Projector*>(&projectors[0]));
     manager.RemoveProjector(*reinterpret_cast<Projector*>(&projectors[1]));
 
