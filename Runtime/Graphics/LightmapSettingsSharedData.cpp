@@ -26,9 +26,10 @@ LightmapSettingsSharedData::LightmapSettingsSharedData(const LightmapSettingsSha
 
 void LightmapSettingsSharedData::Release() const
 {
-    if (m_RefCount.fetch_sub(1, std::memory_order_release) != 1)
+    // The last release sees every write the other holders made before theirs (acquire and
+    // release in one step: the thread sanitizer cannot follow a separate fence).
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    std::atomic_thread_fence(std::memory_order_acquire);
     LightmapSettingsSharedData* self = const_cast<LightmapSettingsSharedData*>(this);
     ONDREL_DELETE(self, m_MemLabel);
 }
