@@ -30,6 +30,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Transform/Transform.h"
+#include "Tests/Game/Support/RayBoxEntry.h"
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"
 #include "Tests/Support/ScriptingTestHarness.h"
@@ -65,29 +66,8 @@ TransformRef (*g_RealTransform)(mr::Ref<OndrelEngine::Component>) = nullptr;
 
 float BoardEnter(const BoardBox& box, Vector3 origin, Vector3 direction, float inflate)
 {
-    float near = 0.0f, far = kUnbounded;
-    const float o[3] = {origin.x, origin.y, origin.z};
-    const float d[3] = {direction.x, direction.y, direction.z};
-    const float lo[3] = {box.lo.x - inflate, box.lo.y - inflate, box.lo.z - inflate};
-    const float hi[3] = {box.hi.x + inflate, box.hi.y + inflate, box.hi.z + inflate};
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        if (std::fabs(d[axis]) < 1e-12f)
-        {
-            if (o[axis] < lo[axis] || o[axis] > hi[axis])
-                return -1.0f;
-            continue;
-        }
-        float t0 = (lo[axis] - o[axis]) / d[axis];
-        float t1 = (hi[axis] - o[axis]) / d[axis];
-        if (t0 > t1)
-            std::swap(t0, t1);
-        near = std::max(near, t0);
-        far = std::min(far, t1);
-        if (near > far)
-            return -1.0f;
-    }
-    return near;
+    const Vector3 grow(inflate, inflate, inflate);
+    return RayBoxEntry::Enter(origin, direction, box.lo - grow, box.hi + grow);
 }
 
 // Every box the ray (grown by radius) enters, nearest first, into a fixed buffer.

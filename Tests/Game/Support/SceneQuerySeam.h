@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Managed/OndrelEngine/PhysicsModule/Physics.h"
+#include "Tests/Game/Support/RayBoxEntry.h"
 #include "Tests/Game/Util/UtilTestSupport.h"
 #include "Tests/Support/ScriptingTestHarness.h"
 
@@ -57,29 +58,8 @@ struct Seam
             const float t = -b - std::sqrt(discriminant);
             return t >= 0.0f ? t : (c <= 0.0f ? 0.0f : -1.0f);
         }
-        float near = 0.0f, far = std::numeric_limits<float>::infinity();
-        const float o[3] = {origin.x, origin.y, origin.z};
-        const float d[3] = {direction.x, direction.y, direction.z};
-        const float lo[3] = {shape.center.x - shape.half.x - inflate, shape.center.y - shape.half.y - inflate, shape.center.z - shape.half.z - inflate};
-        const float hi[3] = {shape.center.x + shape.half.x + inflate, shape.center.y + shape.half.y + inflate, shape.center.z + shape.half.z + inflate};
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            if (std::fabs(d[axis]) < 1e-12f)
-            {
-                if (o[axis] < lo[axis] || o[axis] > hi[axis])
-                    return -1.0f;
-                continue;
-            }
-            float t0 = (lo[axis] - o[axis]) / d[axis];
-            float t1 = (hi[axis] - o[axis]) / d[axis];
-            if (t0 > t1)
-                std::swap(t0, t1);
-            near = std::max(near, t0);
-            far = std::min(far, t1);
-            if (near > far)
-                return -1.0f;
-        }
-        return near;
+        const Vector3 grow(inflate, inflate, inflate);
+        return RayBoxEntry::Enter(origin, direction, shape.center - shape.half - grow, shape.center + shape.half + grow);
     }
 
     static std::vector<RaycastHit> Cast(Vector3 origin, Vector3 direction, float radius, float maxDistance, int32_t mask)
