@@ -12,6 +12,7 @@ struct AnimationPlayableStatics
 {
     AnimationClipPlayable nullClip;
     AnimationMixerPlayable nullMixer;
+    AnimationLayerMixerPlayable nullLayerMixer;
     AnimatorControllerPlayable nullController;
 };
 
@@ -72,6 +73,23 @@ bool AnimationMixerPlayable::Equals(Playables::PlayableHandle other)
     return equal;
 }
 
+void AnimationLayerMixerPlayable::cctor()
+{
+    Statics().nullLayerMixer.m_Handle = Playables::PlayableHandle::get_Null();
+}
+
+void AnimationLayerMixerPlayable::ctor(Playables::PlayableHandle handle)
+{
+    CheckPlayableType<AnimationLayerMixerPlayable>(handle, "Can't set handle: the playable is not an AnimationLayerMixerPlayable.");
+    m_Handle = handle;
+}
+
+AnimationLayerMixerPlayable AnimationLayerMixerPlayable::get_Null()
+{
+    mr::EnsureClassInitialized(mr::ClassOf<AnimationLayerMixerPlayable>());
+    return Statics().nullLayerMixer;
+}
+
 void AnimatorControllerPlayable::cctor()
 {
     Statics().nullController.m_Handle = Playables::PlayableHandle::get_Null();
@@ -117,6 +135,16 @@ MR_DESCRIBE_VALUE(OndrelEngine::Animations::AnimationMixerPlayable, c)
     MR_PROPERTY_GET(c, Null);
     MR_METHOD(c, GetHandle, mr::Public);
     MR_METHOD(c, Equals, mr::Public);
+}
+
+MR_DESCRIBE_VALUE(OndrelEngine::Animations::AnimationLayerMixerPlayable, c)
+{
+    c.Name(OndrelEngine::kAnimationModuleAssembly, OndrelEngine::Animations::kAnimationsNamespace, "AnimationLayerMixerPlayable");
+    c.Class()->m_StaticConstructor = &OndrelEngine::Animations::AnimationLayerMixerPlayable::cctor;
+    MR_FIELD(c, m_Handle, mr::Private);
+    MR_CTOR(c, ctor);
+    MR_PROPERTY_GET(c, Null);
+    MR_METHOD(c, GetHandle, mr::Public);
 }
 
 MR_DESCRIBE_VALUE(OndrelEngine::Animations::AnimatorControllerPlayable, c)

@@ -1,5 +1,6 @@
 // The animation playables as scripts hold them (OndrelEngine.Animations): a clip playable, a
-// mixer playable and an animator controller playable, each its playable handle. A wrapper takes
+// mixer playable, a layer mixer playable and an animator controller playable, each its playable
+// handle. A wrapper takes
 // only a handle of its own playable type (InvalidCastException otherwise) or an invalid one; the
 // controller playable is set once (InvalidOperationException when its handle is already valid).
 // Each type keeps a null instance, made from the null handle. Any attached thread.
@@ -34,6 +35,19 @@ struct AnimationMixerPlayable
     Playables::PlayableHandle GetHandle() const { return m_Handle; }
     // This wrapper's boxed equality applied to the boxed handle (a wrapper is never its handle).
     bool Equals(Playables::PlayableHandle other);
+};
+
+// The layer mixer's wrapper: the engine's class table names it, so that a layer mixer answers
+// with its own managed class rather than the base playable's.
+struct AnimationLayerMixerPlayable
+{
+    using Self = AnimationLayerMixerPlayable;
+    Playables::PlayableHandle m_Handle;
+
+    static void cctor();
+    void ctor(Playables::PlayableHandle handle);
+    static AnimationLayerMixerPlayable get_Null();
+    Playables::PlayableHandle GetHandle() const { return m_Handle; }
 };
 
 struct AnimatorControllerPlayable

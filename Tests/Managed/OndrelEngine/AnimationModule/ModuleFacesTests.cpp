@@ -116,6 +116,9 @@ void PlayableWrappersBody()
     mixer.ctor(PlayableHandle::get_Null());
     EXPECT_TRUE(PlayableHandle::op_Equality(mixer.GetHandle(), OE::Animations::AnimationMixerPlayable::get_Null().GetHandle()));
     EXPECT_FALSE(mixer.Equals(PlayableHandle::get_Null())); // a wrapper is never its handle
+    OE::Animations::AnimationLayerMixerPlayable layers{};
+    layers.ctor(PlayableHandle::get_Null());
+    EXPECT_TRUE(PlayableHandle::op_Equality(layers.GetHandle(), OE::Animations::AnimationLayerMixerPlayable::get_Null().GetHandle()));
     OE::Animations::AnimatorControllerPlayable controller{};
     controller.ctor(PlayableHandle::get_Null());
     EXPECT_EQ(controller.GetHandle().m_Version, OE::Playables::kNullPlayableVersion);
@@ -128,6 +131,7 @@ void PlayableWrappersBody()
     Fake kind{"OndrelEngine.Playables.PlayableHandle::GetPlayableType_Injected", +[](PlayableHandle*) { return *g_HandleType; }};
     PlayableHandle handle{mr::IntPtr{0x40}, 3};
     EXPECT_EQ(ThrownClass([&] { OE::Animations::AnimationClipPlayable c{}; c.ctor(handle); }), "InvalidCastException");
+    EXPECT_EQ(ThrownClass([&] { OE::Animations::AnimationLayerMixerPlayable l{}; l.ctor(handle); }), "InvalidCastException");
     mixer.ctor(handle);
     EXPECT_EQ(mixer.GetHandle().m_Version, 3);
     // The controller playable is set once: a valid handle already held refuses another.

@@ -110,7 +110,7 @@ TEST_F(AnimationPlayablesTest, AScriptNodeIsTransparentAndWeightsMultiplyThrough
 
 TEST_F(AnimationPlayablesTest, ManagedClassesComeFromTheAnimationModule)
 {
-    // The module holds the clip, mixer and controller playables, not the layer mixer.
+    // The module holds the clip, mixer, layer mixer and controller playables.
     ScriptingTestHarness::ScriptingWorld world({"OndrelEngine.dll", "OndrelEngine.CoreModule.dll", "OndrelEngine.AnimationModule.dll"});
     AnimationScriptingClasses::Release();
     ScriptingTestHarness::LogEntryCapture log;
@@ -118,7 +118,7 @@ TEST_F(AnimationPlayablesTest, ManagedClassesComeFromTheAnimationModule)
     ASSERT_NE(table.animationClipPlayable, nullptr);
     ASSERT_NE(table.animatorControllerPlayable, nullptr);
     ASSERT_NE(table.animationMixerPlayable, nullptr);
-    ASSERT_EQ(table.animationLayerMixerPlayable, nullptr);
+    ASSERT_NE(table.animationLayerMixerPlayable, nullptr);
     Rig rig(1, 0);
     AnimationClipPlayable* clip = rig.New<AnimationClipPlayable>();
     AnimatorControllerPlayable* controller = rig.New<AnimatorControllerPlayable>();
@@ -128,10 +128,14 @@ TEST_F(AnimationPlayablesTest, ManagedClassesComeFromTheAnimationModule)
     EXPECT_EQ(controller->GetScriptClass(), table.animatorControllerPlayable);
     EXPECT_EQ(rig.New<AnimationMixerPlayable>()->GetScriptClass(), table.animationMixerPlayable);
     EXPECT_EQ(rig.New<AnimationStateMachineMixerPlayable>()->GetScriptClass(), table.animationMixerPlayable); // a mixer too
-    // Missing from the module (and the pose playable, which has none of its own): the base class.
-    const PlayableScriptClass base = GetCoreScriptingClasses().playable;
-    EXPECT_EQ(rig.New<AnimationLayerMixerPlayable>()->GetScriptClass(), base);
-    EXPECT_EQ(rig.New<AnimationPosePlayable>()->GetScriptClass(), base);
+    AnimationLayerMixerPlayable* layers = rig.New<AnimationLayerMixerPlayable>();
+    EXPECT_EQ(layers->GetScriptClass(), table.animationLayerMixerPlayable);
+    EXPECT_TRUE(layers->IsOfScriptClass(table.animationLayerMixerPlayable));
+    EXPECT_FALSE(layers->IsOfScriptClass(table.animationMixerPlayable));
+    // The pose playable has no managed class of its own: the base class.
+    EXPECT_EQ(rig.New<AnimationPosePlayable>()->GetScriptClass(), GetCoreScriptingClasses().playable);
+    // The table found the layer mixer's class, so it logged nothing about it.
+    EXPECT_EQ(log.Count("AnimationLayerMixerPlayable"), 0u);
     AnimationScriptingClasses::Release();
 }
 
