@@ -11,9 +11,13 @@
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Animation/StateMachineBehaviourPlayer.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Utilities/Format.h"
 #include "Tests/Runtime/Animation/Director/AnimationPlayableTestSupport.h"
 #include "Tests/Runtime/Animation/Quorrel/ControllerTestSupport.h"
+#include "Tests/Support/Managed/ScriptFixture/ScriptFixture.h"
+#include "Tests/Support/ScriptHarness/ScriptHarness.h"
 
 namespace animator_controller_playable_tests
 {
@@ -32,13 +36,14 @@ public:
     AnimationSet* GetAnimationSet() override { return nullptr; }
     AnimationClipVector& GetAnimationClips() override { return clips; }
     const char* NameFromHash(uint32_t) const override { return ""; }
-    StateMachineBehaviourVector* GetStateMachineBehaviourList() override { return nullptr; }
+    StateMachineBehaviourVector* GetStateMachineBehaviourList() override { return behaviours; }
     const StateMachineBehaviourDescription* GetBehaviourDescription() const override { return nullptr; }
     bool IsMultiThreaded() const override { return threaded; }
     AnimationClipVector CopyAnimationClips() const override { return clips; }
 
     ControllerConstant* constant;
     bool threaded;
+    StateMachineBehaviourVector* behaviours = nullptr;
     AnimationClipVector clips{kMemAnimation};
 };
 
@@ -331,6 +336,39 @@ TEST_F(AnimatorControllerPlayableTest, NotMultithreadedMovesTheGraphToTheMainThr
     playable->SetController(&threaded);
     rig.graph->RecomputeNative();
     EXPECT_TRUE(rig.graph->IsAllNative());
+}
+
+// The controller's behaviours are copied for the playable, each copy awakened; a copy whose Awake
+// resets the animator (the controller's list empties under the loop) stops the building.
+TEST_F(AnimatorControllerPlayableTest, BehaviourCopiesAndAResetDuringTheirAwake)
+{
+    memory::ChainedAllocator arena(kMemAnimation);
+    ScriptHarness::Harness harness;
+    MonoBehaviour* settings = harness.NewScriptableObject(mr::ClassOf<ScriptFixture::Settings>());
+    ASSERT_NE(settings, nullptr);
+    StateMachineBehaviourVector list;
+    list.push_back(settings->GetInstanceID());
+    list.push_back(0); // an entry that resolves to nothing is kept as it is
+    TestController controller(JumpController(arena));
+    controller.behaviours = &list;
+
+    Rig rig(1, 0);
+    AnimatorControllerPlayable* copying = Make(rig, controller);
+    ASSERT_EQ(copying->GetBehaviours().size(), 2u);
+    EXPECT_NE(copying->GetBehaviours()[0], settings->GetInstanceID()); // a copy, not the asset's own
+    EXPECT_NE(Object::IDToPointer(copying->GetBehaviours()[0]), nullptr);
+    EXPECT_EQ(copying->GetBehaviours()[1], 0);
+
+    static StateMachineBehaviourVector* s_List;
+    s_List = &list;
+    ScriptFixture::g_SettingsAwakeHook = +[](mr::Object*) { s_List->clear(); };
+    DirectorLogCapture log;
+    Rig second(1, 0);
+    AnimatorControllerPlayable* reset = Make(second, controller);
+    ScriptFixture::g_SettingsAwakeHook = nullptr;
+    EXPECT_EQ(log.Count("An animator Reset was caused during Settings::Awake. This will lead to undefined behaviour"), 1u);
+    EXPECT_FALSE(reset->HasBehaviours());
+    EXPECT_TRUE(list.empty());
 }
 
 TEST_F(AnimatorControllerPlayableTest, ControllerSwappedDuringATransitionAndInterruptions)

@@ -248,7 +248,12 @@ void BaseScript::Update() { Record("BaseScript.Update"); }
 void BaseScript::LateUpdate() { Record("BaseScript.LateUpdate"); }
 void DerivedScript::Update() { Record("DerivedScript.Update"); }
 
-void Settings::Awake() { Record("Settings.Awake"); }
+void Settings::Awake()
+{
+    Record("Settings.Awake");
+    if (g_SettingsAwakeHook != nullptr)
+        g_SettingsAwakeHook(this);
+}
 void Settings::OnEnable() { Record("Settings.OnEnable"); }
 void Settings::OnDisable() { Record("Settings.OnDisable"); }
 void Settings::OnDestroy() { Record("Settings.OnDestroy"); }

@@ -43,6 +43,8 @@ inline WaitKind g_WaitKind = WaitKind::Null;
 inline const char* g_ThrowIn = "";
 // Called by Lifecycle's Update after it has recorded, when set.
 inline void (*g_LifecycleUpdateHook)(mr::Object* self) = nullptr;
+// Called by Settings' Awake after it has recorded, when set.
+inline void (*g_SettingsAwakeHook)(mr::Object* self) = nullptr;
 
 class Lifecycle : public OndrelEngine::MonoBehaviour
 {
