@@ -59,6 +59,10 @@ void ProgressTrack::Restart()
 {
     velocity = 0.0f;
     value = Clamp(SourceValue());
+    // The ranged view of the linked values is taken here, so that the loop's first change
+    // allocates nothing either.
+    if (linked && (!linkedRanged || linkedRanged->get_Count() != linked->get_Count()))
+        TakeLinkedRanged();
     Stop();
     if (!get_IsIdle())
         followTask = mr::New<Task>(FollowRoutine(this), false, true);
@@ -129,6 +133,14 @@ void ProgressTrack::Apply(bool notify, float x)
         changed->Invoke(SourceValue(), c);
 }
 
+void ProgressTrack::TakeLinkedRanged()
+{
+    const int32_t count = linked ? linked->get_Count() : 0;
+    linkedRanged = mr::New<System::Collections::Generic::List<mr::Ref<IRangedValue>>>(count);
+    for (int32_t i = 0; i < count; ++i)
+        linkedRanged->Add(mr::As<IRangedValue>(mr::Ref<mr::Object>::FromObject(linked->get_Item(i).ObjectStart())));
+}
+
 void ProgressTrack::AddDelta(float delta)
 {
     value += delta;
@@ -138,11 +150,7 @@ void ProgressTrack::AddDelta(float delta)
         return;
     const int32_t count = linked->get_Count();
     if (!linkedRanged || linkedRanged->get_Count() != count)
-    {
-        linkedRanged = mr::New<System::Collections::Generic::List<mr::Ref<IRangedValue>>>(count);
-        for (int32_t i = 0; i < count; ++i)
-            linkedRanged->Add(mr::As<IRangedValue>(mr::Ref<mr::Object>::FromObject(linked->get_Item(i).ObjectStart())));
-    }
+        TakeLinkedRanged();
     for (int32_t i = 0; i < count; ++i)
         if (mr::Ref<IRangedValue> ranged = linkedRanged->get_Item(i))
         {

@@ -110,5 +110,7 @@ public:
 
 private:
     mr::Ref<IRangedValue> Ranged() { return sourceRanged; }
+    // linkedRanged taken again from the linked list.
+    void TakeLinkedRanged();
 };
 } // namespace Brelloq

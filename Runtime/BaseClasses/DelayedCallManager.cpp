@@ -106,7 +106,18 @@ void DelayedCallManager::CallDelayed(Callback callback, int32_t objectID, void* 
     call.mode = mode;
     call.timeStamp = m_PassCounter;
     call.reinsertedInPass = m_PassCounter - 1;
-    m_Calls.insert(call);
+    Insert(call);
+}
+
+void DelayedCallManager::Insert(const DelayedCall& call)
+{
+    // A call due no earlier than the last one goes to the end, where an insertion of the same time
+    // would put it too (after its equals), without walking the tree: the usual case of coroutines
+    // waiting a frame again.
+    if (!m_Calls.empty() && !EarlierTime()(call, *std::prev(m_Calls.end())))
+        m_Calls.insert(m_Calls.end(), call);
+    else
+        m_Calls.insert(call);
 }
 
 DelayedCallManager::CallSet::iterator DelayedCallManager::Remove(CallSet::iterator it)
@@ -168,7 +179,7 @@ void DelayedCallManager::Update(int32_t mask)
             if ((call.mode & kWaitForNextFrame) != 0)
                 next.frame = frameCount + 1;
             next.reinsertedInPass = m_PassCounter;
-            m_Calls.insert(next);
+            Insert(next);
             Remove(it);
             call.callback(object, call.userData);
         }

@@ -91,6 +91,8 @@ private:
     IDelayedCallClock* Clock() const;
     double BaseTime(int32_t mode) const;
     CallSet::iterator Remove(CallSet::iterator it);
+    // Adds the call after every call due at the same time.
+    void Insert(const DelayedCall& call);
     // Removes every call `matches` accepts, then runs their clean-ups.
     template<class Matches>
     void CancelMatching(Matches matches);

@@ -3,7 +3,10 @@
 // against a reference computed here on the same pixels (the quarter-size four-tap average, the
 // three cone passes and the final copy, each a bilinear, clamped read of an 8-bit buffer) and
 // against its golden picture, and the vignette with its corner blur and the full aberration
-// against its golden. Goldens: Tests/Golden/Game/, every channel within 2.
+// against its golden, and a camera carrying both effects drawing a one-cube scene through its
+// image-effect chain, checked against its own plain picture blurred by the reference and darkened
+// by the vignette's worked-out factor, and against its golden. Goldens: Tests/Golden/Game/, every
+// channel within 2.
 #include <cmath>
 #include <memory>
 #include <string>
@@ -11,7 +14,20 @@
 
 #include "Game/Effects/BlurEffect.h"
 #include "Game/Effects/VignetteAberrationEffect.h"
+#include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraImageEffects.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/RendererTransformHandlers.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/RenderBufferManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -33,6 +49,7 @@
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
 #include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
+#include "Tests/Runtime/GfxDevice/GLES/RendererGLESFixture.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/SourceDirectory.h"
 #include "Tools/OndrelAssetBaker/ShaderBaker.h"
@@ -332,6 +349,238 @@ TEST_F(EffectsGLESMesa, TheVignetteWithCornerBlurAndFullAberrationMatchesItsGold
     const GoldenImage::Comparison golden = GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Game"), "vignette_aberration", kWidth, kHeight,
         pixels.data(), GoldenImage::Tolerance{2, 2, 0});
     EXPECT_TRUE(golden.matches) << golden.message;
+    EXPECT_EQ(LogProblems(), 0);
+}
+
+// The screen a camera without a target of its own would size itself by.
+class EffectsScreen final : public ScreenManager
+{
+public:
+    int GetWidth() override { return kWidth; }
+    int GetHeight() override { return kHeight; }
+    bool IsStereoscopic() override { return false; }
+};
+
+// One cube in front of an orthographic camera that carries both effects: the camera draws the
+// cube (a mesh renderer on the renderer scene) into its target texture, then its image-effect
+// chain runs the blur and the vignette as script components of the camera's object.
+class EffectsCameraGLESMesa : public EffectsGLESMesa
+{
+protected:
+    RendererScene scene;
+    RendererTransformHandlers handlers;
+    RendererScene* previousScene = nullptr;
+    RendererTransformHandlers* previousHandlers = nullptr;
+    EffectsScreen screen;
+    ScreenManager* previousScreen = nullptr;
+    std::unique_ptr<ShaderFileFolder> folder;
+    bool worldMade = false;
+    bool publishedFilters = false;
+
+    void TearDown() override
+    {
+        if (worldMade)
+        {
+            // The scripts and the camera's objects first, then the cube's mesh and material.
+            harness.DestroyAllObjects();
+            GetRenderManager().ProcessPendingCameraChanges();
+            GetRenderManager().SetCurrentCamera(nullptr);
+        }
+        EffectsGLESMesa::TearDown();
+        if (worldMade)
+        {
+            folder.reset();
+            MeshRenderer::CleanupClass();
+            Camera::CleanupClass();
+            SetRendererTransformHandlers(previousHandlers);
+            SetRendererScene(previousScene);
+            SetScreenManager(previousScreen);
+            if (publishedFilters)
+                WithdrawCameraImageFilters();
+        }
+    }
+    bool StartWorld()
+    {
+        // The folder's persistent manager first: the shaders baked by Start are then found by
+        // name through it.
+        folder = std::make_unique<ShaderFileFolder>();
+        if (!Start())
+            return false;
+        previousScene = SetRendererScene(&scene);
+        previousHandlers = SetRendererTransformHandlers(&handlers);
+        previousScreen = SetScreenManager(&screen);
+        Camera::InitializeClass();
+        MeshRenderer::RegisterRenderCallbacks();
+        // The camera code's image filters, which script components with "OnRenderImage" join.
+        publishedFilters = GetICameraImageFilters() == nullptr;
+        PublishCameraImageFilters();
+        worldMade = true;
+        return true;
+    }
+    // A unit cube about the origin: four corners a face, each face's texture coordinates over
+    // the whole texture.
+    Mesh* MakeCube()
+    {
+        Mesh* mesh = Own(static_cast<Mesh*>(Object::Produce(&ClassType::Mesh, &ClassType::Mesh, 0, kMemManager, kCreateObjectDefault)));
+        std::vector<Vector3f> positions;
+        std::vector<uint16_t> indices;
+        for (int axis = 0; axis < 3; ++axis)
+            for (float side : {-0.5f, 0.5f})
+            {
+                const uint16_t first = static_cast<uint16_t>(positions.size());
+                for (const auto& [u, v] : {std::pair{-0.5f, -0.5f}, std::pair{0.5f, -0.5f}, std::pair{0.5f, 0.5f}, std::pair{-0.5f, 0.5f}})
+                {
+                    float p[3];
+                    p[axis] = side;
+                    p[(axis + 1) % 3] = u;
+                    p[(axis + 2) % 3] = v;
+                    positions.push_back(Vector3f(p[0], p[1], p[2]));
+                }
+                // Both windings, so every face shows whichever way the camera culls.
+                for (int k : {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2})
+                    indices.push_back(static_cast<uint16_t>(first + k));
+            }
+        mesh->SetVertices(positions.data(), static_cast<int>(positions.size()));
+        mesh->AddChannel(kShaderChannelTexCoord0, kVertexFormatFloat, 2);
+        StrideIterator<Vector2f> uv = mesh->GetWritableSharedData().m_VertexData.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord0);
+        for (size_t i = 0; i < positions.size(); ++i, ++uv)
+            *uv = Vector2f(i % 4 == 1 || i % 4 == 2 ? 1.0f : 0.0f, i % 4 >= 2 ? 1.0f : 0.0f);
+        mesh->SetChannelsDirty(kShaderChannelMaskTexCoord0, false);
+        EXPECT_TRUE(mesh->SetIndices(indices.data(), static_cast<uint32_t>(indices.size()), true, 0, kPrimitiveTriangles, 0));
+        mesh->RecalculateBounds();
+        return mesh;
+    }
+    // A flat colour: a white texel times _Color.
+    Material* MakeFlatMaterial(const ColorRGBAf& colour)
+    {
+        ::Texture2D* white = Own(static_cast<::Texture2D*>(Object::Produce(&ClassType::Texture2D, &ClassType::Texture2D, 0, kMemManager, kCreateObjectDefault)));
+        EXPECT_TRUE(white->InitTexture(1, 1, kTexFormatRGBA32, 0, 1, -1, 0, kTexDim2D));
+        const ColorRGBA32 texel(255, 255, 255, 255);
+        white->SetPixels32(0, &texel, 1);
+        white->Apply(false, false);
+        const std::string path = folder->WriteFile("flat.shader", {{1, RendererGLESTesting::TexturedShaderBytes()}});
+        EXPECT_TRUE(folder->Load(path));
+        ::Shader* shader = folder->Find(path, 1);
+        EXPECT_NE(shader, nullptr);
+        Material* material = Own(Material::CreateMaterial(shader, 0));
+        material->SetTexture(MakePropertyNameNow("_MainTex"), white);
+        material->SetColor(MakePropertyNameNow("_Color"), colour);
+        return material;
+    }
+};
+
+// The CPU reference of the blur effect over a picture (the quarter-size four-tap average, the
+// cone passes at 0.5, 1.1 and 1.7 texels, the copy out).
+Picture BlurReference(const Picture& source)
+{
+    Picture buffer = Draw(source, source.width / 4, source.height / 4, Cross(1.0f));
+    for (int i = 0; i < 3; ++i)
+        buffer = Draw(buffer, source.width / 4, source.height / 4, Cross(0.6f * static_cast<float>(i) + 0.5f));
+    return Draw(buffer, source.width, source.height, {{0.0f, 0.0f}});
+}
+
+TEST_F(EffectsCameraGLESMesa, ACameraWithBothEffectsDrawsItsCubeThroughTheImageEffectChain)
+{
+    ONDREL_EXPECT_GL_CONTEXT(StartWorld());
+    // The cube: 1.5 units, unlit green, 3 units in front of the camera, which shows 2 units of
+    // height over 48 pixels: a 36-pixel square about the centre.
+    GameObject& cube = harness.NewGameObject("cube");
+    AddComponentsByName(&cube, "MeshFilter", "MeshRenderer", static_cast<const char*>(nullptr));
+    MeshFilter* filter = static_cast<MeshFilter*>(cube.QueryComponentByType(ClassType::MeshFilter));
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(cube.QueryComponentByType(ClassType::MeshRenderer));
+    ASSERT_TRUE(filter != nullptr && renderer != nullptr);
+    filter->SetMesh(MakeCube());
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(MakeFlatMaterial(ColorRGBAf(0.2f, 0.8f, 0.4f, 1.0f))->GetInstanceID(), 0);
+    cube.QueryTransform()->SetLocalScale(Vector3f(1.5f, 1.5f, 1.5f));
+
+    GameObject& eye = harness.NewGameObject("effectCamera");
+    eye.QueryTransform()->SetPosition(Vector3f(0.0f, 0.0f, -3.0f));
+    AddComponentsByName(&eye, "Camera", static_cast<const char*>(nullptr));
+    Camera* camera = static_cast<Camera*>(eye.QueryComponentByType(ClassType::Camera));
+    ASSERT_NE(camera, nullptr);
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(1.0f);
+    camera->SetNear(0.1f);
+    camera->SetFar(10.0f);
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.8f, 0.4f, 0.2f, 1.0f));
+    mr::Ref<OE::RenderTexture> target = Target(kWidth, kHeight);
+    camera->SetTargetTexture(static_cast<::RenderTexture*>(GameTestSupport::NativeOf(target)));
+
+    // First without effects: the camera's own picture, whose values are known.
+    camera->StandaloneRender(kCameraRenderSetupViewport, nullptr, "", nullptr);
+    const std::vector<uint8_t> plain = Read(target, kWidth, kHeight);
+    const auto Texel = [](const std::vector<uint8_t>& pixels, int x, int y) {
+        const uint8_t* t = &pixels[(static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4u];
+        return std::vector<int>{t[0], t[1], t[2]};
+    };
+    const std::vector<int> green{51, 204, 102}, orange{204, 102, 51};
+    for (const auto& [x, y] : {std::pair{32, 24}, std::pair{15, 7}, std::pair{48, 40}})
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(Texel(plain, x, y)[static_cast<size_t>(c)], green[static_cast<size_t>(c)], 1) << "inside the cube at " << x << "," << y;
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{63, 47}, std::pair{12, 24}, std::pair{32, 4}})
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(Texel(plain, x, y)[static_cast<size_t>(c)], orange[static_cast<size_t>(c)], 1) << "the clear colour at " << x << "," << y;
+
+    mr::Ref<Brelloq::BlurEffect> blur = Add<Brelloq::BlurEffect>(eye);
+    blur->blurShader = ManagedShader("Game-Blur.shader");
+    mr::Ref<Brelloq::VignetteAberrationEffect> vignette = Add<Brelloq::VignetteAberrationEffect>(eye);
+    vignette->vignetteShader = ManagedShader("Game-Vignette.shader");
+    vignette->cornerBlurShader = ManagedShader("Game-CornerBlur.shader");
+    vignette->aberrationShader = ManagedShader("Game-Aberration.shader");
+    vignette->vignetteStrength = 0.3f;
+    vignette->cornerBlur = 0.5f;
+    vignette->aberrationStyle = Brelloq::AberrationStyle::Full;
+    Steps(1);
+    ASSERT_TRUE(blur->get_enabled() && vignette->get_enabled()) << "both effects run on this device";
+    ASSERT_NE(camera->GetImageEffects(), nullptr);
+    EXPECT_EQ(camera->GetImageEffects()->final.size(), 2u) << "both scripts joined the camera's chain";
+
+    const size_t takenBefore = GetRenderBufferManager().GetTakenCount();
+    camera->StandaloneRender(kCameraRenderSetupViewport, nullptr, "", nullptr);
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), takenBefore) << "the chain and the effects gave back every temporary";
+    const std::vector<uint8_t> pixels = Read(target, kWidth, kHeight);
+
+    // Worked out from the plain picture: the chain's first effect blurs it as the reference
+    // does; at the centre the vignette and the aberration leave the blur as it is (r^2 is 0.0007
+    // there); in a corner the picture is darkened by 1 / (1 + s r^2), s = 1 / (1 - 0.3) - 1.
+    Picture drawn(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 4; ++c)
+                drawn.At(x, y, c) = plain[(static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4u + static_cast<size_t>(c)];
+    const Picture blurred = BlurReference(drawn);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(Texel(pixels, 32, 24)[static_cast<size_t>(c)], blurred.Texel(32, 24, c), 2) << "the centre, channel " << c;
+    const float strength = 1.0f / (1.0f - 0.3f) - 1.0f;
+    const auto Darkened = [&](int x, int y, int c) {
+        x = std::min(std::max(x, 0), kWidth - 1);
+        y = std::min(std::max(y, 0), kHeight - 1);
+        const float u = (static_cast<float>(x) + 0.5f) / kWidth * 2.0f - 1.0f, v = (static_cast<float>(y) + 0.5f) / kHeight * 2.0f - 1.0f;
+        return blurred.Texel(x, y, c) / (1.0f + strength * (u * u + v * v));
+    };
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{63, 0}, std::pair{0, 47}, std::pair{63, 47}})
+        for (int c = 0; c < 3; ++c)
+        {
+            // The corner blur and the aberration read a few texels about the pixel: the darkened
+            // reference over the 4 texels about the corner bounds what they can make of it.
+            float low = 255.0f, high = 0.0f;
+            for (int dy = -4; dy <= 4; ++dy)
+                for (int dx = -4; dx <= 4; ++dx)
+                {
+                    low = std::min(low, Darkened(x + dx, y + dy, c));
+                    high = std::max(high, Darkened(x + dx, y + dy, c));
+                }
+            const int value = Texel(pixels, x, y)[static_cast<size_t>(c)];
+            EXPECT_GE(value, std::floor(low) - 2) << "corner " << x << "," << y << ", channel " << c;
+            EXPECT_LE(value, std::ceil(high) + 2) << "corner " << x << "," << y << ", channel " << c;
+            EXPECT_LT(value, blurred.Texel(x, y, c) - 10.0f) << "the corner is darker than the blurred picture there";
+        }
+    const GoldenImage::Comparison golden =
+        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Game"), "camera_effects_cube", kWidth, kHeight, pixels.data(), GoldenImage::Tolerance{2, 2, 0});
+    EXPECT_TRUE(golden.matches) << golden.message;
+    camera->SetTargetTexture(nullptr);
     EXPECT_EQ(LogProblems(), 0);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gc/gc.h>
+
 #include "Game/Tweens/AudioVolumeTween.h"
 #include "Game/Tweens/ProgressTrack.h"
 #include "Game/Tweens/SourceValueTween.h"
@@ -148,6 +150,28 @@ TEST_F(ProgressTrackTest, SmoothingFollowsSmoothDampWithItsTimeAndSpeedLimit)
     source->value = 0.0f;
     Frames(120);
     EXPECT_NEAR(track->value, 0.0f, 1e-4f) << "the track still follows";
+    track->Stop();
+}
+
+// After the loop's first frame, following a moving smoothed source makes no garbage, the first
+// change included (the ranged view of the linked values is taken at the restart).
+TEST_F(ProgressTrackTest, FramesOfFollowingAllocateNothingAfterTheFirst)
+{
+    ValueRef source = Value("Moving");
+    source->smoothed = true;
+    mr::Ref<ProgressTrack> track = Track(source, {}, true);
+    source->maximum = 10.0f;
+    track->Restart();
+    Frames(1);
+    const size_t before = GC_get_total_bytes();
+    for (int frame = 0; frame < 120; ++frame)
+    {
+        if (frame % 30 == 0)
+            source->value = static_cast<float>(frame / 30 % 3) * 4.0f;
+        Frames(1);
+    }
+    EXPECT_EQ(GC_get_total_bytes() - before, 0u);
+    EXPECT_GT(changes.size(), 60u) << "the track followed";
     track->Stop();
 }
 

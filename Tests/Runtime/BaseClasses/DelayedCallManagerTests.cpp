@@ -271,3 +271,20 @@ TEST_F(DelayedCallTest, DestroyObjectDelayedUsesTheManagerInSlot8)
     EXPECT_EQ(g_Calls, (Events{"cleanup bye"}));
     EXPECT_EQ(GetDelayedCallManager(), nullptr);
 }
+
+// Due calls run in time order, and calls due at the same time in the order they were made, whether
+// a call goes after every other (the end of the set) or between earlier and later ones.
+TEST_F(DelayedCallTest, CallsRunByTimeAndEqualTimesInTheOrderMade)
+{
+    m_Clock.SetAll(0);
+    const struct
+    {
+        const char* tag;
+        float delay;
+    } made[] = {{"b1", 2.0f}, {"b2", 2.0f}, {"c1", 3.0f}, {"a1", 1.0f}, {"b3", 2.0f}, {"c2", 3.0f}, {"a2", 1.0f}, {"d1", 4.0f}, {"b4", 2.0f}};
+    for (const auto& call : made)
+        Call(call.tag, 2, call.delay);
+    m_Clock.SetAll(10);
+    EXPECT_EQ(Pass(2), (Events{"a1", "cleanup a1", "a2", "cleanup a2", "b1", "cleanup b1", "b2", "cleanup b2", "b3", "cleanup b3", "b4", "cleanup b4",
+                           "c1", "cleanup c1", "c2", "cleanup c2", "d1", "cleanup d1"}));
+}
