@@ -300,6 +300,16 @@ TEST_F(SmallHelperTest, TheScreenEffectPlacerFitsItsEffectToItsParentInFrontOfTh
     EXPECT_TRUE(effect->get_position() == OndrelEngine::Vector3(6, 2, -10)) << "5 m along the camera's forward (+x)";
     EXPECT_EQ(s_Adjusted, 1) << "the frame's rectangle, in the effect's canvas";
     EXPECT_EQ(CountLog("ScreenEffectPlacer"), 0);
+
+    // Without a main camera the effect takes its size but keeps its place, with one error.
+    cameraObject.SetTagInternal(0);
+    frame->set_sizeDelta(OndrelEngine::Vector2(100, 50));
+    mr::Ref<ScreenEffectPlacer> placer = effect->get_gameObject()->GetComponent<ScreenEffectPlacer>();
+    const OndrelEngine::Vector3 before = effect->get_position();
+    placer->Place();
+    EXPECT_TRUE(effect->get_localScale() == OndrelEngine::Vector3(100, 50, 1));
+    EXPECT_TRUE(effect->get_position() == before);
+    EXPECT_EQ(CountLog("ScreenEffectPlacer: Effect is not placed: there is no main camera"), 1);
     s_Canvas = nullptr;
 }
 } // namespace
