@@ -1,6 +1,7 @@
 #include "Game/UI/TextInputPanel.h"
 
 #include "Game/Localization/LocalizationManager.h"
+#include "Game/Platform/ClipboardBridge.h"
 #include "Game/Prefs/PrefsUtil.h"
 #include "Game/Screens/MessageDialog.h"
 #include "Game/Services/AppServiceRoot.h"
@@ -107,6 +108,11 @@ void TextInputPanel::Submit(mr::String text)
     })));
 }
 
+void TextInputPanel::PasteFromClipboard()
+{
+    ClipboardBridge::GetText(mr::New<ClipboardBridge::TextCallback>(mr::Bind<&TextInputPanel::OnPasted>(mr::Ref<TextInputPanel>(this))));
+}
+
 void TextInputPanel::OnPasted(mr::String text)
 {
     if (!text)
@@ -165,6 +171,7 @@ MR_DESCRIBE(Brelloq::TextInputPanel, c)
     MR_METHOD(c, ClearInput, mr::Public);
     MR_METHOD(c, SetStatus, mr::Public);
     MR_METHOD(c, FocusInput, mr::Public);
+    MR_METHOD(c, PasteFromClipboard, mr::Public);
     MR_METHOD(c, OnPasted, mr::Public);
     MR_METHOD(c, Submit, mr::Public);
     MR_METHOD(c, OnSubmitted, mr::Public);

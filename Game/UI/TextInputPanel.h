@@ -48,6 +48,8 @@ public:
     void ClearInput();
     void SetStatus(mr::String text);
     void FocusInput();
+    // The clipboard's text goes to OnPasted (an empty clipboard is an empty paste).
+    void PasteFromClipboard();
     void OnPasted(mr::String text);
     void Submit(mr::String text);
     void OnSubmitted(mr::String error);

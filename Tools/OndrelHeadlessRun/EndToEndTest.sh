@@ -180,6 +180,8 @@ for layout in packed loose; do
         "object: Shin parent: Thigh position: 0 -0.5 0 components: Transform" \
         "object: Meter parent: Overlay position: 657 385 0 components: RectTransform, CanvasRenderer, MonoBehaviour OndrelEngine.UI.TextGraphic in OndrelEngine.UI.dll, MonoBehaviour Brelloq.FpsMeter in Game.dll, MonoBehaviour Brelloq.Demo.Gauge in Brelloq.Demo.dll" \
         "object: ProgressView parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.SceneProgressView in Game.dll" \
+        "object: Sparkle parent: Overlay position: -667 -375 -5 components: RectTransform, ParticleSystem, MonoBehaviour Brelloq.ScreenEffectPlacer in Game.dll" \
+        "particles: Sparkle playing: 1 looping: 1 duration: 5 max: 1000 particles: 50 managed: 1" \
         "shader: Standard found, supported" \
         "shader: Hidden/BlitCopy found, supported" \
         "shader: Hidden/Internal-StencilWrite found, supported" \
@@ -191,7 +193,7 @@ for layout in packed loose; do
         "controller: Gait layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "controller: Locomotion layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 100, scripts: 97, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 101, scripts: 98, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -372,7 +374,7 @@ expect_in_order "$out" \
     "final: material Slipway: Standard on Standard, queue 2000, keywords \"\", colour 0.4 0.9 0.5 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 100, scripts: 97, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 101, scripts: 98, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # The scene's look: the Darkroom camera draws its clear grey through the game's blur and its
 # vignette with corner blur and full aberration (its image-effect chain), both still on at update
@@ -580,12 +582,16 @@ expect_in_order "$out" \
 [ "$(grep -c '^Linkman: the wait is over' "$out")" -eq 1 ] || fail "demo: a refused link's callback ran"
 [ "$(grep -c '^openURL: https://brelloq.example.com/ ' "$out")" -eq 1 ] || fail "demo: the waiting screen opened the link twice"
 # The overlay's frame-rate meter: 60 frames of a sixtieth of a second each, so its half-second
-# average is 60 and green; the hub progress view reads the demo's catalogue, which holds no
-# groups, so the frontier is the first group and no stage is reached.
+# average is 60 and green; the screen effect was fitted to the overlay (the screen's 1334 x 750
+# pixels) and stood 5 m in front of the main camera when it started (its particles run ahead: the
+# scene prints of the first runs find its steady 50 at once); the hub progress view reads the
+# demo's catalogue, which holds no groups, so the frontier is the first group and no stage is
+# reached.
 expect_in_order "$out" \
     "Gauge: at update 60 the meter shows \"60.00 FPS\" in green" \
+    "Gauge: the screen effect on Sparkle is scaled 1334 x 750 x 1 and stands 5.00 m in front of the main camera" \
     "Gauge: the progress view on ProgressView reads 0 level groups from the catalogue, frontier 0, stage -1 of 0 thresholds"
-[ "$(grep -c '^Gauge: ' "$out")" -eq 2 ] || fail "demo: the gauge did not report exactly once"
+[ "$(grep -c '^Gauge: ' "$out")" -eq 3 ] || fail "demo: the gauge did not report exactly once"
 
 # The mobile's legacy Animation plays its looping two-second clip from the scene's load, so the
 # clip's time is the game time modulo 2. Every 10 frames its script printed the game time, the
@@ -847,14 +853,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 100"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 101"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 100"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 101"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"

@@ -1,11 +1,14 @@
 // The text input panel over a scripted submission service: the same text twice (one submission),
 // a long invalid paste (a bounded status), a trimmed valid paste, the locked form while the
-// submission runs and unlocked after it fails, and a reopened panel after a failure.
+// submission runs and unlocked after it fails, a reopened panel after a failure, and pastes from
+// the clipboard (an empty clipboard is an empty paste).
 #include <string>
 #include <vector>
 
 #include "Game/Localization/LocalizationManager.h"
+#include "Game/Platform/ClipboardBridge.h"
 #include "Game/UI/TextInputPanel.h"
+#include "Platform/UIKit/UIPasteboard.h"
 #include "Tests/Game/Services/ServicesTestSupport.h"
 #include "Tests/Game/Util/UtilTestSupport.h"
 #include "Tests/Support/Managed/GameFixture/ServicesFixture.h"
@@ -42,6 +45,7 @@ protected:
     void Build()
     {
         s_Interactable.clear();
+        UIPasteboard::GeneralPasteboard()->Clear();
         for (const char* key : {"input.alreadySubmitted", "input.invalid", "input.empty", "input.rejected"})
             LocalizationManager::SetText(mr::String::FromUtf8(key), mr::String::FromUtf8((std::string("<") + key + ">").c_str()));
         GameObject& object = harness.NewGameObject("Input");
@@ -59,6 +63,7 @@ protected:
     }
     void TearDown() override
     {
+        UIPasteboard::GeneralPasteboard()->Clear();
         LocalizationManager::StaticsStorage().texts = nullptr;
         ServicesTest::TearDown();
     }
@@ -134,5 +139,20 @@ TEST_F(TextInputPanelTest, AFailureUnlocksTheFormAndReopeningClearsIt)
     panel->Submit(u"ash@harbour.example"_ms);
     EXPECT_EQ(service->submitted->get_Count(), 2);
 }
-} // namespace
 
+TEST_F(TextInputPanelTest, APasteFromTheClipboardGoesThroughThePasteRules)
+{
+    panel->PasteFromClipboard();
+    EXPECT_EQ(Status(), "<input.empty>") << "an empty clipboard is an empty paste, not a failure";
+    EXPECT_EQ(service->submitted->get_Count(), 0);
+
+    ClipboardBridge::SetText(u"this is not an address at all, not once"_ms);
+    panel->PasteFromClipboard();
+    EXPECT_EQ(Status(), "<input.rejected>: thisisnotanaddre");
+
+    ClipboardBridge::SetText(u"\twren@harbour.example  "_ms);
+    panel->PasteFromClipboard();
+    EXPECT_EQ(Submitted(), std::vector<std::string>{"wren@harbour.example"});
+    EXPECT_EQ(s_Interactable, std::vector<std::string>{"off"});
+}
+} // namespace

@@ -1,7 +1,8 @@
 // The demo's probe on the overlay's frame-rate meter: after `reportAfter` updates it reports the
-// text and colour the meter gave its label, and what the hub progress view in the scene reads from
-// the level catalogue (its group count, the progression frontier and the stage that frontier
-// reached). It reports once; its other updates only count. Main thread.
+// text and colour the meter gave its label, where the scene's screen effect was placed (its scale
+// and its distance in front of the main camera), and what the hub progress view in the scene
+// reads from the level catalogue (its group count, the progression frontier and the stage that
+// frontier reached). It reports once; its other updates only count. Main thread.
 #pragma once
 
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
