@@ -1,4 +1,4 @@
-// The animation module's class table against the module's assembly with a test assembly's classes beside it (11 of its 18 classes):
+// The animation module's class table against the module's assembly with a test assembly's classes beside it (12 of its 18 classes):
 // present entries, logged and silent misses, one build per get, rebuilds after a release and
 // through the bridge's class-cache callbacks.
 #include <gtest/gtest.h>
@@ -20,34 +20,35 @@ TEST(AnimationScriptingClasses, PresentAndMissingEntries)
     EXPECT_NE(table.animationEvent, nullptr);
     EXPECT_NE(table.animationClipPlayable, nullptr);
     EXPECT_NE(table.animationMixerPlayable, nullptr);
+    EXPECT_NE(table.animationLayerMixerPlayable, nullptr);
     EXPECT_NE(table.animatorControllerPlayable, nullptr);
     EXPECT_NE(table.animator, nullptr);
     EXPECT_NE(table.stateMachineBehaviour, nullptr);
     EXPECT_EQ(table.animatorClipInfo, nullptr);
     EXPECT_EQ(table.humanBone, nullptr);
 
-    // Seven logged entries are missing; the silent misses log nothing.
-    EXPECT_EQ(log.Count("Unable to find type [OndrelEngine.AnimationModule.dll]"), 7u);
-    EXPECT_EQ(log.Count("Unable to find type [OndrelEngine.AnimationModule.dll]OndrelEngine.Animations.AnimationLayerMixerPlayable"), 1u);
+    // Six logged entries are missing; the silent misses log nothing.
+    EXPECT_EQ(log.Count("Unable to find type [OndrelEngine.AnimationModule.dll]"), 6u);
+    EXPECT_EQ(log.Count("AnimationLayerMixerPlayable"), 0u);
     EXPECT_EQ(log.Count("Unable to find type [OndrelEngine.AnimationModule.dll]OndrelEngine.SkeletonBone"), 1u);
     for (const char* silent : {"AnimatorClipInfo", "AnimationState", "AnimatorControllerParameter"})
         EXPECT_EQ(log.Count(silent), 0u) << silent;
 
     // A second get is the same table without new look-ups.
     EXPECT_EQ(&AnimationScriptingClasses::Get(), &table);
-    EXPECT_EQ(log.Count("AnimationModule.dll"), 7u);
+    EXPECT_EQ(log.Count("AnimationModule.dll"), 6u);
 
     // Released, the next get builds it again and logs the misses again.
     AnimationScriptingClasses::Release();
     EXPECT_FALSE(AnimationScriptingClasses::Exists());
     EXPECT_NE(AnimationScriptingClasses::Get().animator, nullptr);
-    EXPECT_EQ(log.Count("AnimationModule.dll"), 14u);
+    EXPECT_EQ(log.Count("AnimationModule.dll"), 12u);
 
     // The bridge's class-cache callbacks release and rebuild it.
     Scripting::RunClassCacheReleasers();
     EXPECT_FALSE(AnimationScriptingClasses::Exists());
     Scripting::RunClassCacheInitializers();
     EXPECT_TRUE(AnimationScriptingClasses::Exists());
-    EXPECT_EQ(log.Count("AnimationModule.dll"), 21u);
+    EXPECT_EQ(log.Count("AnimationModule.dll"), 18u);
     AnimationScriptingClasses::Release();
 }
