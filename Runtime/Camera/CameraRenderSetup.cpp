@@ -8,6 +8,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/BillboardParameters.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
+#include "Runtime/Camera/Lighting/RenderSettings.h"
+#include "Runtime/Camera/Lighting/Skybox.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/FrustumPlanes.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -264,8 +266,9 @@ void Camera::SetCameraShaderProps(ShaderPassContext* passContext, const CameraRe
 
 Material* Camera::GetSkyboxMaterial() const
 {
-    // Neither skybox components nor render settings exist yet.
-    return nullptr;
+    // No skybox component is registered, so the scene's render settings name the sky.
+    RenderSettings* settings = GetRenderSettings();
+    return settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
 }
 
 void Camera::RenderSkybox()
@@ -273,7 +276,7 @@ void Camera::RenderSkybox()
     if (m_State.m_ClearFlags != kCameraClearSkybox || GetSkyboxMaterial() == nullptr)
         return;
     RenderCameraCommandBuffers(*this, 14, GetSharedPassContext());
-    // Drawing the skybox belongs to the render settings, which do not exist yet.
+    ::RenderSkybox(GetSkyboxMaterial(), *this);
     RenderCameraCommandBuffers(*this, 15, GetSharedPassContext());
 }
 

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Format.h"
 
 int FindSceneRange(const dynamic_array<SceneRange>& ranges, int32_t sceneHandle)
 {
@@ -411,13 +412,115 @@ bool GISceneMapping::IsConsistent() const
     return true;
 }
 
+void GISceneMapping::DropOutOfRangeRecords()
+{
+    const int64_t rendererCount = static_cast<int64_t>(m_Renderers.size());
+    const int64_t systemCount = static_cast<int64_t>(m_Systems.size());
+    const int64_t atlasCount = static_cast<int64_t>(m_SystemAtlases.size());
+    size_t droppedRenderers = 0, droppedSystems = 0, droppedAtlases = 0, droppedTerrains = 0;
+
+    // Systems whose renderer run or atlas lies outside: the new index of every kept system.
+    dynamic_array<int32_t> systemMap(kMemTempAlloc);
+    systemMap.resize_uninitialized(m_Systems.size());
+    int32_t keptSystems = 0;
+    for (size_t i = 0; i < m_Systems.size(); ++i)
+    {
+        const GISystemInformation& system = m_Systems[i];
+        const bool inside = int64_t(system.rendererIndex) + int64_t(system.rendererSize) <= rendererCount && system.atlasIndex >= -1 &&
+                            system.atlasIndex < atlasCount;
+        systemMap[i] = inside ? keptSystems++ : -1;
+    }
+    const auto mappedSystem = [&](int64_t id) { return id >= 0 && id < systemCount ? systemMap[static_cast<size_t>(id)] : -1; };
+
+    // Renderers of a missing or dropped system: the number of kept records before each position.
+    dynamic_array<uint32_t> keptBefore(kMemTempAlloc);
+    keptBefore.resize_uninitialized(m_Renderers.size() + 1);
+    uint32_t keptRenderers = 0;
+    for (size_t i = 0; i < m_Renderers.size(); ++i)
+    {
+        keptBefore[i] = keptRenderers;
+        const int32_t system = mappedSystem(m_Renderers[i].systemId);
+        if (system < 0)
+        {
+            ++droppedRenderers;
+            continue;
+        }
+        GIRendererInformation record = m_Renderers[i];
+        record.systemId = system;
+        m_Renderers[keptRenderers++] = record;
+    }
+    keptBefore[m_Renderers.size()] = keptRenderers;
+    m_Renderers.resize_uninitialized(keptRenderers);
+
+    // Atlases whose first system is missing or dropped: the new index of every kept atlas.
+    dynamic_array<int32_t> atlasMap(kMemTempAlloc);
+    atlasMap.resize_uninitialized(m_SystemAtlases.size());
+    int32_t keptAtlases = 0;
+    for (size_t i = 0; i < m_SystemAtlases.size(); ++i)
+    {
+        const int32_t system = mappedSystem(m_SystemAtlases[i].firstSystemId);
+        atlasMap[i] = system >= 0 ? keptAtlases : -1;
+        if (system < 0)
+        {
+            ++droppedAtlases;
+            continue;
+        }
+        GISystemAtlasInformation record = m_SystemAtlases[i];
+        record.firstSystemId = system;
+        m_SystemAtlases[static_cast<size_t>(keptAtlases++)] = record;
+    }
+    m_SystemAtlases.resize_uninitialized(static_cast<size_t>(keptAtlases));
+
+    // Kept systems: their renderer runs over the kept records, their atlas renumbered (a dropped
+    // atlas leaves the system without one).
+    size_t nextSystem = 0;
+    for (size_t i = 0; i < systemMap.size(); ++i)
+    {
+        if (systemMap[i] < 0)
+        {
+            ++droppedSystems;
+            continue;
+        }
+        GISystemInformation system = m_Systems[i];
+        const uint32_t first = keptBefore[system.rendererIndex];
+        system.rendererSize = keptBefore[system.rendererIndex + system.rendererSize] - first;
+        system.rendererIndex = first;
+        system.atlasIndex = system.atlasIndex >= 0 ? atlasMap[static_cast<size_t>(system.atlasIndex)] : -1;
+        m_Systems[nextSystem++] = system;
+    }
+    m_Systems.resize_uninitialized(nextSystem);
+
+    // Terrains whose chunk systems are not all there.
+    size_t nextTerrain = 0;
+    for (const GITerrainChunksInformation& terrain : m_TerrainChunks)
+    {
+        bool inside = terrain.firstSystemId >= 0 && terrain.numChunksInX > 0 && terrain.numChunksInY > 0 &&
+                      int64_t(terrain.firstSystemId) + int64_t(terrain.numChunksInX) * int64_t(terrain.numChunksInY) <= systemCount;
+        const int64_t chunks = inside ? int64_t(terrain.numChunksInX) * int64_t(terrain.numChunksInY) : 0;
+        inside = inside && systemMap[static_cast<size_t>(terrain.firstSystemId)] >= 0;
+        for (int64_t c = 0; inside && c < chunks; ++c)
+            inside = systemMap[static_cast<size_t>(terrain.firstSystemId + c)] == systemMap[static_cast<size_t>(terrain.firstSystemId)] + c;
+        if (!inside)
+        {
+            ++droppedTerrains;
+            continue;
+        }
+        GITerrainChunksInformation record = terrain;
+        record.firstSystemId = systemMap[static_cast<size_t>(terrain.firstSystemId)];
+        m_TerrainChunks[nextTerrain++] = record;
+    }
+    m_TerrainChunks.resize_uninitialized(nextTerrain);
+
+    if (droppedRenderers + droppedSystems + droppedAtlases + droppedTerrains != 0)
+        ErrorString(Format("Lightmap scene mapping: dropped records pointing outside the mapping (%zu renderer, %zu system, %zu system atlas, "
+                           "%zu terrain chunks records)",
+            droppedRenderers, droppedSystems, droppedAtlases, droppedTerrains));
+}
+
 void GISceneMapping::AfterRead()
 {
     m_SceneRanges.clear();
     if (!IsConsistent())
-    {
-        ErrorString("Lightmap scene mapping is inconsistent; ignoring it");
-        Clear();
-    }
+        DropOutOfRangeRecords();
     RebuildRendererIndex();
 }

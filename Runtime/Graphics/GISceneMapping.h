@@ -191,7 +191,8 @@ public:
 
     static const char* GetTypeString() { return "EnlightenSceneMapping"; }
     /// A read replaces the stored arrays, drops the scene ranges (they described the old
-    /// arrays), refuses an inconsistent mapping and rebuilds the renderer index.
+    /// arrays), drops every record that points outside the arrays (one message per read) and
+    /// rebuilds the renderer index.
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
@@ -200,6 +201,9 @@ private:
     /// Drops the index pairs of renderer records first .. first + count - 1 and moves later ones down.
     void RemoveFromRendererIndex(uint64_t first, uint64_t count);
     void AfterRead();
+    /// Drops the records whose cross-indices lie outside their arrays, and the records that
+    /// named a dropped one, renumbering the others; a system whose atlas went keeps none.
+    void DropOutOfRangeRecords();
 
     dynamic_array<GIRendererInformation> m_Renderers;
     dynamic_array<GISystemInformation> m_Systems;

@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/StaticallyLinkedModules.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Lighting/Skybox.h"
 #include "Runtime/Camera/RenderBufferManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/CallbackArray.h"
@@ -197,6 +198,7 @@ bool CleanupEngineGraphics()
     using namespace EngineInitializationDetail;
     if (!g_GraphicsInitialized)
         return true;
+    ReleaseSkyboxBuffers();
     Shader::UnloadDefaultShaders();
     if (BuiltinResourceManager* resources = GetBuiltinResourceManager())
         resources->UnloadAllResources();

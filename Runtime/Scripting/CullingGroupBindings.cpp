@@ -1,7 +1,12 @@
-// The natives of OndrelEngine.CullingGroup's release: the managed object's first field holds
-// its engine group. Dispose runs on the main thread; FinalizerFailure on the finaliser thread,
-// where the group may still be in use by main-thread culling, so it only reports the missing
-// Dispose, detaches the group and queues its destruction for the main thread.
+// The natives of OndrelEngine.CullingGroup: the managed object's first field holds its engine
+// group. Init makes and registers the group, the setters hand it the target camera and the
+// script's sphere array with its count. Dispose runs on the main thread; FinalizerFailure on the
+// finaliser thread, where the group may still be in use by main-thread culling, so it only
+// reports the missing Dispose, detaches the group and queues its destruction for the main thread.
+#include <algorithm>
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -34,6 +39,59 @@ CullingGroup* DetachCullingGroup(ScriptingObjectPtr self)
     return group;
 }
 
+CullingGroup& GroupOrRaise(ScriptingObjectPtr self)
+{
+    if (self == nullptr)
+        Scripting::RaiseNullExceptionObject(self);
+    CullingGroup* group = static_cast<CullingGroup*>(Scripting::GetNativePtrFromWrapper(self));
+    if (group == nullptr)
+        Scripting::RaiseNullExceptionObject(self);
+    return *group;
+}
+
+// A new registered group held by the managed object through a weak handle, so that a group the
+// script drops can still be finalised.
+void CullingGroup_Init(ScriptingObjectPtr self)
+{
+    if (self == nullptr)
+        Scripting::RaiseNullExceptionObject(self);
+    CullingGroup* group = ONDREL_NEW(CullingGroup, kMemCulling)();
+    group->GetManagedObject().AcquireWeak(self);
+    CullingGroupRegister(group, true);
+    Scripting::SetCachedNativePtr(self, group);
+}
+
+ScriptingObjectPtr CullingGroup_get_targetCamera(ScriptingObjectPtr self)
+{
+    Object* camera = Object::IDToPointer(GroupOrRaise(self).GetTargetCamera());
+    return camera != nullptr && camera->IsDerivedFrom(&ClassType::Camera) ? Scripting::WrapperOrNull(camera) : nullptr;
+}
+
+void CullingGroup_set_targetCamera(ScriptingObjectPtr self, ScriptingObjectPtr camera)
+{
+    CullingGroup& group = GroupOrRaise(self);
+    Camera* native = Scripting::NativeOrNull<Camera>(camera);
+    group.SetTargetCamera(native != nullptr ? native->GetInstanceID() : 0);
+}
+
+// The group reads the script's array in place (the managed side keeps it alive); a null array
+// leaves no spheres to evaluate.
+void CullingGroup_SetBoundingSpheres(ScriptingObjectPtr self, ScriptingArrayPtr spheres)
+{
+    CullingGroup& group = GroupOrRaise(self);
+    const size_t length = Scripting::GetArrayLengthOrZero(spheres);
+    const float* data = length != 0 ? static_cast<const float*>(Scripting::GetArrayElementAddress(spheres, 0, 4 * sizeof(float))) : nullptr;
+    group.SetSpheres(data, static_cast<int>(std::min<size_t>(length, 0x7FFFFFFF)));
+}
+
+void CullingGroup_SetBoundingSphereCount(ScriptingObjectPtr self, int32_t count)
+{
+    CullingGroup& group = GroupOrRaise(self);
+    if (count < 0)
+        Scripting::RaiseArgumentException("Invalid sphere count %d: it must not be negative", count);
+    group.SetSphereCount(count);
+}
+
 void CullingGroup_Dispose(ScriptingObjectPtr self)
 {
     if (CullingGroup* group = DetachCullingGroup(self))
@@ -64,6 +122,15 @@ void SendCullingGroupEventsToScript(CullingGroup& group, const void* events, int
 const bool kCullingGroupSenderInstalled = (SetCullingGroupEventSender(&SendCullingGroupEventsToScript), true);
 } // namespace CullingGroupBindings
 
+ONDREL_INTERNAL_CALL_REGISTRATION(Register_CullingGroup_Init, "OndrelEngine.CullingGroup::Init", &CullingGroupBindings::CullingGroup_Init);
+ONDREL_INTERNAL_CALL_REGISTRATION(Register_CullingGroup_get_targetCamera, "OndrelEngine.CullingGroup::get_targetCamera",
+    &CullingGroupBindings::CullingGroup_get_targetCamera);
+ONDREL_INTERNAL_CALL_REGISTRATION(Register_CullingGroup_set_targetCamera, "OndrelEngine.CullingGroup::set_targetCamera",
+    &CullingGroupBindings::CullingGroup_set_targetCamera);
+ONDREL_INTERNAL_CALL_REGISTRATION(Register_CullingGroup_SetBoundingSpheres, "OndrelEngine.CullingGroup::SetBoundingSpheres",
+    &CullingGroupBindings::CullingGroup_SetBoundingSpheres);
+ONDREL_INTERNAL_CALL_REGISTRATION(Register_CullingGroup_SetBoundingSphereCount, "OndrelEngine.CullingGroup::SetBoundingSphereCount",
+    &CullingGroupBindings::CullingGroup_SetBoundingSphereCount);
 ONDREL_INTERNAL_CALL_REGISTRATION(Register_CullingGroup_Dispose, "OndrelEngine.CullingGroup::Dispose", &CullingGroupBindings::CullingGroup_Dispose);
 ONDREL_INTERNAL_CALL_REGISTRATION(Register_CullingGroup_FinalizerFailure, "OndrelEngine.CullingGroup::FinalizerFailure",
     &CullingGroupBindings::CullingGroup_FinalizerFailure);

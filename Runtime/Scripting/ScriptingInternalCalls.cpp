@@ -168,6 +168,11 @@
     X("OndrelEngine.Component", "get_gameObject") \
     X("OndrelEngine.Component", "get_transform") \
     X("OndrelEngine.Coroutine", "ReleaseCoroutine") \
+    X("OndrelEngine.CullingGroup", "Init") \
+    X("OndrelEngine.CullingGroup", "get_targetCamera") \
+    X("OndrelEngine.CullingGroup", "set_targetCamera") \
+    X("OndrelEngine.CullingGroup", "SetBoundingSpheres") \
+    X("OndrelEngine.CullingGroup", "SetBoundingSphereCount") \
     X("OndrelEngine.CullingGroup", "Dispose") \
     X("OndrelEngine.CullingGroup", "FinalizerFailure") \
     X("OndrelEngine.Cursor", "get_lockState") \

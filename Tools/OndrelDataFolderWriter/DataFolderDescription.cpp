@@ -67,6 +67,7 @@ constexpr DescriptionVerb kDescriptionVerbs[] = {
     {"event", true, 2, 3, 0, "<time> <function> [<text>]"},
     {"legacy", true, 1, 1, 0, "<wrap mode>"},
     {"generic", true, 0, 0, 0, ""},
+    {"manager", false, 1, 1, 1, "<Class>"},
     {"shader", false, 1, 1, 1, "<name>"},
     {"texture", false, 2, 2, 2, "<name> <png>"},
     {"mesh", false, 2, 2, 2, "<name> <built-in mesh>"},
@@ -108,6 +109,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
     bool clipOpen = false;
     bool resourceOpen = false;
     bool materialOpen = false;
+    bool managerOpen = false;
     while (std::getline(lines, line))
     {
         ++number;
@@ -257,6 +259,20 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
             description.scenes.back().clips.back().keys.push_back(key);
             continue;
         }
+        if (indented && managerOpen)
+        {
+            if (name != "field")
+            {
+                fail("\"" + name + "\" belongs to an object, and a manager precedes it");
+                continue;
+            }
+            StoredFieldValue field;
+            field.path = words[1];
+            field.values.assign(words.begin() + 2, words.end());
+            field.line = number;
+            description.scenes.back().managers.back().fields.push_back(field);
+            continue;
+        }
         if (indented && resourceOpen)
         {
             if (name != "field")
@@ -332,6 +348,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
         clipOpen = false;
         resourceOpen = false;
         materialOpen = false;
+        managerOpen = false;
         if (name == "shader" || name == "texture" || name == "mesh" || name == "material" || name == "sprite" || name == "atlas")
         {
             if (description.scenes.empty())
@@ -423,7 +440,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
             if (known)
                 fail("the scene \"" + words[1] + "\" is described twice");
             else
-                description.scenes.push_back({words[1], {}, {}, {}, {}, {}, {}});
+                description.scenes.push_back({words[1], {}, {}, {}, {}, {}, {}, {}});
         }
         else if (name == "object")
         {
@@ -454,6 +471,19 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
             }
             scene.objects.push_back(object);
             objectOpen = true;
+        }
+        else if (name == "manager")
+        {
+            if (description.scenes.empty())
+            {
+                fail("a manager needs a \"scene\" line before it");
+                continue;
+            }
+            DescribedComponent manager;
+            manager.className = words[1];
+            manager.line = number;
+            description.scenes.back().managers.push_back(manager);
+            managerOpen = true;
         }
         else if (name == "asset")
             description.assets.push_back({words[1], words[2]});

@@ -67,6 +67,10 @@
 //                                         while it is not, each without exit time and fading for
 //                                         that many seconds; each state plays a clip of the scene
 //                                         when two are named; names are kept by their CRC-32
+//   manager <Class>                       a scene settings manager of the last scene (a level
+//                                         manager such as RenderSettings), stored with the scene
+//                                         in place of the one the player makes at its defaults
+//     field <name> <value>...             a stored field of the manager, as for a component
 //   shader <name>                         a stored shader of the last scene: the asset baker's shader
 //                                         of that name ("Standard"; the baker's shaders.txt)
 //   texture <name> <png>                  a stored texture of the last scene: the picture (a path
@@ -111,8 +115,8 @@
 //                                         scene's resource file ("level<n>.resource")
 //
 // The indented statements belong to the last "object" ("key" to the last "clip", "float", "color"
-// and "texture" to the last "material", "field" to the last "resource" when one follows the
-// object). Single-threaded (a tool).
+// and "texture" to the last "material", "field" to the last "resource" or "manager" when one
+// follows the object). Single-threaded (a tool).
 #pragma once
 
 #include <string>
@@ -244,6 +248,7 @@ struct DescribedScene
     std::vector<DescribedAvatar> avatars;
     std::vector<DescribedController> controllers;
     std::vector<DescribedStoredAsset> storedAssets;
+    std::vector<DescribedComponent> managers; // the scene's settings managers with their fields
 };
 
 struct DescribedSetting

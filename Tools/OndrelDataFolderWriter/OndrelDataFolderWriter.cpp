@@ -1567,6 +1567,21 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
             member(*made);
         }
     }
+    // The scene's settings managers: the loader takes a stored one in place of its default.
+    for (const DescribedComponent& described : scene.managers)
+    {
+        const TypeRecord* type = GetTypeManager()->FindTypeByName(described.className.c_str());
+        Object* manager = type != nullptr && type->IsDerivedFrom(&ClassType::LevelGameManager) && !type->isAbstract
+            ? MakeStoredObject(described.className.c_str())
+            : nullptr;
+        if (manager == nullptr)
+        {
+            errors.push_back(source + ":" + std::to_string(described.line) + ": \"" + described.className + "\" is not a scene settings manager of this build");
+            continue;
+        }
+        manager->Reset();
+        file.Add(*manager, nextPathID++, &described.fields, described.className);
+    }
     std::map<std::string, AnimationClip*> clips;
     for (const DescribedClip& described : scene.clips)
         if (AnimationClip* clip = BuildClip(described, source, errors))

@@ -383,7 +383,10 @@ grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "
 # captures the scene's ambient lighting.
 expect_line "$out" "Darkroom: at update 5 the blur is on, the vignette is on; centre 0.80 0.80 0.80, corner "
 expect_line "$out" ", corner darker yes"
-expect_line "$out" "Stylist: applied Dusk; background 0.20 0.30 0.40 0.00, environment EnvironmentMaterial 0.30 0.50 0.70 1.00; ambient captured: mode 0, intensity 1.00, sky "
+# The periscope clears with the scene's six-sided sky: looking down, its texture's centre is the
+# white floor face in the sky's pale blue tint.
+expect_line "$out" "Periscope: the sky read back at the texture's centre 0.501960814 0.701960802 1 1"
+expect_line "$out" "Stylist: applied Dusk; background 0.20 0.30 0.40 0.00, environment EnvironmentMaterial 0.30 0.50 0.70 1.00; ambient captured: mode 3, intensity 1.00, sky "
 # The pennant's sprite is packed into the atlas "ui" and keeps no texture of its own: the atlas
 # manager asks for the atlas once the scene has loaded, before the first update, the Loft's script
 # answers with the stored atlas, the manager binds the waiting sprite to it and reports the
@@ -950,6 +953,11 @@ expect_bad_description collider-field-type "$scene
 expect_bad_description collider-field-name "$scene
   component CapsuleCollider
     field m_Size 1 1 1" "$work/collider-field-name.txt:4: field m_Size: no stored field is named m_Size"
+expect_bad_description not-a-scene-manager "$scene
+manager TimeManager" "$work/not-a-scene-manager.txt:3: \"TimeManager\" is not a scene settings manager of this build"
+expect_bad_description manager-field-name "$scene
+manager RenderSettings
+  field m_Skybox none" "$work/manager-field-name.txt:4: field m_Skybox: no stored field is named m_Skybox"
 expect_bad_description unknown-tag "$scene
   tag Sidekick" "$work/unknown-tag.txt:3: \"Sidekick\" is not a tag the tag manager knows"
 expect_bad_description key-without-clip "$scene

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "Managed/OndrelEngine/CoreModule/Camera.h"
 #include "Platform/ManagedRuntime/InternalCallRegistry.h"
 
 namespace OndrelEngine
@@ -30,6 +31,40 @@ void ReleaseThenBaseFinalizer(Release release, BaseFinalizer baseFinalizer)
     baseFinalizer();
 }
 } // namespace
+
+void CullingGroup::ctor()
+{
+    Base::ctor();
+    Init();
+}
+
+void CullingGroup::Init()
+{
+    MR_ICALL("OndrelEngine.CullingGroup::Init()", void (*)(CullingGroupRef))(CullingGroupRef(this));
+}
+
+mr::Ref<Camera> CullingGroup::get_targetCamera()
+{
+    return MR_ICALL("OndrelEngine.CullingGroup::get_targetCamera()", mr::Ref<Camera> (*)(CullingGroupRef))(CullingGroupRef(this));
+}
+
+void CullingGroup::set_targetCamera(mr::Ref<Camera> value)
+{
+    MR_ICALL("OndrelEngine.CullingGroup::set_targetCamera(OndrelEngine.Camera)", void (*)(CullingGroupRef, mr::Ref<Camera>))(
+        CullingGroupRef(this), value);
+}
+
+void CullingGroup::SetBoundingSpheres(mr::Array<BoundingSphere> array)
+{
+    MR_ICALL("OndrelEngine.CullingGroup::SetBoundingSpheres(OndrelEngine.BoundingSphere[])",
+        void (*)(CullingGroupRef, mr::Array<BoundingSphere>))(CullingGroupRef(this), array);
+    m_BoundingSpheres = array;
+}
+
+void CullingGroup::SetBoundingSphereCount(int32_t count)
+{
+    MR_ICALL("OndrelEngine.CullingGroup::SetBoundingSphereCount(System.Int32)", void (*)(CullingGroupRef, int32_t))(CullingGroupRef(this), count);
+}
 
 void CullingGroup::Dispose()
 {
@@ -90,6 +125,14 @@ void Gradient::Cleanup()
 }
 } // namespace OndrelEngine
 
+MR_DESCRIBE_VALUE(OndrelEngine::BoundingSphere, c)
+{
+    c.Name(OndrelEngine::kCoreModuleAssembly, "OndrelEngine", "BoundingSphere");
+    MR_FIELD(c, position, mr::Public);
+    MR_FIELD(c, radius, mr::Public);
+    MR_CTOR(c, ctor);
+}
+
 MR_DESCRIBE_VALUE(OndrelEngine::CullingGroupEvent, c)
 {
     c.Name(OndrelEngine::kCoreModuleAssembly, "OndrelEngine", "CullingGroupEvent");
@@ -114,6 +157,13 @@ MR_DESCRIBE(OndrelEngine::CullingGroup, c)
     c.Name(OndrelEngine::kCoreModuleAssembly, "OndrelEngine", "CullingGroup").Sealed().HasFinalizer().Nested<CullingGroup::StateChanged>();
     MR_FIELD(c, m_Ptr, mr::Internal);
     MR_FIELD(c, m_OnStateChanged, mr::Private);
+    MR_FIELD(c, m_BoundingSpheres, mr::Private);
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Init, mr::Private);
+    MR_PROPERTY(c, onStateChanged);
+    MR_PROPERTY(c, targetCamera);
+    MR_METHOD(c, SetBoundingSpheres, mr::Public);
+    MR_METHOD(c, SetBoundingSphereCount, mr::Public);
     MR_METHOD(c, Dispose, mr::Public);
     MR_METHOD(c, FinalizerFailure, mr::Private);
     MR_STATIC_METHOD(c, SendEvents, mr::Private);

@@ -1,17 +1,33 @@
 // OndrelEngine.CullingGroup (the owner of an engine culling group through a raw pointer, told of
-// visibility and distance-band changes of its spheres) with its event record CullingGroupEvent
-// and delegate type CullingGroup/StateChanged; and OndrelEngine.Gradient (the owner of an engine
+// visibility and distance-band changes of its spheres) with its sphere record BoundingSphere, its
+// event record CullingGroupEvent and delegate type CullingGroup/StateChanged; and OndrelEngine.Gradient (the owner of an engine
 // colour gradient). A culling group must be disposed on the main thread; its finaliser only
 // reports a missing Dispose and hands the release to the main thread. Main thread, except the
 // finalisers.
 #pragma once
 
 #include "Managed/OndrelEngine/CoreModule/CoreModuleAssembly.h"
+#include "Managed/OndrelEngine/CoreModule/Math/Vector3.h"
 #include "Platform/ManagedRuntime/ClassBuilder.h"
 #include "Platform/ManagedRuntime/Delegate.h"
 
 namespace OndrelEngine
 {
+class Camera;
+
+// A sphere a culling group watches: centre and radius, the four floats the engine reads.
+struct BoundingSphere
+{
+    using Self = BoundingSphere;
+    Vector3 position;
+    float radius = 0.0f;
+
+    constexpr BoundingSphere() = default;
+    constexpr BoundingSphere(Vector3 inPosition, float inRadius) : position(inPosition), radius(inRadius) {}
+    void ctor(Vector3 inPosition, float inRadius) { position = inPosition; radius = inRadius; }
+};
+static_assert(sizeof(BoundingSphere) == 16, "the engine reads four floats a sphere");
+
 // 8 bytes: the sphere's index, its previous and current state (bit 7 visible, bits 0-6 band).
 struct CullingGroupEvent
 {
@@ -42,6 +58,22 @@ public:
 
     mr::IntPtr m_Ptr;                        // the engine group, zero once disposed
     mr::Ref<StateChanged> m_OnStateChanged;  // may be null
+    mr::Array<BoundingSphere> m_BoundingSpheres; // kept alive here: the engine reads it in place
+
+    // A new engine group, registered with the engine's list.
+    void ctor();
+    void Init();
+
+    mr::Ref<StateChanged> get_onStateChanged() { return m_OnStateChanged; }
+    void set_onStateChanged(mr::Ref<StateChanged> value) { m_OnStateChanged = value; }
+    // The camera whose culling decides visibility (null: none).
+    mr::Ref<Camera> get_targetCamera();
+    void set_targetCamera(mr::Ref<Camera> value);
+    // The spheres to watch, read in place until the next call; the count in use is set apart
+    // and never reaches past the array.
+    void SetBoundingSpheres(mr::Array<BoundingSphere> array);
+    // ArgumentException for a negative count.
+    void SetBoundingSphereCount(int32_t count);
 
     // Releases the engine group; a second call does nothing.
     void Dispose();

@@ -4,11 +4,25 @@
 #include <cmath>
 #include <utility>
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lighting/ForwardLights.h"
 #include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Lighting/ReflectionProbes.h"
+#include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/StereoSupport.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPass.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/SubShader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -94,6 +108,101 @@ void SkyboxHorizonPass(const dynamic_array<Vector3f>& in, dynamic_array<Vector3f
             SkyboxEmit(out, n, p, q);
         }
     }
+}
+
+// The sphere's vertex: position, white colour and the position again as a 3-component coordinate.
+struct SkyboxSphereVertex
+{
+    Vector3f position;
+    uint32_t color;
+    Vector3f uv;
+};
+static_assert(sizeof(SkyboxSphereVertex) == 28, "a sphere vertex is 28 bytes");
+
+// The two vertex buffers of the device generation that made them.
+struct SkyboxBuffers
+{
+    GfxBuffer* cube = nullptr;
+    GfxBuffer* sphere = nullptr;
+    int sphereVertexCount = 0;
+    uint32_t generation = 0;
+};
+SkyboxBuffers g_SkyboxBuffers;
+
+MeshVertexFormat* GetSkyboxVertexFormat(int uvDimension)
+{
+    ChannelInfoArray layout{};
+    layout[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    layout[kShaderChannelColor] = ChannelInfo{0, 12, kVertexFormatColor, 4};
+    layout[kShaderChannelTexCoord0] = ChannelInfo{0, 16, kVertexFormatFloat, static_cast<uint8_t>(uvDimension)};
+    return GetMeshVertexFormatManager().GetMeshVertexFormat(layout);
+}
+
+GfxBuffer* MakeSkyboxBuffer(GfxDevice& device, const void* data, size_t size, uint32_t stride)
+{
+    GfxBufferDesc desc;
+    desc.size = size;
+    desc.target = kGfxBufferTargetVertex;
+    desc.usage = kGfxBufferUsageStatic;
+    desc.stride = stride;
+    return device.CreateBuffer(desc, data, 0);
+}
+
+// The buffers for this device; made on first use, and again after the device was replaced (an
+// earlier device's buffers went with it).
+SkyboxBuffers& GetSkyboxBuffers(GfxDevice& device)
+{
+    SkyboxBuffers& b = g_SkyboxBuffers;
+    const uint32_t generation = GetGfxDeviceGeneration();
+    if (b.generation != generation)
+        b = SkyboxBuffers{nullptr, nullptr, b.sphereVertexCount, generation};
+    if (b.cube == nullptr)
+        b.cube = MakeSkyboxBuffer(device, GetSkyboxCubeVertices(), sizeof(SkyboxCubeVertex) * kSkyboxCubeVertexCount, sizeof(SkyboxCubeVertex));
+    if (b.sphere == nullptr)
+    {
+        dynamic_array<Vector3f> positions(kMemTempAlloc);
+        TessellateSkyboxSphere(positions);
+        dynamic_array<SkyboxSphereVertex> vertices(kMemTempAlloc);
+        vertices.reserve(positions.size());
+        for (const Vector3f& p : positions)
+            vertices.push_back(SkyboxSphereVertex{p, kSkyboxWhite, p});
+        b.sphere = MakeSkyboxBuffer(device, vertices.data(), sizeof(SkyboxSphereVertex) * vertices.size(), sizeof(SkyboxSphereVertex));
+        b.sphereVertexCount = static_cast<int>(vertices.size());
+    }
+    return b;
+}
+
+// A pass the material skips: its light mode's tag is among the material's disabled passes.
+bool IsSkyboxPassSkipped(const Material& material, const ShaderPass& pass)
+{
+    const SharedMaterialData* data = material.GetSharedMaterialDataPeek();
+    if (data == nullptr || data->disabledPasses.empty())
+        return false;
+    const int mode = pass.GetLightMode();
+    if (mode < 0 || mode >= kShaderPassTypeCount)
+        return false;
+    for (int32_t tag : data->disabledPasses)
+        if (tag == g_ShaderPassTypeTags[mode])
+            return true;
+    return false;
+}
+
+void DrawSkyboxRange(GfxDevice& device, Material& material, int passIndex, int subShaderIndex, SkyboxApplyPass applyPass,
+    ShaderPassContext& passContext, GfxBuffer* buffer, MeshVertexFormat* format, uint32_t stride, uint32_t firstVertex,
+    uint32_t vertexCount, SkyboxDrawStats& stats)
+{
+    const int channels = applyPass(material, passIndex, subShaderIndex, passContext);
+    if (channels < 0 || buffer == nullptr || format == nullptr)
+        return;
+    const ShaderChannelMask requested = static_cast<ShaderChannelMask>(channels);
+    VertexStreamSource stream{buffer, stride};
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangles;
+    range.firstVertex = firstVertex;
+    range.vertexCount = vertexCount;
+    device.DrawBuffers(nullptr, 0, &stream, 1, &range, 1, format->GetVertexDeclaration(requested, nullptr, false), requested);
+    ++stats.draws;
+    stats.vertices += static_cast<int>(vertexCount);
 }
 
 void SetSkyboxBuiltinVector(GfxDevice& device, const char* name, float x, float y, float z, float w)
@@ -186,4 +295,135 @@ Matrix4x4f GetSkyboxProjectionMatrix(const Matrix4x4f& projection, float nearPri
     m[11] = -1.0f;
     m[14] = nearPrime * (e - 2.0f);
     return m;
+}
+
+int ApplySkyboxPass(Material& material, int passIndex, int subShaderIndex, ShaderPassContext& passContext)
+{
+    return material.SetPass(passIndex, passContext, subShaderIndex);
+}
+
+int GetSkyboxSphereVertexCount()
+{
+    if (g_SkyboxBuffers.sphereVertexCount == 0)
+    {
+        dynamic_array<Vector3f> positions(kMemTempAlloc);
+        TessellateSkyboxSphere(positions);
+        g_SkyboxBuffers.sphereVertexCount = static_cast<int>(positions.size());
+    }
+    return g_SkyboxBuffers.sphereVertexCount;
+}
+
+void ReleaseSkyboxBuffers()
+{
+    SkyboxBuffers& b = g_SkyboxBuffers;
+    GfxDevice* device = IsGfxDeviceCreated() ? GetUncheckedGfxDevice() : nullptr;
+    if (device != nullptr && b.generation == GetGfxDeviceGeneration())
+    {
+        if (b.cube != nullptr)
+            device->DeleteBuffer(b.cube);
+        if (b.sphere != nullptr)
+            device->DeleteBuffer(b.sphere);
+    }
+    b.cube = nullptr;
+    b.sphere = nullptr;
+}
+
+SkyboxDrawStats RenderSkybox(Material* material, Camera& camera, SkyboxApplyPass applyPass)
+{
+    SkyboxDrawStats stats;
+    GfxDevice* device = GetGfxDevice();
+    ShaderPassContext* passContext = GetSharedPassContext();
+    if (material == nullptr || device == nullptr || passContext == nullptr)
+        return stats;
+    if (applyPass == nullptr)
+        applyPass = &ApplySkyboxPass;
+
+    const Matrix4x4f savedView = device->GetViewMatrix();
+    const Matrix4x4f savedProjection = device->GetProjectionMatrix();
+    const Matrix4x4f savedWorld = device->GetWorldMatrix();
+
+    const Vector3f position = camera.GetPosition();
+    const float farPlane = camera.GetFar();
+    const bool stereo = camera.GetStereoEnabled() && GetVRDevice() != nullptr;
+    if (stereo)
+    {
+        // The cube's corners just inside the far plane; the eyes' projections stay.
+        const float scale = farPlane * 0.99f * 0.57735026f;
+        Matrix4x4f world;
+        world.SetTranslate(position);
+        world.Scale(Vector3f(scale, scale, scale));
+        device->SetWorldMatrix(world);
+    }
+    else
+    {
+        device->SetWorldMatrix(GetSkyboxWorldMatrix(position, farPlane));
+        const float nearPrime = camera.GetNear() * 0.01f;
+        const float epsilonFactor = 1.0f;
+        auto infinite = [&](const Matrix4x4f& base) { return GetSkyboxProjectionMatrix(base, nearPrime, epsilonFactor); };
+        if (device->GetSinglePassStereo() != 0)
+        {
+            for (int eye = 0; eye < 2; ++eye)
+            {
+                Matrix4x4f eyeProjection;
+                camera.GetStereoProjectionMatrixWithNear(eye, eyeProjection, nearPrime);
+                device->SetStereoMatrix(eye, kStereoMatrixProjection, infinite(eyeProjection));
+                device->SetStereoMatrix(eye, kStereoMatrixView, camera.GetStereoViewMatrix(eye));
+            }
+        }
+        else
+        {
+            Matrix4x4f base;
+            if (camera.GetOrthographic())
+                base.SetIdentity();
+            else
+                camera.CalculateProjectionMatrix(base, nearPrime, farPlane, camera.GetFov(), camera.GetAspect());
+            device->SetProjectionMatrix(infinite(base));
+            device->UpdateViewProjectionMatrix();
+        }
+    }
+
+    RenderSettings* settings = GetRenderSettings();
+    SetupSkyboxLighting(*device, settings != nullptr ? settings->GetSun() : nullptr, GetReflectionProbeRenderingCount() != 0);
+
+    Shader* shader = material->GetShader();
+    const RuntimeShader* form = shader != nullptr ? shader->GetRuntimeShaderConst() : nullptr;
+    const int subShaderIndex = form != nullptr ? form->GetActiveSubShaderIndex() : 0;
+    const SubShader* subShader = form != nullptr ? form->GetSubShader(subShaderIndex) : nullptr;
+    SkyboxBuffers& buffers = GetSkyboxBuffers(*device);
+    if (subShader != nullptr)
+    {
+        if (material->GetPassCount() == 6)
+        {
+            MeshVertexFormat* format = GetSkyboxVertexFormat(2);
+            for (int face = 0; face < 6; ++face)
+            {
+                const ShaderPass* pass = subShader->GetPass(face);
+                if (pass == nullptr || IsSkyboxPassSkipped(*material, *pass))
+                    continue;
+                DrawSkyboxRange(*device, *material, face, subShaderIndex, applyPass, *passContext, buffers.cube, format, sizeof(SkyboxCubeVertex),
+                    static_cast<uint32_t>(6 * face), 6, stats);
+            }
+        }
+        else
+        {
+            MeshVertexFormat* format = GetSkyboxVertexFormat(3);
+            for (int p = 0; p < subShader->GetPassCount(); ++p)
+            {
+                const ShaderPass* pass = subShader->GetPass(p);
+                if (pass == nullptr || IsSkyboxPassSkipped(*material, *pass))
+                    continue;
+                const int mode = pass->GetLightMode();
+                if (mode != kPassLightModeAlways && mode != kPassLightModeVertex && mode != kPassLightModeForwardBase)
+                    continue;
+                DrawSkyboxRange(*device, *material, p, subShaderIndex, applyPass, *passContext, buffers.sphere, format, sizeof(SkyboxSphereVertex), 0,
+                    static_cast<uint32_t>(buffers.sphereVertexCount), stats);
+            }
+        }
+    }
+
+    device->SetWorldMatrix(savedWorld);
+    device->SetViewMatrix(savedView);
+    device->SetProjectionMatrix(savedProjection);
+    device->UpdateViewProjectionMatrix();
+    return stats;
 }

@@ -7,8 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Camera/Lighting/Skybox.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPass.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/SubShader.h"
+#include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
 namespace
@@ -147,5 +157,108 @@ TEST(Skybox, LightingWithoutASunAndMatrices)
     EXPECT_EQ(infinite[11], -1.0f);
     EXPECT_FLOAT_EQ(infinite[14], 0.003f * (e - 2.0f));
     EXPECT_EQ(infinite[0], projection[0]);
+}
+
+// The passes a sky draw applied, in order (the hook stands in for the GPU programs).
+std::vector<int> g_SkyboxAppliedPasses;
+int RecordSkyboxPass(Material&, int passIndex, int, ShaderPassContext&)
+{
+    g_SkyboxAppliedPasses.push_back(passIndex);
+    return static_cast<int>(kShaderChannelMaskVertex | kShaderChannelMaskTexCoord0);
+}
+
+class SkyboxDraws : public CameraTest::CameraFixture
+{
+protected:
+    void SetUp() override
+    {
+        CameraFixture::SetUp();
+        if (GetPropertyNameRegistry() == nullptr)
+        {
+            InitializePropertyNames(nullptr);
+            m_MadeNames = true;
+        }
+        if (GetShaderTagRegistry() == nullptr)
+        {
+            InitShaderTags();
+            m_MadeTags = true;
+        }
+        if (GetSharedPassContext() == nullptr)
+        {
+            InitSharedPassContext();
+            m_MadeContext = true;
+        }
+        m_SavedDevice = SetGfxDevice(&m_Device);
+        g_SkyboxAppliedPasses.clear();
+    }
+    void TearDown() override
+    {
+        ReleaseSkyboxBuffers();
+        for (Object* o : m_Objects)
+            DestroyObjectHighLevel(o, true);
+        SetGfxDevice(m_SavedDevice);
+        if (m_MadeContext)
+            CleanupSharedPassContext();
+        if (m_MadeTags)
+            CleanupShaderTags();
+        CameraFixture::TearDown();
+        if (m_MadeNames)
+            CleanupPropertyNames(nullptr);
+        g_SkyboxAppliedPasses.clear();
+    }
+    // A material over one subshader of passes with these light-mode tags ("" for none).
+    Material* MakeMaterial(const std::vector<const char*>& lightModes)
+    {
+        Shader* shader = static_cast<Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemManager, kCreateObjectDefault));
+        RuntimeShader* form = ONDREL_NEW(RuntimeShader, kMemShader)();
+        SubShader* sub = ONDREL_NEW(SubShader, kMemShader)();
+        for (const char* mode : lightModes)
+        {
+            ShaderPass* pass = ONDREL_NEW(ShaderPass, kMemShader)(ShaderPass::kKindNormal);
+            if (mode[0] != 0)
+                pass->GetTags()[GetShaderTagID("LightMode")] = GetShaderTagID(mode);
+            pass->ClassifyLightMode();
+            sub->AddPass(pass);
+        }
+        form->AddSubShader(sub);
+        shader->SetRuntimeShader(form);
+        form->Resolve(shader);
+        m_Objects.push_back(shader);
+        Material* material = Material::CreateMaterial(shader, 0);
+        m_Objects.insert(m_Objects.begin(), material);
+        return material;
+    }
+
+    RecordingGfxDevice m_Device;
+    GfxDevice* m_SavedDevice = nullptr;
+    std::vector<Object*> m_Objects;
+    bool m_MadeNames = false, m_MadeTags = false, m_MadeContext = false;
+};
+
+TEST_F(SkyboxDraws, SixPassesDrawTheCubeFacesAndOtherShadersTheSpherePerQualifyingPass)
+{
+    Camera* camera = MakeCamera("sky", 0.0f, Vector3f(1.0f, 2.0f, 3.0f));
+    camera->SetFar(1000.0f);
+    m_Device.SetProjectionMatrix(MathConstants::Identity4x4());
+    const Matrix4x4f savedProjection = m_Device.GetProjectionMatrix();
+
+    EXPECT_EQ(RenderSkybox(nullptr, *camera, &RecordSkyboxPass).draws, 0) << "no material, no sky";
+
+    const SkyboxDrawStats six = RenderSkybox(MakeMaterial({"", "", "", "", "", ""}), *camera, &RecordSkyboxPass);
+    EXPECT_EQ(six.draws, 6);
+    EXPECT_EQ(six.vertices, 36);
+    EXPECT_EQ(g_SkyboxAppliedPasses, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_TRUE(CompareApproximately(m_Device.GetProjectionMatrix(), savedProjection, 1e-6f)) << "the device's matrices are put back";
+
+    // Light modes 0 (none), 1 (Vertex) and 4 (ForwardBase) draw; ShadowCaster and ForwardAdd do not.
+    g_SkyboxAppliedPasses.clear();
+    const SkyboxDrawStats five = RenderSkybox(MakeMaterial({"", "ShadowCaster", "Vertex", "ForwardAdd", "ForwardBase"}), *camera, &RecordSkyboxPass);
+    EXPECT_EQ(g_SkyboxAppliedPasses, (std::vector<int>{0, 2, 4}));
+    EXPECT_EQ(five.draws, 3);
+    EXPECT_EQ(five.vertices, 3 * GetSkyboxSphereVertexCount());
+    EXPECT_EQ(GetSkyboxSphereVertexCount(), 3 * CountSphereTriangles());
+
+    // A pass that cannot be applied draws nothing.
+    EXPECT_EQ(RenderSkybox(MakeMaterial({"", "", "", "", "", ""}), *camera, [](Material&, int, int, ShaderPassContext&) { return -1; }).draws, 0);
 }
 } // namespace

@@ -329,23 +329,30 @@ TEST(GISceneMapping, StoredFormReadsInOrderAndIsCheckedAfterRead)
     EXPECT_EQ(read.mapping.FindRendererInformation(300)->systemId, 0);
     EXPECT_EQ(read.mapping.FindRendererInformation(101)->systemId, 1);
 
-    // Each cross-index out of its array makes the read mapping empty, with one message.
+    // A record whose cross-index lies outside its array is dropped with those that named it, the
+    // others renumbered; one message per read names what went.
     struct Case
     {
         const char* name;
         void (*spoil)(GISceneMapping&);
+        Expected expected;
+        std::vector<int32_t> foundRenderers;
     };
+    const Expected secondSystemGone{{0}, {0}, {0}, {0}, {}, 1};
+    const Expected firstSystemGone{{0}, {0}, {0}, {0}, {0}, 1};
+    const Expected terrainGone{{0, 1}, {0, 1}, {0, 1}, {0, 1}, {}, 1};
     const Case cases[] = {
-        {"systemId", [](GISceneMapping& m) { m.GetRenderers()[1].systemId = 2; }},
-        {"negative systemId", [](GISceneMapping& m) { m.GetRenderers()[1].systemId = -1; }},
-        {"rendererSize", [](GISceneMapping& m) { m.GetSystems()[1].rendererSize = 2; }},
-        {"rendererIndex", [](GISceneMapping& m) { m.GetSystems()[0].rendererIndex = 0xFFFFFFFFu; }},
-        {"atlasIndex", [](GISceneMapping& m) { m.GetSystems()[0].atlasIndex = 2; }},
-        {"atlasIndex below -1", [](GISceneMapping& m) { m.GetSystems()[0].atlasIndex = -2; }},
-        {"atlas firstSystemId", [](GISceneMapping& m) { m.GetSystemAtlases()[1].firstSystemId = 2; }},
-        {"terrain firstSystemId", [](GISceneMapping& m) { m.GetTerrainChunks()[0].firstSystemId = -1; }},
-        {"terrain chunks", [](GISceneMapping& m) { m.GetTerrainChunks()[0].numChunksInX = 2; }},
-        {"terrain without chunks", [](GISceneMapping& m) { m.GetTerrainChunks()[0].numChunksInY = 0; }},
+        {"systemId", [](GISceneMapping& m) { m.GetRenderers()[1].systemId = 2; }, {{0}, {0, 1}, {0, 1}, {0, 1}, {1}, 1}, {100}},
+        {"negative systemId", [](GISceneMapping& m) { m.GetRenderers()[1].systemId = -1; }, {{0}, {0, 1}, {0, 1}, {0, 1}, {1}, 1}, {100}},
+        {"rendererSize", [](GISceneMapping& m) { m.GetSystems()[1].rendererSize = 2; }, secondSystemGone, {100}},
+        {"rendererIndex", [](GISceneMapping& m) { m.GetSystems()[0].rendererIndex = 0xFFFFFFFFu; }, firstSystemGone, {101}},
+        {"atlasIndex", [](GISceneMapping& m) { m.GetSystems()[0].atlasIndex = 2; }, firstSystemGone, {101}},
+        {"atlasIndex below -1", [](GISceneMapping& m) { m.GetSystems()[0].atlasIndex = -2; }, firstSystemGone, {101}},
+        {"atlas firstSystemId", [](GISceneMapping& m) { m.GetSystemAtlases()[1].firstSystemId = 2; }, {{0, 1}, {0, 1}, {0, -1}, {0}, {1}, 1},
+            {100, 101}},
+        {"terrain firstSystemId", [](GISceneMapping& m) { m.GetTerrainChunks()[0].firstSystemId = -1; }, terrainGone, {100, 101}},
+        {"terrain chunks", [](GISceneMapping& m) { m.GetTerrainChunks()[0].numChunksInX = 2; }, terrainGone, {100, 101}},
+        {"terrain without chunks", [](GISceneMapping& m) { m.GetTerrainChunks()[0].numChunksInY = 0; }, terrainGone, {100, 101}},
     };
     for (const Case& c : cases)
     {
@@ -357,9 +364,16 @@ TEST(GISceneMapping, StoredFormReadsInOrderAndIsCheckedAfterRead)
         MappingHolder badRead;
         LogCapture log;
         CheckedRead(badStored.tree, badStored.bytes, badRead);
-        EXPECT_EQ(log.Count("Lightmap scene mapping is inconsistent; ignoring it"), 1u);
-        ExpectArrays(badRead.mapping, {{}, {}, {}, {}, {}, 0}, c.name);
-        EXPECT_EQ(badRead.mapping.FindRendererInformation(100), nullptr);
+        EXPECT_EQ(log.CountContaining("Lightmap scene mapping: dropped records pointing outside the mapping"), 1u);
+        ExpectArrays(badRead.mapping, c.expected, c.name);
+        for (int32_t id : {100, 101})
+        {
+            const bool kept = std::find(c.foundRenderers.begin(), c.foundRenderers.end(), id) != c.foundRenderers.end();
+            const GIRendererInformation* found = badRead.mapping.FindRendererInformation(id);
+            EXPECT_EQ(found != nullptr, kept) << id;
+            if (found != nullptr)
+                EXPECT_EQ(badRead.mapping.GetSystemRendererCount(found->systemId), 1) << id;
+        }
     }
     // An atlas-less system is consistent.
     MappingHolder atlasLess;

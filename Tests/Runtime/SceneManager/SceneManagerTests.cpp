@@ -1,12 +1,15 @@
 // Scene loads from serialized files written by the tests' builder, through the loading thread and
 // the scene manager: what each mode destroys, keeps and awakens, in which order the callbacks
-// run, the objects a scene never loads, and the scene manager's resolve, unload and activation
-// rules.
+// run, the objects a scene never loads, the scene manager's resolve, unload and activation
+// rules, and two lightmapped scenes whose lightmaps merge on an additive load and part again when
+// the first unloads.
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -15,16 +18,20 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/PreloadData.h"
 #include "Runtime/SceneManager/PreloadManager.h"
+#include "Runtime/Serialize/PersistentIdentifiers.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Runtime/BaseClasses/GameObjectTestFixture.h"
 #include "Tests/Runtime/Misc/SettingsTestSupport.h"
+#include "Tests/Runtime/Serialize/ObjectBytesWriter.h"
 #include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
 
 namespace
@@ -57,6 +64,20 @@ void OnLevelWasLoadedMessage(Object* receiver, int, MessageData& data)
 {
     g_Events.push_back(static_cast<ObjectModelTest::RecordingComponent*>(receiver)->Tag() + ".OnLevelWasLoaded " + std::to_string(data.intValue));
 }
+
+// Path ids of the objects a test writes into one file, by instance id.
+class WrittenFileReferences final : public IPersistentIdentifierConverter
+{
+public:
+    std::map<int32_t, int64_t> pathIDs;
+    void InstanceIDToLocalSerializedObjectIdentifier(int32_t instanceID, LocalSerializedObjectIdentifier& identifier) override
+    {
+        const auto found = pathIDs.find(instanceID);
+        identifier.localSerializedFileIndex = 0;
+        identifier.localIdentifierInFile = found != pathIDs.end() ? found->second : 0;
+    }
+    int32_t LocalSerializedObjectIdentifierToInstanceID(const LocalSerializedObjectIdentifier&) override { return 0; }
+};
 
 class SceneManagerTest : public ObjectModelTest::ObjectModelFixture
 {
@@ -271,6 +292,75 @@ protected:
         return StartLoad("Assets/Scenes/First.scene", "level0", "sharedassets0.assets", kSceneLoadSingle, scene, 3);
     }
 
+    // A level file of one root game object with its Transform and a mesh renderer per baked
+    // lightmap index, and the scene's lightmap settings with `lightmaps` lightmaps in `mode`: made
+    // in memory, written through their transfers, then destroyed.
+    void WriteLightmappedLevel(const std::string& name, const char* rootName, int lightmaps, int mode, const std::vector<uint16_t>& indices)
+    {
+        GameObject* go = MakeGameObject(rootName, false);
+        std::vector<Object*> stored{go, go->QueryTransform()};
+        LightmapSettings* settings = Make<LightmapSettings>(ClassType::LightmapSettings);
+        settings->Reset();
+        settings->SetLightmapsMode(mode);
+        const std::vector<LightmapData> data(static_cast<size_t>(lightmaps));
+        settings->SetLightmaps(data.data(), data.size());
+        stored.push_back(settings);
+        for (uint16_t index : indices)
+        {
+            MeshRenderer* renderer = Make<MeshRenderer>(ClassType::MeshRenderer);
+            renderer->SetLightmapIndex(index);
+            renderer->SetRealtimeLightmapIndex(0xFFFF);
+            go->AddComponentInternalNoAwake(renderer);
+            stored.push_back(renderer);
+        }
+        go->SetSelfActiveInternal(true); // stored active, never woken here
+        WrittenFileReferences references;
+        for (size_t i = 0; i < stored.size(); ++i)
+            references.pathIDs[stored[i]->GetInstanceID()] = static_cast<int64_t>(i + 1);
+        IPersistentIdentifierConverter* previous = GetPersistentIdentifierConverter();
+        SetPersistentIdentifierConverter(&references);
+        SerializedFileBuilder b;
+        std::vector<std::unique_ptr<TypeTree>> trees;
+        std::map<const TypeRecord*, int32_t> typeIndex;
+        for (size_t i = 0; i < stored.size(); ++i)
+        {
+            Object& object = *stored[i];
+            if (typeIndex.count(object.GetType()) == 0)
+            {
+                trees.push_back(std::make_unique<TypeTree>());
+                GenerateTypeTree(object, *trees.back(), 0);
+                BuilderType type;
+                type.classID = object.GetType()->persistentTypeID;
+                type.tree = trees.back().get();
+                typeIndex[object.GetType()] = static_cast<int32_t>(b.types.size());
+                b.types.push_back(type);
+            }
+            BuilderObject entry;
+            entry.pathID = static_cast<int64_t>(i + 1);
+            entry.bytes = WriteObjectBytes(object, kTransferPersistentReferences);
+            entry.type = typeIndex[object.GetType()];
+            b.objects.push_back(entry);
+        }
+        SetPersistentIdentifierConverter(previous);
+        Write(name, b);
+        go->SetSelfActiveInternal(false);
+        for (auto it = stored.rbegin(); it != stored.rend(); ++it)
+            DeleteObjectInternal(*it);
+    }
+    // The baked lightmap indices of the renderers on the loaded root of that name, in order.
+    std::vector<int> LoadedLightmapIndices(const char* rootName)
+    {
+        std::vector<int> indices;
+        GameObject* go = FindGameObject(rootName);
+        for (int i = 0; go != nullptr && i < go->GetComponentCount(); ++i)
+        {
+            Component* component = go->GetComponentPtrAtIndex(i);
+            if (component != nullptr && component->IsDerivedFrom(&ClassType::Renderer))
+                indices.push_back(static_cast<BaseRenderer*>(static_cast<Renderer*>(component))->GetLightmapIndex());
+        }
+        return indices;
+    }
+
     GameObject* FindGameObject(const char* name)
     {
         dynamic_array<int32_t> ids(kMemTempAlloc);
@@ -433,6 +523,47 @@ TEST_F(SceneManagerTest, AdditiveAndFirstSceneLoads)
     EXPECT_EQ(log.Entries()[0].message,
         "Unloading the last loaded scene Levels/Added.scene(build index: 0), is not supported. Please use "
         "SceneManager.LoadScene()/EditorSceneManager.OpenScene() to switch to another scene.");
+    firstLoad->Release();
+    addLoad->Release();
+}
+
+TEST_F(SceneManagerTest, AnAdditiveLoadMergesTheLightmapsAndUnloadingTheFirstSceneMovesTheRestDown)
+{
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    BuildManagerTypeTable(); // scenes get their level managers, as in the player
+    LightmapSettings::RegisterSceneCallbacks();
+    WriteLightmappedLevel("level0", "first", 5, 1, {0, 4, 0xFFFF});
+    WriteLightmappedLevel("level1", "added", 3, 0, {0, 1, 2, 0xFFFF});
+    WriteShared("sharedassets0.assets", false);
+    WriteShared("sharedassets1.assets", false);
+
+    SceneRecord* first = nullptr;
+    LoadSceneOperation* firstLoad = StartLoad("First", "level0", "sharedassets0.assets", kSceneLoadSingle, &first);
+    ASSERT_TRUE(RunUntilDone(firstLoad));
+    ASSERT_NE(GetLightmapSettings(), nullptr);
+    EXPECT_EQ(GetLightmapSettings()->GetLightmaps().size(), 5u);
+    EXPECT_EQ(LoadedLightmapIndices("first"), (std::vector<int>{0, 4, 65535}));
+
+    SceneRecord* added = nullptr;
+    LogCapture log;
+    LoadSceneOperation* addLoad = StartLoad("Added", "level1", "sharedassets1.assets", kSceneLoadAdditive, &added);
+    ASSERT_TRUE(RunUntilDone(addLoad));
+    EXPECT_EQ(log.Count("The loaded level has a different lightmaps mode than the current one. Current: Directional. Loaded: Non-Directional. "
+                        "Will use: Directional."),
+        1u);
+    EXPECT_EQ(GetLightmapSettings()->GetLightmaps().size(), 8u) << "the active scene's settings hold both scenes' lightmaps";
+    EXPECT_EQ(GetLightmapSettings()->GetLightmapsMode(), 1) << "the active mode stays";
+    EXPECT_EQ(LoadedLightmapIndices("added"), (std::vector<int>{5, 6, 7, 65535}));
+    EXPECT_EQ(LoadedLightmapIndices("first"), (std::vector<int>{0, 4, 65535}));
+
+    // The first scene goes: the added one becomes active and takes the lightmaps over, and its
+    // renderers move down to the lightmaps they kept.
+    EXPECT_TRUE(scenes.UnloadScene(first));
+    EXPECT_EQ(scenes.GetActiveSceneRecord(), added);
+    ASSERT_NE(GetLightmapSettings(), nullptr);
+    EXPECT_EQ(GetLightmapSettings()->GetLightmaps().size(), 3u);
+    EXPECT_EQ(LoadedLightmapIndices("added"), (std::vector<int>{0, 1, 2, 65535}));
+    LightmapSettings::UnregisterSceneCallbacks();
     firstLoad->Release();
     addLoad->Release();
 }

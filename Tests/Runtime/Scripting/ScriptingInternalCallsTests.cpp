@@ -24,8 +24,8 @@ TEST(InternalCallList, NamesCountAndOrder)
     EXPECT_STREQ(GetInternalCallName(0), "OndrelEngine.Animation::PlayDefaultAnimation");
     EXPECT_STREQ(GetInternalCallName(4), "OndrelEngine.Animation::GetStateAtIndex");
     EXPECT_STREQ(GetInternalCallName(5), "OndrelEngine.AnimationCurve::Evaluate");
-    EXPECT_STREQ(GetInternalCallName(619), "OndrelEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler");
-    EXPECT_STREQ(GetInternalCallName(620), "OndrelEngine.OndrelLogWriter::WriteStringToOndrelLog");
+    EXPECT_STREQ(GetInternalCallName(kInternalCallCount - 2), "OndrelEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler");
+    EXPECT_STREQ(GetInternalCallName(kInternalCallCount - 1), "OndrelEngine.OndrelLogWriter::WriteStringToOndrelLog");
     EXPECT_EQ(GetInternalCallName(kInternalCallCount), nullptr);
 
     // 97 managed classes, each in one contiguous run; no name twice.

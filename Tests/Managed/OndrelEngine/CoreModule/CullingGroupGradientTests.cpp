@@ -1,13 +1,23 @@
 // Culling groups and gradients, the two managed owners of engine memory: Dispose twice, the
 // finaliser with and without Dispose (the missing Dispose reported, the group released on the main
-// thread at the next frame), events sent by name to combined handlers, and a new gradient's keys
-// and its clean-up.
+// thread at the next frame), events sent by name to combined handlers, a script's group over
+// three spheres told of exactly the changes a turning camera's culling makes, the sphere count
+// kept inside the script's array, and a new gradient's keys and its clean-up.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Managed/OndrelEngine/CoreModule/Camera.h"
 #include "Managed/OndrelEngine/CoreModule/CullingGroup.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Transform/Transform.h"
+#include "Tests/Support/Managed/EngineHelpersFixture/EngineHelpersFixture.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/Math/Gradient.h"
@@ -35,11 +45,10 @@ protected:
     mr::Ref<ManagedCullingGroup> NewGroup()
     {
         mr::Ref<ManagedCullingGroup> managed = mr::New<ManagedCullingGroup>();
-        CullingGroup* group = ONDREL_NEW(CullingGroup, kMemCulling)();
-        group->SetSphereCount(3);
-        group->GetManagedObject().AcquireWeak(managed.ObjectStart());
-        CullingGroupRegister(group, true);
-        managed->m_Ptr.m_Value = reinterpret_cast<intptr_t>(group);
+        CullingGroup* group = reinterpret_cast<CullingGroup*>(managed->m_Ptr.m_Value);
+        EXPECT_NE(group, nullptr) << "the constructor makes and registers the engine group";
+        if (group != nullptr)
+            group->SetSphereCount(3);
         return managed;
     }
     bool IsRegistered(CullingGroup* group)
@@ -150,6 +159,85 @@ TEST_F(CullingGroupApi, CameraCullingSendsTheChangesToTheHandler)
     EvaluateCullingGroups(42, &plane, 1);
     DispatchCullingGroupEvents(42);
     EXPECT_TRUE(seen.empty()) << "the target's culling restores the reported states";
+    managed->Dispose();
+}
+
+class SquareCullingScreen final : public ScreenManager
+{
+public:
+    int GetWidth() override { return 100; }
+    int GetHeight() override { return 100; }
+};
+
+// The watcher script on a camera at the origin: each turn of the camera is one camera culling,
+// which evaluates the script's group and reports what changed.
+TEST(CullingGroupScript, ATurningCameraReportsExactlyTheSpheresThatEnterAndLeaveItsView)
+{
+    SquareCullingScreen screen;
+    ScreenManager* previousScreen = SetScreenManager(&screen);
+    {
+        ScriptHarness::Harness harness{{EngineHelpersFixture::kAssembly}};
+        GameObject& eye = harness.NewGameObject("eye", false);
+        ::Camera* camera = static_cast<::Camera*>(Object::Produce(&ClassType::Camera, &ClassType::Camera, 0, kMemBaseObject, kCreateObjectDefault));
+        camera->Reset();
+        camera->SetFov(60.0f);
+        camera->SetNear(0.3f);
+        camera->SetFar(100.0f);
+        eye.AddComponentInternal(camera);
+        eye.Activate();
+        harness.AddScript<EngineHelpersFixture::CullingGroupWatcher>(eye);
+        harness.Step(0.02f); // Start makes the group
+        EXPECT_EQ(GetRegisteredCullingGroupCount(), 1u);
+
+        const auto cull = [&](float yawDegrees) {
+            const float half = yawDegrees * 3.14159265f / 360.0f;
+            eye.QueryTransform()->SetRotation(Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half)));
+            CullResults results;
+            camera->Cull(results, 0);
+            return harness.TakeEvents();
+        };
+        using Events = std::vector<std::string>;
+        EXPECT_EQ(cull(0.0f), (Events{"onStateChanged:0:visible"})) << "looking along +z";
+        EXPECT_EQ(cull(0.0f), Events{}) << "nothing changed";
+        EXPECT_EQ(cull(90.0f), (Events{"onStateChanged:2:visible", "onStateChanged:0:hidden"})) << "turned to +x: the new one first";
+        EXPECT_EQ(cull(180.0f), (Events{"onStateChanged:1:visible", "onStateChanged:2:hidden"}));
+        EXPECT_EQ(cull(135.0f), (Events{"onStateChanged:1:hidden"})) << "between +x and -z neither is in view";
+        EXPECT_EQ(cull(135.0f), Events{});
+        harness.DestroyAllObjects();
+        EXPECT_EQ(GetRegisteredCullingGroupCount(), 0u) << "OnDestroy disposed the group";
+        EXPECT_EQ(harness.Log().Count("Culling group was not disposed"), 0u);
+    }
+    SetScreenManager(previousScreen);
+}
+
+TEST_F(CullingGroupApi, TheScriptsSetterskeepTheCountInsideTheArrayAndRefuseANegativeCount)
+{
+    mr::Ref<ManagedCullingGroup> managed = mr::New<ManagedCullingGroup>();
+    CullingGroup* group = reinterpret_cast<CullingGroup*>(managed->m_Ptr.m_Value);
+    ASSERT_NE(group, nullptr);
+    mr::Array<OndrelEngine::BoundingSphere> spheres = mr::Array<OndrelEngine::BoundingSphere>::New(2);
+    spheres[1] = OndrelEngine::BoundingSphere(OndrelEngine::Vector3(1.0f, 2.0f, 3.0f), 4.0f);
+    managed->SetBoundingSpheres(spheres);
+    managed->SetBoundingSphereCount(5);
+    EXPECT_EQ(group->GetSphereCount(), 5);
+    EXPECT_EQ(group->GetEvaluatedSphereCount(), 2) << "never past the array the script gave";
+    ASSERT_NE(group->GetSpheres(), nullptr);
+    EXPECT_EQ(group->GetSpheres()[4 + 3], 4.0f) << "the engine reads the script's array in place";
+    managed->SetBoundingSpheres(nullptr);
+    EXPECT_EQ(group->GetEvaluatedSphereCount(), 0);
+    bool refused = false;
+    try
+    {
+        ScriptingTestHarness::LogEntryCapture quiet;
+        managed->SetBoundingSphereCount(-1);
+    }
+    catch (const mr::MirrakExceptionWrapper&)
+    {
+        refused = true;
+    }
+    EXPECT_TRUE(refused) << "a negative count raises";
+    EXPECT_EQ(group->GetSphereCount(), 5);
+    EXPECT_EQ(managed->get_targetCamera().ObjectStart(), nullptr);
     managed->Dispose();
 }
 

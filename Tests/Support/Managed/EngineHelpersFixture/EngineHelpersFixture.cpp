@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Managed/OndrelEngine/CoreModule/Camera.h"
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
 #include "Tests/Support/Managed/ScriptFixture/ScriptFixture.h"
 
@@ -44,6 +45,32 @@ void MouseReceiver::OnMouseEnter()
     RecordMouseMessage(this, "OnMouseEnter");
 }
 
+void CullingGroupWatcher::Start()
+{
+    using OndrelEngine::BoundingSphere;
+    using OndrelEngine::Vector3;
+    group = mr::New<OndrelEngine::CullingGroup>();
+    group->set_targetCamera(GetComponent<OndrelEngine::Camera>());
+    mr::Array<BoundingSphere> spheres = mr::Array<BoundingSphere>::New(3);
+    spheres[0] = BoundingSphere(Vector3(0.0f, 0.0f, 10.0f), 1.0f);
+    spheres[1] = BoundingSphere(Vector3(0.0f, 0.0f, -10.0f), 1.0f);
+    spheres[2] = BoundingSphere(Vector3(10.0f, 0.0f, 0.0f), 1.0f);
+    group->SetBoundingSpheres(spheres);
+    group->SetBoundingSphereCount(3);
+    group->set_onStateChanged(mr::New<OndrelEngine::CullingGroup::StateChanged>(mr::Bind<&CullingGroupWatcher::OnStateChanged>(this)));
+}
+
+void CullingGroupWatcher::OnDestroy()
+{
+    if (group.ObjectStart() != nullptr)
+        group->Dispose();
+}
+
+void CullingGroupWatcher::OnStateChanged(OndrelEngine::CullingGroupEvent event)
+{
+    ScriptFixture::Record(("onStateChanged:" + std::to_string(event.get_index()) + (event.get_isVisible() ? ":visible" : ":hidden")).c_str());
+}
+
 OndrelEngine::Playables::Playable TimedAsset::CreatePlayable(OndrelEngine::Playables::PlayableGraph graph,
     mr::Ref<OndrelEngine::GameObject> owner)
 {
@@ -80,6 +107,16 @@ int64_t SwitchableStream::Seek(int64_t offset, System::IO::SeekOrigin origin)
     return position;
 }
 } // namespace EngineHelpersFixture
+
+MR_DESCRIBE(EngineHelpersFixture::CullingGroupWatcher, c)
+{
+    c.Name(EngineHelpersFixture::kAssembly, "EngineHelpersFixture", "CullingGroupWatcher");
+    MR_CTOR(c, ctor);
+    MR_FIELD(c, group, mr::Private);
+    MR_METHOD(c, Start, mr::Private);
+    MR_METHOD(c, OnDestroy, mr::Private);
+    MR_METHOD(c, OnStateChanged, mr::Private);
+}
 
 MR_DESCRIBE(EngineHelpersFixture::MouseReceiver, c)
 {

@@ -1,9 +1,11 @@
 // Script classes of the test assembly "EngineHelpersFixture.dll" for the engine-called script
 // helpers: a receiver of the pointer messages, playable assets with and without their own
 // playable and duration, a playable behaviour with fields to copy, a stream whose reading and
-// seeking can be switched off, and a context derived from the main thread's. They record through ScriptFixture::Record.
+// seeking can be switched off, a context derived from the main thread's, and a watcher of three
+// spheres through a culling group. They record through ScriptFixture::Record.
 #pragma once
 
+#include "Managed/OndrelEngine/CoreModule/CullingGroup.h"
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
 #include "Managed/OndrelEngine/CoreModule/OndrelSynchronizationContext.h"
 #include "Managed/OndrelEngine/CoreModule/Playables/PlayableAsset.h"
@@ -27,6 +29,21 @@ public:
     void OnMouseOver();
     void OnMouseExit();
     void OnMouseEnter();
+};
+
+// On Start, a culling group over three spheres of radius 1 at (0, 0, 10), (0, 0, -10) and
+// (10, 0, 0) for the camera on its own game object; each change records
+// "onStateChanged:<index>:<visible|hidden>". The group is disposed when the script is destroyed.
+class CullingGroupWatcher : public OndrelEngine::MonoBehaviour
+{
+    MR_CLASS(CullingGroupWatcher, OndrelEngine::MonoBehaviour)
+public:
+    void ctor() { Base::ctor(); }
+    void Start();
+    void OnDestroy();
+    void OnStateChanged(OndrelEngine::CullingGroupEvent event);
+
+    mr::Ref<OndrelEngine::CullingGroup> group;
 };
 
 // CreatePlayable records "CreatePlayable:<graph version>:<owner name or null>" and answers a

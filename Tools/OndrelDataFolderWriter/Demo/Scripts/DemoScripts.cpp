@@ -92,6 +92,29 @@ mr::Enumerator EaselSteps(mr::Ref<Easel> self)
     canvas->Apply(false, false);
     DemoLog("Easel: the drawn frame's corner read back, centre " + DemoColor(canvas->GetPixelBilinear(0.5f, 0.5f)));
 }
+mr::Enumerator PeriscopeSteps(mr::Ref<Periscope> self)
+{
+    namespace OE = OndrelEngine;
+    mr::Ref<OE::Camera> camera = self->GetComponent<OE::Camera>();
+    if (!camera)
+        co_return;
+    self->m_Target = OE::RenderTexture::GetTemporary(self->size, self->size, 16);
+    mr::Ref<OE::RenderTexture> target = self->m_Target;
+    camera->set_targetTexture(target);
+    const bool targeted = target && camera->get_targetTexture() == target;
+    DemoLog("Periscope: camera " + self->get_name().ToUtf8() + " draws into a " + std::to_string(target ? target->get_width() : 0) + "x" +
+        std::to_string(target ? target->get_height() : 0) + " temporary render texture, target set " + (targeted ? "yes" : "no"));
+    if (!target)
+        co_return;
+    co_yield mr::New<OE::WaitForEndOfFrame>();
+    mr::Ref<OE::Texture2D> view = mr::New<OE::Texture2D>(4, 4, OE::TextureFormat::RGBA32, false);
+    const float corner = static_cast<float>(target->get_width() / 2 - 2);
+    OE::RenderTexture::set_active(target);
+    view->ReadPixels(OE::Rect(corner, corner, 4.0f, 4.0f), 0, 0, false);
+    OE::RenderTexture::set_active(nullptr);
+    view->Apply(false, false);
+    DemoLog("Periscope: the sky read back at the texture's centre " + DemoColor(view->GetPixelBilinear(0.5f, 0.5f)));
+}
 } // namespace
 
 void Lantern::Awake()
@@ -290,16 +313,9 @@ mr::Ref<System::Collections::IEnumerator> Easel::Start()
     return EaselSteps(mr::Ref<Easel>(this));
 }
 
-void Periscope::Start()
+mr::Ref<System::Collections::IEnumerator> Periscope::Start()
 {
-    mr::Ref<OndrelEngine::Camera> camera = GetComponent<OndrelEngine::Camera>();
-    if (!camera)
-        return;
-    m_Target = OndrelEngine::RenderTexture::GetTemporary(size, size, 16);
-    camera->set_targetTexture(m_Target);
-    const bool targeted = m_Target && camera->get_targetTexture() == m_Target;
-    DemoLog("Periscope: camera " + get_name().ToUtf8() + " draws into a " + std::to_string(m_Target ? m_Target->get_width() : 0) + "x" +
-        std::to_string(m_Target ? m_Target->get_height() : 0) + " temporary render texture, target set " + (targeted ? "yes" : "no"));
+    return PeriscopeSteps(mr::Ref<Periscope>(this));
 }
 
 void Periscope::OnDestroy()

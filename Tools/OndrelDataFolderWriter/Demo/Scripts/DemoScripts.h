@@ -142,7 +142,8 @@ public:
 };
 
 // Borrows a square temporary render texture of `size` pixels from the engine's pool and makes it
-// its camera's target, so that the camera draws off screen; gives both back when destroyed.
+// its camera's target, so that the camera draws off screen; gives both back when destroyed. After
+// the first drawn frame it reads the texture's centre back (the sky its camera clears with).
 class Periscope : public OndrelEngine::MonoBehaviour
 {
     MR_CLASS(Periscope, OndrelEngine::MonoBehaviour)
@@ -150,7 +151,7 @@ public:
     int32_t size;
 
     void ctor() { Base::ctor(); }
-    void Start();
+    mr::Ref<System::Collections::IEnumerator> Start();
     void OnDestroy();
     mr::Ref<OndrelEngine::RenderTexture> m_Target;
 };
