@@ -43,7 +43,7 @@ protected:
     {
         s_Interactable.clear();
         for (const char* key : {"input.alreadySubmitted", "input.invalid", "input.empty", "input.rejected"})
-            LocalizationManager::SetText(mr::String::FromUtf8(key), mr::String::FromUtf8((std::string("<") + key + ">").c_str()));
+            GameTestSupport::UseText(mr::String::FromUtf8(key), mr::String::FromUtf8((std::string("<") + key + ">").c_str()));
         GameObject& object = harness.NewGameObject("Input");
         wrapper = GameTestSupport::Wrap<OndrelEngine::GameObject>(object);
         wrapper->AddComponent(mr::TypeOf<UiScreenManager>());
@@ -59,7 +59,7 @@ protected:
     }
     void TearDown() override
     {
-        LocalizationManager::StaticsStorage().texts = nullptr;
+        LocalizationManager::set_Table(nullptr);
         ServicesTest::TearDown();
     }
     std::vector<std::string> Submitted()
