@@ -18,12 +18,12 @@ void InterpreterLog(const std::string& text)
     OndrelEngine::Debug::Log(mr::String::FromUtf8(text.c_str()));
 }
 
-std::string Utf8(mr::String text)
+std::string InterpreterUtf8(mr::String text)
 {
     return text ? text.ToUtf8() : std::string("(none)");
 }
 
-bool Live(mr::Ref<OndrelEngine::Object> object)
+bool InterpreterLive(mr::Ref<OndrelEngine::Object> object)
 {
     return OndrelEngine::Object::op_Implicit(object);
 }
@@ -32,7 +32,7 @@ bool Live(mr::Ref<OndrelEngine::Object> object)
 // sprite each shows is named.
 std::string DescribeButtons(mr::Ref<OndrelEngine::Transform> list)
 {
-    if (!Live(list))
+    if (!InterpreterLive(list))
         return "none";
     std::string described;
     for (int32_t i = 0; i < list->get_childCount(); ++i)
@@ -41,11 +41,11 @@ std::string DescribeButtons(mr::Ref<OndrelEngine::Transform> list)
         mr::Ref<OndrelEngine::UI::TextGraphic> text = button->get_gameObject()->GetComponentInChildren<OndrelEngine::UI::TextGraphic>(true);
         mr::Ref<OndrelEngine::UI::SpriteGraphic> image = button->get_gameObject()->GetComponentInChildren<OndrelEngine::UI::SpriteGraphic>(true);
         described += i == 0 ? "" : ", ";
-        described += Live(text) ? Utf8(text->get_Text()) : std::string("(no label)");
-        if (Live(text) && text->get_color().r == 0.0f)
+        described += InterpreterLive(text) ? InterpreterUtf8(text->get_Text()) : std::string("(no label)");
+        if (InterpreterLive(text) && text->get_color().r == 0.0f)
             described += " [current]";
-        if (Live(image) && Live(image->get_sprite()))
-            described += " on " + Utf8(image->get_sprite()->get_name());
+        if (InterpreterLive(image) && InterpreterLive(image->get_sprite()))
+            described += " on " + InterpreterUtf8(image->get_sprite()->get_name());
     }
     return described.empty() ? "none" : described;
 }
@@ -57,20 +57,20 @@ void Interpreter::Awake()
     {
         const std::u16string_view path = Brelloq::LocalizationManager::kTablePath;
         Brelloq::LocalizationManager::set_DownloadUrl(mr::String::Concat(serverBase, mr::String::FromUtf16(path.data(), path.size())));
-        InterpreterLog("Interpreter: the text table comes from " + Utf8(serverBase));
+        InterpreterLog("Interpreter: the text table comes from " + InterpreterUtf8(serverBase));
     }
 }
 
 void Interpreter::Start()
 {
-    if (Live(waiting))
+    if (InterpreterLive(waiting))
         waiting->add_ShownChanged(mr::New<System::Action<bool>>(mr::Bind<&Interpreter::OnWaitingShown>(mr::Ref<Interpreter>(this))));
 }
 
 void Interpreter::Update()
 {
     ++m_Updates;
-    if (!Live(label))
+    if (!InterpreterLive(label))
         return;
     const int32_t revision = Brelloq::LocalizationManager::get_LanguageRevision()->get_Value();
     mr::String text = label->get_Text();
@@ -79,11 +79,11 @@ void Interpreter::Update()
     m_Revision = revision;
     m_Reported = text;
     char spaced[32];
-    std::snprintf(spaced, sizeof spaced, "%g", Live(spacing) ? double(spacing->get_Spacing()) : -1.0);
-    InterpreterLog("Interpreter: update " + std::to_string(m_Updates) + ": table " + Utf8(Brelloq::LocalizationManager::GetTableVersion()) + ", language " +
-        Utf8(Brelloq::LocalizationManager::get_CurrentLanguage()) + ", right to left " + (Brelloq::LocalizationManager::get_IsRightToLeft() ? "yes" : "no") +
+    std::snprintf(spaced, sizeof spaced, "%g", InterpreterLive(spacing) ? double(spacing->get_Spacing()) : -1.0);
+    InterpreterLog("Interpreter: update " + std::to_string(m_Updates) + ": table " + InterpreterUtf8(Brelloq::LocalizationManager::GetTableVersion()) + ", language " +
+        InterpreterUtf8(Brelloq::LocalizationManager::get_CurrentLanguage()) + ", right to left " + (Brelloq::LocalizationManager::get_IsRightToLeft() ? "yes" : "no") +
         ", letter spacing " + spaced);
-    InterpreterLog("Interpreter: greeting \"" + Utf8(text) + "\"");
+    InterpreterLog("Interpreter: greeting \"" + InterpreterUtf8(text) + "\"");
     InterpreterLog("Interpreter: buttons " + DescribeButtons(buttons));
 }
 
@@ -94,7 +94,7 @@ void Interpreter::OnWaitingShown(bool shown)
 
 void ButtonHotspot::Raycast(mr::Ref<OndrelEngine::UI::PointerEventRecord> record, mr::Ref<OndrelEngine::UI::RaycastResultList> results)
 {
-    if (!Live(list) || position < 0 || position >= list->get_childCount())
+    if (!InterpreterLive(list) || position < 0 || position >= list->get_childCount())
         return;
     mr::Ref<OndrelEngine::GameObject> target = list->GetChild(position)->get_gameObject();
     if (!target->get_activeInHierarchy())
