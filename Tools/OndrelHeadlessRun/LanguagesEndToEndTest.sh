@@ -77,7 +77,9 @@ arabic_name="ﺔﻴﺑﺮﻌﻟا"
 run() { # output file, home folder, device profile, driver arguments...
     local out="$1" home="$2" device="$3"
     shift 3
-    "$bin/OndrelHeadlessRun" --frames 180 --home "$home" --device "$device" "$@" -batchmode >"$out" 2>&1 || fail "$(basename "$out") exited with $?"
+    "$bin/OndrelHeadlessRun" --frames 180 --home "$home" --device "$device" "$@" -batchmode >"$out" 2>&1
+    local status=$?
+    [ "$status" -eq 0 ] || fail "$(basename "$out") exited with $status"
 }
 
 printf 'languages = de-DE\n' >"$work/de.profile"
