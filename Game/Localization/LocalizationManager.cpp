@@ -177,7 +177,6 @@ void LocalizationManager::ResetStatics()
     s.rightToLeftPrefixes = mr::Array<mr::String>::New(kRightToLeftCount);
     for (int32_t i = 0; i < kRightToLeftCount; ++i)
         s.rightToLeftPrefixes[i] = Literal(kRightToLeft[i]);
-    s.texts = nullptr;
     s.openDownload = nullptr;
     if (s.pendingHandler)
         SceneEntry::remove_CurrentChanged(s.pendingHandler);
@@ -221,8 +220,8 @@ void LocalizationManager::Initialize()
             applied = false;
         }
     }
-    // A build without a text table (a test bundle) keeps no table: every text shows its key (each
-    // such look-up is noted) until a cached or downloaded table arrives.
+    // A build without a text table (a test bundle) keeps no table until a cached or downloaded
+    // one arrives; its texts are empty meanwhile (each look-up logs).
     if (!applied && HasBuiltInTable())
         SetTable(mr::New<LocalizedTextTable>(1, LocalizedTextTable::MakeSourceArgs(Literal(kBuiltInTable), kSeparator)));
 
@@ -489,39 +488,19 @@ void LocalizationManager::SetLanguage(mr::String code)
 
 mr::String LocalizationManager::GetText(mr::String key, int32_t width)
 {
-    if (!key)
+    Statics& s = S();
+    mr::Ref<LocalizedTextTable> table = s.table;
+    if (!table)
     {
-        LogError(u"LocalizationManager: a text was asked for without a key"_ms);
+        LogError(u"LocalizationManager: a text was asked for before any text table was set"_ms);
         return mr::String::Empty();
     }
-    Statics& s = S();
-    mr::String text;
-    if (mr::Ref<LocalizedTextTable> table = s.table)
-        text = table->Lookup(key);
-    else if (!s.texts || !s.texts->TryGetValue(key, text))
-    {
-        // No table yet and no text set for the key: the key itself, noted.
-        CallRecord::Add(mr::String::Concat(u"LocalizationManager.GetText "_ms, key));
-        return key;
-    }
+    mr::String text = table->Lookup(key);
     if (width > 0)
         text = GameUtil::WrapText(text, width);
     if (s.isRightToLeft)
         text = ArabicTextShaper::Shape(text, false, false);
     return text;
-}
-
-void LocalizationManager::SetText(mr::String key, mr::String text)
-{
-    if (!key)
-    {
-        LogError(u"LocalizationManager: a text was set without a key"_ms);
-        return;
-    }
-    Statics& s = S();
-    if (!s.texts)
-        s.texts = mr::New<System::Collections::Generic::Dictionary<mr::String, mr::String>>();
-    s.texts->set_Item(key, text);
 }
 } // namespace Brelloq
 
@@ -538,14 +517,12 @@ MR_DESCRIBE(Brelloq::LocalizationManager, c)
     MR_STATIC_FIELD(c, storedLanguageCount, mr::Private);
     MR_STATIC_FIELD(c, pendingLanguage, mr::Private);
     MR_STATIC_FIELD(c, rightToLeftPrefixes, mr::Private);
-    MR_STATIC_FIELD(c, texts, mr::Private);
     MR_STATIC_FIELD(c, openDownload, mr::Private);
     MR_STATIC_FIELD(c, pendingHandler, mr::Private);
     MR_STATIC_FIELD(c, countHandler, mr::Private);
     MR_STATIC_FIELD(c, languageHandler, mr::Private);
     MR_STATIC_METHOD(c, Initialize, mr::Public);
     MR_STATIC_METHOD(c, GetText, mr::Public);
-    MR_STATIC_METHOD(c, SetText, mr::Public);
     MR_STATIC_METHOD(c, GetLanguageCodes, mr::Public);
     MR_STATIC_METHOD(c, GetLanguageName, mr::Public);
     MR_STATIC_METHOD(c, GetLanguageNames, mr::Public);

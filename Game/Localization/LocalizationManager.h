@@ -13,7 +13,6 @@
 #include "Game/Tasks/IDownload.h"
 #include "Game/Values/ObservableValue.h"
 #include "Platform/ManagedRuntime/ClassBuilder.h"
-#include "Platform/ManagedRuntime/Corlib/Collections/Dictionary.h"
 #include "Platform/ManagedRuntime/Corlib/Collections/List.h"
 
 namespace Brelloq
@@ -62,8 +61,6 @@ public:
         // A language waiting for the next scene change (empty: none).
         mr::String pendingLanguage;
         mr::Array<mr::String> rightToLeftPrefixes;
-        // Texts set with SetText while no table is set, by key.
-        mr::Ref<System::Collections::Generic::Dictionary<mr::String, mr::String>> texts;
         // How DownloadTable opens its request: a scripted opener, or null for the web download.
         mr::Ref<DownloadOpener> openDownload;
         // The handlers Initialize adds (kept, so a second set-up can take them off first).
@@ -81,11 +78,9 @@ public:
     static void Initialize();
 
     // The key's text in the applied language; width > 0 wraps it to lines of at most width
-    // characters before it is shaped (-1: unwrapped, never cut). While no table is set: the text
-    // set with SetText, else the key itself (noted as "LocalizationManager.GetText <key>").
+    // characters before it is shaped (-1: unwrapped, never cut). Before any table is set: an
+    // error and the empty text.
     static mr::String GetText(mr::String key, int32_t width);
-    // Sets the key's text for use while no table is set.
-    static void SetText(mr::String key, mr::String text);
 
     static mr::Array<mr::String> GetLanguageCodes();
     // The table's own name of the language, shaped by that language's direction.
@@ -136,6 +131,9 @@ public:
     // Chooses the language and applies it at once.
     static void SetLanguage(mr::String code);
     static void SetDownloadOpener(mr::Ref<DownloadOpener> opener) { S().openDownload = opener; }
+    // Where DownloadTable fetches the table from (the game server's table file unless changed).
+    static mr::String get_DownloadUrl() { return S().downloadUrl; }
+    static void set_DownloadUrl(mr::String url) { S().downloadUrl = url; }
 
     // Writes the text as UTF-8 to path through a temporary file beside it, renamed over it, so that
     // a crash mid-write never leaves a truncated table under the cache's name. Throws on failure.

@@ -17,6 +17,7 @@
 #include "Game/Config/GameConfig.h"
 #include "Game/Ease/EaseUtil.h"
 #include "Game/Localization/LocalizationManager.h"
+#include "Game/Localization/LocalizedTextTable.h"
 #include "Game/Tasks/TaskManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -51,6 +52,19 @@ inline void UseLanguage(const char* code)
     Brelloq::LocalizationManager::Statics& s = Brelloq::LocalizationManager::S();
     s.storedLanguage->cell = mr::String::FromUtf8(code);
     s.isRightToLeft = Brelloq::LocalizationManager::IsRightToLeftLanguage(s.storedLanguage->cell);
+}
+
+// Gives the key a text in the manager's table, making an empty table first when none is set
+// (GetText answers nothing without one).
+inline void UseText(mr::String key, mr::String text)
+{
+    mr::Ref<Brelloq::LocalizedTextTable> table = Brelloq::LocalizationManager::get_Table();
+    if (!table)
+    {
+        table = mr::New<Brelloq::LocalizedTextTable>();
+        Brelloq::LocalizationManager::set_Table(table);
+    }
+    table->SetText(key, text);
 }
 
 inline std::string Utf8(mr::String text)

@@ -423,7 +423,9 @@ TEST_F(ManagerTest, BadTablesFromOutsideAreRefused)
 
 TEST_F(ManagerTest, GetTextWrapsBeforeShapingAndNamesAreShapedByTheirOwnCode)
 {
-    EXPECT_EQ(Text("hello"), "hello") << "no table: the key";
+    EXPECT_EQ(Text("hello"), "") << "no table: the empty text";
+    EXPECT_EQ(CountLog("LocalizationManager: a text was asked for before any text table was set"), 1);
+    harness.Log().Clear();
     LocalizationTestSupport::TextResources resources(kBuiltIn);
     config->checkUrlsOnline = false;
     LocalizationManager::Initialize();

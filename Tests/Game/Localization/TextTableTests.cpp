@@ -216,9 +216,10 @@ TEST_F(TextTableTest, TheCacheKeepsTheLastTextGivenForAName)
 TEST_F(TextTableTest, ManagerTextIsLookedUpWrappedAndShaped)
 {
     TextResources resources;
-    // Without a table and without a text set for it: the key itself, and no error.
-    EXPECT_EQ(Utf8(LocalizationManager::GetText(u"menu.title"_ms, -1)), "menu.title");
-    EXPECT_EQ(CountLogOfType(LogType_Error), 0);
+    // Without a table: the empty text, and an error.
+    EXPECT_EQ(Utf8(LocalizationManager::GetText(u"menu.title"_ms, -1)), "");
+    EXPECT_EQ(CountLogOfType(LogType_Error), 1);
+    harness.Log().Clear();
 
     UseLanguage("en");
     mr::Ref<LocalizedTextTable> table = LocalizationManager::CreateTable(u"Texts"_ms);

@@ -11,8 +11,15 @@ using Brelloq::AudioCueManager;
 using Brelloq::MessageDialog;
 using Brelloq::UiScreenManager;
 
+// ShowMessage's single option carries the localized text of "dialog.ok".
 class MessageDialogTest : public ScreenTestSupport::PanelTest
 {
+protected:
+    void SetUp() override
+    {
+        PanelTest::SetUp();
+        GameTestSupport::UseText(u"dialog.ok"_ms, u"OK"_ms);
+    }
 };
 
 TEST_F(MessageDialogTest, ARequestWhileOnTopWaitsAndShowsHalfASecondAfterTheDialogCloses)
@@ -192,6 +199,6 @@ TEST_F(MessageDialogTest, TheTestDialogsQueueFourOfFiveAndLogTheirChoice)
     UiScreenManager::Close(dialog->Panel);
     dialog->pendingRequests->Clear();
     MessageDialog::ShowMessage(u"note"_ms);
-    EXPECT_EQ(ButtonRow(), "dialog.ok - -");
+    EXPECT_EQ(ButtonRow(), "OK - -");
 }
 } // namespace

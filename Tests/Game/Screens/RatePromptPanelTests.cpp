@@ -211,7 +211,7 @@ TEST_F(RatePromptTest, TheQuestionCarriesTheNameAndTheFirstBracketInTheHighlight
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.text);
-        Brelloq::LocalizationManager::SetText(u"rate.question"_ms, mr::String::FromUtf8(row.text));
+        GameTestSupport::UseText(u"rate.question"_ms, mr::String::FromUtf8(row.text));
         RatePromptPanel::Open();
         EXPECT_EQ(ScreenTestSupport::Text(panel->messageText), row.shown);
         RatePromptPanel::Close();

@@ -176,12 +176,15 @@ TEST_F(SettingsPanelTest, TheInformationLineTable)
 TEST_F(SettingsPanelTest, TheConfirmationPostsConfirmThenCancelAndConfirmingClosesThePanel)
 {
     Dialog();
+    GameTestSupport::UseText(u"confirm.message"_ms, u"Start again?"_ms);
+    GameTestSupport::UseText(u"confirm.yes"_ms, u"Yes"_ms);
+    GameTestSupport::UseText(u"confirm.no"_ms, u"No"_ms);
     mr::Ref<Brelloq::ConfirmPanel> confirm = Panel<Brelloq::ConfirmPanel>("Confirm");
     Brelloq::ConfirmPanel::Open();
     confirm->OnConfirmClicked();
     ASSERT_TRUE(DialogOnTop());
-    EXPECT_EQ(ScreenTestSupport::Text(dialog->messageText), "confirm.message");
-    EXPECT_EQ(ButtonRow(), "confirm.yes confirm.no -");
+    EXPECT_EQ(ScreenTestSupport::Text(dialog->messageText), "Start again?");
+    EXPECT_EQ(ButtonRow(), "Yes No -");
     EXPECT_FALSE(dialog->Panel->closableByBack);
     Click(1); // cancel: only the dialog closes
     EXPECT_TRUE(Brelloq::ConfirmPanel::IsCurrent());

@@ -47,7 +47,7 @@ protected:
         s_Interactable.clear();
         UIPasteboard::GeneralPasteboard()->Clear();
         for (const char* key : {"input.alreadySubmitted", "input.invalid", "input.empty", "input.rejected"})
-            LocalizationManager::SetText(mr::String::FromUtf8(key), mr::String::FromUtf8((std::string("<") + key + ">").c_str()));
+            GameTestSupport::UseText(mr::String::FromUtf8(key), mr::String::FromUtf8((std::string("<") + key + ">").c_str()));
         GameObject& object = harness.NewGameObject("Input");
         wrapper = GameTestSupport::Wrap<OndrelEngine::GameObject>(object);
         wrapper->AddComponent(mr::TypeOf<UiScreenManager>());
@@ -64,7 +64,7 @@ protected:
     void TearDown() override
     {
         UIPasteboard::GeneralPasteboard()->Clear();
-        LocalizationManager::StaticsStorage().texts = nullptr;
+        LocalizationManager::set_Table(nullptr);
         ServicesTest::TearDown();
     }
     std::vector<std::string> Submitted()

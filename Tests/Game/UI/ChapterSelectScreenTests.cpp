@@ -1,19 +1,22 @@
 // The chapter map over a four-group catalogue on the game clock, with recording state probes as
 // chapter items, a decoration and a lock: the first start, a newly unlocked chapter revealed at
 // 3 s while the other unlocked chapters stay off, the decorations' and locks' delay windows, the
-// companion told about the last chapter before its trigger, and a selected chapter outside the
-// item list.
+// companion told about the last chapter before its trigger, a selected chapter outside the
+// item list, and the guide placed on the selected chapter's piece.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Game/Scenes/LevelGroup.h"
+#include "Game/Pieces/ConnectablePiece.h"
 #include "Game/Services/CloudSyncController.h"
+#include "Game/Util/LiveObjects.h"
 #include "Game/UI/ChapterSelectScreen.h"
 #include "Managed/OndrelEngine/CoreModule/Time.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Game/App/FlowTestSupport.h"
 #include "Tests/Support/Managed/GameFixture/FlowFixture.h"
+#include "Tests/Support/Managed/GameFixture/WalkerFixture.h"
 
 namespace
 {
@@ -155,5 +158,59 @@ TEST_F(ChapterMapTest, TheLastChapterFlagAndASelectionOutsideTheItems)
     map->Refresh();
     Timeline(2.5f);
     EXPECT_EQ(CountLog("ChapterSelectScreen: no chapter item for the selected chapter 9"), 1) << "the guide stays where it is";
+}
+
+// Each chapter item holds its piece and a marker; the guide (the flow's only walker, in mode 0)
+// stands nowhere at first. It is attached to the selected chapter's piece at 2.0 s, not again when
+// it already stands there, and not at all while moveWalker is clear. The marker of the selected
+// chapter may activate only while a reveal is pending.
+TEST_F(ChapterMapTest, TheGuideIsPlacedOnTheSelectedChaptersPiece)
+{
+    std::vector<mr::Ref<Brelloq::ConnectablePiece>> pieces{nullptr};
+    std::vector<mr::Ref<Brelloq::GameBehaviourBase>> markers{nullptr};
+    for (int i = 1; i <= 3; ++i)
+    {
+        mr::Ref<OndrelEngine::Transform> item = map->chapterItems->get_Item(i)->get_transform();
+        GameObject& pieceObject = harness.NewGameObject(("Piece" + std::to_string(i)).c_str());
+        pieceObject.QueryTransform()->SetParent(static_cast<GameObject*>(GameTestSupport::NativeOf(item->get_gameObject()))->QueryTransform());
+        pieces.push_back(Add<Brelloq::ConnectablePiece>(pieceObject));
+        GameObject& markerObject = harness.NewGameObject("Marker");
+        markerObject.QueryTransform()->SetParent(pieceObject.QueryTransform()->GetParent());
+        markers.push_back(Add<GameFixture::StateProbe>(markerObject));
+        markers.back()->activationEnabled = true;
+    }
+    mr::Ref<GameFixture::RecordingWalker> guide = Add<GameFixture::RecordingWalker>(harness.NewGameObject("Guide"));
+    mr::Ref<Brelloq::AppFlowManager> flow = Brelloq::AppFlowManager::LockedSingletonInstance();
+    flow->items = mr::Array<mr::Ref<Brelloq::WaypointWalker>>::New(1);
+    flow->items[0] = guide;
+    map->moveWalker = true;
+    LevelGroup::SetUnlocked(1);
+    LevelGroup::SetUnlocked(2);
+    ChapterSelectScreen::SelectedChapter()->set_Value(2);
+
+    map->Refresh();
+    Timeline(1.9f);
+    EXPECT_FALSE(Brelloq::IsLive(guide->get_CurrentPiece())) << "not before the walker delay";
+    Timeline(0.3f);
+    EXPECT_EQ(guide->get_CurrentPiece(), pieces[2]) << "attached at 2.0 s";
+    EXPECT_FALSE(markers[2]->activationEnabled) << "no reveal pending";
+    EXPECT_TRUE(markers[1]->activationEnabled) << "only the selected chapter's marker";
+
+    // Already there: no second attach (which would put the guide back onto the piece).
+    guide->get_transform()->set_position(OndrelEngine::Vector3(5.0f, 6.0f, 7.0f));
+    LevelGroup::StaticsStorage().lastUnlocked = 3;
+    map->Refresh();
+    Timeline(2.5f);
+    EXPECT_EQ(guide->get_CurrentPiece(), pieces[2]);
+    EXPECT_EQ(guide->get_transform()->get_position(), OndrelEngine::Vector3(5.0f, 6.0f, 7.0f)) << "left where it stands";
+    EXPECT_TRUE(markers[2]->activationEnabled) << "a reveal is pending";
+
+    // moveWalker clear: the guide is not touched, whatever is selected.
+    map->moveWalker = false;
+    ChapterSelectScreen::SelectedChapter()->set_Value(1);
+    map->Refresh();
+    Timeline(2.5f);
+    EXPECT_EQ(guide->get_CurrentPiece(), pieces[2]);
+    EXPECT_EQ(CountLogOfType(LogType_Error), 0);
 }
 } // namespace

@@ -362,6 +362,9 @@ TEST_F(MenuScreenTest, TheUpdatePromptComparesVersionsOncePerRun)
     Brelloq::Task::S().onlineCheck = mr::New<Brelloq::Task::OnlineCheck>(
         mr::FromLambda([](mr::String, float, mr::Ref<System::Action<bool>> done) { done->Invoke(true); }));
     Dialog();
+    GameTestSupport::UseText(u"update.message"_ms, u"A new version is out"_ms);
+    GameTestSupport::UseText(u"update.later"_ms, u"Later"_ms);
+    GameTestSupport::UseText(u"update.open"_ms, u"Update"_ms);
     for (const Row& row : rows)
     {
         SCOPED_TRACE(std::string(row.local) + " " + (row.remote ? row.remote : "none"));
@@ -379,7 +382,8 @@ TEST_F(MenuScreenTest, TheUpdatePromptComparesVersionsOncePerRun)
         EXPECT_EQ(CountLogOfType(LogType_Error), row.errors);
         if (DialogOnTop())
         {
-            EXPECT_EQ(ButtonRow(), "update.later update.open -");
+            EXPECT_EQ(ScreenTestSupport::Text(dialog->messageText), "A new version is out");
+            EXPECT_EQ(ButtonRow(), "Later Update -");
             Brelloq::UiScreenManager::Close(dialog->Panel);
             Wait(1.0f);
             Brelloq::UpdatePrompt::CheckForUpdate();

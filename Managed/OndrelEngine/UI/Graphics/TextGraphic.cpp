@@ -284,6 +284,17 @@ void TextGraphic::OnDisable()
     Base::OnDisable();
 }
 
+void TextGraphic::OnDestroy()
+{
+    if (drawGenerator.ObjectStart() != nullptr)
+        drawGenerator->Dispose();
+    if (layoutGenerator.ObjectStart() != nullptr)
+        layoutGenerator->Dispose();
+    drawGenerator = nullptr;
+    layoutGenerator = nullptr;
+    Base::OnDestroy();
+}
+
 void TextGraphic::ApplyGeometry()
 {
     // Without a font the renderer keeps the mesh it has.

@@ -136,6 +136,9 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    // Frees the native layouts of the two generators at once rather than when they are collected,
+    // which a process that ends never waits for.
+    void OnDestroy() override;
     void ApplyGeometry() override;
     void OnPopulateMesh(mr::Ref<VertexHelper> builder) override;
 

@@ -234,6 +234,22 @@ TEST_F(TextGraphics, LayoutMeasuresWithItsOwnGenerator)
     EXPECT_EQ(text->StretchWidth(), -1.0f);
 }
 
+// A destroyed graphic frees its generators' native layouts at once: a process that ends never
+// waits for the collector, so generators left to it kept their vertex arrays to the end.
+TEST_F(TextGraphics, DestroyingTheGraphicReleasesBothGenerators)
+{
+    mr::Ref<TextGraphic> text = Text(RectNode("Label", nullptr, 80, 20), generator.LiveFont(harness));
+    text->set_Text(u"abcd"_ms);
+    EXPECT_GT(text->PreferredWidth(), 0.0f); // measured by the layout generator
+    mr::Ref<OndrelEngine::TextGenerator> draw = text->get_DrawGenerator();
+    mr::Ref<OndrelEngine::TextGenerator> layout = text->get_LayoutGenerator();
+    ASSERT_TRUE(draw->HasOwnedNative());
+    ASSERT_TRUE(layout->HasOwnedNative());
+    OndrelEngine::Object::DestroyImmediate(mr::Ref<OndrelEngine::Object>(text));
+    EXPECT_FALSE(draw->HasOwnedNative());
+    EXPECT_FALSE(layout->HasOwnedNative());
+}
+
 TEST_F(TextGraphics, TrackerFollowsEnabledGraphicsPerFont)
 {
     mr::Ref<Font> font = generator.LiveFont(harness);
