@@ -1,10 +1,15 @@
 #include "Game/Services/AnalyticsConfig.h"
 
+#include "Game/Analytics/AnalyticsCallouts.h"
+#include "Game/Analytics/EventQueue.h"
+#include "Game/Analytics/JsonCodec.h"
 #include "Game/Analytics/UserEventBuilder.h"
 #include "Game/Analytics/UserIdentity.h"
 #include "Game/Services/AppServiceRoot.h"
 #include "Game/Util/CallRecord.h"
 #include "Game/Util/LiveObjects.h"
+#include "Managed/OndrelEngine/CoreModule/Application.h"
+#include "Managed/OndrelEngine/CoreModule/GameObject.h"
 #include "Managed/OndrelEngine/CoreModule/SystemInfo.h"
 
 namespace Brelloq
@@ -19,6 +24,11 @@ constexpr std::u16string_view kEmptyStatus = u"No problems found.";
 constexpr std::u16string_view kPlaceholderIdPrefix = u"00000000";
 constexpr std::u16string_view kPlatformText = u"ios";
 constexpr std::u16string_view kVersionPrefix = u"brelloq ";
+constexpr std::u16string_view kAvailableNote = u"AnalyticsConfig: the analytics service is available";
+constexpr std::u16string_view kUnavailableNote = u"AnalyticsConfig: the analytics service is unavailable; events are kept offline";
+constexpr std::u16string_view kNoStartupEventWarning = u"AnalyticsConfig: no device id; the start-up event is not sent";
+constexpr std::u16string_view kStartupObjectName = u"AnalyticsStartup";
+constexpr int32_t kCarrierNetwork = 1;
 } // namespace
 
 void AnalyticsConfig::cctor()
@@ -90,10 +100,59 @@ void AnalyticsConfig::SetUserId(mr::String userId)
     AppServiceRoot::get_Settings()->identity->SetUserId(userId);
 }
 
-mr::Enumerator AnalyticsConfig::StartServiceCheck(bool first)
+bool AnalyticsConfig::ServiceAnswered(mr::Ref<IWebDownload> download)
 {
-    CallRecord::Add(first ? u"AnalyticsConfig.StartServiceCheck true"_ms : u"AnalyticsConfig.StartServiceCheck false"_ms);
-    co_return;
+    try
+    {
+        if (!download)
+            return false;
+        if (WebReportSender::IsAccepted(download))
+            return true;
+        if (!mr::String::IsNullOrEmpty(download->get_error()))
+            return false;
+        mr::Ref<JsonCodec::Object> answer = mr::As<JsonCodec::Object>(JsonCodec::Decode(download->get_text()));
+        mr::Ref<mr::Object> status;
+        return answer && answer->TryGetValue(TextOf(WebReportSender::kStatusKey), status) && mr::Is<mr::String>(status) &&
+               mr::As<mr::String>(status).View() == WebReportSender::kSuccessValue;
+    }
+    catch (const mr::MirrakExceptionWrapper&)
+    {
+        return false;
+    }
+}
+
+mr::Enumerator AnalyticsConfig::StartServiceCheck(bool sendStartupEvent)
+{
+    // The config this routine belongs to; a routine outlives nothing it reads.
+    mr::Ref<AnalyticsConfig> self(this);
+    bool available = false;
+    if (!(OndrelEngine::Application::get_internetReachability() == kCarrierNetwork && !self->allowMobileData))
+    {
+        mr::String url = mr::String::Concat(WebReportSender::StatusUrl(true), TextOf(WebReportSender::kSeparator), TextOf(WebReportSender::kStatusPath));
+        mr::Ref<IWebDownload> download = WebReportSender::Open(url, mr::Array<uint8_t>(), nullptr);
+        while (download && !download->get_isDone())
+            co_yield nullptr;
+        available = ServiceAnswered(download);
+        if (download)
+            download->Dispose();
+    }
+    self->serviceAvailable = available;
+    if (!sendStartupEvent)
+        co_return;
+    AppServiceRoot::DebugLog(TextOf(available ? kAvailableNote : kUnavailableNote));
+    if (!self->SendStartupUserEvent())
+    {
+        AppServiceRoot::LogWarning(TextOf(kNoStartupEventWarning));
+        co_return;
+    }
+    while (self->customUserId && mr::String::IsNullOrEmpty(AppServiceRoot::get_Settings()->identity->GetUserId()))
+        co_yield mr::New<OndrelEngine::WaitForSeconds>(kStartupUserIdWait);
+    EventQueue::SendBatch();
+    mr::Ref<OndrelEngine::GameObject> startup = mr::New<OndrelEngine::GameObject>(TextOf(kStartupObjectName));
+    if (mr::Ref<System::Type> behaviour = AnalyticsCallouts::S().startupBehaviour)
+        startup->AddComponent(behaviour);
+    else
+        CallRecord::Add(u"AnalyticsConfig.StartupObject"_ms);
 }
 
 bool AnalyticsConfig::SendStartupUserEvent()

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "Game/GameAssembly.h"
+#include "Game/Tasks/IWebDownload.h"
 #include "Managed/OndrelEngine/CoreModule/Math/Vector2.h"
 #include "Managed/OndrelEngine/CoreModule/MonoBehaviour.h"
 #include "Managed/OndrelEngine/CoreModule/Texture.h"
@@ -145,6 +146,8 @@ public:
     mr::Enumerator StartServiceCheck(bool sendStartupEvent);
     // Queues the start-up User event; false when there is no device id or it failed.
     bool SendStartupUserEvent();
+    // Whether a finished status probe says the service is there.
+    static bool ServiceAnswered(mr::Ref<IWebDownload> download);
     // The notes that apply, in order; and the first of them (or the empty status).
     mr::Ref<NoteList> GetValidationNotes();
     ValidationNote GetValidationStatus();

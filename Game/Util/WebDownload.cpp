@@ -156,3 +156,11 @@ MR_DESCRIBE(Brelloq::WebDownload, c)
     MR_METHOD(c, get_responseHeaders, mr::Public).Virtual();
     MR_METHOD(c, get_url, mr::Public).Virtual();
 }
+
+MR_DESCRIBE_INTERFACE(Brelloq::IWebDownload, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "IWebDownload");
+    c.Implements<Brelloq::IDownload>();
+    MR_METHOD(c, get_responseHeaders, mr::Public).Virtual();
+    MR_METHOD(c, get_url, mr::Public).Virtual();
+}
