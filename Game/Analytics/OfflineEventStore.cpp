@@ -17,6 +17,7 @@ namespace Brelloq
 {
 namespace
 {
+constexpr std::u16string_view kNoFolderNote = u"OfflineEventStore: no data folder; a batch is not stored";
 constexpr std::u16string_view kCapNote = u"OfflineEventStore: the offline file is full; a batch is not stored";
 constexpr std::u16string_view kWriteWarning = u"OfflineEventStore: the offline file could not be written: ";
 constexpr std::u16string_view kReadWarning = u"OfflineEventStore: the offline file could not be read to its end; it is kept: ";
@@ -37,12 +38,22 @@ void OfflineEventStore::ctor()
 mr::String OfflineEventStore::FilePath()
 {
     mr::String folder = OndrelEngine::Application::get_persistentDataPath();
+    // Without a data folder there is no store: the name alone would land in the file system's root
+    // or the working folder.
+    if (mr::String::IsNullOrEmpty(folder))
+        return nullptr;
     return mr::String::Concat(folder ? folder : mr::String::Empty(), TextOf(kPathSeparator), fileName ? fileName : mr::String::Empty());
 }
 
 bool OfflineEventStore::Append(mr::String body, EventKind kind)
 {
-    const std::filesystem::path path(FilePath().ToUtf8());
+    mr::String filePath = FilePath();
+    if (!filePath)
+    {
+        AppServiceRoot::DebugLog(TextOf(kNoFolderNote));
+        return false;
+    }
+    const std::filesystem::path path(filePath.ToUtf8());
     mr::Ref<AnalyticsConfig> config = AppServiceRoot::get_Instance();
     const int64_t cap = config ? config->maxOfflineBytes : AnalyticsConfig::kDefaultMaxOfflineBytes;
     const int64_t added = static_cast<int64_t>(body ? body.get_Length() : 0) * 2;
@@ -74,7 +85,10 @@ bool OfflineEventStore::Append(mr::String body, EventKind kind)
 mr::Ref<EventQueue::EventList> OfflineEventStore::TakeAll()
 {
     mr::Ref<EventQueue::EventList> events = mr::New<EventQueue::EventList>();
-    const std::filesystem::path path(FilePath().ToUtf8());
+    mr::String filePath = FilePath();
+    if (!filePath)
+        return events;
+    const std::filesystem::path path(filePath.ToUtf8());
     std::error_code error;
     if (!std::filesystem::exists(path, error))
         return events;

@@ -25,7 +25,7 @@ public:
     mr::String fileName;
 
     void ctor();
-    // The file's full path.
+    // The file's full path; null without a data folder (then nothing is stored).
     mr::String FilePath();
     // Appends one line when the cap allows; false when the line was dropped (the cap, or a file
     // failure, both logged).
