@@ -45,6 +45,34 @@ mr::Ref<T> Wrap(Object& object)
     return mr::Ref<T>::FromObject(static_cast<mr::Object*>(Scripting::GetOrCreateWrapperForObject(&object)));
 }
 
+// The Design events queued since the last look, as "Design <id>" or "Design <id> <value>", taken
+// off the queue: what the game's event tracking sent.
+inline std::vector<std::string> TakeDesignEvents()
+{
+    std::vector<std::string> taken;
+    Brelloq::EventQueue::Statics& queue = Brelloq::EventQueue::S();
+    for (mr::Ref<Brelloq::EventQueue::EventList> list : {queue.sending, queue.incoming})
+    {
+        for (int32_t i = 0; i < list->get_Count();)
+        {
+            const Brelloq::QueuedEvent event = list->get_Item(i);
+            if (event.kind != Brelloq::EventKind::Design)
+            {
+                ++i;
+                continue;
+            }
+            mr::Ref<mr::Object> id, value;
+            event.data->TryGetValue(Brelloq::EventKeys::Key(Brelloq::EventKeys::kEventId), id);
+            std::string text = "Design " + (id ? id->ToString().ToUtf8() : std::string());
+            if (event.data->TryGetValue(Brelloq::EventKeys::Key(Brelloq::EventKeys::kValue), value) && value)
+                text += " " + value->ToString().ToUtf8();
+            taken.push_back(text);
+            list->RemoveAt(i);
+        }
+    }
+    return taken;
+}
+
 // The language the localisation manager reports (and its direction), without touching the
 // preferences or applying it to a table.
 inline void UseLanguage(const char* code)

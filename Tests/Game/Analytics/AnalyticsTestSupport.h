@@ -145,6 +145,14 @@ protected:
             all.push_back(list->get_Item(i));
         return all;
     }
+    // The recorded calls alone (the queued events stay where they are).
+    std::vector<std::string> TakeCalls()
+    {
+        std::vector<std::string> calls;
+        for (mr::String call : mr::Foreach(Brelloq::CallRecord::Take()))
+            calls.push_back(call.ToUtf8());
+        return calls;
+    }
     std::string OfflineFile() const { return folder / "analytics.offline"; }
 };
 } // namespace AnalyticsTestSupport

@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "Game/Analytics/UserEventBuilder.h"
+#include "Game/Services/EventTracker.h"
 #include "Tests/Game/Analytics/AnalyticsTestSupport.h"
 
 namespace
@@ -146,5 +147,33 @@ TEST_F(ReportingTest, UserAndSessionIdsAndTheStartupMessages)
     EXPECT_EQ(Value(startup->get_Item(1), 12), "Session begins - d");
     EXPECT_EQ(Value(startup->get_Item(1), 36), "Info");
     EXPECT_TRUE(Queued().empty()) << "not queued";
+}
+TEST_F(ReportingTest, TheEventTrackerBuildsIdsAndRefusesNumericLabels)
+{
+    const char* refused[] = {"12", "1.5e3", "(4)", " 1,000 ", "-7", "1.0"};
+    for (const char* label : refused)
+    {
+        harness.Log().Clear();
+        EventTracker::TrackEvent(u"Cat"_ms, u"Act"_ms, mr::String::FromUtf8(label));
+        EXPECT_EQ(CountLogOfType(LogType_Error), 1) << label;
+        EXPECT_EQ(CountLog(std::string("EventTracker: a label that is a number is not sent: ") + label), 1) << label;
+    }
+    EXPECT_TRUE(Queued().empty());
+    EventTracker::TrackEvent(u"Cat"_ms, u"Act"_ms, u"a12"_ms);
+    EventTracker::TrackEvent(u"Cat"_ms, u"Act"_ms, u""_ms);
+    EventTracker::TrackEvent(u"Cat"_ms, u"Act"_ms, mr::String());
+    EventTracker::SendEvent(u"Cat"_ms, u"Act"_ms, u"12"_ms);
+    EventTracker::TrackEnumValue(2, u"menu"_ms);
+    EventTracker::TrackEnumValue(9, u"x"_ms);
+    EventTracker::TrackCount();
+    EventTracker::TrackCounts(0);
+    EventTracker::TrackCounts(-1);
+    EventTracker::TrackCounts(3);
+    EXPECT_EQ(mr::Unbox<float>(EventTracker::TrackValue(u"Cat"_ms, u"Time"_ms, 2.5f)), 2.5f);
+    std::vector<std::string> sent;
+    for (const QueuedEvent& event : Queued())
+        sent.push_back(Value(event.data, 5) + (event.data->ContainsKey(EventKeys::Key(6)) ? " " + Value(event.data, 6) : ""));
+    EXPECT_EQ(sent, (std::vector<std::string>{"Cat:Act:a12", "Cat:Act", "Cat:Act", "Cat:Act:12", "Interface:Value:menu", "9:Value:x", "Game:Count 1",
+                        "Game:Counts 1", "Game:Counts 1", "Game:Counts 1", "Cat:Time 2.5"}));
 }
 } // namespace
