@@ -102,30 +102,39 @@ mr::Ref<EventQueue::EventList> OfflineEventStore::TakeAll()
         return events;
     }
     file.close();
-    const float now = OndrelEngine::Time::get_time();
-    size_t start = 0;
-    while (start < contents.size())
+    try
     {
-        size_t end = contents.find('\n', start);
-        if (end == std::string::npos)
-            end = contents.size();
-        std::string line = contents.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const size_t space = line.find(' ');
-        if (space == std::string::npos)
-            continue;
-        EventKind kind;
-        mr::String name = StoreText(line.substr(0, space));
-        if (!TryParseEventKind(name.View(), kind))
-            continue;
-        mr::Ref<JsonCodec::Array> list = mr::As<JsonCodec::Array>(JsonCodec::Decode(StoreText(line.substr(space + 1))));
-        if (!list)
-            continue;
-        for (int32_t i = 0; i < list->get_Count(); ++i)
-            if (mr::Ref<EventData> data = mr::As<EventData>(list->get_Item(i)))
-                events->Add(QueuedEvent{kind, data, now});
+        const float now = OndrelEngine::Time::get_time();
+        size_t start = 0;
+        while (start < contents.size())
+        {
+            size_t end = contents.find('\n', start);
+            if (end == std::string::npos)
+                end = contents.size();
+            std::string line = contents.substr(start, end - start);
+            start = end + 1;
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            const size_t space = line.find(' ');
+            if (space == std::string::npos)
+                continue;
+            EventKind kind;
+            mr::String name = StoreText(line.substr(0, space));
+            if (!TryParseEventKind(name.View(), kind))
+                continue;
+            mr::Ref<JsonCodec::Array> list = mr::As<JsonCodec::Array>(JsonCodec::Decode(StoreText(line.substr(space + 1))));
+            if (!list)
+                continue;
+            for (int32_t i = 0; i < list->get_Count(); ++i)
+                if (mr::Ref<EventData> data = mr::As<EventData>(list->get_Item(i)))
+                    events->Add(QueuedEvent{kind, data, now});
+        }
+    }
+    catch (const mr::MirrakExceptionWrapper& e)
+    {
+        // What was read so far is replayed; the rest of the file is kept for the next time.
+        AppServiceRoot::LogWarning(mr::String::Concat(TextOf(kReadWarning), e.Get()->get_Message()));
+        return events;
     }
     std::filesystem::remove(path, error);
     if (error)
