@@ -5,6 +5,7 @@
 
 #include "Game/Analytics/UserEventBuilder.h"
 #include "Game/Services/EventTracker.h"
+#include "Game/Util/PersistentObjects.h"
 #include "Tests/Game/Analytics/AnalyticsTestSupport.h"
 
 namespace
@@ -126,6 +127,8 @@ TEST_F(ReportingTest, UserAndSessionIdsAndTheStartupMessages)
     EXPECT_EQ(identity->GetSessionId().ToUtf8(), session);
     // A return from pause makes a new one (with the switch), a pause does not.
     mr::Ref<SessionTracker> tracker = AppServiceRoot::get_Runner();
+    harness.Step(0.02f);
+    EXPECT_TRUE(PersistentObjects::IsKept(tracker->get_gameObject())) << "the host is kept across scene loads";
     tracker->OnApplicationPause(true);
     EXPECT_EQ(identity->GetSessionId().ToUtf8(), session);
     tracker->OnApplicationPause(false);
