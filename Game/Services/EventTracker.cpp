@@ -1,13 +1,18 @@
 #include "Game/Services/EventTracker.h"
 
+#include <iterator>
+#include <string>
+
 #include "Game/Config/GameConfig.h"
 #include "Game/Scenes/SceneEntry.h"
 #include "Game/Services/AnalyticsConfig.h"
 #include "Game/Services/InstallationId.h"
 #include "Game/UI/UiScreenManager.h"
-#include "Game/Util/CallRecord.h"
+#include "Game/Services/AppServiceRoot.h"
 #include "Game/Util/GameUtil.h"
 #include "Game/Util/LiveObjects.h"
+#include "Platform/ManagedRuntime/Corlib/NumberParsing.h"
+#include "Platform/ManagedRuntime/Corlib/Primitives.h"
 
 namespace Brelloq
 {
@@ -24,22 +29,70 @@ mr::String EntryLabel(mr::Ref<SceneEntry> entry)
 }
 } // namespace
 
+void EventTracker::cctor()
+{
+    StaticsStorage().defaultCategory = CategoryName(0);
+}
+
+mr::String EventTracker::CategoryName(int32_t value)
+{
+    static constexpr std::u16string_view kNames[] = {u"Game", u"Progress", u"Interface", u"Store"};
+    if (value >= 0 && value < static_cast<int32_t>(std::size(kNames)))
+        return TextOf(kNames[value]);
+    return mr::String::FromUtf8(std::to_string(value).c_str());
+}
+
+bool EventTracker::IsNumericLabel(mr::String label)
+{
+    if (!label)
+        return false;
+    using System::Globalization::NumberStyles;
+    int32_t whole = 0;
+    double real = 0.0;
+    return mr::NumberMembers<int32_t>::TryParse(label, whole) || mr::NumberMembers<int32_t>::TryParse(label, NumberStyles::Any, nullptr, whole) ||
+           mr::NumberMembers<double>::TryParse(label, NumberStyles::Any, nullptr, real);
+}
+
 void EventTracker::TrackEvent(mr::String category, mr::String action, mr::String label)
 {
-    CallRecord::Add(mr::String::Concat(mr::String::Concat(u"EventTracker.TrackEvent "_ms, OrEmpty(category), u" "_ms, OrEmpty(action)),
-        u" "_ms, OrEmpty(label)));
+    if (IsNumericLabel(label))
+    {
+        AppServiceRoot::LogError(mr::String::Concat(TextOf(kNumericLabelError), label));
+        return;
+    }
+    SendEvent(category, action, label);
 }
 
-void EventTracker::TrackDesign(mr::String category, mr::String key, float value)
+void EventTracker::SendEvent(mr::String category, mr::String action, mr::String label)
 {
-    CallRecord::Add(mr::String::Concat(mr::String::Concat(u"EventTracker.TrackDesign "_ms, OrEmpty(category), u" "_ms, OrEmpty(key)),
-        mr::String::Format(u" {0}"_ms, value)));
+    mr::String separator = TextOf(kSeparator);
+    mr::String id = mr::String::Concat(OrEmpty(category), separator, OrEmpty(action));
+    if (!mr::String::IsNullOrEmpty(label))
+        id = mr::String::Concat(id, separator, label);
+    AppServiceRoot::get_Settings()->events->ReportEvent(id);
 }
 
-void EventTracker::TrackDesign(mr::String category, mr::String key, mr::String value)
+mr::Ref<mr::Object> EventTracker::TrackValue(mr::String category, mr::String action, float value)
 {
-    CallRecord::Add(mr::String::Concat(mr::String::Concat(u"EventTracker.TrackDesign "_ms, OrEmpty(category), u" "_ms, OrEmpty(key)),
-        u" "_ms, OrEmpty(value)));
+    mr::String id = mr::String::Concat(OrEmpty(category), TextOf(kSeparator), OrEmpty(action));
+    AppServiceRoot::get_Settings()->events->ReportEvent(id, value);
+    return mr::Box(value);
+}
+
+void EventTracker::TrackCount()
+{
+    TrackValue(S().defaultCategory, TextOf(kCountAction), 1.0f);
+}
+
+void EventTracker::TrackCounts(int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        TrackValue(S().defaultCategory, TextOf(kCountsAction), 1.0f);
+}
+
+void EventTracker::TrackEnumValue(int32_t value, mr::String label)
+{
+    TrackEvent(CategoryName(value), TextOf(kValueAction), label);
 }
 
 void EventTracker::TrackEntryBegin(mr::Ref<SceneEntry> entry)
@@ -54,8 +107,7 @@ void EventTracker::TrackEntryLeave(mr::Ref<SceneEntry> entry)
 
 void EventTracker::TrackEntryComplete(mr::Ref<SceneEntry> entry, int32_t seconds)
 {
-    CallRecord::Add(mr::String::Concat(mr::String::Concat(u"EventTracker.TrackValue "_ms, TextOf(kEntryCategory), u" "_ms, TextOf(kCompleteAction)),
-        entry ? OrEmpty(entry->id) : u""_ms, mr::String::Format(u" {0}"_ms, seconds)));
+    TrackValue(TextOf(kEntryCategory), mr::String::Concat(TextOf(kCompleteAction), entry ? OrEmpty(entry->id) : u""_ms), static_cast<float>(seconds));
 }
 
 void EventTracker::TrackScreenView(mr::Ref<UiScreenManager> screen)
@@ -74,11 +126,27 @@ void EventTracker::FinishStartup()
 }
 } // namespace Brelloq
 
+MR_DESCRIBE_ENUM(Brelloq::TrackingCategory, c)
+{
+    using T = Brelloq::TrackingCategory;
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "TrackingCategory")
+        .Value("Game", T::Game)
+        .Value("Progress", T::Progress)
+        .Value("Interface", T::Interface)
+        .Value("Store", T::Store);
+}
+
 MR_DESCRIBE(Brelloq::EventTracker, c)
 {
     c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "EventTracker");
+    MR_STATIC_FIELD(c, defaultCategory, mr::Public);
     MR_CTOR(c, ctor);
     MR_STATIC_METHOD(c, TrackEvent, mr::Public);
+    MR_STATIC_METHOD(c, SendEvent, mr::Public);
+    MR_STATIC_METHOD(c, TrackValue, mr::Public);
+    MR_STATIC_METHOD(c, TrackCount, mr::Public);
+    MR_STATIC_METHOD(c, TrackCounts, mr::Public);
+    MR_STATIC_METHOD(c, TrackEnumValue, mr::Public);
     MR_STATIC_METHOD_SIG(c, TrackDesign, mr::Public, void(mr::String, mr::String, float));
     MR_STATIC_METHOD_SIG(c, TrackDesign, mr::Public, void(mr::String, mr::String, mr::String));
     MR_STATIC_METHOD(c, TrackEntryBegin, mr::Public);

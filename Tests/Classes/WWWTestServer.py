@@ -22,6 +22,11 @@ ROOT = None
 # python's own JSON parser, and the scripted answers still to give (200 when none is left).
 COLLECTOR_LOCK = threading.Lock()
 COLLECTOR = {"records": [], "script": [], "config_records": []}
+# The game's analytics service: every request under /analytics/ with its method, path, headers and
+# body (as hex, so that a digest can be checked over the exact bytes), and the scripted answers
+# still to give (status and JSON text; 200 {"status":"ok"} when none is left).
+ANALYTICS_LOCK = threading.Lock()
+ANALYTICS = {"records": [], "script": []}
 
 
 def parse_batch(body, line_format):
@@ -105,6 +110,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         if parts[0] == "v1" and len(parts) == 2:
             return self.collector_route(parts[1], query, answer)
+        if parts[0] in ("analytics", "analytics-script", "analytics-records"):
+            return self.analytics_route(parts[0], answer)
         if parts[0] == "echo":
             # The body as received, with the method and the framing in headers.
             body, chunked = self.read_body()
@@ -188,6 +195,29 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"late")
         else:
             return False
+        return True
+
+    def analytics_route(self, name, answer):
+        """The analytics service: its recorded requests, their scripted answers and the control routes."""
+        body, _ = self.read_body()
+        if name == "analytics-script":
+            # A JSON list of {"status": N, "body": "..."}: the answers of the next requests.
+            with ANALYTICS_LOCK:
+                ANALYTICS["script"] = json.loads(body.decode("utf-8") or "[]")
+            self.close_connection = True
+            answer(200, b"ok", [("Connection", "close")])
+        elif name == "analytics-records":
+            with ANALYTICS_LOCK:
+                text = json.dumps(ANALYTICS["records"])
+            self.close_connection = True
+            answer(200, text.encode(), [("Content-Type", "application/json"), ("Connection", "close")])
+        else:
+            with ANALYTICS_LOCK:
+                ANALYTICS["records"].append({"method": self.command, "path": self.path,
+                                             "headers": {k.lower(): v for k, v in self.headers.items()},
+                                             "body": body.hex()})
+                scripted = ANALYTICS["script"].pop(0) if ANALYTICS["script"] else {"status": 200, "body": '{"status":"ok"}'}
+            answer(int(scripted["status"]), scripted["body"].encode("utf-8"), [("Content-Type", "application/json")])
         return True
 
     def collector_route(self, name, query, answer):

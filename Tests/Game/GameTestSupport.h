@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Game/Analytics/EventQueue.h"
 #include "Game/App/AppFlowManager.h"
 #include "Game/App/AppState.h"
 #include "Game/Audio/AudioCueManager.h"
@@ -43,6 +44,34 @@ template <class T>
 mr::Ref<T> Wrap(Object& object)
 {
     return mr::Ref<T>::FromObject(static_cast<mr::Object*>(Scripting::GetOrCreateWrapperForObject(&object)));
+}
+
+// The Design events queued since the last look, as "Design <id>" or "Design <id> <value>", taken
+// off the queue: what the game's event tracking sent.
+inline std::vector<std::string> TakeDesignEvents()
+{
+    std::vector<std::string> taken;
+    Brelloq::EventQueue::Statics& queue = Brelloq::EventQueue::S();
+    for (mr::Ref<Brelloq::EventQueue::EventList> list : {queue.sending, queue.incoming})
+    {
+        for (int32_t i = 0; i < list->get_Count();)
+        {
+            const Brelloq::QueuedEvent event = list->get_Item(i);
+            if (event.kind != Brelloq::EventKind::Design)
+            {
+                ++i;
+                continue;
+            }
+            mr::Ref<mr::Object> id, value;
+            event.data->TryGetValue(Brelloq::EventKeys::Key(Brelloq::EventKeys::kEventId), id);
+            std::string text = "Design " + (id ? id->ToString().ToUtf8() : std::string());
+            if (event.data->TryGetValue(Brelloq::EventKeys::Key(Brelloq::EventKeys::kValue), value) && value)
+                text += " " + value->ToString().ToUtf8();
+            taken.push_back(text);
+            list->RemoveAt(i);
+        }
+    }
+    return taken;
 }
 
 // The language the localisation manager reports (and its direction), without touching the
@@ -182,6 +211,7 @@ protected:
         Brelloq::Task::StaticsStorage().onlineCheckAddress = nullptr;
         Brelloq::AppServiceRoot::StaticsStorage().gameKey = nullptr;
         Brelloq::AppServiceRoot::StaticsStorage().secretKey = nullptr;
+        Brelloq::EventQueue::Reset();
         Brelloq::LocalizationManager::ResetStatics();
         Brelloq::EaseCurveData::StaticsStorage().instance = nullptr;
         Brelloq::EaseCurveData::StaticsStorage().inverseTables = nullptr;

@@ -20,6 +20,7 @@
 #include "Game/Util/CallRecord.h"
 #include "Game/World/SteppedValueAnimator.h"
 #include "Managed/OndrelEngine/CoreModule/Screen.h"
+#include "Tests/Game/GameTestSupport.h"
 #include "Tests/Game/Save/SaveTestSupport.h"
 #include "Tests/Game/Util/UtilTestSupport.h"
 #include "Tests/Support/Managed/GameFixture/FlowFixture.h"
@@ -34,11 +35,13 @@ inline void Note(const std::string& text)
 }
 
 // The calls noted so far, as texts; the record starts empty again.
+// The Design events the game's tracking queued first, then the recorded calls.
 inline std::vector<std::string> TakeCalls()
 {
-    std::vector<std::string> calls;
+    std::vector<std::string> calls = GameTestSupport::TakeDesignEvents();
     for (mr::String call : mr::Foreach(Brelloq::CallRecord::Take()))
-        calls.push_back(call.ToUtf8());
+        if (!call.View().starts_with(u"UsageMilestoneTracker.Notify ")) // each Design event's companion
+            calls.push_back(call.ToUtf8());
     return calls;
 }
 

@@ -214,7 +214,7 @@ TEST_F(SceneFlowTest, BeginLocksForTheStartDelayReportsPlayedLevelsAndRemembersT
         const char* remembered;
     } rows[] = {
         {"a new level", &SceneFlowTest::level1, false, 0.5f, "", "01.0.Level1"},
-        {"a played level", &SceneFlowTest::level2, true, 0.5f, "EventTracker.TrackEvent Level Begin Level01.1.Level2", "01.1.Level2"},
+        {"a played level", &SceneFlowTest::level2, true, 0.5f, "Design Level:Begin:Level01.1.Level2", "01.1.Level2"},
         {"the played menu", &SceneFlowTest::menu, true, 0.5f, "", "01.1.Level2"},
         {"a NaN delay counts as 0", &SceneFlowTest::level1, false, std::numeric_limits<float>::quiet_NaN(), "", "01.0.Level1"},
         {"a negative delay counts as 0", &SceneFlowTest::level1, false, -3.0f, "", "01.0.Level1"},
@@ -262,7 +262,7 @@ TEST_F(SceneFlowTest, CompleteTimelines)
     Frames(30);
     const float completed = OndrelEngine::Time::get_time();
     level1->Complete();
-    EXPECT_EQ(TakeCalls(), (Calls{"EventTracker.TrackValue Level Complete01.0.Level1 1"}));
+    EXPECT_EQ(TakeCalls(), (Calls{"Design Level:Complete01.0.Level1 1"}));
     EXPECT_TRUE(level1->WasPlayed());
     EXPECT_LT(level1->startTime, 0.0f);
     EXPECT_FALSE(Brelloq::AppFlowManager::IsInteractionEnabled());
@@ -378,15 +378,15 @@ TEST_F(SceneClockTest, LeaveReportsNameTheTopScreenOnTheMenuAndUncompletedLevels
     EXPECT_TRUE(TakeCalls().empty()) << "no current entry";
     SceneEntry::set_Current(menu);
     SceneEntry::ReportLeave();
-    EXPECT_EQ(TakeCalls(), (Calls{"EventTracker.TrackEvent Level Leave (no screen)"}));
+    EXPECT_EQ(TakeCalls(), (Calls{"Design Level:Leave:(no screen)"}));
     GameObject& home = harness.NewGameObject("Home");
     mr::Ref<Brelloq::UiScreenManager> screen = Add<Brelloq::UiScreenManager>(home);
     Brelloq::UiScreenManager::S().openScreens->Add(screen);
     SceneEntry::ReportLeave();
-    EXPECT_EQ(TakeCalls(), (Calls{"EventTracker.TrackEvent Level Leave Home"}));
+    EXPECT_EQ(TakeCalls(), (Calls{"Design Level:Leave:Home"}));
     SceneEntry::set_Current(level1);
     SceneEntry::ReportLeave();
-    EXPECT_EQ(TakeCalls(), (Calls{"EventTracker.TrackEvent Level Leave Level01.0.Level1"}));
+    EXPECT_EQ(TakeCalls(), (Calls{"Design Level:Leave:Level01.0.Level1"}));
     SceneEntry::PlayedFlags()->SetFlag(level1->id, true);
     SceneEntry::ReportLeave();
     EXPECT_TRUE(TakeCalls().empty()) << "a completed entry gives no report";

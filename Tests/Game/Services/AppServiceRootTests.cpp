@@ -2,6 +2,7 @@
 // the same, two loads), a mistyped one (one warning with the cast message), the debug-gated logs
 // over the three switches (and without a configuration), the device identifier's start-up rule
 // and the services it starts, and the runner made again after its object was destroyed.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ protected:
         return path.ToUtf8() == "AnalyticsConfig" ? s_Resource : nullptr;
     }};
     FakeInternalCall deviceId{"OndrelEngine.SystemInfo::get_deviceUniqueIdentifier", +[]() { return mr::String::FromUtf8(s_PlatformId.c_str()); }};
+    // No data folder: the start-up's offline batches stay out of the home folder.
+    FakeInternalCall dataPath{"OndrelEngine.Application::get_persistentDataPath", +[]() { return mr::String::Empty(); }};
 
     void SetUp() override
     {
@@ -112,6 +115,13 @@ TEST_F(AppServiceRootTest, AnEmptyDeviceIdWithoutTheAnonymousSwitchStartsNothing
 TEST_F(AppServiceRootTest, WithADeviceIdTheServicesStartOnceOnTheirOwnObject)
 {
     s_PlatformId = "ABCDEF-123";
+    // The start-up routine probes the service once: the probe is recorded, never sent.
+    std::vector<std::string> probes;
+    WebReportSender::SetDownloadOpener(mr::New<WebReportSender::DownloadOpener>(
+        mr::FromLambda([&probes](mr::String url, mr::Array<uint8_t>, mr::Ref<WebReportSender::HeaderMap>) -> mr::Ref<IWebDownload> {
+            probes.push_back(url.ToUtf8());
+            return nullptr;
+        })));
     s_Resource = mr::Ref<OndrelEngine::Object>(Config(false, false, false));
     ASSERT_TRUE(AppServiceRoot::get_Instance());
     ASSERT_TRUE(AppServiceRoot::get_Instance());
@@ -120,10 +130,12 @@ TEST_F(AppServiceRootTest, WithADeviceIdTheServicesStartOnceOnTheirOwnObject)
     ASSERT_TRUE(OndrelEngine::Object::op_Implicit(services));
     EXPECT_TRUE(OndrelEngine::Object::op_Implicit(mr::Cast<SessionTracker>(mr::Ref<mr::Object>(services->GetComponent(mr::TypeOf<SessionTracker>())))));
     EXPECT_EQ(AppServiceRoot::get_Settings()->identity->deviceIdCache->GetId().ToUtf8(), "ABCDEF-123");
-    int checks = 0;
-    for (mr::String call : mr::Foreach(CallRecord::Take()))
-        checks += call.ToUtf8() == "AnalyticsConfig.StartServiceCheck true" ? 1 : 0;
-    EXPECT_EQ(checks, 1);
+    // One start-up routine: one probe, then the start-up User event (without a data folder it is
+    // posted, fails without a download, and the failure probes the service again).
+    ASSERT_GE(probes.size(), 2u);
+    EXPECT_EQ(probes[0], "http://collect.brelloq.invalid/v2/status");
+    EXPECT_EQ(std::count(probes.begin(), probes.end(), "http://collect.brelloq.invalid/v2/user/game"), 1);
+    WebReportSender::SetDownloadOpener(nullptr);
     EXPECT_EQ(s_Loads, 1);
 }
 

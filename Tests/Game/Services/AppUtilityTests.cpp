@@ -135,10 +135,10 @@ TEST_F(AppUtilityTest, APauseWithoutTheReportStillEndsPlay)
     state->OnApplicationPause(true);
     state->EndPlay();
     const std::vector<std::string> calls = TakeCalls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "EventTracker.TrackEvent Level Leave Level01.0.Level1"), 2) << "the level's end";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Design Level:Leave:Level01.0.Level1"), 2) << "the level's end";
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "WebReportSender.Post 1"), 1) << "the second flush waits for the first post";
     for (const std::string& call : calls)
-        EXPECT_EQ(call.rfind("EventTracker.TrackDesign", 0), std::string::npos) << call;
+        EXPECT_EQ(call.rfind("Design App:", 0), std::string::npos) << call;
     EXPECT_EQ(ended, 2);
     SceneEntry::set_Current(nullptr);
 
@@ -148,7 +148,7 @@ TEST_F(AppUtilityTest, APauseWithoutTheReportStillEndsPlay)
     state->EndPlay();
     int designs = 0;
     for (const std::string& call : TakeCalls())
-        designs += call.rfind("EventTracker.TrackDesign App ", 0) == 0 ? 1 : 0;
+        designs += call.rfind("Design App:", 0) == 0 ? 1 : 0;
     EXPECT_EQ(designs, 2);
 }
 } // namespace

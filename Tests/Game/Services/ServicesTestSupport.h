@@ -56,11 +56,13 @@ protected:
         m_Kept.push_back(mr::Ref<OndrelEngine::Object>(object));
         return object;
     }
+    // The Design events the game's tracking queued first, then the recorded calls.
     std::vector<std::string> TakeCalls()
     {
-        std::vector<std::string> calls;
+        std::vector<std::string> calls = GameTestSupport::TakeDesignEvents();
         for (mr::String call : mr::Foreach(Brelloq::CallRecord::Take()))
-            calls.push_back(call.ToUtf8());
+            if (!call.View().starts_with(u"UsageMilestoneTracker.Notify ")) // each Design event's companion
+                calls.push_back(call.ToUtf8());
         return calls;
     }
     std::vector<mr::Ref<OndrelEngine::Object>> m_Kept;

@@ -247,10 +247,10 @@ TEST_F(ScreenTest, VisibilityChangeOrderWithABehaviourAndLinkedBehaviours)
     screen->get_gameObject()->SetActive(false);
 
     screen->SetVisible(true, false);
-    EXPECT_EQ(Compact(TakeCalls()), "EventTracker.TrackEvent Screen View Panel Panel.State- Panel.i+ Panel.b+ Lamp.State+ Bell.State+ Panel.open+");
+    EXPECT_EQ(Compact(TakeCalls()), "Design Screen:View:Panel Panel.State- Panel.i+ Panel.b+ Lamp.State+ Bell.State+ Panel.open+");
     EXPECT_FALSE(screen->get_gameObject()->get_activeSelf()) << "the behaviour takes over the activation";
     screen->SetVisible(false);
-    EXPECT_EQ(Compact(TakeCalls()), "EventTracker.TrackEvent Screen View Panel Panel.State+ Panel.i- Panel.b- Lamp.State- Bell.State- Panel.cover-");
+    EXPECT_EQ(Compact(TakeCalls()), "Design Screen:View:Panel Panel.State+ Panel.i- Panel.b- Lamp.State- Bell.State- Panel.cover-");
     // The root screen's behaviour starts shown.
     Add<GameFixture::StateProbe>(*static_cast<GameObject*>(GameTestSupport::NativeOf(root->get_gameObject())));
     root->Initialize();
