@@ -1,12 +1,18 @@
 #include "Game/Analytics/MessageReporter.h"
 
-#include "Game/Util/CallRecord.h"
+#include "Game/Analytics/EventQueue.h"
+#include "Game/Analytics/EventReporter.h"
+#include "Game/Util/LiveObjects.h"
 
 namespace Brelloq
 {
-void MessageReporter::Report(mr::String text, int32_t level)
+void MessageReporter::Report(MessageLevel level, mr::String text)
 {
-    CallRecord::Add(mr::String::Concat(mr::String::Format(u"MessageReporter.Report {0} "_ms, level), text ? text : u""_ms));
+    mr::Ref<EventData> data = mr::New<EventData>();
+    EventReporter::Put(data, EventKeys::kSeverity, TextOf(MessageLevelName(level)));
+    EventReporter::Put(data, EventKeys::kMessage, text);
+    EventReporter::Put(data, EventKeys::kArea, EventReporter::CurrentArea());
+    EventQueue::Enqueue(data, EventKind::Message);
 }
 } // namespace Brelloq
 
@@ -14,5 +20,6 @@ MR_DESCRIBE(Brelloq::MessageReporter, c)
 {
     c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "MessageReporter");
     MR_CTOR(c, ctor);
-    MR_METHOD(c, Report, mr::Public);
+    MR_METHOD_SIG(c, Report, mr::Public, void(Brelloq::MessageLevel, mr::String));
+    MR_METHOD_SIG(c, Report, mr::Public, void(mr::String, int32_t));
 }

@@ -1,7 +1,9 @@
-// MessageReporter: the analytics facade that reports Message events (a text at a level). Here its report, recorded until
-// the event queue exists. Main thread.
+// MessageReporter: the analytics facade that reports Message events: a severity (sent as its
+// name) and a text, in the current area. The log forwarding reports through its own form (text
+// first, the level as an int); both build the same event. Holds no state. Main thread.
 #pragma once
 
+#include "Game/Analytics/EventKind.h"
 #include "Game/GameAssembly.h"
 #include "Platform/ManagedRuntime/ClassBuilder.h"
 #include "Platform/ManagedRuntime/Corlib/CoreTypes.h"
@@ -13,7 +15,9 @@ class MessageReporter : public mr::Object
     MR_CLASS(MessageReporter, mr::Object)
 public:
     void ctor() { Base::ctor(); }
-    // Recorded as "MessageReporter.Report <level> <text>" (the game's CallRecord).
-    void Report(mr::String text, int32_t level);
+    // Keys 36 (the level's name), 12 (text), 7 (area).
+    void Report(MessageLevel level, mr::String text);
+    // The log forwarding's form.
+    void Report(mr::String text, int32_t level) { Report(static_cast<MessageLevel>(level), text); }
 };
 } // namespace Brelloq

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "Game/Analytics/EventQueue.h"
 #include "Game/GameAssembly.h"
 #include "Platform/ManagedRuntime/ClassBuilder.h"
 #include "Platform/ManagedRuntime/Corlib/CoreTypes.h"
@@ -18,5 +19,7 @@ public:
     mr::String fileName;
 
     void ctor();
+    // The stored events, to be sent again (none until the store is built).
+    mr::Ref<EventQueue::EventList> TakeAll() { return mr::New<EventQueue::EventList>(); }
 };
 } // namespace Brelloq

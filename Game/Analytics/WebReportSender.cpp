@@ -25,6 +25,11 @@ void WebReportSender::Post(mr::Ref<Collection> collection, mr::Ref<System::Actio
 {
     CallRecord::Add(mr::String::Format(u"WebReportSender.Post {0}"_ms, collection ? collection->get_Count() : 0));
 }
+
+void WebReportSender::Send(mr::Ref<EventQueue::EventList> events, mr::Ref<EventQueue::Delivered>, mr::Ref<EventQueue::Failed>, bool, mr::String, mr::String)
+{
+    CallRecord::Add(mr::String::Format(u"WebReportSender.Send {0}"_ms, events ? events->get_Count() : 0));
+}
 } // namespace Brelloq
 
 MR_DESCRIBE(Brelloq::WebReportSender, c)

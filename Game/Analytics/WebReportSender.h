@@ -9,6 +9,7 @@
 #include "Platform/ManagedRuntime/ClassBuilder.h"
 #include "Platform/ManagedRuntime/Corlib/Collections/Dictionary.h"
 #include "Platform/ManagedRuntime/Corlib/Collections/List.h"
+#include "Game/Analytics/EventQueue.h"
 #include "Platform/ManagedRuntime/Corlib/Delegates.h"
 
 namespace Brelloq
@@ -39,5 +40,9 @@ public:
     void Prepare();
     void ReportEntry(mr::String key, int32_t count);
     void Post(mr::Ref<Collection> collection, mr::Ref<System::Action<>> onSuccess, mr::Ref<System::Action<>> onFailure, mr::String a, mr::String b);
+    // Groups the events by kind and posts one request per group (recorded as
+    // "WebReportSender.Send <events>" until the transport is built).
+    void Send(mr::Ref<EventQueue::EventList> events, mr::Ref<EventQueue::Delivered> delivered, mr::Ref<EventQueue::Failed> failed, bool silent,
+        mr::String key, mr::String secret);
 };
 } // namespace Brelloq

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Game/Analytics/EventQueue.h"
 #include "Game/App/AppFlowManager.h"
 #include "Game/App/AppState.h"
 #include "Game/Audio/AudioCueManager.h"
@@ -168,6 +169,7 @@ protected:
         Brelloq::Task::StaticsStorage().onlineCheckAddress = nullptr;
         Brelloq::AppServiceRoot::StaticsStorage().gameKey = nullptr;
         Brelloq::AppServiceRoot::StaticsStorage().secretKey = nullptr;
+        Brelloq::EventQueue::Reset();
         Brelloq::LocalizationManager::ResetStatics();
         Brelloq::EaseCurveData::StaticsStorage().instance = nullptr;
         Brelloq::EaseCurveData::StaticsStorage().inverseTables = nullptr;

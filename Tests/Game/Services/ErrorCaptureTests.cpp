@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/Analytics/EventQueue.h"
 #include "Game/Config/GameConfig.h"
 #include "Game/Localization/LocalizationManager.h"
 #include "Managed/OndrelEngine/CoreModule/Application.h"
@@ -29,13 +30,28 @@ protected:
         reports->enabled = true;
         reports->maxReports = 2;
     }
-    // What reached the Message reporter.
+    // What reached the Message reporter: "<level> <text>" of each queued Message event, taken
+    // off the queue.
     std::vector<std::string> Reports()
     {
+        static constexpr const char* kLevels[] = {"Critical", "Error", "Warning", "Info", "Debug"};
         std::vector<std::string> found;
-        for (const std::string& call : TakeCalls())
-            if (call.rfind("MessageReporter.Report ", 0) == 0)
-                found.push_back(call.substr(23));
+        for (mr::Ref<EventQueue::EventList> list : {EventQueue::S().sending, EventQueue::S().incoming})
+        {
+            for (int32_t i = 0; i < list->get_Count(); ++i)
+            {
+                QueuedEvent event = list->get_Item(i);
+                if (event.kind != EventKind::Message)
+                    continue;
+                const std::string level = event.data->get_Item(EventKeys::Key(EventKeys::kSeverity))->ToString().ToUtf8();
+                int32_t code = 0;
+                while (code < 5 && level != kLevels[code])
+                    ++code;
+                mr::Ref<mr::Object> text = event.data->get_Item(EventKeys::Key(EventKeys::kMessage));
+                found.push_back(std::to_string(code) + " " + (text ? text->ToString().ToUtf8() : std::string()));
+            }
+            list->Clear();
+        }
         return found;
     }
     mr::Ref<ErrorReportSettings> reports;
@@ -100,7 +116,10 @@ TEST_F(ErrorCaptureTest, TheReportRules)
     reports->includeStack = true;
     reports->forward = true;
     reports->Record(nullptr, nullptr, 2);
-    EXPECT_EQ(Reports(), (std::vector<std::string>{"2 b7 |  || ", "3 log: b7 | ", "3 b7 | "}));
+    // The forwarded entry names the user (the device id, taken on first request).
+    const std::string user = AppServiceRoot::get_Settings()->identity->GetUserId().ToUtf8();
+    EXPECT_FALSE(user.empty());
+    EXPECT_EQ(Reports(), (std::vector<std::string>{"2 b7 |  || ", "3 log: b7 | " + user, "3 b7 | "}));
     reports->Record(u"x"_ms, u"y"_ms, 3);
     EXPECT_TRUE(Reports().empty());
     EXPECT_EQ(reports->reportCount, 1);
