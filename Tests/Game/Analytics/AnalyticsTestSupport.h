@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Game/Analytics/AnalyticsCallouts.h"
+#include "Game/Analytics/AnalyticsManager.h"
+#include "Game/Analytics/EventQueue.h"
 #include "Game/Analytics/GuiLineDrawer.h"
+#include "Game/Analytics/PerformanceMonitor.h"
+#include "Game/Analytics/UsageMilestoneTracker.h"
 #include "Managed/OndrelEngine/IMGUIModule/GUI.h"
 #include "Managed/OndrelEngine/IMGUIModule/GUISkin.h"
 #include "Managed/OndrelEngine/IMGUIModule/GUIStyle.h"
@@ -168,11 +173,54 @@ protected:
 
     static void ResetAnalyticsStatics()
     {
+        Brelloq::EventQueue::Reset();
+        Brelloq::AnalyticsCallouts::StaticsStorage().milestoneNotify = nullptr;
+        Brelloq::AnalyticsCallouts::StaticsStorage().frameRateReport = nullptr;
+        Brelloq::AnalyticsManager::StaticsStorage().instance = nullptr;
+        Brelloq::UsageMilestoneTracker::StaticsStorage().instance = nullptr;
+        Brelloq::UsageMilestoneTracker::StaticsStorage().launchCounted = false;
+        Brelloq::PerformanceMonitor::StaticsStorage().frameCount = 0;
+        Brelloq::PerformanceMonitor::StaticsStorage().lastRateReport = 0.0f;
         Brelloq::GuiLineDrawer::Statics& lines = Brelloq::GuiLineDrawer::StaticsStorage();
         lines.clippingEnabled = false;
         lines.clippingBounds = OE::Rect();
         lines.lineMaterial = nullptr;
         lines.reportedNoShader = false;
+    }
+
+    // The queued events (all three lists), one line each: the kind, then for a Design event its id
+    // and "=value" when it has one, for a Message event its level and text.
+    static std::vector<std::string> Queued()
+    {
+        std::vector<std::string> lines;
+        Brelloq::EventQueue::Statics& queue = Brelloq::EventQueue::StaticsStorage();
+        for (const mr::Ref<Brelloq::EventQueue::EventList>& list : {queue.sending, queue.incoming, queue.retry})
+            for (int32_t i = 0; list && i < list->get_Count(); ++i)
+                lines.push_back(Describe(list->get_Item(i)));
+        return lines;
+    }
+    static std::string Describe(const Brelloq::QueuedEvent& event)
+    {
+        const std::u16string_view kindName = Brelloq::EventKindName(event.kind);
+        std::string line = mr::String::FromUtf16(kindName.data(), kindName.size()).ToUtf8();
+        auto value = [&](int32_t index) -> std::string {
+            mr::Ref<mr::Object> held;
+            if (!event.data->TryGetValue(Brelloq::EventKeys::Key(index), held) || !held)
+                return "";
+            return held->ToString().ToUtf8();
+        };
+        if (event.kind == Brelloq::EventKind::Design)
+        {
+            line += " " + value(5);
+            const std::string number = value(6);
+            if (!number.empty())
+                line += "=" + number;
+        }
+        else if (event.kind == Brelloq::EventKind::Message)
+        {
+            line += " " + value(36) + " " + value(12);
+        }
+        return line;
     }
 
     int CountLog(const std::string& text) { return static_cast<int>(harness.Log().Count(text)); }
