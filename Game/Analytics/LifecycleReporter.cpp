@@ -46,21 +46,21 @@ void LifecycleReporter::OnApplicationPause(bool)
 
 void LifecycleReporter::Update()
 {
-    if (!Reports(kUpdate))
-        return;
     // A NaN interval would never compare greater and silence the update events for good.
     if (!(updateInterval >= 0.0f) || !std::isfinite(updateInterval))
     {
+        if (!Reports(kUpdate))
+            return;
         OndrelEngine::Debug::LogWarning(mr::String::Concat(u"LifecycleReporter: the update interval is not a finite time of 0 or more; 1 s is used on "_ms,
             get_gameObject()->get_name()));
         updateInterval = kDefaultInterval;
     }
+    // The clock first: on the frames between two events that is all an update costs.
     const float now = OndrelEngine::Time::get_time();
-    if (now > lastUpdateReport + updateInterval)
-    {
-        lastUpdateReport = now;
-        Send(kUpdate);
-    }
+    if (!(now > lastUpdateReport + updateInterval) || !Reports(kUpdate))
+        return;
+    lastUpdateReport = now;
+    Send(kUpdate);
 }
 
 void LifecycleReporter::Send(int32_t kind)
