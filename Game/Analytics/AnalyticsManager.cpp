@@ -1,9 +1,11 @@
 #include "Game/Analytics/AnalyticsManager.h"
 
+#include "Game/Analytics/AnalyticsCallouts.h"
 #include "Game/Analytics/EventKind.h"
 #include "Game/Analytics/EventQueue.h"
 #include "Game/Analytics/FeedbackConsole.h"
 #include "Game/Analytics/PerformanceMonitor.h"
+#include "Game/Analytics/UsageMilestoneTracker.h"
 #include "Game/Services/AppServiceRoot.h"
 #include "Game/Util/ObjectUtil.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
@@ -36,10 +38,20 @@ mr::Ref<AnalyticsManager> AnalyticsManager::get_Instance()
     return instance && OndrelEngine::Object::op_Implicit(instance) ? instance : nullptr;
 }
 
+void AnalyticsManager::InstallCallouts()
+{
+    AnalyticsCallouts::Statics& callouts = AnalyticsCallouts::S();
+    if (!callouts.milestoneNotify)
+        callouts.milestoneNotify = mr::New<AnalyticsCallouts::MilestoneNotify>(mr::Bind<&UsageMilestoneTracker::Notify>());
+    if (!callouts.frameRateReport)
+        callouts.frameRateReport = mr::New<AnalyticsCallouts::FrameRateReport>(mr::Bind<&PerformanceMonitor::ReportFrameRate>());
+}
+
 void AnalyticsManager::Awake()
 {
     if (!OndrelEngine::Application::get_isPlaying())
         return;
+    InstallCallouts();
     if (!get_Instance())
     {
         S().instance = this;
@@ -145,5 +157,6 @@ MR_DESCRIBE(Brelloq::AnalyticsManager, c)
     MR_METHOD(c, Start, mr::Private);
     MR_METHOD(c, OnDestroy, mr::Private);
     MR_STATIC_METHOD(c, CreateManagerObject, mr::Public);
+    MR_STATIC_METHOD(c, InstallCallouts, mr::Public);
     MR_METHOD(c, OnLogMessage, mr::Private);
 }

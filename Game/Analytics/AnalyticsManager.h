@@ -50,6 +50,9 @@ public:
     // Makes an object with the manager, the feedback console and the performance monitor, unless
     // a manager exists (then a warning).
     static void CreateManagerObject();
+    // Points the event pipeline's two callouts at the usage milestone tracker's notification and
+    // the performance monitor's frame-rate report (once; the behaviours that need them call it).
+    static void InstallCallouts();
     // The engine's log event, handed to the services' log forwarder.
     void OnLogMessage(mr::String message, mr::String stackTrace, OndrelEngine::LogType type);
 };

@@ -1,6 +1,5 @@
 #include "Game/Analytics/PerformanceMonitor.h"
 
-#include "Game/Analytics/AnalyticsCallouts.h"
 #include "Game/Analytics/AnalyticsManager.h"
 #include "Game/Services/AppServiceRoot.h"
 #include "Managed/OndrelEngine/CoreModule/Application.h"
@@ -19,8 +18,7 @@ void ReportPerformance(std::u16string_view id, float value)
 void PerformanceMonitor::Start()
 {
     // The event queue asks for the average rate through the pipeline's callout before each send.
-    if (!AnalyticsCallouts::S().frameRateReport)
-        AnalyticsCallouts::S().frameRateReport = mr::New<AnalyticsCallouts::FrameRateReport>(mr::Bind<&PerformanceMonitor::ReportFrameRate>());
+    AnalyticsManager::InstallCallouts();
     const float now = OndrelEngine::Time::get_time();
     SessionTimeStep(now);
     lastLowRateCheck = now;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Game/Analytics/AnalyticsCallouts.h"
+#include "Game/Analytics/AnalyticsManager.h"
 #include "Game/Services/AppServiceRoot.h"
 #include "Managed/OndrelEngine/CoreModule/Debug.h"
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
@@ -165,8 +165,7 @@ void UsageMilestoneTracker::Awake()
     }
     s.instance = this;
     // The reporters reach the tracker through the pipeline's callout.
-    if (!AnalyticsCallouts::S().milestoneNotify)
-        AnalyticsCallouts::S().milestoneNotify = mr::New<AnalyticsCallouts::MilestoneNotify>(mr::Bind<&UsageMilestoneTracker::Notify>());
+    AnalyticsManager::InstallCallouts();
     OndrelEngine::Object::DontDestroyOnLoad(get_gameObject());
     SaveProgress();
 }
