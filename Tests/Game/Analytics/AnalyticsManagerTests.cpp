@@ -175,6 +175,16 @@ TEST_F(AnalyticsManagerTest, ForwardedLogsAreCleanedPrefixedCappedAndPlainLogsSt
             LogMessage("again", "", OE::LogType::Warning);
         EXPECT_EQ(Messages().size(), 10u) << "the eleventh message of the run is not forwarded";
     }
+    // A 100 KiB stack trace goes whole (the sender escapes it).
+    Brelloq::EventQueue::Reset();
+    Brelloq::AppServiceRoot::get_Settings()->logForwarder->reportCount = 0;
+    AnalyticsManager::get_Instance()->logStackTraces = true;
+    Brelloq::AppServiceRoot::get_Settings()->logForwarder->includeStack = true;
+    const std::string longStack(100 * 1024, 's');
+    LogMessage("deep", longStack.c_str(), OE::LogType::Assert);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "Message Info build7 | deep || " + longStack);
+
     // A negative maximum forwards nothing.
     harness.DestroyAllObjects();
     ResetAnalyticsStatics();
@@ -254,9 +264,10 @@ TEST_F(AnalyticsManagerTest, LowRatesAreReportedAtOrBelowTheThreshold)
 
 TEST_F(AnalyticsManagerTest, TheMonitorCountsFramesAndChecksOnItsRoutine)
 {
-    // Interval 0 checks every frame, but measures only once a full second has passed.
+    // Interval 0 (and a negative one, taken as 0) checks every frame, but measures only once a
+    // full second has passed.
     mr::Ref<AnalyticsManager> manager = MakeManager(true, true, [](AnalyticsManager& m) {
-        m.lowFrameRateInterval = 0;
+        m.lowFrameRateInterval = -3;
         m.lowFrameRateThreshold = 100;
     });
     const std::vector<std::string> start = Queued();

@@ -114,9 +114,16 @@ TEST_F(FeedbackConsoleTest, WindowsAreComputedOnceAtStartFromTheScreen)
         EXPECT_EQ(Text(made->feedbackWindow), row.form);
         harness.DestroyAllObjects();
     }
-    // A screen without size still gives defined rectangles.
+    // A screen without size still gives defined rectangles, and a capture of it is no texture.
     g_Screen = ScreenSize{0, 0};
-    EXPECT_EQ(Text(MakeConsole(false, false)->chooserWindow), "(-200, -75, 400, 150)");
+    mr::Ref<FeedbackConsole> empty = MakeConsole(false, true);
+    EXPECT_EQ(Text(empty->chooserWindow), "(-200, -75, 400, 150)");
+    empty->OpenReportForm();
+    Draw();
+    harness.Step(1.0f / 60.0f);
+    EXPECT_FALSE(empty->screenshot);
+    EXPECT_FALSE(empty->captureRequested);
+    EXPECT_EQ(CountLog("FeedbackConsole: the screen has no size; no screenshot is taken"), 1);
 }
 
 TEST_F(FeedbackConsoleTest, TheCornerButtonOpensTheChooserAndTheChooserTheForms)
