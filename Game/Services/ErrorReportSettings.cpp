@@ -48,7 +48,7 @@ void ErrorReportSettings::Record(mr::String message, mr::String stackTrace, int3
     mr::String prefix = config && config->buildName ? config->buildName : mr::String::Empty();
     mr::String text = mr::String::Concat(prefix, TextOf(kSeparator), Clean(message));
     mr::Ref<AnalyticsServices> settings = AppServiceRoot::S().settings;
-    mr::String report = includeStack ? mr::String::Concat(text, TextOf(kStackSeparator), Clean(stackTrace)) : mr::String();
+    mr::String report = includeStack ? mr::String::Concat(text, TextOf(kStackSeparator), Clean(stackTrace)) : text;
     settings->messages->Report(report, LogTypeToLevel(logType));
     if (forward)
     {

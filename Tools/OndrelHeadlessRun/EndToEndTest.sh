@@ -27,7 +27,7 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Ambler: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "* | "Switchboard: "* | "Typist: "* | "Knocker: "* | "Darkroom: "* | "Stylist: "* | "Linguist: "* | "Conductor: "* | "Linkman: "* | "Semaphore: "* | "Gauge: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Ambler: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "* | "Switchboard: "* | "Typist: "* | "Knocker: "* | "Darkroom: "* | "Stylist: "* | "Linguist: "* | "Conductor: "* | "Linkman: "* | "Semaphore: "* | "Gauge: "* | "Auditor: "*) ;; # the demo scripts' Debug.Log lines
         "WaitingScreen: an action is still under way; this one is dropped") ;; # the Linkman's second tap, refused behind the waiting screen
         "openURL: https://brelloq.example.com/ (recorded; nothing is launched)") ;; # the Linkman's first tap, through the recording URL opener
         "ConditionGate: switched "*) ;;          # the game's gate reports its switches when asked to (the demo's drawbridge gate)
@@ -193,7 +193,7 @@ for layout in packed loose; do
         "controller: Gait layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "controller: Locomotion layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 101, scripts: 98, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 102, scripts: 103, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -374,7 +374,7 @@ expect_in_order "$out" \
     "final: material Slipway: Standard on Standard, queue 2000, keywords \"\", colour 0.4 0.9 0.5 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 101, scripts: 98, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 102, scripts: 103, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # The scene's look: the Darkroom camera draws its clear grey through the game's blur and its
 # vignette with corner blur and full aberration (its image-effect chain), both still on at update
@@ -595,6 +595,13 @@ expect_in_order "$out" \
     "Gauge: the screen effect on Sparkle is scaled 1334 x 750 x 1 and stands 5.00 m in front of the main camera" \
     "Gauge: the progress view on ProgressView reads 0 level groups from the catalogue, frontier 0, stage -1 of 0 thresholds"
 [ "$(grep -c '^Gauge: ' "$out")" -eq 3 ] || fail "demo: the gauge did not report exactly once"
+# The game's analytics behaviours on the Analyst: the lifecycle reporter's awake and start, the
+# manager's two start-up messages and the performance monitor's first session time (no
+# configuration ships, so they stay queued); then a report sent through the feedback console,
+# which closes the form.
+expect_line "$out" "Auditor: queued Design Lifecycle:Awake:Analyst, Message Info \"Analytics started: ondrel-analytics 1.4.0\", Message Info \"Session begins\", Design Performance:SessionTime=0, Design Lifecycle:Start:Analyst"
+expect_line "$out" "Auditor: the console on page 0 queued Message Info \"Report (asked by the game): Demo | The analytics behaviours \"run\".\""
+[ "$(grep -c '^Auditor: ' "$out")" -eq 2 ] || fail "demo: the auditor did not report exactly once"
 
 # The mobile's legacy Animation plays its looping two-second clip from the scene's load, so the
 # clip's time is the game time modulo 2. Every 10 frames its script printed the game time, the
@@ -856,14 +863,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 101"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 102"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 101"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 102"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"

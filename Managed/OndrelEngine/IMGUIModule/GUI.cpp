@@ -484,6 +484,8 @@ MR_DESCRIBE(OndrelEngine::GUI, c)
     MR_STATIC_METHOD(c, CallWindowDelegate, mr::Private);
     MR_STATIC_METHOD(c, LayoutButton, mr::Public);
     MR_STATIC_METHOD(c, SetNextControlName, mr::Public);
+    MR_STATIC_METHOD(c, EditTextField, mr::Public);
+    MR_STATIC_METHOD(c, EditTextArea, mr::Public);
     MR_STATIC_METHOD(c, FocusControl, mr::Public);
     MR_STATIC_METHOD(c, INTERNAL_get_color, mr::Private);
     MR_STATIC_METHOD(c, INTERNAL_set_color, mr::Private);

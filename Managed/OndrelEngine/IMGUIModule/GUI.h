@@ -109,6 +109,13 @@ public:
     // A button placed by the automatic layout.
     static bool LayoutButton(mr::String text, LayoutOptions options);
 
+    // A single-line text field and a multi-line text area: the edited text back (cut to maxLength
+    // when that is 0 or more). The least editor: a click inside takes keyboard focus, typed
+    // characters are appended and backspace removes the last one; no caret or selection yet.
+    static mr::String EditTextField(Rect position, mr::String text, int32_t maxLength);
+    static mr::String EditTextArea(Rect position, mr::String text, int32_t maxLength);
+    static mr::String RunTextField(Rect position, int32_t id, mr::String text, bool multiline, int32_t maxLength, mr::Ref<GUIStyle> style);
+
     // Binds `name` to the next control id asked for.
     static void SetNextControlName(mr::String name);
     // The keyboard control becomes the id bound to `name`, or 0 (no focus) when none is.

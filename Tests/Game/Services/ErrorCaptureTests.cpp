@@ -63,7 +63,7 @@ TEST_F(ErrorCaptureTest, MarkedErrorsOfTheLogCallbackAreReportedWithTheirPlace)
     LocalizationManager::ResetStatics();
     OndrelEngine::Application::CallLogCallback(u"[report]Bridge: stuck"_ms, u"at Bridge.Move"_ms, OndrelEngine::LogType::Error, true);
     OndrelEngine::Application::CallLogCallback(u"[report]Bridge: a warning"_ms, u""_ms, OndrelEngine::LogType::Warning, true);
-    EXPECT_EQ(Reports(), std::vector<std::string>{"1 "}) << "no stack trace asked for: no text";
+    EXPECT_EQ(Reports(), std::vector<std::string>{"1 b7 | Error: [report]Bridge: stuck | en |  |  | "}) << "no stack trace asked for: the text alone";
     ASSERT_EQ(reports->reportCount, 1);
     ErrorReportSettings::S().captureAll = true;
     OndrelEngine::Application::CallLogCallback(u"[report]Tower: fell"_ms, u"at Tower"_ms, OndrelEngine::LogType::Error, true);
