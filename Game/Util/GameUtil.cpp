@@ -171,7 +171,11 @@ mr::Array<OndrelEngine::RaycastHit> GameUtil::RaycastAllByCameraDistance(OndrelE
     // Without a main camera the hits are ordered from the ray's origin.
     mr::Ref<OndrelEngine::Camera> camera = OndrelEngine::Camera::get_main();
     const OndrelEngine::Vector3 from = OndrelEngine::Object::op_Implicit(camera) ? camera->get_transform()->get_position() : ray.m_Origin;
-    System::Array::Sort(hits, mr::Ref<System::Collections::Generic::IComparer<OndrelEngine::RaycastHit>>(mr::New<HitDistanceComparer>(from)));
+    Statics& s = S();
+    if (!s.distanceComparer)
+        s.distanceComparer = mr::New<HitDistanceComparer>(from);
+    s.distanceComparer->position = from;
+    System::Array::Sort(hits, mr::Ref<System::Collections::Generic::IComparer<OndrelEngine::RaycastHit>>(s.distanceComparer));
     return hits;
 }
 
@@ -277,6 +281,7 @@ MR_DESCRIBE(Brelloq::GameUtil, c)
     c.Class()->m_TypeAttributes |= mr::kTypeAbstract; // a static class
     MR_STATIC_FIELD(c, ordinalComparer, mr::Private);
     MR_STATIC_FIELD(c, noOp, mr::Private);
+    MR_STATIC_FIELD(c, distanceComparer, mr::Private);
     MR_STATIC_FIELD(c, openDownload, mr::Private);
     MR_STATIC_METHOD(c, DestroySafe, mr::Public);
     MR_STATIC_METHOD(c, LoadAndInstantiate, mr::Public);

@@ -83,6 +83,10 @@ public:
     {
         mr::Ref<System::StringComparer> ordinalComparer;
         mr::Ref<System::Action<>> noOp;
+        // The one comparer every RaycastAllByCameraDistance sorts with, its position set per
+        // call, so that a pick's sort allocates nothing (main thread only; a sort never calls back
+        // into another).
+        mr::Ref<HitDistanceComparer> distanceComparer;
         // Opens a started GET download of a URL for CheckUrl's real path instead of
         // WebRequestDownload::Open (tests script it); null: the web request download.
         mr::Ref<DownloadOpener> openDownload;

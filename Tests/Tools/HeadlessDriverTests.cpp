@@ -3,9 +3,12 @@
 // run on the virtual clock), the null device, and memory that stays flat over a long run.
 #include <xxhash.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 
 #include "Platform/SanitizerBuild.h"
 #include "Tests/Platform/Foundation/TemporaryFolder.h"
+#include "Tests/Support/AudioKitTestTools.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/SourceDirectory.h"
 #include "Tests/Tools/ProgramRunner.h"
@@ -58,6 +62,10 @@ TEST(HeadlessDriver, OptionsAreCheckedBeforeTheEngineStarts)
         {{"--bundle", demo, "--scene"}, 2, "OndrelHeadlessRun: --scene needs a value"},
         {{"--bundle", demo, "--scene", ""}, 2, "OndrelHeadlessRun: --scene needs a scene's name"},
         {{"--bundle", demo, "--home", ""}, 2, "OndrelHeadlessRun: --home needs a folder"},
+        {{"--bundle", demo, "--audio-capture"}, 2, "OndrelHeadlessRun: --audio-capture needs a value"},
+        {{"--bundle", demo, "--audio-capture", ""}, 2, "OndrelHeadlessRun: --audio-capture needs a file"},
+        {{"--bundle", demo, "--audio-capture", "/tmp/a.wav", "--realtime"}, 2, "OndrelHeadlessRun: --audio-capture and --realtime exclude each other"},
+        {{"--bundle", demo, "--audio-capture", "/nonexistent/a/sound.wav"}, 2, "OndrelHeadlessRun: /nonexistent/a/sound.wav: cannot be written"},
         {{"--bundle", demo, "--home", "/nonexistent/a/b"}, 2, "OndrelHeadlessRun: cannot make the folders under --home \"/nonexistent/a/b\""},
         {{"--bundle", "/nonexistent/bundle"}, 1, "   the bundle folder /nonexistent/bundle does not exist"},
         {{"--bundle", "/tmp"}, 1, "   the data folder /tmp/Data does not exist"},
@@ -245,5 +253,150 @@ TEST(HeadlessDriver, MemoryStaysFlatOverAHundredThousandFrames)
     // idle mapping when the machine is short of memory.
     EXPECT_LE(late - early, 2048L) << "resident set after frame 1,000: " << early << " kB, after frame 100,000: " << late << " kB";
     std::printf("[ soak ] resident set after frame 1,000: %ld kB, after frame 100,000: %ld kB\n", early, late);
+}
+} // namespace
+
+namespace
+{
+// The samples of a WAV file, as floats in -1..1 (16-bit PCM or 32-bit float), and its format.
+struct WavSamples
+{
+    int channels = 0;
+    int rate = 0;
+    std::vector<float> frames; // interleaved
+};
+
+bool ReadWav(const std::string& bytes, WavSamples& wav)
+{
+    const auto u16 = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8; };
+    const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+        return false;
+    int format = 0, bits = 0;
+    for (size_t at = 12; at + 8 <= bytes.size();)
+    {
+        const std::string id = bytes.substr(at, 4);
+        const size_t size = u32(at + 4);
+        const size_t body = at + 8;
+        if (size > bytes.size() - body)
+            return false;
+        if (id == "fmt " && size >= 16)
+        {
+            format = static_cast<int>(u16(body));
+            wav.channels = static_cast<int>(u16(body + 2));
+            wav.rate = static_cast<int>(u32(body + 4));
+            bits = static_cast<int>(u16(body + 14));
+        }
+        else if (id == "data" && format == 3 && bits == 32)
+        {
+            wav.frames.resize(size / 4);
+            std::memcpy(wav.frames.data(), bytes.data() + body, wav.frames.size() * 4);
+        }
+        else if (id == "data" && format == 1 && bits == 16)
+        {
+            for (size_t i = 0; i + 1 < size; i += 2)
+                wav.frames.push_back(static_cast<float>(static_cast<int16_t>(u16(body + i))) / 32768.0f);
+        }
+        at = body + size + (size & 1);
+    }
+    return wav.channels > 0 && wav.rate > 0 && !wav.frames.empty();
+}
+
+// The root mean square of one channel over [first, first + count) frames.
+double ChannelRms(const WavSamples& wav, int channel, size_t first, size_t count)
+{
+    double sum = 0.0;
+    for (size_t i = first; i < first + count; ++i)
+    {
+        const double v = wav.frames[i * static_cast<size_t>(wav.channels) + static_cast<size_t>(channel)];
+        sum += v * v;
+    }
+    return count > 0 ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+}
+
+// The demo's sound scene, run for 300 frames with its audio mixed on the virtual clock into a
+// file: its conductor's calls come out as its table says, and the mix holds exactly what they
+// should sound. Cue 4 (0.2 s of a 440 Hz tone) at volume 0.5 measures half the clip's own RMS;
+// the same cue asked for 0.1 s later is held back and adds no onset, while the third, half a second
+// after the first, sounds; the loop sounds at its faded-in level and is silent once stopped.
+TEST(HeadlessDriver, TheSoundSceneSoundsItsCuesAndLoopAsItsTableSays)
+{
+    TemporaryFolder folder;
+    const std::string capture = folder / "sound.wav";
+    const ProgramRunner::Result run = ProgramRunner::Run({HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--scene", "Sound", "--frames", "300",
+        "--home", folder / "home", "--audio-capture", capture, "-batchmode"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(SummaryField(run.out, "scene"), "Assets/Scenes/Sound.scene");
+
+    // The run's log holds the start-up's own lines, the conductor's reports and nothing else.
+    const char* const allowed[] = {"Loading player data from ", "Initialize engine version: ", "Renderer: ", "Vendor: ", "Version: ", "GLES: ",
+        "OPENGL LOG: Creating OpenGL ES ", "UnloadTime: ", "AppHelpers: the scene has its UI event system", "Stowaway: ", "Bandmaster: ",
+        "Brelloq.", "OndrelEngine.SetupCoroutine:", "(Filename: ", "frames: "};
+    std::vector<std::string> reports;
+    size_t from = 0;
+    while (from < run.out.size())
+    {
+        const size_t end = std::min(run.out.find('\n', from), run.out.size());
+        const std::string line = run.out.substr(from, end - from);
+        from = end + 1;
+        if (line.empty() || line == " ")
+            continue;
+        EXPECT_TRUE(std::any_of(std::begin(allowed), std::end(allowed), [&](const char* start) { return line.rfind(start, 0) == 0; }))
+            << "a line no good run prints: " << line;
+        if (line.rfind("Bandmaster: ", 0) == 0)
+            reports.push_back(line.substr(12));
+    }
+    const std::vector<std::string> table = {
+        "update 30 cue 4 sounds",
+        "update 36 cue 4 held back",
+        "update 60 cue 4 sounds",
+        "update 100 turns the vane",
+        "update 120 adds a loop user: users 1, loop player on",
+        "update 121 fades the loop from 0.00 to 0.80",
+        "update 190 loop source playing at volume 0.80, clip Loop",
+        "update 190 vane at 90.0 degrees",
+        "update 191 turns the vane",
+        "update 200 fades the loop from 0.80 to 0.00",
+        "update 270 loop source playing at volume 0.00, clip Loop",
+        "update 270 vane at 180.0 degrees",
+        "update 271 removes a loop user: users 0, loop player off",
+        "update 272 removes a loop user: users 0, loop player off",
+        "update 273 loop source stopped at volume 0.00, clip Loop",
+    };
+    EXPECT_EQ(reports, table);
+
+    WavSamples mix, clip;
+    ASSERT_TRUE(ReadWav(folder.Read("sound.wav"), mix)) << "the capture is a finished WAV file";
+    ASSERT_TRUE(ReadWav(audiokittest::ReadFile(TestSupport::SourcePath("Tools/OndrelDataFolderWriter/Demo/Sounds/tone440.wav")), clip));
+    ASSERT_EQ(mix.channels, 2);
+    const size_t frames = mix.frames.size() / 2;
+    const double rate = mix.rate;
+    // 300 frames at 60 a second: five seconds, to within the last block.
+    EXPECT_NEAR(static_cast<double>(frames) / rate, 5.0, 0.05);
+    // Update u runs in frame u; its sounds start in the blocks mixed after it, from (u - 1) / 60 s.
+    const auto at = [&](double update) { return static_cast<size_t>((update - 1.0) / 60.0 * rate); };
+    size_t onset = 0;
+    while (onset < frames && mix.frames[onset * 2] == 0.0f)
+        ++onset;
+    ASSERT_LT(onset, frames);
+    EXPECT_GE(onset, at(29)) << "nothing sounds before the first cue";
+    EXPECT_LE(onset, at(31));
+    const size_t clipFrames = static_cast<size_t>(0.2 * rate);
+    const size_t margin = static_cast<size_t>(0.01 * rate);
+    const double clipRms = ChannelRms(clip, 0, 0, clip.frames.size());
+    EXPECT_NEAR(audiokittest::Decibels(ChannelRms(mix, 0, onset + margin, clipFrames - 2 * margin) / (0.5 * clipRms)), 0.0, 0.5);
+    // From the clip's end (a little resampling slack) to just before the third cue: the held-back
+    // cue would have sounded on to 0.3 s after the first.
+    const size_t second = at(60);
+    EXPECT_LT(ChannelRms(mix, 0, onset + clipFrames + margin, second - margin - (onset + clipFrames + margin)), 1e-4) << "a second onset";
+    size_t third = second - margin;
+    while (third < frames && mix.frames[third * 2] == 0.0f)
+        ++third;
+    EXPECT_LE(third, at(61));
+    EXPECT_NEAR(audiokittest::Decibels(ChannelRms(mix, 0, third + margin, clipFrames - 2 * margin) / (0.5 * clipRms)), 0.0, 0.5);
+    // The loop at its faded-in level, and nothing after its toggle stopped it.
+    EXPECT_GT(ChannelRms(mix, 0, at(185), at(199) - at(185)), 0.01) << "the loop sounds";
+    EXPECT_LT(ChannelRms(mix, 0, at(275), frames - at(275)), 1e-5) << "the loop stopped";
 }
 } // namespace

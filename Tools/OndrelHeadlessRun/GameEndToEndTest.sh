@@ -4,7 +4,7 @@
 # scene by name over the demo bundle the build writes, with the scripted touches (a tap on a
 # square, a pinch, a swipe that rolls the die one square as the die's move hint guide shows, a
 # swipe the board refuses, and taps that walk the tap walker along a path of four stones, one of
-# them replacing a walk's path), twice with one
+# them replacing a walk's path) and a content panel showing a localised title, twice with one
 # --home folder: the second run reads the saved "demo.moves" the first stored and adds its own
 # roll. Every line a run prints must be one of the kinds allowed_line names.
 #   GameEndToEndTest.sh <bin folder> <demo bundle> <touch script>
@@ -31,6 +31,7 @@ allowed_line() { # line
         "AppHelpers: the scene has its UI event system") ;; # the application start-up found the event system
         "AudioCueManager: no clip for cue 12" | "AudioCueManager: no clip for cue 13") ;; # the refused and the accepted roll's cues: the demo's sound library holds no clips
         "SwipeRoller: "* | "Stowaway: "*) ;;     # the game scene's player reports, and the persistent prefab's script the start-up makes
+        "Placard: "*) ;;                          # the content panel's reports
         "Brelloq.AppFlowManager:Start()" | "Brelloq.Demo."* | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a log line
         "Brelloq.AudioCueManager:"* | "Brelloq.HingeRollMover:"* | "Brelloq.PointerHandler:"* | "System.Action"*) ;; # and under the cue manager's line while a roll starts
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
@@ -68,6 +69,12 @@ for run in 1 2; do
         "SwipeRoller: guide step 1, hint at (0.000, 5.500, 0.000)" \
         "SwipeRoller: camera: size 5.000 at (0.000, 10.000, 0.000)"
     [ "$(grep -c '^SwipeRoller: rolls along ' "$out")" -eq 1 ] || fail "game run $run: not exactly one roll"
+    # The content panel made its text table over the text resource in English once the scene
+    # set-up prepared its screen, then opened the screen, whose label shows the key's text.
+    expect_lines_in_order "$out" \
+        "Placard: table 1 in en" \
+        "Placard: shown with \"Roll the die\""
+    [ "$(grep -c '^Placard: shown ' "$out")" -eq 1 ] || fail "game run $run: the content panel was not shown exactly once"
     # The tap walker on the path below the board: placed on the first stone, a tap on the last
     # walks it over the three after it, in order; a tap on the first sends it back, and a tap on
     # the last again while it is on its way replaces that walk's path: it turns back at the third

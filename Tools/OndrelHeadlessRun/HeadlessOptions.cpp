@@ -84,18 +84,20 @@ bool ParseHeadlessOptions(const std::vector<std::string>& arguments, HeadlessOpt
                 return false;
             }
         }
-        else if (argument == "--events" || argument == "--print-camera" || argument == "--scene" || argument == "--home")
+        else if (argument == "--events" || argument == "--print-camera" || argument == "--scene" || argument == "--home" ||
+            argument == "--audio-capture")
         {
             if (!values(1, "a value"))
                 return false;
             std::string& target = argument == "--events"     ? options.eventsFile
                 : argument == "--print-camera"                ? options.printCamera
                 : argument == "--scene"                       ? options.scene
+                : argument == "--audio-capture"               ? options.audioCapture
                                                               : options.home;
             target = arguments[++i];
             if (target.empty())
             {
-                error = argument + (argument == "--events"     ? " needs a file"
+                error = argument + (argument == "--events" || argument == "--audio-capture" ? " needs a file"
                                        : argument == "--home" ? " needs a folder"
                                        : argument == "--scene" ? " needs a scene's name"
                                                                : " needs a camera's object name");
@@ -125,6 +127,11 @@ bool ParseHeadlessOptions(const std::vector<std::string>& arguments, HeadlessOpt
         error = "--fps and --realtime exclude each other";
         return false;
     }
+    if (options.realtime && !options.audioCapture.empty())
+    {
+        error = "--audio-capture and --realtime exclude each other";
+        return false;
+    }
     if (options.bundle.empty())
     {
         error = "--bundle is required";
@@ -137,7 +144,7 @@ std::string HeadlessUsage()
 {
     return "usage: OndrelHeadlessRun --bundle DIR [--frames N] [--fps N | --realtime] [--frame-dump N DIR] [--device FILE]\n"
            "                         [--scene NAME] [--home DIR] [--cloud DIR] [--events FILE] [--print-camera NAME]\n"
-           "                         [--print-scene] [--trace]\n"
+           "                         [--print-scene] [--audio-capture FILE] [--trace]\n"
            "                         [engine options...]\n"
            "  --bundle DIR        the player bundle (the folder holding \"Data\")\n"
            "  --frames N          frames to run, 0 to " +
@@ -161,6 +168,8 @@ std::string HeadlessUsage()
         "                      escape\" (the back key, held for one frame), or \"t SECONDS ...\"\n"
         "  --print-camera NAME prints the named camera's size and position after every frame\n"
         "  --print-scene       prints the first scene's objects after the first frame and the game time after the last\n"
+        "  --audio-capture FILE mixes the run's audio offline, as far as the virtual clock has come after each frame,\n"
+        "                      and writes it to FILE (a 32-bit float WAV file) instead of the no-sound output\n"
         "  --trace             prints each start-up and shutdown step a listener can see\n"
         "  --help              prints this and exits\n"
         "Other arguments (for example -batchmode or -nographics) go to the engine's command line.\n";

@@ -30,6 +30,7 @@ struct HeadlessOptions
     std::string printCamera; // the camera whose size and position each frame prints; empty: none
     std::string scene; // the scene to start, by name or path; empty: the build's first
     std::string home; // the folder holding the documents, library and caches folders; empty: the user's
+    std::string audioCapture; // the WAV file the run's audio is mixed into on the virtual clock; empty: the no-sound output
     bool trace = false;
     bool help = false;
     std::vector<std::string> engineArguments; // after the program name

@@ -68,6 +68,7 @@
 #include "Game/Save/CloudSaveBridge.h"
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioKitCalls.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Platform/CloudStore/CloudKeyValueStore.h"
@@ -876,6 +877,55 @@ void PrintParticleSystems(GameObject& gameObject)
 }
 
 // The device the frames went to.
+// The audio kit calls of a run with --audio-capture: the no-sound output the audio manager asks
+// for becomes the kit's offline output, written to the capture file, so that the mix follows the
+// virtual clock (PumpCapturedAudio) instead of real time. Every other call goes to the kit as it is.
+class CaptureAudioKit final : public AudioKitCalls
+{
+public:
+    std::string path;
+    AudioKitResult setOutput(AudioKitSystem* self, AudioKitOutputType output) override
+    {
+        if (output != AUDIOKIT_OUTPUTTYPE_NOSOUND)
+            return self->setOutput(output);
+        const AudioKitResult result = self->setOutput(AUDIOKIT_OUTPUTTYPE_OFFLINE);
+        return result != AUDIOKIT_OK ? result : self->setCaptureWavFile(path.c_str());
+    }
+};
+CaptureAudioKit g_CaptureKit;
+uint64_t g_PumpedAudioBlocks = 0;
+
+// Restarts the audio manager's kit on the offline output writing to path; false when the project
+// has no audio (disabled or not started) or the file was not opened.
+bool CaptureAudio(const std::string& path)
+{
+    AudioManager* manager = GetAudioManagerIfExists();
+    if (manager == nullptr || manager->GetAudioKitSystem() == nullptr)
+        return false;
+    g_CaptureKit.path = path;
+    manager->SetKit(&g_CaptureKit);
+    manager->ReloadSoundSystem(false);
+    struct stat info{};
+    return manager->GetAudioKitSystem() != nullptr && stat(path.c_str(), &info) == 0;
+}
+
+// Mixes the blocks that fall inside the virtual clock's seconds so far. The frames kept for the
+// capture buffer are let go at once (the file has them), so a long run's memory stays flat.
+void PumpCapturedAudio(double seconds)
+{
+    AudioManager* manager = GetAudioManagerIfExists();
+    IAudio* audio = GetIAudio();
+    AudioKitSystem* system = manager != nullptr ? manager->GetAudioKitSystem() : nullptr;
+    if (system == nullptr || audio == nullptr || audio->GetDSPBufferSize() <= 0)
+        return;
+    const uint64_t due = static_cast<uint64_t>(seconds * audio->GetOutputSampleRate() / audio->GetDSPBufferSize());
+    if (due <= g_PumpedAudioBlocks)
+        return;
+    system->pump(static_cast<unsigned int>(due - g_PumpedAudioBlocks));
+    system->clearCaptureBuffer();
+    g_PumpedAudioBlocks = due;
+}
+
 std::string DescribeDevice()
 {
     GfxDevice* device = GetGfxDevice();
@@ -1045,6 +1095,15 @@ int main(int argc, char** argv)
         for (const std::string& line : errors)
             std::fprintf(stderr, "OndrelHeadlessRun: %s\n", line.c_str());
     }
+    if (!options.audioCapture.empty())
+    {
+        // The capture file is made now, so that a path that cannot be written is an option error
+        // before anything of the engine starts; the audio kit writes it again from the start.
+        FILE* file = std::fopen(options.audioCapture.c_str(), "wb");
+        if (file == nullptr)
+            return OptionError(options.audioCapture + ": cannot be written");
+        std::fclose(file);
+    }
     if (!options.deviceProfile.empty())
     {
         DeviceProfile profile = DeviceProfile::Defaults();
@@ -1134,6 +1193,12 @@ int main(int argc, char** argv)
     Trace("InitEngineGraphics");
     engine.InitEngineGraphics();
     OpenCloudStore(options.cloudFolder);
+    if (!options.audioCapture.empty() && !CaptureAudio(options.audioCapture))
+    {
+        std::fprintf(stderr, "   the run's audio cannot be captured to %s\n", options.audioCapture.c_str());
+        engine.CleanupEngine();
+        return 1;
+    }
     Trace("LoadFirstScene");
     engine.LoadFirstScene();
     if (g_Trace)
@@ -1165,6 +1230,8 @@ int main(int argc, char** argv)
         engine.DeliverDeferredUIRequests();
         if (!IsEngineCleanedUp())
             WaitForLoadingThreadRead();
+        if (!options.audioCapture.empty() && !IsEngineCleanedUp())
+            PumpCapturedAudio(g_VirtualSeconds);
         ++ran;
         if (!options.printCamera.empty() && !IsEngineCleanedUp())
             PrintCamera(options.printCamera);

@@ -3,6 +3,8 @@
 // ray helpers over a scripted physics query, the connectivity check's timelines on the harness
 // clock with scripted downloads and once against the loopback server, and the prefixed flags
 // across a restart of the preferences.
+#include <gc/gc.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -286,6 +288,7 @@ struct ScriptedPhysics
 {
     static inline std::vector<OndrelEngine::RaycastHit> hits;
     static inline std::map<mr::Object*, mr::Object*> transforms; // collider -> transform
+    static inline mr::Array<OndrelEngine::RaycastHit> reused;     // what a query answering one array hands back
     static inline mr::Ref<OndrelEngine::Transform> (*realTransform)(mr::Ref<OndrelEngine::Component>) = nullptr;
 
     bool saved = [] {
@@ -321,6 +324,7 @@ struct ScriptedPhysics
     {
         hits.clear();
         transforms.clear();
+        reused = nullptr;
     }
 };
 
@@ -345,6 +349,19 @@ TEST_F(GameUtilTest, TheFirstHitPassesOverRejectedOnesInDistanceOrder)
     auto skipAll = mr::New<GameUtil::HitSkipTest>(mr::FromLambda([](OndrelEngine::RaycastHit) { return true; }));
     EXPECT_FALSE(GameUtil::RaycastFirst(skipAll, ray, hit, -1, 100.0f));
     EXPECT_EQ(hit.get_collider().ObjectStart(), nullptr);
+
+    // Over a query that hands back one array every time, sorting allocates nothing: its comparer
+    // is made once, not per call.
+    ScriptedPhysics::reused = GameUtil::RaycastAllByCameraDistance(ray, -1, 100.0f);
+    {
+        Fake same{"OndrelEngine.Physics::INTERNAL_CALL_RaycastAll", +[](Vector3&, Vector3&, float, int32_t, int32_t) { return ScriptedPhysics::reused; }};
+        GameUtil::RaycastAllByCameraDistance(ray, -1, 100.0f);
+        const size_t before = GC_get_total_bytes();
+        for (int i = 0; i < 1000; ++i)
+            GameUtil::RaycastAllByCameraDistance(ray, -1, 100.0f);
+        EXPECT_EQ(GC_get_total_bytes() - before, 0u);
+        EXPECT_EQ(GameUtil::RaycastAllByCameraDistance(ray, -1, 100.0f)[0].get_transform(), near);
+    }
 
     // The comparer is an order: one transform, or one distance, compares equal both ways.
     mr::Ref<GameUtil::HitDistanceComparer> comparer = mr::New<GameUtil::HitDistanceComparer>(Vector3(0, 0, 0));
