@@ -66,8 +66,9 @@ void AudioCueManager::PlayCue(int32_t cue, int32_t unusedA, int32_t unusedB)
     if (!statics.soundEnabled->get_Value() || SceneEntry::get_IsLoading())
         return;
     mr::Ref<SoundEntry> entry = SoundLibrary::GetEntry(cue);
+    // A live clip or null (the entry answers no destroyed one).
     mr::Ref<OndrelEngine::AudioClip> clip = entry->get_Clip();
-    if (!OndrelEngine::Object::op_Implicit(clip))
+    if (!clip)
     {
         OndrelEngine::Debug::Log(mr::Ref<mr::Object>(mr::String::Concat(u"AudioCueManager: no clip for cue "_ms, System::Int32::ToString(cue))));
         return;

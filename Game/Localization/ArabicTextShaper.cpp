@@ -119,6 +119,12 @@ struct ShaperBuffers
     std::u16string output;
     std::u16string pending;
     std::u16string lines;
+    // The mapped forms and joining keys of a line's kept characters (the keys one place further,
+    // after the absent neighbour's).
+    std::u16string mapped;
+    std::vector<uint8_t> keys;
+    // A right-to-left line's forms, written from the end.
+    std::u16string visual;
     std::vector<ArabicMarkPosition> marks;
 };
 
@@ -290,7 +296,7 @@ void ArabicTextShaper::RestoreMarks(std::u16string& characters, const std::vecto
 namespace
 {
 // The joining rules read only a few facts of each character's traits, so each character carries
-// them as three small roles, and one table gives the form for every combination:
+// them as three small roles:
 //   as the previous character: 0 joins, 1 starts a word only for the initial rule (a capital A),
 //     2 breaks both (absent: 2);
 //   itself: 0 joins both sides, 1 joins only the letter before it (right-joining), 2 a space or
@@ -314,37 +320,99 @@ uint8_t NextRole(uint16_t t)
     return (t & kInitialNextBreaks) ? 2 : (t & kMedialNextBreaks) ? 1 : 0;
 }
 
-// The form offset (0 none, +1 final, +2 initial, +3 medial) by previous role, own role and next
-// role: medial before final before initial, as the three joining tests give them.
+// The stored code of a lam followed by each of the four alefs (two below the ligature's isolated
+// form), by the alef's kind.
+constexpr char16_t kLigatureCodes[4] = {0xFEF3, 0xFEF5, 0xFEF7, 0xFEF9};
+
+// A character's joining key, one byte: the roles with the lam-alef pairs folded in.
+//   bits 0-1, as the previous character: its previous role, or 3 for a lam (which joins);
+//   bits 2-4, itself: its own role, or 4 for a lam (joins both sides), 5 for an alef
+//     (right-joining);
+//   bits 5-7, as the next character: its next role, or 4 + the kind of an alef (which joins).
+// One table then gives the form for every (previous, own, next) combination, ligatures and
+// dropped alef cells included, so that shaping a character is a lookup and two masks.
+constexpr uint8_t kPreviousLam = 3;
+constexpr uint8_t kOwnLam = 4;
+constexpr uint8_t kOwnAlef = 5;
+constexpr uint8_t kNextAlef = 4;
+constexpr uint8_t kKeyPrevious = 0x03;
+constexpr uint8_t kKeyOwn = 0x1C;
+constexpr uint8_t kKeyNext = 0xE0;
+constexpr uint8_t MakeKey(uint8_t previous, uint8_t own, uint8_t next)
+{
+    return static_cast<uint8_t>(previous | (own << 2) | (next << 5));
+}
+// The neighbour before the first or after the last character.
+constexpr uint8_t kAbsentKey = MakeKey(kRoleBreaks, 3, kRoleBreaks);
+
+// The form of a character for one key combination: (c & ~take) | ((mapped + add) & take) | force,
+// where c is the character and mapped its isolated form. add is the form offset (0 none, +1 final,
+// +2 initial, +3 medial; medial before final before initial, as the three joining tests give
+// them); for a lam before an alef it also moves the lam to the ligature's stored code; an alef
+// after a lam is forced to the dropped-cell marker. Read from the table, so that the choice stays
+// free of branches.
+struct FormChoice
+{
+    uint16_t add;
+    uint16_t take;
+    uint16_t force;
+    uint16_t unused;
+};
+
 struct FormTable
 {
-    uint8_t offset[3][4][3];
-    constexpr FormTable() : offset{}
+    FormChoice entry[256];
+    constexpr FormTable() : entry{}
     {
-        for (int p = 0; p < 3; ++p)
-            for (int o = 0; o < 4; ++o)
-                for (int x = 0; x < 3; ++x)
+        for (int previous = 0; previous < 4; ++previous)
+            for (int own = 0; own < 8; ++own)
+                for (int next = 0; next < 8; ++next)
                 {
-                    if (o == 3)
+                    // Lams and alefs have the roles of the letters they are: a lam joins on both
+                    // sides, an alef only the letter before it, and nothing breaks at an alef after.
+                    const int p = previous == kPreviousLam ? 0 : previous;
+                    const int o = own == kOwnLam ? 0 : own == kOwnAlef ? 1 : own;
+                    const int x = next >= kNextAlef ? 0 : next;
+                    FormChoice& choice = entry[MakeKey(static_cast<uint8_t>(previous), static_cast<uint8_t>(own), static_cast<uint8_t>(next))];
+                    if (own == kOwnAlef && previous == kPreviousLam)
+                    {
+                        choice = {0, 0, static_cast<uint16_t>(kDroppedCell), 0};
                         continue;
-                    const bool joinsBoth = o == 0;
-                    const bool medial = joinsBoth && p != 2 && x == 0;
-                    const bool final = p == 0 && o != 2;
-                    const bool initial = p != 0 && joinsBoth && x != 2;
-                    offset[p][o][x] = static_cast<uint8_t>(medial ? 3 : final ? 1 : initial ? 2 : 0);
+                    }
+                    if (p > 2 || o > 3 || x > 2)
+                        continue;
+                    int offset = 0;
+                    if (o != 3)
+                    {
+                        const bool joinsBoth = o == 0;
+                        const bool medial = joinsBoth && p != 2 && x == 0;
+                        const bool final = p == 0 && o != 2;
+                        const bool initial = p != 0 && joinsBoth && x != 2;
+                        offset = medial ? 3 : final ? 1 : initial ? 2 : 0;
+                    }
+                    int add = offset;
+                    if (own == kOwnLam && next >= kNextAlef)
+                        add += kLigatureCodes[next - kNextAlef] - kLam;
+                    choice = {static_cast<uint16_t>(add), static_cast<uint16_t>(offset != 0 ? 0xFFFF : 0), 0, 0};
                 }
     }
 };
 constexpr FormTable kForms;
 
-// What the shaping pass reads of an input character, for every UTF-16 unit, in one lookup: its
-// mapped (isolated) form, its roles (previous | own << 2 | next << 4), and whether it is a mark
-// taken out of the line or asks for the general visual ordering (a left-to-right or punctuation
-// character, or a surrogate).
+inline char16_t FormOf(uint32_t c, uint32_t mapped, uint32_t previousKey, uint32_t ownKey, uint32_t nextKey)
+{
+    const FormChoice choice = kForms.entry[(previousKey & kKeyPrevious) | (ownKey & kKeyOwn) | (nextKey & kKeyNext)];
+    return static_cast<char16_t>((c & ~uint32_t{choice.take}) | ((mapped + choice.add) & choice.take) | choice.force);
+}
+
+// What the shaping reads of an input character, for every UTF-16 unit, in one lookup: its mapped
+// (isolated) form, its joining key, and flags: a mark taken out of the line, a character that asks
+// for the general visual ordering (a left-to-right or punctuation character, or a surrogate), and
+// the line break.
 struct ShaperUnit
 {
     char16_t mapped;
-    uint8_t roles;
+    uint8_t key;
     uint8_t flags;
 };
 
@@ -352,12 +420,18 @@ enum ShaperUnitFlag : uint8_t
 {
     kUnitMark = 1,
     kUnitOrdered = 2,
+    kUnitBreak = 4,
 };
 
-uint8_t RolesOf(char16_t mapped, bool shaped)
+uint8_t KeyOf(char16_t mapped, bool shaped)
 {
     const uint16_t t = JoinTraitsOf(mapped);
-    return static_cast<uint8_t>(PreviousRole(t) | (OwnRole(t, shaped) << 2) | (NextRole(t) << 4));
+    const bool lam = shaped && mapped == kLam;
+    const bool alef = shaped && LamAlefCode(mapped) != 0;
+    const uint8_t previous = lam ? kPreviousLam : PreviousRole(t);
+    const uint8_t own = lam ? kOwnLam : alef ? kOwnAlef : OwnRole(t, shaped);
+    const uint8_t next = alef ? static_cast<uint8_t>(kNextAlef + (LamAlefCode(mapped) - kLigatureCodes[0]) / 2) : NextRole(t);
+    return MakeKey(previous, own, next);
 }
 
 const ShaperUnit* ShaperUnits()
@@ -369,71 +443,51 @@ const ShaperUnit* ShaperUnits()
             const char16_t c = static_cast<char16_t>(unit);
             const char16_t mapped = ArabicLetterTable::ToIsolatedForm(c);
             const bool ordered = ShaperClassOf(c) != 0 || (c >= 0xD800 && c <= 0xDFFF);
-            built[unit] = {mapped, RolesOf(mapped, !IsPassedThrough(mapped)),
-                static_cast<uint8_t>((IsMark(c) ? kUnitMark : 0) | (ordered ? kUnitOrdered : 0))};
+            const uint8_t flags = static_cast<uint8_t>((IsMark(c) ? kUnitMark : 0) | (ordered ? kUnitOrdered : 0) | (c == kLineBreak ? kUnitBreak : 0));
+            built[unit] = {mapped, KeyOf(mapped, !IsPassedThrough(mapped)), flags};
         }
         return built;
     }();
     return table.data();
 }
-} // namespace
 
-namespace
-{
-// A line shaped in logical order (in the work buffer "stripped"): how many alef cells of lam-alef
-// ligatures it holds (dropped from the output), whether it holds a character the general visual
-// ordering must handle, and how many input units it took.
+// A line mapped in logical order: its kept characters (in the work buffer "stripped"), their
+// mapped forms ("mapped") and keys ("keys", one place further, after the absent neighbour's key);
+// whether the line holds a character the general visual ordering must handle, and how many input
+// units it took.
 struct LogicalLine
 {
-    size_t drops = 0;
+    size_t count = 0;
     bool ordered = false;
     size_t consumed = 0;
 };
 
-// The shaped form of a character: its mapped form plus the offset its own and its neighbours'
-// roles choose (chosen without a branch), or the character itself when no form applies; an
-// ASCII digit becomes an Arabic-Indic one with digits on.
-inline char16_t FinishedForm(char16_t c, char16_t mapped, uint8_t before, uint8_t own, uint8_t after, bool digits)
-{
-    const uint32_t offset = kForms.offset[before & 3][(own >> 2) & 3][after >> 4];
-    const uint32_t take = 0u - static_cast<uint32_t>(offset != 0); // all ones when a form applies
-    char16_t form = static_cast<char16_t>((c & ~take) | ((mapped + offset) & take));
-    if (digits && mapped >= u'0' && mapped <= u'9')
-        form = static_cast<char16_t>(0x0660 + (mapped - u'0'));
-    return form;
-}
-
-// Records a mark taken out of the line (kept out of the shaping loop, which rarely meets one).
+// Records a mark taken out of the line (kept out of the mapping loop, which rarely meets one).
 [[gnu::noinline]] void RecordMark(ShaperBuffers& work, char16_t mark, size_t index)
 {
     work.marks.push_back({mark, static_cast<int32_t>(index)});
 }
 
-// One pass over the line: marks are taken out, each character mapped, and each character's form
-// chosen as soon as the character after it is known (a lam followed by an alef becomes the
-// ligature, the alef's cell dropped); the last two characters' roles and forms stay in registers.
-// With kStopAtBreak the line ends at the first line break.
-template <bool kStopAtBreak, bool kDigits>
-LogicalLine ShapeLogicalWith(std::u16string_view text, ShaperBuffers& work)
+// Marks taken out (and recorded) and each kept character mapped through the unit table. With
+// kStopAtBreak the line ends at the first line break.
+template <bool kStopAtBreak>
+LogicalLine MapLine(std::u16string_view text, ShaperBuffers& work)
 {
     const ShaperUnit* units = ShaperUnits();
     const size_t length = text.size();
-    std::u16string& outText = work.stripped;
-    if (outText.size() < length)
-        outText.resize(length);
+    if (work.stripped.size() < length)
+        work.stripped.resize(length);
+    if (work.mapped.size() < length)
+        work.mapped.resize(length);
+    if (work.keys.size() < length + 2)
+        work.keys.resize(length + 2);
     work.marks.clear();
-    char16_t* out = outText.data();
+    char16_t* chars = work.stripped.data();
+    char16_t* mapped = work.mapped.data();
+    uint8_t* keys = work.keys.data() + 1;
     const char16_t* in = text.data();
-    constexpr uint8_t kAbsent = kRoleBreaks | (kRoleBreaks << 4);
-
-    size_t drops = 0;
-    uint32_t ordered = 0;
+    uint32_t seen = 0;
     size_t n = 0;
-    // The roles of the character before the last one (bits 0-7) and of the last one (8-15), and
-    // whether the last one still waits for its form, not being a dropped cell (bit 16).
-    uint32_t state = kAbsent | (kAbsent << 8);
-    // The last character (bits 0-15) and its mapped form (16-31).
-    uint32_t last = 0;
     size_t i = 0;
     for (; i < length; ++i)
     {
@@ -446,46 +500,49 @@ LogicalLine ShapeLogicalWith(std::u16string_view text, ShaperBuffers& work)
             RecordMark(work, c, i);
             continue;
         }
-        ordered |= unit.flags;
-        uint32_t dropped = 0;
-        if (state & 0x10000u)
-        {
-            uint8_t rolesLast = static_cast<uint8_t>(state >> 8);
-            char16_t mappedLast = static_cast<char16_t>(last >> 16);
-            if (mappedLast == kLam) [[unlikely]]
-            {
-                if (const char16_t code = LamAlefCode(unit.mapped); code != 0)
-                {
-                    mappedLast = code;
-                    rolesLast = units[code].roles;
-                    dropped = 1;
-                    ++drops;
-                }
-            }
-            out[n - 1] = FinishedForm(static_cast<char16_t>(last), mappedLast, static_cast<uint8_t>(state), rolesLast, unit.roles, kDigits);
-            state = (state & ~0xFF00u) | (static_cast<uint32_t>(rolesLast) << 8);
-        }
-        out[n] = dropped ? kDroppedCell : c;
-        state = ((state >> 8) & 0xFFu) | (static_cast<uint32_t>(unit.roles) << 8) | ((1u - dropped) << 16);
-        last = c | (static_cast<uint32_t>(unit.mapped) << 16);
+        seen |= unit.flags;
+        chars[n] = c;
+        mapped[n] = unit.mapped;
+        keys[n] = unit.key;
         ++n;
     }
-    if (state & 0x10000u)
-        out[n - 1] = FinishedForm(static_cast<char16_t>(last), static_cast<char16_t>(last >> 16), static_cast<uint8_t>(state),
-            static_cast<uint8_t>(state >> 8), kAbsent, kDigits);
-    outText.resize(n);
+    keys[-1] = kAbsentKey;
+    keys[n] = kAbsentKey;
     LogicalLine line;
-    line.drops = drops;
-    line.ordered = (ordered & kUnitOrdered) != 0;
+    line.count = n;
+    line.ordered = (seen & kUnitOrdered) != 0;
     line.consumed = i;
     return line;
 }
 
+// Every character of the mapped line replaced by its form, in place (logical order kept; a
+// dropped alef cell becomes the marker); with kDigits an ASCII digit becomes an Arabic-Indic one.
+template <bool kDigits>
+void ShapeInPlace(ShaperBuffers& work, size_t count)
+{
+    char16_t* chars = work.stripped.data();
+    const char16_t* mapped = work.mapped.data();
+    const uint8_t* keys = work.keys.data() + 1;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const char16_t m = mapped[i];
+        char16_t form = FormOf(chars[i], m, keys[i - 1], keys[i], keys[i + 1]);
+        if (kDigits && m >= u'0' && m <= u'9')
+            form = static_cast<char16_t>(0x0660 + (m - u'0'));
+        chars[i] = form;
+    }
+}
+
+// The line mapped and shaped in logical order in the work buffer "stripped".
 LogicalLine ShapeLogical(std::u16string_view text, bool stopAtBreak, ShaperBuffers& work, bool digits)
 {
-    if (stopAtBreak)
-        return digits ? ShapeLogicalWith<true, true>(text, work) : ShapeLogicalWith<true, false>(text, work);
-    return digits ? ShapeLogicalWith<false, true>(text, work) : ShapeLogicalWith<false, false>(text, work);
+    const LogicalLine line = stopAtBreak ? MapLine<true>(text, work) : MapLine<false>(text, work);
+    if (digits)
+        ShapeInPlace<true>(work, line.count);
+    else
+        ShapeInPlace<false>(work, line.count);
+    work.stripped.resize(line.count);
+    return line;
 }
 
 // The shaped line's characters in visual order, appended to result.
@@ -546,40 +603,91 @@ void AppendVisual(const std::u16string& shaped, bool ordered, std::u16string& re
     result.resize(start + written);
 }
 
-// Shapes one line of text (up to its first line break when stopAtBreak); a line of right-to-left
-// text only, with nothing before it in result, goes straight into the returned string (else the
-// line is appended to result and the returned string is null).
+// The route for a line of right-to-left text only (letters, spaces, marks that are dropped): one
+// pass that maps each character and gives the character before it its form as soon as its own key
+// is known, writing the forms from the end of the work buffer "visual" towards its start, which is
+// the visual order (a dropped cell is written and then overwritten). The shaped line is
+// visual[from, text.size()). Gives up (false) at the first character that asks for the general
+// visual ordering, or at a mark when marks are kept; the general route then shapes the line again.
+template <bool kStopAtBreak>
+bool ShapeRightToLeft(std::u16string_view text, bool keepMarks, ShaperBuffers& work, size_t& from, size_t& consumed)
+{
+    const size_t length = text.size();
+    from = length;
+    consumed = 0;
+    if (length == 0)
+        return true;
+    const ShaperUnit* units = ShaperUnits();
+    if (work.visual.size() < length)
+        work.visual.resize(length);
+    char16_t* visual = work.visual.data();
+    const char16_t* in = text.data();
+    // Every flag that leaves the plain loop: the refusals, the marks and, for a line that ends at
+    // a break, the break.
+    const uint32_t rare = kUnitOrdered | kUnitMark | (kStopAtBreak ? kUnitBreak : 0);
+    size_t at = length;
+    // The character waiting for its form (first a stand-in, passed through as the dropped-cell
+    // marker, with the absent neighbour's key), and the key of the one before it.
+    uint32_t previousKey = kAbsentKey;
+    uint32_t waitingChar = kDroppedCell;
+    uint32_t waitingMapped = kDroppedCell;
+    uint32_t waitingKey = kAbsentKey;
+    size_t i = 0;
+    for (; i < length; ++i)
+    {
+        const char16_t c = in[i];
+        const ShaperUnit unit = units[c];
+        if (unit.flags & rare) [[unlikely]]
+        {
+            if (kStopAtBreak && (unit.flags & kUnitBreak))
+                break;
+            if ((unit.flags & kUnitOrdered) || keepMarks)
+                return false;
+            continue; // a dropped mark
+        }
+        const char16_t form = FormOf(waitingChar, waitingMapped, previousKey, waitingKey, unit.key);
+        visual[at - 1] = form;
+        at -= form != kDroppedCell ? 1 : 0;
+        previousKey = waitingKey;
+        waitingChar = c;
+        waitingMapped = unit.mapped;
+        waitingKey = unit.key;
+    }
+    const char16_t form = FormOf(waitingChar, waitingMapped, previousKey, waitingKey, kAbsentKey);
+    visual[at - 1] = form;
+    at -= form != kDroppedCell ? 1 : 0;
+    from = at;
+    consumed = i;
+    return true;
+}
+
+// Shapes one line of text (up to its first line break when stopAtBreak). A line shaped whole into
+// a string of its own (right-to-left text only, nothing before it in result) is returned; else
+// the line is appended to result and the returned string is null.
 mr::String ShapeOneLine(std::u16string_view text, bool stopAtBreak, std::u16string& result, size_t& consumed)
 {
     ShaperBuffers& work = ShaperWork();
     const ArabicTextShaper::Statics& options = ArabicTextShaper::S();
+    if (!options.useArabicIndicDigits)
+    {
+        size_t from = 0;
+        const bool shaped = stopAtBreak ? ShapeRightToLeft<true>(text, options.showMarks, work, from, consumed)
+                                        : ShapeRightToLeft<false>(text, options.showMarks, work, from, consumed);
+        if (shaped)
+        {
+            const char16_t* visual = work.visual.data() + from;
+            const size_t count = text.size() - from;
+            if (result.empty() && (consumed == text.size() || !stopAtBreak))
+                return mr::String::FromUtf16(visual, count);
+            result.append(visual, count);
+            return mr::String();
+        }
+    }
     const LogicalLine line = ShapeLogical(text, stopAtBreak, work, options.useArabicIndicDigits);
     consumed = line.consumed;
-    std::u16string& shaped = work.stripped;
     if (options.showMarks)
-        ArabicTextShaper::RestoreMarks(shaped, work.marks);
-    const bool ordered = line.ordered || options.useArabicIndicDigits;
-    if (!ordered && result.empty() && (consumed == text.size() || !stopAtBreak))
-    {
-        const size_t count = shaped.size();
-        const size_t kept = count - line.drops;
-        mr::StringObject* string = mr::AllocateStringObject(kept);
-        char16_t* visual = string->m_Chars;
-        size_t written = 0;
-        for (size_t k = count; k-- > 0;)
-        {
-            const char16_t c = shaped[k];
-            visual[written] = c;
-            written += c != kDroppedCell ? 1 : 0;
-        }
-        if (written == kept)
-        {
-            visual[kept] = 0;
-            return mr::String::FromObject(string);
-        }
-        // The count was wrong (it cannot be; kept for safety): the general route below.
-    }
-    AppendVisual(shaped, ordered, result, work);
+        ArabicTextShaper::RestoreMarks(work.stripped, work.marks);
+    AppendVisual(work.stripped, line.ordered || options.useArabicIndicDigits, result, work);
     return mr::String();
 }
 } // namespace

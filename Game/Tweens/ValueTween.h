@@ -181,7 +181,12 @@ public:
         // The runner's evaluation; its curve is the tween's own easing unless it was given another.
         const float curveValue =
             runner && runner->curve != CurveRunner::kOwnerCurve ? runner->Evaluate(position) : EaseUtil::Evaluate(kind, 0.0f, 1.0f, position);
-        const TValue value = interpolate(kind, from, to, curveValue);
+        WriteTarget(interpolate(kind, from, to, curveValue));
+    }
+    // Writes a value into the target (none: nothing). A tween whose own accessor writes a member
+    // it can reach directly may write that member itself while the accessor is the target.
+    virtual void WriteTarget(TValue value)
+    {
         if (target)
             target->set_Value(value);
     }

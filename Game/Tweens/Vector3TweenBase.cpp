@@ -25,8 +25,20 @@ bool Vector3TweenBase::CanActivate()
 mr::Ref<Vector3TweenBase::Accessor> LocalPositionTween::CreateAccessor()
 {
     mr::Ref<OndrelEngine::Transform> transform = get_transform();
-    return mr::New<Accessor>(mr::New<System::Func<Vector3>>(mr::FromLambda([transform]() { return transform->get_localPosition(); })),
+    ownTransform = transform;
+    ownAccessor = mr::New<Accessor>(mr::New<System::Func<Vector3>>(mr::FromLambda([transform]() { return transform->get_localPosition(); })),
         mr::New<System::Action<Vector3>>(mr::FromLambda([transform](Vector3 value) { transform->set_localPosition(value); })));
+    return ownAccessor;
+}
+
+void LocalPositionTween::WriteTarget(Vector3 value)
+{
+    // The same write the own accessor's setter makes, one delegate call and three reads shorter
+    // (a tween writes every frame).
+    if (target && target.ObjectStart() == ownAccessor.ObjectStart())
+        ownTransform->set_localPosition(value);
+    else
+        Base::WriteTarget(value);
 }
 
 mr::Ref<ScaleTween::Accessor> ScaleTween::CreateAccessor()
@@ -105,6 +117,8 @@ MR_DESCRIBE(Brelloq::Vector3TweenBase, c)
 MR_DESCRIBE(Brelloq::LocalPositionTween, c)
 {
     c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "LocalPositionTween");
+    MR_FIELD(c, ownAccessor, mr::Private).NonSerialized();
+    MR_FIELD(c, ownTransform, mr::Private).NonSerialized();
     MR_CTOR(c, ctor);
     MR_METHOD(c, CreateAccessor, mr::Protected).Virtual();
 }

@@ -25,8 +25,14 @@ class LocalPositionTween : public Vector3TweenBase
 {
     MR_CLASS(LocalPositionTween, Vector3TweenBase)
 public:
+    // The accessor CreateAccessor made and the transform it writes: while that accessor is the
+    // target, a frame's value goes to the transform without the accessor's delegate.
+    mr::Ref<Accessor> ownAccessor;
+    mr::Ref<OndrelEngine::Transform> ownTransform;
+
     void ctor() { Base::ctor(); }
     mr::Ref<Accessor> CreateAccessor() override;
+    void WriteTarget(OndrelEngine::Vector3 value) override;
 };
 
 class ScaleTween : public ValueTween<OndrelEngine::Vector3>

@@ -6,6 +6,7 @@
 #include "Platform/ManagedRuntime/GcHandles.h"
 #include "Platform/ManagedRuntime/Invokers.h"
 
+#include <atomic>
 #include <cstddef>
 #include <initializer_list>
 
@@ -411,14 +412,22 @@ template <class R, class... A> struct FreeSignature<R(A...)> {
 
 // Inside a managed class: its static fields in one struct, reached through S(), which runs
 // the class's static constructor (static void cctor()) first. The storage is a collector root.
+// Once the constructor has run (or the described class has none), S() reads one flag.
 #define MR_STATICS(STRUCT)                                                       \
 public:                                                                          \
     static STRUCT& StaticsStorage() { return s_MrStatics; }                      \
     static STRUCT& S()                                                           \
     {                                                                            \
-        ::mr::EnsureClassInitialized(::mr::ClassOf<Self>());                     \
+        if (!s_MrStaticsReady.load(std::memory_order_acquire)) [[unlikely]]      \
+            MrPrepareStatics();                                                  \
         return s_MrStatics;                                                      \
+    }                                                                            \
+    [[gnu::noinline]] static void MrPrepareStatics()                             \
+    {                                                                            \
+        if (::mr::StaticsReadyAfterInitialization(::mr::ClassOf<Self>()))        \
+            s_MrStaticsReady.store(true, std::memory_order_release);             \
     }                                                                            \
                                                                                  \
 private:                                                                         \
-    static inline STRUCT s_MrStatics{};
+    static inline STRUCT s_MrStatics{};                                          \
+    static inline std::atomic<bool> s_MrStaticsReady{false};

@@ -23,12 +23,7 @@ InitLock& ClassInitializationLock()
 
 }  // namespace
 
-bool IsClassInitialized(const ManagedClass* k)
-{
-    return !k || !k->m_StaticConstructor || k->m_InitState.load(std::memory_order_acquire) == static_cast<int>(ClassInitState::kDone);
-}
-
-void EnsureClassInitialized(ManagedClass* k)
+void RunClassInitialization(ManagedClass* k)
 {
     if (IsClassInitialized(k))
         return;

@@ -71,6 +71,10 @@ TEST_F(ArabicTextShaperTest, EdgeCaseTable)
         {"Latin words and numbers alone are unchanged", u"Hello world 42", u"Hello world 42"},
         {"a capital A before a letter starts no word for the medial rule", u"A\u0628\u0628", u"\uFE90\uFE92A"},
         {"a lone surrogate is kept", std::u16string{0x0628, 0xD800}, std::u16string{0xD800, 0xFE91}},
+        {"lines of either kind keep their order", u"ab\n\u0628\u0628\n\u0628 (\u0628\u0628)", u"ab\n\uFE90\uFE91\n(\uFE90\uFE91) \u0628"},
+        {"punctuation at the end of an Arabic line", u"\u0628\u0644\u0627\u0628\u0628.", u".\uFE90\uFE91\uFEFC\uFE91"},
+        {"a mark after a lam-alef kept", u"\u0644\u0627\u064E\u0628", u"\u0628\u064E\uFEFB", true},
+        {"a mark after a lam-alef dropped", u"\u0644\u0627\u064E\u0628", u"\u0628\uFEFB"},
     };
     for (const ShaperCase& row : cases)
     {

@@ -203,6 +203,31 @@ TEST_F(TweenTargetTest, PositionTweenReachesItsEndAtTheFrameTheEasingSays)
     EXPECT_TRUE(Near(TransformOf(turned)->get_localScale(), Vector3(1.0f, 1.0f, 1.0f)));
 }
 
+// The position tween writes its transform itself only while its own accessor is the target; a
+// target set afterwards gets every value instead, and the transform stays where it is.
+TEST_F(TweenTargetTest, PositionTweenWritesTheTargetItIsGiven)
+{
+    GameObject& block = harness.NewGameObject("block");
+    mr::Ref<Brelloq::LocalPositionTween> tween = Add<Brelloq::LocalPositionTween>(block);
+    tween->easing = EaseType::Linear;
+    tween->from = Vector3(0.0f, 0.0f, 0.0f);
+    tween->to = Vector3(4.0f, 0.0f, 0.0f);
+    tween->SetProgress(0.5f);
+    EXPECT_TRUE(Near(TransformOf(block)->get_localPosition(), Vector3(2.0f, 0.0f, 0.0f)));
+
+    Vector3 written(-1.0f, -1.0f, -1.0f);
+    Vector3* cell = &written;
+    tween->set_Target(mr::New<Brelloq::ValueAccessor<Vector3>>(mr::New<System::Func<Vector3>>(mr::FromLambda([cell]() { return *cell; })),
+        mr::New<System::Action<Vector3>>(mr::FromLambda([cell](Vector3 value) { *cell = value; }))));
+    tween->SetProgress(1.0f);
+    EXPECT_TRUE(Near(written, Vector3(4.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(Near(TransformOf(block)->get_localPosition(), Vector3(2.0f, 0.0f, 0.0f))) << "the transform is no longer the target";
+    tween->set_Target(nullptr);
+    tween->SetProgress(0.0f);
+    EXPECT_TRUE(Near(written, Vector3(4.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(Near(TransformOf(block)->get_localPosition(), Vector3(2.0f, 0.0f, 0.0f))) << "no target, no write";
+}
+
 TEST_F(TweenTargetTest, AnchoredPositionNeedsAUiRectangle)
 {
     mr::Ref<Brelloq::AnchoredPositionTween> tween = Add<Brelloq::AnchoredPositionTween>(harness.NewGameObject("plain"));
