@@ -130,12 +130,21 @@ protected:
         lists.sceneObjectsUnloaded.Unregister(&OnObjectsUnloaded);
         lists.afterSceneLoadCleanup.Unregister(&OnCleanup);
         m_Preload->Stop();
-        // Every object still alive, loaded ones included, goes while the scene roots are known.
+        // Every object still alive, loaded ones included, goes while the scene roots are known:
+        // components first, while their game objects are there for them to leave (a renderer
+        // leaves its scene through its game object's transform), then transforms, then the rest.
         dynamic_array<int32_t> all(kMemTempAlloc);
         Object::FindAllObjectsOfType(&ClassType::Object, all);
-        for (int32_t id : all)
-            if (Object* object = GetInstanceIDMap()->Find(id))
-                DeleteObjectInternal(object);
+        for (int pass = 0; pass < 3; ++pass)
+            for (int32_t id : all)
+                if (Object* object = GetInstanceIDMap()->Find(id))
+                {
+                    const bool component = object->IsDerivedFrom(&ClassType::Component);
+                    const bool transform = object->IsDerivedFrom(&ClassType::Transform);
+                    const int objectPass = component && !transform ? 0 : transform ? 1 : 2;
+                    if (objectPass == pass)
+                        DeleteObjectInternal(object);
+                }
         DestroyRuntimeSceneManager();
         m_Preload.reset();
         SetPreloadClock(m_PreviousClock);
