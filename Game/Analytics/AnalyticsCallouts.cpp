@@ -32,7 +32,6 @@ MR_DESCRIBE(Brelloq::AnalyticsCallouts, c)
     c.Class()->m_TypeAttributes |= mr::kTypeAbstract; // a static class
     MR_STATIC_FIELD(c, milestoneNotify, mr::Public);
     MR_STATIC_FIELD(c, frameRateReport, mr::Public);
-    MR_STATIC_FIELD(c, startupBehaviour, mr::Public);
     MR_STATIC_METHOD(c, NotifyMilestone, mr::Public);
     MR_STATIC_METHOD(c, ReportFrameRate, mr::Public);
 }

@@ -2,7 +2,6 @@
 // usage milestone tracker's notification of a reported event (trigger, rule kind, event name) and
 // the performance monitor's frame-rate report before each send. Those behaviours install their
 // handlers; until one is installed its call is recorded (CallRecord) and does nothing else.
-// The start-up routine's object likewise carries the behaviour type installed here.
 // Main thread.
 #pragma once
 
@@ -23,9 +22,6 @@ public:
     {
         mr::Ref<MilestoneNotify> milestoneNotify; // UsageMilestoneTracker::Notify
         mr::Ref<FrameRateReport> frameRateReport; // PerformanceMonitor::ReportFrameRate
-        // The behaviour the start-up routine's object carries (the usage milestone tracker);
-        // without one the object is made empty and the call recorded.
-        mr::Ref<System::Type> startupBehaviour;
     };
     MR_STATICS(Statics)
 public:

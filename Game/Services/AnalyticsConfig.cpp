@@ -3,6 +3,7 @@
 #include "Game/Analytics/AnalyticsCallouts.h"
 #include "Game/Analytics/EventQueue.h"
 #include "Game/Analytics/JsonCodec.h"
+#include "Game/Analytics/UsageMilestoneTracker.h"
 #include "Game/Analytics/UserEventBuilder.h"
 #include "Game/Analytics/UserIdentity.h"
 #include "Game/Services/AppServiceRoot.h"
@@ -148,11 +149,9 @@ mr::Enumerator AnalyticsConfig::StartServiceCheck(bool sendStartupEvent)
     while (self->customUserId && mr::String::IsNullOrEmpty(AppServiceRoot::get_Settings()->identity->GetUserId()))
         co_yield mr::New<OndrelEngine::WaitForSeconds>(kStartupUserIdWait);
     EventQueue::SendBatch();
+    // The usage milestone tracker is the one analytics behaviour nothing else in the start-up makes.
     mr::Ref<OndrelEngine::GameObject> startup = mr::New<OndrelEngine::GameObject>(TextOf(kStartupObjectName));
-    if (mr::Ref<System::Type> behaviour = AnalyticsCallouts::S().startupBehaviour)
-        startup->AddComponent(behaviour);
-    else
-        CallRecord::Add(u"AnalyticsConfig.StartupObject"_ms);
+    startup->AddComponent(mr::TypeOf<UsageMilestoneTracker>());
 }
 
 bool AnalyticsConfig::SendStartupUserEvent()

@@ -97,7 +97,8 @@ struct RecordingGui
 class AnalyticsTest : public ::testing::Test
 {
 protected:
-    ScriptHarness::Harness harness{{"Game.dll", GameFixture::kAssembly, OE::kIMGUIModuleAssembly, IMGUIFixture::kAssembly}};
+    // The web-request module too: the feedback end to end sends through the real web download.
+    ScriptHarness::Harness harness{{"Game.dll", GameFixture::kAssembly, OE::kIMGUIModuleAssembly, IMGUIFixture::kAssembly, "OndrelEngine.OndrelWebRequestModule.dll"}};
     mr::Ref<OE::GUISkin> skin;
     mr::Ref<Brelloq::AnalyticsConfig> config;
 

@@ -2,6 +2,7 @@
 // the validation notes, and the start-up routine's timelines (the carrier network, the probe's
 // answers, the start-up User event with and without device details, a placeholder or missing
 // device id, and a custom user id that holds the first send).
+#include "Game/Analytics/UsageMilestoneTracker.h"
 #include "Tests/Game/Analytics/AnalyticsTestSupport.h"
 
 namespace
@@ -210,8 +211,12 @@ TEST_F(AnalyticsConfigTest, ACustomUserIdHoldsTheFirstSendUntilTheGameSetsIt)
     EXPECT_NE(BodyOf(opened[1]).find("\"user_id\":\"player-9\""), std::string::npos);
     Answer(opened[1], 200, "{\"status\":\"ok\"}");
     Steps(1, 0.1f);
-    EXPECT_EQ(TakeCalls().back(), "AnalyticsConfig.StartupObject") << "then the start-up object, without a behaviour installed";
-    EXPECT_TRUE(OndrelEngine::GameObject::Find(u"AnalyticsStartup"_ms));
+    // Then the start-up object, carrying the usage milestone tracker, which takes the one instance.
+    mr::Ref<OndrelEngine::GameObject> startup = OndrelEngine::GameObject::Find(u"AnalyticsStartup"_ms);
+    ASSERT_TRUE(OndrelEngine::Object::op_Implicit(startup));
+    mr::Ref<UsageMilestoneTracker> tracker = mr::Cast<UsageMilestoneTracker>(mr::Ref<mr::Object>(startup->GetComponent(mr::TypeOf<UsageMilestoneTracker>())));
+    ASSERT_TRUE(OndrelEngine::Object::op_Implicit(tracker));
+    EXPECT_EQ(UsageMilestoneTracker::S().instance.ObjectStart(), tracker.ObjectStart());
     EXPECT_TRUE(EventQueue::S().loopStarted);
 }
 } // namespace

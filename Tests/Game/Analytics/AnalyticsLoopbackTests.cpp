@@ -4,57 +4,28 @@
 // MD5 of body and secret; with an unknown authority the probe fails, the batches go to the
 // offline file, and the next start replays them.
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <openssl/evp.h>
-#include <rapidjson/document.h>
 
-#include "Classes/Ondrel/WWWConnection.h"
-#include "Game/Util/WebDownload.h"
-#include "PlatformDependent/iPhonePlayer/ShellInterface.h"
-#include "Runtime/VirtualFileSystem/FileSystem.h"
-#include "Modules/OndrelWebRequest/OndrelWebRequestManager.h"
-#include "Platform/Foundation/URLConnection.h"
-#include "Runtime/Jobs/BackgroundJobQueue.h"
-#include "Runtime/Jobs/JobSystem.h"
+#include "Tests/Game/Analytics/AnalyticsLoopbackSupport.h"
 #include "Tests/Game/Analytics/AnalyticsTestSupport.h"
-#include "Tests/Support/WWWTestServer.h"
 
 namespace
 {
 using namespace AnalyticsTestSupport;
-
-struct Recorded
-{
-    std::string method, path, body, digest;
-};
+using AnalyticsLoopbackSupport::Recorded;
 
 class AnalyticsLoopbackTest : public AnalyticsTest
 {
 protected:
+    AnalyticsLoopbackSupport::LoopbackWeb web{harness};
+
     void SetUp() override
     {
         AnalyticsTest::SetUp();
-        // The web requests' system: a file system, the jobs, the shell's real connections.
-        if (GetFileSystemPtr() == nullptr)
-        {
-            CreateFileSystem();
-            m_OwnsFileSystem = true;
-        }
-        if (!GetJobSystem())
-        {
-            CreateJobSystem();
-            m_OwnsJobs = true;
-        }
-        m_SavedShell = GetShellInterface();
-        ShellInterface shell = m_SavedShell;
-        InstallWWWConnectionShellEntries(shell);
-        SetShellInterface(shell);
-        GetOrCreateOndrelWebRequestManager().Start();
-        harness.UseTimeManager();
+        web.Start();
         WebReportSender::SetDownloadOpener(nullptr); // the real web download
         config->serviceAvailable = false;
         config->sendInterval = 0.5f;
@@ -62,67 +33,11 @@ protected:
     void TearDown() override
     {
         harness.DestroyAllObjects(); // the coroutines and their downloads go first
-        if (OndrelWebRequestManager* manager = GetOndrelWebRequestManager())
-        {
-            RunUntil([manager] { return manager->GetLiveRequestCount() == 0; }, 10);
-            manager->Shutdown();
-        }
-        DestroyOndrelWebRequestManager();
-        if (m_OwnsJobs)
-        {
-            ShutdownJobSystem();
-            DestroyJobSystem();
-        }
-        SetURLConnectionTrustedCAFileForTesting("");
-        SetShellInterface(m_SavedShell);
-        if (m_OwnsFileSystem)
-            DestroyFileSystem();
+        web.Stop();
         AnalyticsTest::TearDown();
     }
-    ShellInterface m_SavedShell;
-    bool m_OwnsFileSystem = false;
-    bool m_OwnsJobs = false;
-    // Frames of 0.05 s with the web requests served, until done or 20 s of wall time.
-    bool RunUntil(const std::function<bool()>& done, int seconds = 20)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            if (BackgroundJobQueue* queue = GetBackgroundJobQueue())
-                queue->ExecuteMainThreadJobs();
-            if (OndrelWebRequestManager* manager = GetOndrelWebRequestManager())
-                manager->Tick();
-            harness.Step(0.05f);
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
-    std::vector<Recorded> Records(const WWWTestServer& server)
-    {
-        std::vector<Recorded> records;
-        mr::Ref<WebDownload> download = WebDownload::Get(mr::String::FromUtf8(server.URL("/analytics-records").c_str()));
-        if (!RunUntil([&] { return download->get_isDone(); }) || download->get_error())
-            return records;
-        const std::string text = download->get_text().ToUtf8();
-        download->Dispose();
-        rapidjson::Document document;
-        document.Parse(text.c_str());
-        if (!document.IsArray())
-            return records;
-        for (const rapidjson::Value& record : document.GetArray())
-        {
-            Recorded r{record["method"].GetString(), record["path"].GetString(), "", ""};
-            const std::string hex = record["body"].GetString();
-            for (size_t i = 0; i + 1 < hex.size(); i += 2)
-                r.body.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-            if (record["headers"].HasMember("x-report-digest"))
-                r.digest = record["headers"]["x-report-digest"].GetString();
-            records.push_back(r);
-        }
-        return records;
-    }
+    bool RunUntil(const std::function<bool()>& done, int seconds = 20) { return web.RunUntil(done, seconds); }
+    std::vector<Recorded> Records(const WWWTestServer& server) { return web.Records(server); }
     std::string ReadOffline() const
     {
         std::ifstream file(OfflineFile(), std::ios::binary);

@@ -10,6 +10,7 @@
 #include "Game/Analytics/AnalyticsCallouts.h"
 #include "Game/Analytics/EventQueue.h"
 #include "Game/Analytics/JsonCodec.h"
+#include "Game/Analytics/UsageMilestoneTracker.h"
 #include "Game/Analytics/WebReportSender.h"
 #include "Game/Services/AppServiceRoot.h"
 #include "Tests/Game/Services/ServicesTestSupport.h"
@@ -42,7 +43,9 @@ inline void ResetAnalyticsStatics()
     AnalyticsCallouts::Statics& callouts = AnalyticsCallouts::S();
     callouts.milestoneNotify = nullptr;
     callouts.frameRateReport = nullptr;
-    callouts.startupBehaviour = nullptr;
+    // The start-up routine's object carries a usage milestone tracker.
+    UsageMilestoneTracker::StaticsStorage().instance = nullptr;
+    UsageMilestoneTracker::StaticsStorage().launchCounted = false;
 }
 
 class AnalyticsTest : public ServicesTestSupport::ServicesTest

@@ -1,11 +1,13 @@
 // The application service root over a scripted resource load: no configuration (the settings all
 // the same, two loads), a mistyped one (one warning with the cast message), the debug-gated logs
 // over the three switches (and without a configuration), the device identifier's start-up rule
-// and the services it starts, and the runner made again after its object was destroyed.
+// and the services it starts (the start-up routine's object with its tracker), and the runner
+// made again after its object was destroyed.
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "Game/Analytics/UsageMilestoneTracker.h"
 #include "Game/Behaviours/DeviceIdProvider.h"
 #include "Game/Services/AppServiceRoot.h"
 #include "Game/Util/CallRecord.h"
@@ -135,7 +137,15 @@ TEST_F(AppServiceRootTest, WithADeviceIdTheServicesStartOnceOnTheirOwnObject)
     ASSERT_GE(probes.size(), 2u);
     EXPECT_EQ(probes[0], "http://collect.brelloq.invalid/v2/status");
     EXPECT_EQ(std::count(probes.begin(), probes.end(), "http://collect.brelloq.invalid/v2/user/game"), 1);
+    // The routine ends with its own object, which carries the usage milestone tracker.
+    mr::Ref<OndrelEngine::GameObject> startup = OndrelEngine::GameObject::Find(u"AnalyticsStartup"_ms);
+    ASSERT_TRUE(OndrelEngine::Object::op_Implicit(startup));
+    EXPECT_TRUE(OndrelEngine::Object::op_Implicit(
+        mr::Cast<UsageMilestoneTracker>(mr::Ref<mr::Object>(startup->GetComponent(mr::TypeOf<UsageMilestoneTracker>())))));
     WebReportSender::SetDownloadOpener(nullptr);
+    OndrelEngine::Object::DestroyImmediate(startup);
+    UsageMilestoneTracker::StaticsStorage().instance = nullptr;
+    UsageMilestoneTracker::StaticsStorage().launchCounted = false;
     EXPECT_EQ(s_Loads, 1);
 }
 
