@@ -231,7 +231,7 @@ MR_DESCRIBE(Brelloq::UsageMilestoneTracker, c)
     MR_METHOD(c, OnApplicationQuit, mr::Private);
     MR_METHOD(c, OnEnable, mr::Private);
     MR_METHOD(c, OnDisable, mr::Private);
-    MR_METHOD(c, OnLevelWasLoaded, mr::Private);
+    MR_METHOD(c, OnValidate, mr::Private);
     MR_METHOD(c, Reset, mr::Private);
     MR_METHOD(c, Idle, mr::Private);
 }

@@ -62,7 +62,7 @@ public:
     // Kept empty for the component's stored interface.
     void OnEnable() {}
     void OnDisable() {}
-    void OnLevelWasLoaded(int32_t) {}
+    void OnValidate() {}
     void Reset() {}
     mr::Enumerator Idle() { co_return; }
 

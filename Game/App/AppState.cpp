@@ -67,5 +67,5 @@ MR_DESCRIBE(Brelloq::AppState, c)
     MR_METHOD(c, OnApplicationPause, mr::Private);
     MR_METHOD(c, EndPlay, mr::Public);
     MR_METHOD(c, OnApplicationFocus, mr::Private);
-    MR_METHOD(c, OnLevelWasLoaded, mr::Private);
+    MR_METHOD(c, OnValidate, mr::Private);
 }

@@ -52,6 +52,6 @@ public:
     // then playEnded.
     void EndPlay();
     void OnApplicationFocus(bool focused) {}
-    void OnLevelWasLoaded(int32_t level) {}
+    void OnValidate() {}
 };
 } // namespace Brelloq

@@ -91,6 +91,8 @@ TEST_F(UsageMilestoneTrackerTest, ASecondTrackerRemovesItsOwnObject)
     EXPECT_EQ(CountLog("UsageMilestoneTracker: a tracker exists already; this one removes its object"), 1);
     EXPECT_FALSE(OE::Object::op_Implicit(second));
     EXPECT_EQ(UsageMilestoneTracker::S().instance.ObjectStart(), first.ObjectStart());
+    // Its empty operations answer no deprecated engine message, so its script logs no warning.
+    EXPECT_EQ(CountLog("was found on UsageMilestoneTracker"), 0);
 }
 
 TEST_F(UsageMilestoneTrackerTest, LaunchesCountOncePerProcessAndReachStrictlyAboveTheThreshold)
