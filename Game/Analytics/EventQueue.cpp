@@ -181,18 +181,38 @@ void EventQueue::TrimRetained(mr::Ref<EventList> list, int32_t maxRetained)
     const int32_t count = list->get_Count();
     if (count <= maxRetained)
         return;
-    // A managed copy: the collector sees the events' data while the list is refilled.
-    mr::Array<QueuedEvent> events = list->ToArray();
+    const int32_t kept = std::max(0, maxRetained);
     // Design events first; within each group the newest (larger time) first.
-    std::stable_sort(events.Data(), events.Data() + count, [](const QueuedEvent& a, const QueuedEvent& b) {
+    const auto keptBefore = [](const QueuedEvent& a, const QueuedEvent& b) {
         const bool designA = a.kind == EventKind::Design;
         const bool designB = b.kind == EventKind::Design;
         if (designA != designB)
             return designA;
         return a.time > b.time;
-    });
+    };
+    // Behind a batch that never completes each new event arrives on a list the last trim left
+    // in keep order: placing that one event where the stable sort would put it (after every
+    // event it does not go before) gives the same list without sorting and copying it again.
+    bool ordered = kept > 0 && count == kept + 1;
+    for (int32_t i = 1; ordered && i < kept; ++i)
+        ordered = !keptBefore(list->get_Item(i), list->get_Item(i - 1));
+    if (ordered)
+    {
+        const QueuedEvent added = list->get_Item(kept);
+        int32_t position = kept;
+        while (position > 0 && keptBefore(added, list->get_Item(position - 1)))
+            --position;
+        for (int32_t i = kept - 1; i > position; --i)
+            list->set_Item(i, list->get_Item(i - 1));
+        if (position < kept)
+            list->set_Item(position, added);
+        list->RemoveAt(kept);
+        return;
+    }
+    // A managed copy: the collector sees the events' data while the list is refilled.
+    mr::Array<QueuedEvent> events = list->ToArray();
+    std::stable_sort(events.Data(), events.Data() + count, keptBefore);
     list->Clear();
-    const int32_t kept = std::max(0, maxRetained);
     for (int32_t i = 0; i < kept; ++i)
         list->Add(events[i]);
 }

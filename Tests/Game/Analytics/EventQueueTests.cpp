@@ -4,6 +4,7 @@
 // batch that never completes.
 #include <algorithm>
 
+#include "Managed/OndrelEngine/CoreModule/Time.h"
 #include "Tests/Game/Analytics/AnalyticsTestSupport.h"
 
 namespace
@@ -210,5 +211,41 @@ TEST_F(EventQueueTest, EventsBehindABatchThatNeverCompletesAreCapped)
     }
     EXPECT_EQ(Ids(EventQueue::S().incoming), "7 5 3 1 6");
     EXPECT_EQ(CountLog("EventQueue: kept the newest events within the cap"), 3);
+}
+
+// Each trim behind a stuck batch keeps what a stable sort of the whole list would keep, also when
+// events share a time (several in one frame) and when a design event arrives among messages.
+TEST_F(EventQueueTest, RepeatedTrimsKeepWhatAFullSortKeeps)
+{
+    EventQueue::S().maxRetained = 6;
+    EventQueue::S().inFlight = true;
+    struct Model
+    {
+        bool design;
+        float order;
+        int id;
+    };
+    std::vector<Model> model;
+    unsigned seed = 7;
+    for (int i = 0; i < 60; ++i)
+    {
+        seed = seed * 1103515245u + 12345u;
+        const bool design = (seed >> 16) % 3 == 0;
+        Queue(design ? EventKind::Design : EventKind::Message, std::to_string(i).c_str());
+        model.push_back({design, OndrelEngine::Time::get_time(), i});
+        if (model.size() > 6)
+        {
+            std::stable_sort(model.begin(), model.end(), [](const Model& a, const Model& b) {
+                return a.design != b.design ? a.design : a.order > b.order;
+            });
+            model.resize(6);
+        }
+        if ((seed >> 20) % 2)
+            Steps(1, 0.1f);
+        std::string expected;
+        for (const Model& m : model)
+            expected += (expected.empty() ? "" : " ") + std::to_string(m.id);
+        ASSERT_EQ(Ids(EventQueue::S().incoming), expected) << "after event " << i;
+    }
 }
 } // namespace
