@@ -55,9 +55,18 @@ public:
     }
 };
 
+// The file the streamed cases read, written once and removed when the program ends (by the
+// holder's destructor: a handler registered while the path is still being made would run after
+// the path is gone and remove nothing).
+struct StreamFileHolder
+{
+    std::string path;
+    ~StreamFileHolder() { std::remove(path.c_str()); }
+};
+
 const std::string& StreamFile()
 {
-    static const std::string path = [] {
+    static const StreamFileHolder holder = [] {
         if (GetFileSystemPtr() == nullptr)
             CreateFileSystem();
         const std::string p = (std::filesystem::temp_directory_path() / ("ondrel-upload-bench-" + std::to_string(getpid()))).string();
@@ -65,10 +74,9 @@ const std::string& StreamFile()
         for (size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<uint8_t>(i * 31 + (i >> 12));
         std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        std::atexit([] { std::remove(StreamFile().c_str()); });
-        return p;
+        return StreamFileHolder{p};
     }();
-    return path;
+    return holder.path;
 }
 
 std::vector<AsyncUploadHandle> QueueAll(AsyncUploadManager& manager, GfxDevice& device)
