@@ -1,5 +1,7 @@
 #include "Game/Localization/ArabicTextShaper.h"
 
+#include <cstring>
+
 #include "Game/Localization/ArabicLetterTable.h"
 #include "Platform/ManagedRuntime/Corlib/CharInfo.h"
 
@@ -123,8 +125,6 @@ struct ShaperBuffers
     // after the absent neighbour's).
     std::u16string mapped;
     std::vector<uint8_t> keys;
-    // A right-to-left line's forms, written from the end.
-    std::u16string visual;
     std::vector<ArabicMarkPosition> marks;
 };
 
@@ -408,13 +408,24 @@ inline char16_t FormOf(uint32_t c, uint32_t mapped, uint32_t previousKey, uint32
 // What the shaping reads of an input character, for every UTF-16 unit, in one lookup: its mapped
 // (isolated) form, its joining key, and flags: a mark taken out of the line, a character that asks
 // for the general visual ordering (a left-to-right or punctuation character, or a surrogate), and
-// the line break.
+// the line break. The right-to-left route reads the same character as its row of the row form
+// table (rowBase, the row's first entry) and its joining bits as the previous character and as
+// the next one, already where the row table's index takes them.
 struct ShaperUnit
 {
     char16_t mapped;
     uint8_t key;
     uint8_t flags;
+    uint16_t rowBase;
+    uint8_t previousBits;
+    uint8_t nextBits;
 };
+static_assert(sizeof(ShaperUnit) == 8, "read as one 64-bit value");
+// Where the fields lie in that value (little-endian order).
+constexpr int kUnitFlagsShift = 24;
+constexpr int kUnitRowBaseShift = 32;
+constexpr int kUnitPreviousBitsShift = 48;
+constexpr int kUnitNextBitsShift = 56;
 
 enum ShaperUnitFlag : uint8_t
 {
@@ -434,21 +445,72 @@ uint8_t KeyOf(char16_t mapped, bool shaped)
     return MakeKey(previous, own, next);
 }
 
-const ShaperUnit* ShaperUnits()
+// The row form table: for each character that can change, one row of 32 entries, indexed by the
+// previous character's role (bits 0-1) and the next one's (bits 2-4); an entry is what the
+// character's form differs from it by (form = c ^ change) and whether it takes a cell (0 for the
+// dropped alef cell of a lam-alef ligature, and for a U+FFFF in the text, which the general route
+// drops as well). Row 0 serves every character that keeps its code whatever its neighbours
+// (spaces, hamza, letters of other scripts), row 1 the stand-in that the right-to-left route puts
+// before a line's first character (dropped wherever it is). Built from FormOf over every pair of
+// neighbour roles, so that both routes give the same forms; the letter table gives under 200 rows.
+struct ShaperRowForm
 {
-    static const std::vector<ShaperUnit> table = [] {
-        std::vector<ShaperUnit> built(0x10000);
+    uint16_t change;
+    uint16_t advance;
+};
+static_assert(sizeof(ShaperRowForm) == 4, "read as one 32-bit value, the change in its low half");
+
+constexpr uint32_t kRowEntries = 32;
+constexpr uint32_t kStandInRowBase = kRowEntries;
+constexpr uint8_t kAbsentPreviousBits = kAbsentKey & kKeyPrevious;
+constexpr uint8_t kAbsentNextBits = static_cast<uint8_t>(((kAbsentKey & kKeyNext) >> 5) << 2);
+
+struct ShaperTables
+{
+    std::vector<ShaperUnit> units;
+    std::vector<ShaperRowForm> rows;
+};
+
+const ShaperTables& ShaperTablesOnce()
+{
+    static const ShaperTables tables = [] {
+        ShaperTables built;
+        built.units.resize(0x10000);
+        built.rows.assign(2 * kRowEntries, ShaperRowForm{0, 1});
+        for (uint32_t entry = 0; entry < kRowEntries; ++entry)
+            built.rows[kStandInRowBase + entry].advance = 0;
+        ShaperRowForm row[kRowEntries];
         for (uint32_t unit = 0; unit < 0x10000; ++unit)
         {
             const char16_t c = static_cast<char16_t>(unit);
             const char16_t mapped = ArabicLetterTable::ToIsolatedForm(c);
             const bool ordered = ShaperClassOf(c) != 0 || (c >= 0xD800 && c <= 0xDFFF);
             const uint8_t flags = static_cast<uint8_t>((IsMark(c) ? kUnitMark : 0) | (ordered ? kUnitOrdered : 0) | (c == kLineBreak ? kUnitBreak : 0));
-            built[unit] = {mapped, KeyOf(mapped, !IsPassedThrough(mapped)), flags};
+            const uint8_t key = KeyOf(mapped, !IsPassedThrough(mapped));
+            bool changes = false;
+            for (uint32_t previous = 0; previous < 4; ++previous)
+                for (uint32_t next = 0; next < 8; ++next)
+                {
+                    const char16_t form = FormOf(c, mapped, previous, key, next << 5);
+                    row[previous | (next << 2)] = {static_cast<uint16_t>(form ^ c), static_cast<uint16_t>(form != kDroppedCell ? 1 : 0)};
+                    changes = changes || form != c || form == kDroppedCell;
+                }
+            uint16_t rowBase = 0;
+            if (changes)
+            {
+                rowBase = static_cast<uint16_t>(built.rows.size());
+                built.rows.insert(built.rows.end(), row, row + kRowEntries);
+            }
+            built.units[unit] = {mapped, key, flags, rowBase, static_cast<uint8_t>(key & kKeyPrevious), static_cast<uint8_t>(((key & kKeyNext) >> 5) << 2)};
         }
         return built;
     }();
-    return table.data();
+    return tables;
+}
+
+const ShaperUnit* ShaperUnits()
+{
+    return ShaperTablesOnce().units.data();
 }
 
 // A line mapped in logical order: its kept characters (in the work buffer "stripped"), their
@@ -605,81 +667,124 @@ void AppendVisual(const std::u16string& shaped, bool ordered, std::u16string& re
 
 // The route for a line of right-to-left text only (letters, spaces, marks that are dropped): one
 // pass that maps each character and gives the character before it its form as soon as its own key
-// is known, writing the forms from the end of the work buffer "visual" towards its start, which is
-// the visual order (a dropped cell is written and then overwritten). The shaped line is
-// visual[from, text.size()). Gives up (false) at the first character that asks for the general
+// is known, writing the forms from the end of `visual` (at least text.size() units) towards its
+// start, which is the visual order (a dropped cell is written and then overwritten). The shaped line
+// is visual[from, text.size()). Gives up (false) at the first character that asks for the general
 // visual ordering, or at a mark when marks are kept; the general route then shapes the line again.
 template <bool kStopAtBreak>
-bool ShapeRightToLeft(std::u16string_view text, bool keepMarks, ShaperBuffers& work, size_t& from, size_t& consumed)
+bool ShapeRightToLeft(std::u16string_view text, bool keepMarks, char16_t* visual, size_t& from, size_t& consumed)
 {
     const size_t length = text.size();
     from = length;
     consumed = 0;
     if (length == 0)
         return true;
-    const ShaperUnit* units = ShaperUnits();
-    if (work.visual.size() < length)
-        work.visual.resize(length);
-    char16_t* visual = work.visual.data();
-    const char16_t* in = text.data();
+    const ShaperTables& tables = ShaperTablesOnce();
+    const ShaperUnit* units = tables.units.data();
+    const ShaperRowForm* rows = tables.rows.data();
+    const char16_t* const in = text.data();
+    const char16_t* const end = in + length;
     // Every flag that leaves the plain loop: the refusals, the marks and, for a line that ends at
     // a break, the break.
     const uint32_t rare = kUnitOrdered | kUnitMark | (kStopAtBreak ? kUnitBreak : 0);
-    size_t at = length;
-    // The character waiting for its form (first a stand-in, passed through as the dropped-cell
-    // marker, with the absent neighbour's key), and the key of the one before it.
-    uint32_t previousKey = kAbsentKey;
+    // The next form goes to out[-1].
+    char16_t* out = visual + length;
+    // The character waiting for its form (first the stand-in, with the absent neighbour before
+    // it): its code, its row with the bits of the character before it, and its own bits as the
+    // previous character of the next one.
     uint32_t waitingChar = kDroppedCell;
-    uint32_t waitingMapped = kDroppedCell;
-    uint32_t waitingKey = kAbsentKey;
-    size_t i = 0;
-    for (; i < length; ++i)
+    uint32_t waitingIndex = kStandInRowBase | kAbsentPreviousBits;
+    uint32_t waitingPrevious = kAbsentPreviousBits;
+    const char16_t* at = in;
+    for (; at != end; ++at)
     {
-        const char16_t c = in[i];
-        const ShaperUnit unit = units[c];
-        if (unit.flags & rare) [[unlikely]]
+        const char16_t c = *at;
+        // The unit and the form are read whole and taken apart in registers: the loop is bound
+        // by its reads, not by its arithmetic.
+        uint64_t unit;
+        std::memcpy(&unit, &units[c], sizeof unit);
+        if (unit & (uint64_t{rare} << kUnitFlagsShift)) [[unlikely]]
         {
-            if (kStopAtBreak && (unit.flags & kUnitBreak))
+            const uint32_t flags = static_cast<uint32_t>(unit >> kUnitFlagsShift);
+            if (kStopAtBreak && (flags & kUnitBreak))
                 break;
-            if ((unit.flags & kUnitOrdered) || keepMarks)
+            if ((flags & kUnitOrdered) || keepMarks)
                 return false;
             continue; // a dropped mark
         }
-        const char16_t form = FormOf(waitingChar, waitingMapped, previousKey, waitingKey, unit.key);
-        visual[at - 1] = form;
-        at -= form != kDroppedCell ? 1 : 0;
-        previousKey = waitingKey;
+        uint32_t form;
+        std::memcpy(&form, &rows[waitingIndex | static_cast<uint32_t>(unit >> kUnitNextBitsShift)], sizeof form);
+        out[-1] = static_cast<char16_t>(waitingChar ^ form);
+        out -= form >> 16;
+        waitingIndex = static_cast<uint16_t>(unit >> kUnitRowBaseShift) | waitingPrevious;
+        waitingPrevious = static_cast<uint8_t>(unit >> kUnitPreviousBitsShift);
         waitingChar = c;
-        waitingMapped = unit.mapped;
-        waitingKey = unit.key;
     }
-    const char16_t form = FormOf(waitingChar, waitingMapped, previousKey, waitingKey, kAbsentKey);
-    visual[at - 1] = form;
-    at -= form != kDroppedCell ? 1 : 0;
-    from = at;
-    consumed = i;
+    const ShaperRowForm form = rows[waitingIndex | kAbsentNextBits];
+    out[-1] = static_cast<char16_t>(waitingChar ^ form.change);
+    out -= form.advance;
+    from = static_cast<size_t>(out - visual);
+    consumed = static_cast<size_t>(at - in);
     return true;
 }
 
-// Shapes one line of text (up to its first line break when stopAtBreak). A line shaped whole into
-// a string of its own (right-to-left text only, nothing before it in result) is returned; else
-// the line is appended to result and the returned string is null.
-mr::String ShapeOneLine(std::u16string_view text, bool stopAtBreak, std::u16string& result, size_t& consumed)
+// The result of a Shape or ShapeLine call: one string allocated at the input's length, which no
+// shaping exceeds (a line never grows: marks are kept or dropped, ligatures take two cells into
+// one). Lines of right-to-left text are shaped straight into it; other lines are gathered in the
+// work buffer and copied in at the end. Its length is cut to what was written.
+class ShapedResult
+{
+public:
+    explicit ShapedResult(size_t capacity) : m_String(mr::AllocateStringObject(capacity)), m_Capacity(capacity) {}
+    char16_t* Units() const { return m_String->m_Chars; }
+    size_t Capacity() const { return m_Capacity; }
+    // The first count units are the result.
+    mr::String Cut(size_t count)
+    {
+        m_String->m_Length = static_cast<int32_t>(count);
+        m_String->m_Chars[count] = 0;
+        return mr::String(m_String);
+    }
+    mr::String Take(const std::u16string& gathered)
+    {
+        // Never longer than the input; a copy of its own if that ever failed to hold.
+        if (gathered.size() > m_Capacity)
+            return mr::String::FromUtf16(gathered.data(), gathered.size());
+        std::memcpy(m_String->m_Chars, gathered.data(), gathered.size() * sizeof(char16_t));
+        return Cut(gathered.size());
+    }
+
+private:
+    mr::StringObject* m_String;
+    size_t m_Capacity;
+};
+
+// Shapes one line of text (up to its first line break when stopAtBreak), which starts `offset`
+// units into the text the result was made for. A line that is the whole text, of right-to-left
+// text only, is shaped into the result and returned; else the line is appended to gathered
+// (the result's units serving as scratch) and the returned string is null.
+mr::String ShapeOneLine(std::u16string_view text, bool stopAtBreak, ShapedResult& out, size_t offset, std::u16string& gathered,
+    size_t& consumed)
 {
     ShaperBuffers& work = ShaperWork();
     const ArabicTextShaper::Statics& options = ArabicTextShaper::S();
     if (!options.useArabicIndicDigits)
     {
         size_t from = 0;
-        const bool shaped = stopAtBreak ? ShapeRightToLeft<true>(text, options.showMarks, work, from, consumed)
-                                        : ShapeRightToLeft<false>(text, options.showMarks, work, from, consumed);
+        // The line's scratch: the result's units from offset on, text.size() of them.
+        char16_t* visual = out.Units() + offset;
+        const bool shaped = stopAtBreak ? ShapeRightToLeft<true>(text, options.showMarks, visual, from, consumed)
+                                        : ShapeRightToLeft<false>(text, options.showMarks, visual, from, consumed);
         if (shaped)
         {
-            const char16_t* visual = work.visual.data() + from;
             const size_t count = text.size() - from;
-            if (result.empty() && (consumed == text.size() || !stopAtBreak))
-                return mr::String::FromUtf16(visual, count);
-            result.append(visual, count);
+            if (offset == 0 && gathered.empty() && (consumed == text.size() || !stopAtBreak))
+            {
+                if (from > 0)
+                    std::memmove(out.Units(), out.Units() + from, count * sizeof(char16_t));
+                return out.Cut(count);
+            }
+            gathered.append(visual + from, count);
             return mr::String();
         }
     }
@@ -687,7 +792,7 @@ mr::String ShapeOneLine(std::u16string_view text, bool stopAtBreak, std::u16stri
     consumed = line.consumed;
     if (options.showMarks)
         ArabicTextShaper::RestoreMarks(work.stripped, work.marks);
-    AppendVisual(work.stripped, line.ordered || options.useArabicIndicDigits, result, work);
+    AppendVisual(work.stripped, line.ordered || options.useArabicIndicDigits, gathered, work);
     return mr::String();
 }
 } // namespace
@@ -704,12 +809,14 @@ void ArabicTextShaper::ShapeLineInto(std::u16string_view line, std::u16string& r
 
 mr::String ArabicTextShaper::ShapeLine(mr::String line)
 {
-    std::u16string& result = ShaperWork().lines;
-    result.clear();
+    const std::u16string_view units = line.View();
+    ShapedResult out(units.size());
+    std::u16string& gathered = ShaperWork().lines;
+    gathered.clear();
     size_t consumed = 0;
-    if (mr::String direct = ShapeOneLine(line.View(), false, result, consumed))
+    if (mr::String direct = ShapeOneLine(units, false, out, 0, gathered, consumed))
         return direct;
-    return mr::String::FromUtf16(result.data(), result.size());
+    return out.Take(gathered);
 }
 
 mr::String ArabicTextShaper::Shape(mr::String text, bool showMarks, bool useArabicIndicDigits)
@@ -719,22 +826,23 @@ mr::String ArabicTextShaper::Shape(mr::String text, bool showMarks, bool useArab
     options.useArabicIndicDigits = useArabicIndicDigits;
     // The game's line-break text is the platform's line break, so no replacement is needed
     // before the split.
-    std::u16string_view units = text.View();
-    std::u16string& result = ShaperWork().lines;
-    result.clear();
+    const std::u16string_view units = text.View();
+    ShapedResult out(units.size());
+    std::u16string& gathered = ShaperWork().lines;
+    gathered.clear();
     size_t start = 0;
     while (true)
     {
         size_t consumed = 0;
-        if (mr::String direct = ShapeOneLine(units.substr(start), true, result, consumed))
+        if (mr::String direct = ShapeOneLine(units.substr(start), true, out, start, gathered, consumed))
             return direct; // one line of right-to-left text
         start += consumed;
         if (start >= units.size())
             break;
-        result.push_back(kLineBreak); // the break ends the line
+        gathered.push_back(kLineBreak); // the break ends the line
         ++start;
     }
-    return mr::String::FromUtf16(result.data(), result.size());
+    return out.Take(gathered);
 }
 } // namespace Brelloq
 

@@ -75,6 +75,8 @@ TEST_F(ArabicTextShaperTest, EdgeCaseTable)
         {"punctuation at the end of an Arabic line", u"\u0628\u0644\u0627\u0628\u0628.", u".\uFE90\uFE91\uFEFC\uFE91"},
         {"a mark after a lam-alef kept", u"\u0644\u0627\u064E\u0628", u"\u0628\u064E\uFEFB", true},
         {"a mark after a lam-alef dropped", u"\u0644\u0627\u064E\u0628", u"\u0628\uFEFB"},
+        {"a U+FFFF in an Arabic line is dropped", u"\u0628\uFFFF\u0628", u"\uFE90\uFE91"},
+        {"a U+FFFF in a line with Latin letters is dropped", u"\u0628\uFFFF\u0628 ab", u"ab \uFE90\uFE91"},
     };
     for (const ShaperCase& row : cases)
     {
