@@ -45,6 +45,17 @@ struct MixerMotionPass
         if (i.floatValues)
             FloatValueArrayBlend(*in.values, *in.valueMask, *o.values, *o.valueMask, weights, w);
     }
+    static void AddFirst(AnimationMixerPlayable& m, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i, const AnimationEvaluationOutput& in,
+                         AnimationEvaluationOutput& o, ValueArrayWeight& weights, float w)
+    {
+        Add(m, c, i, in, o, weights, w);
+    }
+    static void AddLastAndFinish(AnimationMixerPlayable& m, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i,
+                                 const AnimationEvaluationOutput& in, AnimationEvaluationOutput& o, ValueArrayWeight& weights, float w, float sum)
+    {
+        Add(m, c, i, in, o, weights, w);
+        Finish(m, c, i, o, weights, sum);
+    }
     static void Finish(AnimationMixerPlayable&, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i, AnimationEvaluationOutput& o,
                        const ValueArrayWeight& weights, float sum)
     {
@@ -69,11 +80,12 @@ struct MixerPosePass
         ClearValueMask(*o.valueMask);
         ResetOutputHumanPoses(o);
     }
+    // The written mask starts again in the first input's blend (AddFirst), which sets or clears
+    // every flag.
     static void Begin(AnimationMixerPlayable& mixer, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i, AnimationEvaluationOutput& o)
     {
         if (i.floatValues && mixer.m_SavedMask != nullptr)
             CopyFloatValueMask(*o.valueMask, *mixer.m_SavedMask);
-        ClearValueMask(*o.valueMask);
         if (c.humanoid)
         {
             if (o.humanPose != nullptr)
@@ -82,10 +94,8 @@ struct MixerPosePass
                 ZeroHumanPose(*o.secondHumanPose);
         }
     }
-    static void Add(AnimationMixerPlayable&, const AnimationEvaluationConstant& c, const AnimationEvaluationInput&, const AnimationEvaluationOutput& in,
-                    AnimationEvaluationOutput& o, ValueArrayWeight& weights, float w)
+    static void AddHumanPoses(const AnimationEvaluationConstant& c, const AnimationEvaluationOutput& in, AnimationEvaluationOutput& o, float w)
     {
-        ValueArrayBlend(*in.values, *in.valueMask, *o.values, *o.valueMask, weights, w);
         if (c.humanoid)
         {
             o.humanPoseWritten = o.humanPoseWritten || in.humanPoseWritten;
@@ -95,10 +105,34 @@ struct MixerPosePass
                 AccumulateHumanPose(*o.secondHumanPose, *in.secondHumanPose, w);
         }
     }
+    static void AddFirst(AnimationMixerPlayable&, const AnimationEvaluationConstant& c, const AnimationEvaluationInput&, const AnimationEvaluationOutput& in,
+                         AnimationEvaluationOutput& o, ValueArrayWeight& weights, float w)
+    {
+        ValueArrayBlendFirst(*in.values, *in.valueMask, *o.values, *o.valueMask, weights, w);
+        AddHumanPoses(c, in, o, w);
+    }
+    static void Add(AnimationMixerPlayable&, const AnimationEvaluationConstant& c, const AnimationEvaluationInput&, const AnimationEvaluationOutput& in,
+                    AnimationEvaluationOutput& o, ValueArrayWeight& weights, float w)
+    {
+        ValueArrayBlend(*in.values, *in.valueMask, *o.values, *o.valueMask, weights, w);
+        AddHumanPoses(c, in, o, w);
+    }
+    static void AddLastAndFinish(AnimationMixerPlayable& mixer, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i,
+                                 const AnimationEvaluationOutput& in, AnimationEvaluationOutput& o, ValueArrayWeight& weights, float w, float sum)
+    {
+        ValueArrayBlendLastAndAddDefault(*in.values, *in.valueMask, EvaluationDefaults(c, i), *o.values, *o.valueMask, weights, w);
+        AddHumanPoses(c, in, o, w);
+        FinishRest(mixer, c, i, o, sum);
+    }
     static void Finish(AnimationMixerPlayable& mixer, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i, AnimationEvaluationOutput& o,
                        const ValueArrayWeight& weights, float sum)
     {
         ValueArrayAddDefault(EvaluationDefaults(c, i), *o.valueMask, weights, *o.values);
+        FinishRest(mixer, c, i, o, sum);
+    }
+    static void FinishRest(AnimationMixerPlayable& mixer, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i, AnimationEvaluationOutput& o,
+                           float sum)
+    {
         if (i.floatValues && mixer.m_SavedMask != nullptr)
             OrFloatValueMask(*mixer.m_SavedMask, *o.valueMask);
         if (c.humanoid)
@@ -211,13 +245,22 @@ void AnimationMixerPlayable::Mix(const AnimationEvaluationConstant& constant, co
             AnimationOutputPair step{temporary, pair.flags};
             float sum = 0.0f;
             for (int k = 0; k < count; ++k)
+                sum += entries[k].weight;
+            m_LastWeightSum = sum;
+            // The first input starts the written mask, the last one completes from the defaults
+            // in the same walk; a single input (of a weight other than 1) completes after it.
+            for (int k = 0; k < count; ++k)
             {
                 Pass::Step(*entries[k].playable, constant, input, step);
-                Pass::Add(*this, constant, input, *temporary, *pair.output, *weights, entries[k].weight);
-                sum += entries[k].weight;
+                if (k == 0)
+                    Pass::AddFirst(*this, constant, input, *temporary, *pair.output, *weights, entries[k].weight);
+                else if (k + 1 < count)
+                    Pass::Add(*this, constant, input, *temporary, *pair.output, *weights, entries[k].weight);
+                else
+                    Pass::AddLastAndFinish(*this, constant, input, *temporary, *pair.output, *weights, entries[k].weight, sum);
             }
-            m_LastWeightSum = sum;
-            Pass::Finish(*this, constant, input, *pair.output, *weights, sum);
+            if (count == 1)
+                Pass::Finish(*this, constant, input, *pair.output, *weights, sum);
         }
         else
         {

@@ -17,6 +17,18 @@ void ValueArrayAddDefault(const ValueArray* defaults, const ValueArrayMask& mask
     EngineBlendKernels::AddDefault(defaults, mask, weights, output);
 }
 
+void ValueArrayBlendFirst(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& output, ValueArrayMask& writtenMask,
+                          ValueArrayWeight& weights, float w)
+{
+    EngineBlendKernels::BlendFirst(source, sourceMask, output, writtenMask, weights, w);
+}
+
+void ValueArrayBlendLastAndAddDefault(const ValueArray& source, const ValueArrayMask& sourceMask, const ValueArray* defaults, ValueArray& output,
+                                      ValueArrayMask& writtenMask, ValueArrayWeight& weights, float w)
+{
+    EngineBlendKernels::BlendLastAndAddDefault(source, sourceMask, defaults, output, writtenMask, weights, w);
+}
+
 void ValueArrayLayerBlend(const ValueArray& base, const ValueArray& layer, const ValueArrayMask& layerMask, bool additive, ValueArray& output,
                           ValueArrayMask& writtenMask, float w)
 {
