@@ -56,6 +56,11 @@ struct MixerMotionPass
         Add(m, c, i, in, o, weights, w);
         Finish(m, c, i, o, weights, sum);
     }
+    static bool AddTwoAndFinish(AnimationMixerPlayable&, const AnimationEvaluationConstant&, const AnimationEvaluationInput&, const AnimationEvaluationOutput&,
+                                float, const AnimationEvaluationOutput&, float, AnimationEvaluationOutput&, ValueArrayWeight&, float)
+    {
+        return false;
+    }
     static void Finish(AnimationMixerPlayable&, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i, AnimationEvaluationOutput& o,
                        const ValueArrayWeight& weights, float sum)
     {
@@ -124,6 +129,18 @@ struct MixerPosePass
         AddHumanPoses(c, in, o, w);
         FinishRest(mixer, c, i, o, sum);
     }
+    static bool AddTwoAndFinish(AnimationMixerPlayable& mixer, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i,
+                                const AnimationEvaluationOutput& a, float wa, const AnimationEvaluationOutput& b, float wb, AnimationEvaluationOutput& o,
+                                ValueArrayWeight& weights, float sum)
+    {
+        if (!ValueArrayBlendTwoAndAddDefault(*a.values, *a.valueMask, wa, *b.values, *b.valueMask, wb, EvaluationDefaults(c, i), *o.values, *o.valueMask,
+                                             weights))
+            return false;
+        AddHumanPoses(c, a, o, wa);
+        AddHumanPoses(c, b, o, wb);
+        FinishRest(mixer, c, i, o, sum);
+        return true;
+    }
     static void Finish(AnimationMixerPlayable& mixer, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i, AnimationEvaluationOutput& o,
                        const ValueArrayWeight& weights, float sum)
     {
@@ -167,6 +184,7 @@ void AnimationMixerPlayable::AllocateBindings(const AnimationEvaluationConstant&
         m_SavedMask = CreateValueArrayMask(constant.valueSet, m_Allocator);
         m_Weights = CreateValueArrayWeight(constant.valueSet, m_Allocator);
         m_Temporary = CreateEvaluationOutput(constant.valueSet, constant.rootMotion, constant.humanoid, constant.singleHumanPose, m_Allocator);
+        m_SecondTemporary = CreateEvaluationOutput(constant.valueSet, constant.rootMotion, constant.humanoid, constant.singleHumanPose, m_Allocator);
     }
     m_BindingsAllocated = 1;
     m_BindingsDirty = 0;
@@ -179,6 +197,8 @@ void AnimationMixerPlayable::DeallocateBindings()
     DestroyValueArrayMask(m_SavedMask, m_Allocator);
     DestroyValueArrayWeight(m_Weights, m_Allocator);
     DestroyEvaluationOutput(m_Temporary, m_Allocator);
+    DestroyEvaluationOutput(m_SecondTemporary, m_Allocator);
+    m_SecondTemporary = nullptr;
     m_SavedMask = nullptr;
     m_Weights = nullptr;
     m_Temporary = nullptr;
@@ -247,9 +267,26 @@ void AnimationMixerPlayable::Mix(const AnimationEvaluationConstant& constant, co
             for (int k = 0; k < count; ++k)
                 sum += entries[k].weight;
             m_LastWeightSum = sum;
+            // Two inputs of the pose step are evaluated each into its own record and blended
+            // and completed in one walk.
+            bool done = false;
+            if (count == 2 && !borrowed && m_SecondTemporary != nullptr)
+            {
+                AnimationOutputPair second{m_SecondTemporary, pair.flags};
+                Pass::Step(*entries[0].playable, constant, input, step);
+                Pass::Step(*entries[1].playable, constant, input, second);
+                done = Pass::AddTwoAndFinish(*this, constant, input, *temporary, entries[0].weight, *m_SecondTemporary, entries[1].weight, *pair.output,
+                                             *weights, sum);
+                if (!done)
+                {
+                    Pass::AddFirst(*this, constant, input, *temporary, *pair.output, *weights, entries[0].weight);
+                    Pass::AddLastAndFinish(*this, constant, input, *m_SecondTemporary, *pair.output, *weights, entries[1].weight, sum);
+                    done = true;
+                }
+            }
             // The first input starts the written mask, the last one completes from the defaults
             // in the same walk; a single input (of a weight other than 1) completes after it.
-            for (int k = 0; k < count; ++k)
+            for (int k = 0; !done && k < count; ++k)
             {
                 Pass::Step(*entries[k].playable, constant, input, step);
                 if (k == 0)
@@ -259,7 +296,7 @@ void AnimationMixerPlayable::Mix(const AnimationEvaluationConstant& constant, co
                 else
                     Pass::AddLastAndFinish(*this, constant, input, *temporary, *pair.output, *weights, entries[k].weight, sum);
             }
-            if (count == 1)
+            if (!done && count == 1)
                 Pass::Finish(*this, constant, input, *pair.output, *weights, sum);
         }
         else

@@ -23,6 +23,12 @@ void ValueArrayBlendFirst(const ValueArray& source, const ValueArrayMask& source
     EngineBlendKernels::BlendFirst(source, sourceMask, output, writtenMask, weights, w);
 }
 
+bool ValueArrayBlendTwoAndAddDefault(const ValueArray& a, const ValueArrayMask& aMask, float aWeight, const ValueArray& b, const ValueArrayMask& bMask,
+                                     float bWeight, const ValueArray* defaults, ValueArray& output, ValueArrayMask& writtenMask, ValueArrayWeight& weights)
+{
+    return EngineBlendKernels::BlendTwoAndAddDefault(a, aMask, aWeight, b, bMask, bWeight, defaults, output, writtenMask, weights);
+}
+
 void ValueArrayBlendLastAndAddDefault(const ValueArray& source, const ValueArrayMask& sourceMask, const ValueArray* defaults, ValueArray& output,
                                       ValueArrayMask& writtenMask, ValueArrayWeight& weights, float w)
 {

@@ -18,6 +18,10 @@ void ValueArrayBlendFirst(const ValueArray& source, const ValueArrayMask& source
                           ValueArrayWeight& weights, float w);
 /// The last input of a blend and the completion: ValueArrayBlend, then ValueArrayAddDefault over
 /// the written mask, in one walk of the arrays.
+/// Two inputs and the completion in one walk: ValueArrayBlendFirst of a, ValueArrayBlend of b,
+/// then ValueArrayAddDefault. For records of one layout only: false (nothing written) otherwise.
+bool ValueArrayBlendTwoAndAddDefault(const ValueArray& a, const ValueArrayMask& aMask, float aWeight, const ValueArray& b, const ValueArrayMask& bMask,
+                                     float bWeight, const ValueArray* defaults, ValueArray& output, ValueArrayMask& writtenMask, ValueArrayWeight& weights);
 void ValueArrayBlendLastAndAddDefault(const ValueArray& source, const ValueArrayMask& sourceMask, const ValueArray* defaults, ValueArray& output,
                                       ValueArrayMask& writtenMask, ValueArrayWeight& weights, float w);
 void ValueArrayLayerBlend(const ValueArray& base, const ValueArray& layer, const ValueArrayMask& layerMask, bool additive, ValueArray& output,

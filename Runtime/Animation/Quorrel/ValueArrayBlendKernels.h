@@ -445,6 +445,80 @@ struct ValueArrayBlendKernels
             if (wr[i])
                 AddDefaultRotation(d != nullptr ? d + i : nullptr, we[i], o[i]);
     }
+    // Two inputs and the completion in one walk: BlendFirst of a, the blend of b and AddDefault,
+    // element by element with the same bits, for arrays of one layout (every count equal; false
+    // otherwise, and nothing is written).
+    template<class T, bool Rotation>
+    static void BlendTwoElements(UInt32 n, const T* a, const bool* fa, float wa, const T* b, const bool* fb, float wb, const T* d, T* o, bool* wr,
+                                 float* we)
+    {
+        const V va = M::Splat(wa), vb = M::Splat(wb);
+        const float first = 0.0f + wa;
+        for (UInt32 i = 0; i < n; ++i)
+        {
+            const bool onA = fa[i], onB = fb[i];
+            wr[i] = onA || onB;
+            if (!onA && !onB)
+                continue;
+            V v = M::Zero();
+            float weight = 0.0f;
+            if (onA)
+            {
+                weight = first;
+                v = M::Add(M::Zero(), M::Mul(va, Rotation ? M::AlignSignBit(M::Zero(), M::Load(a[i])) : M::Load(a[i])));
+            }
+            if (onB)
+            {
+                weight += wb;
+                v = M::Add(v, M::Mul(vb, Rotation ? M::AlignSignBit(v, M::Load(b[i])) : M::Load(b[i])));
+            }
+            if (d != nullptr && weight < 1.0f)
+                v = M::Add(v, M::Mul(M::Splat(1.0f - weight), Rotation ? M::AlignSignBit(v, M::Load(d[i])) : M::Load(d[i])));
+            M::Store(o[i], Rotation ? M::Normalize(v) : v);
+            we[i] = weight;
+        }
+    }
+    static bool SameLayout(const ValueArray& v, const ValueArray& o)
+    {
+        return v.m_PositionCount == o.m_PositionCount && v.m_QuaternionCount == o.m_QuaternionCount && v.m_ScaleCount == o.m_ScaleCount;
+    }
+    static bool SameLayout(const ValueArrayMask& m, const ValueArray& o)
+    {
+        return m.m_PositionCount == o.m_PositionCount && m.m_QuaternionCount == o.m_QuaternionCount && m.m_ScaleCount == o.m_ScaleCount;
+    }
+    static bool SameLayout(const ValueArrayWeight& m, const ValueArray& o)
+    {
+        return m.m_PositionCount == o.m_PositionCount && m.m_QuaternionCount == o.m_QuaternionCount && m.m_ScaleCount == o.m_ScaleCount;
+    }
+    static bool BlendTwoAndAddDefault(const ValueArray& a, const ValueArrayMask& ma, float wa, const ValueArray& b, const ValueArrayMask& mb, float wb,
+                                      const ValueArray* d, ValueArray& o, ValueArrayMask& wr, ValueArrayWeight& we)
+    {
+        if (!SameLayout(a, o) || !SameLayout(ma, o) || !SameLayout(b, o) || !SameLayout(mb, o) || !SameLayout(wr, o) || !SameLayout(we, o) ||
+            (d != nullptr && !SameLayout(*d, o)))
+            return false;
+        BlendTwoElements<float3, false>(o.m_PositionCount, a.m_PositionValues.Get(), ma.m_PositionValues.Get(), wa, b.m_PositionValues.Get(),
+                                        mb.m_PositionValues.Get(), wb, d != nullptr ? d->m_PositionValues.Get() : nullptr, o.m_PositionValues.Get(),
+                                        wr.m_PositionValues.Get(), we.m_PositionValues.Get());
+        BlendTwoElements<float4, true>(o.m_QuaternionCount, a.m_QuaternionValues.Get(), ma.m_QuaternionValues.Get(), wa, b.m_QuaternionValues.Get(),
+                                       mb.m_QuaternionValues.Get(), wb, d != nullptr ? d->m_QuaternionValues.Get() : nullptr, o.m_QuaternionValues.Get(),
+                                       wr.m_QuaternionValues.Get(), we.m_QuaternionValues.Get());
+        BlendTwoElements<float3, false>(o.m_ScaleCount, a.m_ScaleValues.Get(), ma.m_ScaleValues.Get(), wa, b.m_ScaleValues.Get(), mb.m_ScaleValues.Get(),
+                                        wb, d != nullptr ? d->m_ScaleValues.Get() : nullptr, o.m_ScaleValues.Get(), wr.m_ScaleValues.Get(),
+                                        we.m_ScaleValues.Get());
+        // Floats and integers are few: the ordinary passes.
+        bool* wf = wr.m_FloatValues.Get();
+        for (UInt32 i = 0; i < wr.m_FloatCount; ++i)
+            wf[i] = false;
+        bool* wi = wr.m_IntValues.Get();
+        for (UInt32 i = 0; i < wr.m_IntCount; ++i)
+            wi[i] = false;
+        BlendFloats(a, ma, o, wr, we, wa);
+        BlendIntegers(a, ma, o, wr, we, wa);
+        BlendFloats(b, mb, o, wr, we, wb);
+        BlendIntegers(b, mb, o, wr, we, wb);
+        AddDefaultFloats(d, wr, we, o);
+        return true;
+    }
     static void BlendLastAndAddDefault(const ValueArray& s, const ValueArrayMask& m, const ValueArray* d, ValueArray& o, ValueArrayMask& wr,
                                        ValueArrayWeight& we, float w)
     {

@@ -451,7 +451,8 @@ TEST(ValueArrayBlend, RandomWeightsSummingToOneGiveUnitRotations)
 }
 
 // The mixer's fused forms (the first input starting the written mask, the last one completing
-// from the defaults in the same walk) give the bits of the plain passes on both math paths:
+// from the defaults in the same walk, and two inputs with the completion in one walk) give the
+// bits of the plain passes on both math paths:
 // random partial masks, stale written flags and weights, rotations with every sign (all four
 // components negative too), with and without defaults, weight sums below and at 1.
 TEST(ValueArrayBlend, FirstAndLastFormsGiveTheBitsOfClearBlendAndAddDefault)
@@ -513,10 +514,10 @@ TEST(ValueArrayBlend, FirstAndLastFormsGiveTheBitsOfClearBlendAndAddDefault)
             w = w / total * scale;
         // Three outputs with the same stale contents: the plain passes, the engine's fused forms
         // and the scalar path's fused forms.
-        ValueArray* out[3];
-        ValueArrayMask* written[3];
-        ValueArrayWeight* accumulated[3];
-        for (int p = 0; p < 3; ++p)
+        ValueArray* out[5];
+        ValueArrayMask* written[5];
+        ValueArrayWeight* accumulated[5];
+        for (int p = 0; p < 5; ++p)
         {
             out[p] = CreateValueArray(constant, allocator);
             written[p] = CreateValueArrayMask(constant, allocator);
@@ -528,10 +529,19 @@ TEST(ValueArrayBlend, FirstAndLastFormsGiveTheBitsOfClearBlendAndAddDefault)
         for (int k = 0; k < inputs; ++k)
             ValueArrayBlend(*in[k], *masks[k], *out[0], *written[0], *accumulated[0], weights[k]);
         ValueArrayAddDefault(d, *written[0], *accumulated[0], *out[0]);
-        for (int p = 1; p < 3; ++p)
+        // Outputs 3 and 4: the two-input walk (engine, scalar), for two inputs only.
+        for (int p = 1; p < (inputs == 2 ? 5 : 3); ++p)
         {
-            const bool engine = p == 1;
-            for (int k = 0; k < inputs; ++k)
+            const bool engine = p % 2 == 1;
+            if (p >= 3)
+            {
+                const bool done = engine ? ValueArrayBlendTwoAndAddDefault(*in[0], *masks[0], weights[0], *in[1], *masks[1], weights[1], d, *out[p],
+                                                                           *written[p], *accumulated[p])
+                                         : Scalar::BlendTwoAndAddDefault(*in[0], *masks[0], weights[0], *in[1], *masks[1], weights[1], d, *out[p],
+                                                                         *written[p], *accumulated[p]);
+                ASSERT_TRUE(done);
+            }
+            for (int k = 0; p < 3 && k < inputs; ++k)
             {
                 if (k == 0)
                     engine ? ValueArrayBlendFirst(*in[k], *masks[k], *out[p], *written[p], *accumulated[p], weights[k])
@@ -543,9 +553,9 @@ TEST(ValueArrayBlend, FirstAndLastFormsGiveTheBitsOfClearBlendAndAddDefault)
                     engine ? ValueArrayBlendLastAndAddDefault(*in[k], *masks[k], d, *out[p], *written[p], *accumulated[p], weights[k])
                            : Scalar::BlendLastAndAddDefault(*in[k], *masks[k], d, *out[p], *written[p], *accumulated[p], weights[k]);
             }
-            if (inputs == 1)
+            if (p < 3 && inputs == 1)
                 engine ? ValueArrayAddDefault(d, *written[p], *accumulated[p], *out[p]) : Scalar::AddDefault(d, *written[p], *accumulated[p], *out[p]);
-            SCOPED_TRACE(testing::Message() << "trial " << trial << (engine ? " engine" : " scalar"));
+            SCOPED_TRACE(testing::Message() << "trial " << trial << (engine ? " engine" : " scalar") << (p >= 3 ? " two-input walk" : ""));
             for (UInt32 i = 0; i < out[0]->m_PositionCount; ++i)
             {
                 ASSERT_EQ(written[p]->m_PositionValues[i], written[0]->m_PositionValues[i]);
@@ -577,7 +587,7 @@ TEST(ValueArrayBlend, FirstAndLastFormsGiveTheBitsOfClearBlendAndAddDefault)
                     EXPECT_EQ(out[p]->m_IntValues[i], out[0]->m_IntValues[i]);
             }
         }
-        for (int p = 0; p < 3; ++p)
+        for (int p = 0; p < 5; ++p)
         {
             DestroyValueArrayWeight(accumulated[p], allocator);
             DestroyValueArrayMask(written[p], allocator);
@@ -591,6 +601,23 @@ TEST(ValueArrayBlend, FirstAndLastFormsGiveTheBitsOfClearBlendAndAddDefault)
         DestroyValueArrayMask(unused, allocator);
         DestroyValueArray(defaults, allocator);
     }
+    // Records of another layout: the two-input walk declines and leaves the output as it was.
+    ValueArrayConstant* other = MakeConstant({kPositionType, kQuaternionType}, allocator);
+    ValueArray* a = CreateValueArray(constant, allocator);
+    ValueArrayMask* all = CreateValueArrayMask(constant, allocator);
+    SetValueMask(*all, true);
+    ValueArray* o = CreateValueArray(other, allocator);
+    ValueArrayMask* wr = CreateValueArrayMask(other, allocator);
+    ValueArrayWeight* we = CreateValueArrayWeight(other, allocator);
+    o->m_PositionValues[0] = float3{7.0f, 7.0f, 7.0f, 0.0f};
+    EXPECT_FALSE(ValueArrayBlendTwoAndAddDefault(*a, *all, 0.5f, *a, *all, 0.5f, nullptr, *o, *wr, *we));
+    EXPECT_EQ(o->m_PositionValues[0].x, 7.0f);
+    DestroyValueArrayWeight(we, allocator);
+    DestroyValueArrayMask(wr, allocator);
+    DestroyValueArray(o, allocator);
+    DestroyValueArrayMask(all, allocator);
+    DestroyValueArray(a, allocator);
+    DestroyValueArrayConstant(other, allocator);
     DestroyValueArrayConstant(constant, allocator);
 }
 }
