@@ -265,6 +265,9 @@ private:
         Transform* root = nullptr;
         AnimatorAvatarInput input;
         AnimationEvaluationOutput* output = nullptr;
+        /// The value mask the passes hand to the playables (every value asked for), made with
+        /// the output so that an evaluation allocates nothing.
+        quorrel::ValueArrayMask* inputMask = nullptr;
         /// The animator transform's world placement at the start of the pass, and after the
         /// root motion step of the job.
         Vector3f worldPosition = Vector3f(0, 0, 0);

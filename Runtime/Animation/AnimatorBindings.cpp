@@ -151,10 +151,13 @@ Transform* Animator::FindAvatarRoot()
 
 void Animator::ReleaseAvatarBindings()
 {
+    SyncFence(m_AvatarBindings.poseFence);
     if (m_AvatarBindings.output != nullptr)
         DestroyEvaluationOutput(m_AvatarBindings.output, m_BindingAllocator);
-    SyncFence(m_AvatarBindings.poseFence);
+    if (m_AvatarBindings.inputMask != nullptr)
+        quorrel::DestroyValueArrayMask(m_AvatarBindings.inputMask, m_BindingAllocator);
     m_AvatarBindings.output = nullptr;
+    m_AvatarBindings.inputMask = nullptr;
     m_AvatarBindings.bound = false;
     m_AvatarBindings.genericDefault = false;
     m_AvatarBindings.constant = nullptr;
@@ -380,6 +383,9 @@ bool Animator::BuildControllerBindings()
         m_Humanoid.single = m_Humanoid.single && playable->GetLayerCount() <= 1;
     m_AvatarBindings.output = CreateEvaluationOutput(values, rootMotion, humanoid, m_Humanoid.single, m_BindingAllocator);
     if (m_AvatarBindings.output == nullptr)
+        return false;
+    m_AvatarBindings.inputMask = quorrel::CreateValueArrayMask(values, m_BindingAllocator);
+    if (m_AvatarBindings.inputMask == nullptr)
         return false;
     quorrel::CopyValueArray(*c.defaults, *m_AvatarBindings.output->values);
     if (humanoid)

@@ -48,28 +48,74 @@ struct AnimatorUpdateDetail
         float weight;
         AnimationPlayable* playable;
     };
+    /// An item's playables: almost always one (the animator's own controller), so a few are
+    /// held in place and only more than that go to the heap.
+    class WeightedList
+    {
+    public:
+        size_t size() const { return m_Size; }
+        const Weighted& operator[](size_t i) const { return data()[i]; }
+        const Weighted* begin() const { return data(); }
+        const Weighted* end() const { return data() + m_Size; }
+        void push_back(const Weighted& entry) { Insert(m_Size, entry); }
+        void push_front(const Weighted& entry) { Insert(0, entry); }
+
+    private:
+        static constexpr size_t kInline = 4;
+        const Weighted* data() const { return m_Size <= kInline ? m_Inline : m_Heap.data(); }
+        void Insert(size_t at, const Weighted& entry)
+        {
+            if (m_Size < kInline)
+            {
+                for (size_t i = m_Size; i > at; --i)
+                    m_Inline[i] = m_Inline[i - 1];
+                m_Inline[at] = entry;
+            }
+            else
+            {
+                if (m_Size == kInline)
+                    m_Heap.assign(m_Inline, m_Inline + kInline);
+                m_Heap.insert(m_Heap.begin() + static_cast<std::ptrdiff_t>(at), entry);
+            }
+            ++m_Size;
+        }
+        Weighted m_Inline[kInline] = {};
+        std::vector<Weighted> m_Heap;
+        size_t m_Size = 0;
+    };
     struct WorkItem
     {
         int32_t animatorID = 0;
         Animator* animator = nullptr;
         const void* hierarchy = nullptr;
         float deltaTime = 0.0f;
-        std::vector<Weighted> playables;
+        WeightedList playables;
         AnimationClipEventList events{kMemTempAlloc};
         bool writeNeeded = false;
+    };
+    /// Items grouped by transform hierarchy: the item indices group after group, and where
+    /// each group starts (one list for the whole pass instead of one per group).
+    struct Groups
+    {
+        std::vector<size_t> order;
+        std::vector<size_t> starts;
+        size_t size() const { return starts.size(); }
+        bool empty() const { return starts.empty(); }
+        size_t Begin(size_t group) const { return starts[group]; }
+        size_t End(size_t group) const { return group + 1 < starts.size() ? starts[group + 1] : order.size(); }
     };
     struct Pass
     {
         std::vector<WorkItem> items;
-        std::vector<std::vector<size_t>> groups;
+        Groups groups;
         std::vector<size_t> humans; ///< the humanoid items
-        std::vector<std::vector<size_t>> humanGroups;
+        Groups humanGroups;
     };
     /// A batch of write jobs: one group of items each.
     struct WriteBatch
     {
         Pass* pass;
-        const std::vector<std::vector<size_t>>* groups;
+        const Groups* groups;
     };
 
     /// The animator of an item while it is alive and bound (and enabled unless forced).
@@ -96,6 +142,7 @@ struct AnimatorUpdateDetail
 
     static void CollectWork(const dynamic_array<PlayableOutput*>& outputs, std::vector<WorkItem>& items, bool writeRule, bool forced, float graphDelta)
     {
+        items.reserve(outputs.size());
         for (PlayableOutput* output : outputs)
         {
             Animator* animator = TargetOf(output);
@@ -124,7 +171,7 @@ struct AnimatorUpdateDetail
             {
                 // The animator's own controller playable is evaluated first.
                 if (source == animator->GetControllerPlayable())
-                    existing->playables.insert(existing->playables.begin(), entry);
+                    existing->playables.push_front(entry);
                 else
                     existing->playables.push_back(entry);
                 continue;
@@ -141,8 +188,10 @@ struct AnimatorUpdateDetail
     }
 
     /// Main thread, before the jobs: the playables rebind to the animator's layout when their
-    /// subtree changed, and get their evaluation memory.
-    static void PrepareItem(WorkItem& item)
+    /// subtree changed, and get their evaluation memory. The world placement is read where a
+    /// step uses it: root motion in the state-machine pass, the humanoid retarget in the write
+    /// pass.
+    static void PrepareItem(WorkItem& item, bool writePass)
     {
         Animator& animator = *item.animator;
         bool rebind = false;
@@ -156,7 +205,8 @@ struct AnimatorUpdateDetail
         animator.m_AvatarBindings.input.deltaTime = item.deltaTime;
         animator.m_AvatarBindings.input.linearVelocityBlending = animator.m_LinearVelocityBlending;
         SyncFence(animator.m_AvatarBindings.poseFence);
-        animator.ReadWorldPlacement();
+        if (animator.IsHumanoid() || (!writePass && (animator.m_EvaluationConstant.rootMotion || animator.m_ApplyRootMotion)))
+            animator.ReadWorldPlacement();
     }
 
     static void Blend(const AnimationEvaluationOutput& from, AnimationEvaluationOutput& into, float weight)
@@ -230,7 +280,8 @@ struct AnimatorUpdateDetail
         if (!pose)
             ResetOutputMotion(output);
         quorrel::memory::Allocator& temporaries = GetAnimationTemporaryAllocator();
-        quorrel::ValueArrayMask* inputMask = quorrel::CreateValueArrayMask(constant.valueSet, temporaries);
+        // The playables may change the mask's flags during a step: every value is asked for again.
+        quorrel::ValueArrayMask* inputMask = animator.m_AvatarBindings.inputMask;
         if (inputMask == nullptr)
             return;
         quorrel::SetValueMask(*inputMask, true);
@@ -274,7 +325,6 @@ struct AnimatorUpdateDetail
             first = false;
         }
         DestroyEvaluationOutput(scratch, temporaries);
-        quorrel::DestroyValueArrayMask(inputMask, temporaries);
     }
 
     static void StateMachineJob(void* data, unsigned index)
@@ -402,11 +452,12 @@ struct AnimatorUpdateDetail
     static void WriteJob(void* data, unsigned index)
     {
         WriteBatch& batch = *static_cast<WriteBatch*>(data);
-        for (size_t i : (*batch.groups)[index])
-            WriteItem(batch.pass->items[i]);
+        const Groups& groups = *batch.groups;
+        for (size_t k = groups.Begin(index); k < groups.End(index); ++k)
+            WriteItem(batch.pass->items[groups.order[k]]);
     }
 
-    static void RunWrites(Pass& pass, const std::vector<std::vector<size_t>>& groups)
+    static void RunWrites(Pass& pass, const Groups& groups)
     {
         if (groups.empty())
             return;
@@ -491,17 +542,16 @@ struct AnimatorUpdateDetail
         SyncFence(fence);
     }
 
-    static void GroupByHierarchy(const std::vector<WorkItem>& items, std::vector<size_t> order, std::vector<std::vector<size_t>>& groups)
+    static void GroupByHierarchy(const std::vector<WorkItem>& items, const std::vector<size_t>& order, Groups& groups)
     {
         // Items of one hierarchy stay in list order within their group.
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return items[a].hierarchy < items[b].hierarchy; });
-        groups.clear();
-        for (size_t k = 0; k < order.size(); ++k)
-        {
-            if (k == 0 || items[order[k]].hierarchy != items[order[k - 1]].hierarchy)
-                groups.emplace_back();
-            groups.back().push_back(order[k]);
-        }
+        groups.order = order;
+        std::stable_sort(groups.order.begin(), groups.order.end(), [&](size_t a, size_t b) { return items[a].hierarchy < items[b].hierarchy; });
+        groups.starts.clear();
+        groups.starts.reserve(groups.order.size());
+        for (size_t k = 0; k < groups.order.size(); ++k)
+            if (k == 0 || items[groups.order[k]].hierarchy != items[groups.order[k - 1]].hierarchy)
+                groups.starts.push_back(k);
     }
 
     static void FireEvents(WorkItem& item)
@@ -602,7 +652,7 @@ void Animator::UpdateAnimators(const dynamic_array<PlayableOutput*>& outputs, bo
         Detail::Pass pass;
         Detail::CollectWork(outputs, pass.items, false, forced, graphDelta);
         for (Detail::WorkItem& item : pass.items)
-            Detail::PrepareItem(item);
+            Detail::PrepareItem(item, false);
         if (!pass.items.empty())
             Detail::RunBatch(&Detail::StateMachineJob, &pass.items, static_cast<int>(pass.items.size()));
         {
@@ -640,7 +690,7 @@ void Animator::UpdateAnimators(const dynamic_array<PlayableOutput*>& outputs, bo
         for (size_t i = 0; i < pass.items.size(); ++i)
         {
             Detail::WorkItem& item = pass.items[i];
-            Detail::PrepareItem(item);
+            Detail::PrepareItem(item, true);
             item.writeNeeded = true;
             all[i] = i;
             layers = std::max(layers, item.animator->GetMaxLayerCount());

@@ -45,6 +45,22 @@ struct MixerMotionPass
         if (i.floatValues)
             FloatValueArrayBlend(*in.values, *in.valueMask, *o.values, *o.valueMask, weights, w);
     }
+    static void AddFirst(AnimationMixerPlayable& m, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i, const AnimationEvaluationOutput& in,
+                         AnimationEvaluationOutput& o, ValueArrayWeight& weights, float w)
+    {
+        Add(m, c, i, in, o, weights, w);
+    }
+    static void AddLastAndFinish(AnimationMixerPlayable& m, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i,
+                                 const AnimationEvaluationOutput& in, AnimationEvaluationOutput& o, ValueArrayWeight& weights, float w, float sum)
+    {
+        Add(m, c, i, in, o, weights, w);
+        Finish(m, c, i, o, weights, sum);
+    }
+    static bool AddTwoAndFinish(AnimationMixerPlayable&, const AnimationEvaluationConstant&, const AnimationEvaluationInput&, const AnimationEvaluationOutput&,
+                                float, const AnimationEvaluationOutput&, float, AnimationEvaluationOutput&, ValueArrayWeight&, float)
+    {
+        return false;
+    }
     static void Finish(AnimationMixerPlayable&, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i, AnimationEvaluationOutput& o,
                        const ValueArrayWeight& weights, float sum)
     {
@@ -69,11 +85,12 @@ struct MixerPosePass
         ClearValueMask(*o.valueMask);
         ResetOutputHumanPoses(o);
     }
+    // The written mask starts again in the first input's blend (AddFirst), which sets or clears
+    // every flag.
     static void Begin(AnimationMixerPlayable& mixer, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i, AnimationEvaluationOutput& o)
     {
         if (i.floatValues && mixer.m_SavedMask != nullptr)
             CopyFloatValueMask(*o.valueMask, *mixer.m_SavedMask);
-        ClearValueMask(*o.valueMask);
         if (c.humanoid)
         {
             if (o.humanPose != nullptr)
@@ -82,10 +99,8 @@ struct MixerPosePass
                 ZeroHumanPose(*o.secondHumanPose);
         }
     }
-    static void Add(AnimationMixerPlayable&, const AnimationEvaluationConstant& c, const AnimationEvaluationInput&, const AnimationEvaluationOutput& in,
-                    AnimationEvaluationOutput& o, ValueArrayWeight& weights, float w)
+    static void AddHumanPoses(const AnimationEvaluationConstant& c, const AnimationEvaluationOutput& in, AnimationEvaluationOutput& o, float w)
     {
-        ValueArrayBlend(*in.values, *in.valueMask, *o.values, *o.valueMask, weights, w);
         if (c.humanoid)
         {
             o.humanPoseWritten = o.humanPoseWritten || in.humanPoseWritten;
@@ -95,10 +110,46 @@ struct MixerPosePass
                 AccumulateHumanPose(*o.secondHumanPose, *in.secondHumanPose, w);
         }
     }
+    static void AddFirst(AnimationMixerPlayable&, const AnimationEvaluationConstant& c, const AnimationEvaluationInput&, const AnimationEvaluationOutput& in,
+                         AnimationEvaluationOutput& o, ValueArrayWeight& weights, float w)
+    {
+        ValueArrayBlendFirst(*in.values, *in.valueMask, *o.values, *o.valueMask, weights, w);
+        AddHumanPoses(c, in, o, w);
+    }
+    static void Add(AnimationMixerPlayable&, const AnimationEvaluationConstant& c, const AnimationEvaluationInput&, const AnimationEvaluationOutput& in,
+                    AnimationEvaluationOutput& o, ValueArrayWeight& weights, float w)
+    {
+        ValueArrayBlend(*in.values, *in.valueMask, *o.values, *o.valueMask, weights, w);
+        AddHumanPoses(c, in, o, w);
+    }
+    static void AddLastAndFinish(AnimationMixerPlayable& mixer, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i,
+                                 const AnimationEvaluationOutput& in, AnimationEvaluationOutput& o, ValueArrayWeight& weights, float w, float sum)
+    {
+        ValueArrayBlendLastAndAddDefault(*in.values, *in.valueMask, EvaluationDefaults(c, i), *o.values, *o.valueMask, weights, w);
+        AddHumanPoses(c, in, o, w);
+        FinishRest(mixer, c, i, o, sum);
+    }
+    static bool AddTwoAndFinish(AnimationMixerPlayable& mixer, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i,
+                                const AnimationEvaluationOutput& a, float wa, const AnimationEvaluationOutput& b, float wb, AnimationEvaluationOutput& o,
+                                ValueArrayWeight& weights, float sum)
+    {
+        if (!ValueArrayBlendTwoAndAddDefault(*a.values, *a.valueMask, wa, *b.values, *b.valueMask, wb, EvaluationDefaults(c, i), *o.values, *o.valueMask,
+                                             weights))
+            return false;
+        AddHumanPoses(c, a, o, wa);
+        AddHumanPoses(c, b, o, wb);
+        FinishRest(mixer, c, i, o, sum);
+        return true;
+    }
     static void Finish(AnimationMixerPlayable& mixer, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i, AnimationEvaluationOutput& o,
                        const ValueArrayWeight& weights, float sum)
     {
         ValueArrayAddDefault(EvaluationDefaults(c, i), *o.valueMask, weights, *o.values);
+        FinishRest(mixer, c, i, o, sum);
+    }
+    static void FinishRest(AnimationMixerPlayable& mixer, const AnimationEvaluationConstant& c, const AnimationEvaluationInput& i, AnimationEvaluationOutput& o,
+                           float sum)
+    {
         if (i.floatValues && mixer.m_SavedMask != nullptr)
             OrFloatValueMask(*mixer.m_SavedMask, *o.valueMask);
         if (c.humanoid)
@@ -133,6 +184,7 @@ void AnimationMixerPlayable::AllocateBindings(const AnimationEvaluationConstant&
         m_SavedMask = CreateValueArrayMask(constant.valueSet, m_Allocator);
         m_Weights = CreateValueArrayWeight(constant.valueSet, m_Allocator);
         m_Temporary = CreateEvaluationOutput(constant.valueSet, constant.rootMotion, constant.humanoid, constant.singleHumanPose, m_Allocator);
+        m_SecondTemporary = CreateEvaluationOutput(constant.valueSet, constant.rootMotion, constant.humanoid, constant.singleHumanPose, m_Allocator);
     }
     m_BindingsAllocated = 1;
     m_BindingsDirty = 0;
@@ -145,6 +197,8 @@ void AnimationMixerPlayable::DeallocateBindings()
     DestroyValueArrayMask(m_SavedMask, m_Allocator);
     DestroyValueArrayWeight(m_Weights, m_Allocator);
     DestroyEvaluationOutput(m_Temporary, m_Allocator);
+    DestroyEvaluationOutput(m_SecondTemporary, m_Allocator);
+    m_SecondTemporary = nullptr;
     m_SavedMask = nullptr;
     m_Weights = nullptr;
     m_Temporary = nullptr;
@@ -211,13 +265,39 @@ void AnimationMixerPlayable::Mix(const AnimationEvaluationConstant& constant, co
             AnimationOutputPair step{temporary, pair.flags};
             float sum = 0.0f;
             for (int k = 0; k < count; ++k)
+                sum += entries[k].weight;
+            m_LastWeightSum = sum;
+            // Two inputs of the pose step are evaluated each into its own record and blended
+            // and completed in one walk.
+            bool done = false;
+            if (count == 2 && !borrowed && m_SecondTemporary != nullptr)
+            {
+                AnimationOutputPair second{m_SecondTemporary, pair.flags};
+                Pass::Step(*entries[0].playable, constant, input, step);
+                Pass::Step(*entries[1].playable, constant, input, second);
+                done = Pass::AddTwoAndFinish(*this, constant, input, *temporary, entries[0].weight, *m_SecondTemporary, entries[1].weight, *pair.output,
+                                             *weights, sum);
+                if (!done)
+                {
+                    Pass::AddFirst(*this, constant, input, *temporary, *pair.output, *weights, entries[0].weight);
+                    Pass::AddLastAndFinish(*this, constant, input, *m_SecondTemporary, *pair.output, *weights, entries[1].weight, sum);
+                    done = true;
+                }
+            }
+            // The first input starts the written mask, the last one completes from the defaults
+            // in the same walk; a single input (of a weight other than 1) completes after it.
+            for (int k = 0; !done && k < count; ++k)
             {
                 Pass::Step(*entries[k].playable, constant, input, step);
-                Pass::Add(*this, constant, input, *temporary, *pair.output, *weights, entries[k].weight);
-                sum += entries[k].weight;
+                if (k == 0)
+                    Pass::AddFirst(*this, constant, input, *temporary, *pair.output, *weights, entries[k].weight);
+                else if (k + 1 < count)
+                    Pass::Add(*this, constant, input, *temporary, *pair.output, *weights, entries[k].weight);
+                else
+                    Pass::AddLastAndFinish(*this, constant, input, *temporary, *pair.output, *weights, entries[k].weight, sum);
             }
-            m_LastWeightSum = sum;
-            Pass::Finish(*this, constant, input, *pair.output, *weights, sum);
+            if (!done && count == 1)
+                Pass::Finish(*this, constant, input, *pair.output, *weights, sum);
         }
         else
         {

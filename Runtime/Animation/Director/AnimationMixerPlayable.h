@@ -34,5 +34,8 @@ private:
     // bindings, used only by the job evaluating this mixer's animator.
     quorrel::ValueArrayWeight* m_Weights = nullptr;
     AnimationEvaluationOutput* m_Temporary = nullptr;
+    // The second input's output when exactly two are blended: both are then blended and
+    // completed in one walk of the arrays.
+    AnimationEvaluationOutput* m_SecondTemporary = nullptr;
     float m_LastWeightSum = 0.0f;
 };

@@ -373,14 +373,23 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
     m_NeedsPrepare = 0;
     if (!IsValid())
         return;
-    dynamic_array<StateMachineMixer**> records(kMemTempAlloc);
+    // The state machines' mixer records, on the stack for the usual few machines.
+    constexpr uint32_t kInlineMachines = 16;
+    StateMachineMixer** inlineRecords[kInlineMachines];
+    dynamic_array<StateMachineMixer**> moreRecords(kMemTempAlloc);
+    StateMachineMixer*** records = inlineRecords;
+    if (m_StateMachineCount > kInlineMachines)
+    {
+        moreRecords.resize_uninitialized(m_StateMachineCount);
+        records = moreRecords.data();
+    }
     for (uint32_t m = 0; m < m_StateMachineCount; ++m)
-        records.push_back(m_StateMachineMixers[m].records);
+        records[m] = m_StateMachineMixers[m].records;
     ControllerStepInput input;
     input.deltaTime = deltaTime;
     input.animationSet = ClipSet();
     input.playableHandle = this;
-    input.stateMixers = records.empty() ? nullptr : records.data();
+    input.stateMixers = m_StateMachineCount == 0 ? nullptr : records;
     const bool completed = EvaluateControllerStateMachines(*m_Memory.constant, *m_Memory.memory, *m_Memory.params, *m_Memory.workspace, input);
     if (!IsValid())
         return;

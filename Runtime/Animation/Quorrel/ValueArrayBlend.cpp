@@ -17,6 +17,24 @@ void ValueArrayAddDefault(const ValueArray* defaults, const ValueArrayMask& mask
     EngineBlendKernels::AddDefault(defaults, mask, weights, output);
 }
 
+void ValueArrayBlendFirst(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& output, ValueArrayMask& writtenMask,
+                          ValueArrayWeight& weights, float w)
+{
+    EngineBlendKernels::BlendFirst(source, sourceMask, output, writtenMask, weights, w);
+}
+
+bool ValueArrayBlendTwoAndAddDefault(const ValueArray& a, const ValueArrayMask& aMask, float aWeight, const ValueArray& b, const ValueArrayMask& bMask,
+                                     float bWeight, const ValueArray* defaults, ValueArray& output, ValueArrayMask& writtenMask, ValueArrayWeight& weights)
+{
+    return EngineBlendKernels::BlendTwoAndAddDefault(a, aMask, aWeight, b, bMask, bWeight, defaults, output, writtenMask, weights);
+}
+
+void ValueArrayBlendLastAndAddDefault(const ValueArray& source, const ValueArrayMask& sourceMask, const ValueArray* defaults, ValueArray& output,
+                                      ValueArrayMask& writtenMask, ValueArrayWeight& weights, float w)
+{
+    EngineBlendKernels::BlendLastAndAddDefault(source, sourceMask, defaults, output, writtenMask, weights, w);
+}
+
 void ValueArrayLayerBlend(const ValueArray& base, const ValueArray& layer, const ValueArrayMask& layerMask, bool additive, ValueArray& output,
                           ValueArrayMask& writtenMask, float w)
 {

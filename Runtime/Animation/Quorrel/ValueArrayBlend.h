@@ -12,6 +12,18 @@ void ValueArrayBlend(const ValueArray& source, const ValueArrayMask& sourceMask,
                      ValueArrayWeight& weights, float w);
 /// Fills the weight the inputs left over from defaults (null: none) and normalises rotations.
 void ValueArrayAddDefault(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeight& weights, ValueArray& output);
+/// The first input of a blend: ValueArrayBlend into a cleared written mask, without reading the
+/// output (every written flag is set from the source mask or cleared).
+void ValueArrayBlendFirst(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& output, ValueArrayMask& writtenMask,
+                          ValueArrayWeight& weights, float w);
+/// The last input of a blend and the completion: ValueArrayBlend, then ValueArrayAddDefault over
+/// the written mask, in one walk of the arrays.
+/// Two inputs and the completion in one walk: ValueArrayBlendFirst of a, ValueArrayBlend of b,
+/// then ValueArrayAddDefault. For records of one layout only: false (nothing written) otherwise.
+bool ValueArrayBlendTwoAndAddDefault(const ValueArray& a, const ValueArrayMask& aMask, float aWeight, const ValueArray& b, const ValueArrayMask& bMask,
+                                     float bWeight, const ValueArray* defaults, ValueArray& output, ValueArrayMask& writtenMask, ValueArrayWeight& weights);
+void ValueArrayBlendLastAndAddDefault(const ValueArray& source, const ValueArrayMask& sourceMask, const ValueArray* defaults, ValueArray& output,
+                                      ValueArrayMask& writtenMask, ValueArrayWeight& weights, float w);
 void ValueArrayLayerBlend(const ValueArray& base, const ValueArray& layer, const ValueArrayMask& layerMask, bool additive, ValueArray& output,
                           ValueArrayMask& writtenMask, float w);
 void ValueArraySubtractReference(const ValueArray& reference, const ValueArrayMask& mask, ValueArray& output);

@@ -298,6 +298,10 @@ struct ValueArrayBlendKernels
         BlendVectors(Min(s.m_ScaleCount, m.m_ScaleCount, o.m_ScaleCount, wr.m_ScaleCount, we.m_ScaleCount), s.m_ScaleValues.Get(), m.m_ScaleValues.Get(),
                      o.m_ScaleValues.Get(), wr.m_ScaleValues.Get(), we.m_ScaleValues.Get(), w);
         BlendFloats(s, m, o, wr, we, w);
+        BlendIntegers(s, m, o, wr, we, w);
+    }
+    static void BlendIntegers(const ValueArray& s, const ValueArrayMask& m, ValueArray& o, ValueArrayMask& wr, ValueArrayWeight& we, float w)
+    {
         const UInt32 ni = Min(s.m_IntCount, m.m_IntCount, o.m_IntCount, wr.m_IntCount, we.m_IntCount);
         const SInt32* si = s.m_IntValues.Get();
         const bool* fi = m.m_IntValues.Get();
@@ -307,6 +311,233 @@ struct ValueArrayBlendKernels
         for (UInt32 i = 0; i < ni; ++i)
             if (fi[i])
                 BlendInteger(si[i], oi[i], ei[i], wi[i], w);
+    }
+
+    // The first input of a blend, into an output whose written flags start again: the flags
+    // become the input's mask and nothing of the output is read. The same bits as Blend after
+    // clearing the written mask (0 + w and 0 + w·v keep the signs of zeros a cleared element gives).
+    template<class T>
+    static void BlendFirstVectors(UInt32 n, UInt32 writtenCount, const T* s, const bool* f, T* o, bool* wr, float* we, float w)
+    {
+        const V ws = M::Splat(w);
+        const float first = 0.0f + w;
+        for (UInt32 i = 0; i < n; ++i)
+        {
+            const bool on = f[i];
+            wr[i] = on;
+            if (on)
+            {
+                we[i] = first;
+                M::Store(o[i], M::Add(M::Zero(), M::Mul(ws, M::Load(s[i]))));
+            }
+        }
+        for (UInt32 i = n; i < writtenCount; ++i)
+            wr[i] = false;
+    }
+    static void BlendFirstRotations(UInt32 n, UInt32 writtenCount, const float4* s, const bool* f, float4* o, bool* wr, float* we, float w)
+    {
+        const V ws = M::Splat(w);
+        const float first = 0.0f + w;
+        for (UInt32 i = 0; i < n; ++i)
+        {
+            const bool on = f[i];
+            wr[i] = on;
+            if (on)
+            {
+                we[i] = first;
+                M::Store(o[i], M::Add(M::Zero(), M::Mul(ws, M::AlignSignBit(M::Zero(), M::Load(s[i])))));
+            }
+        }
+        for (UInt32 i = n; i < writtenCount; ++i)
+            wr[i] = false;
+    }
+    static void BlendFirst(const ValueArray& s, const ValueArrayMask& m, ValueArray& o, ValueArrayMask& wr, ValueArrayWeight& we, float w)
+    {
+        BlendFirstVectors(Min(s.m_PositionCount, m.m_PositionCount, o.m_PositionCount, wr.m_PositionCount, we.m_PositionCount), wr.m_PositionCount,
+                          s.m_PositionValues.Get(), m.m_PositionValues.Get(), o.m_PositionValues.Get(), wr.m_PositionValues.Get(),
+                          we.m_PositionValues.Get(), w);
+        BlendFirstRotations(Min(s.m_QuaternionCount, m.m_QuaternionCount, o.m_QuaternionCount, wr.m_QuaternionCount, we.m_QuaternionCount),
+                            wr.m_QuaternionCount, s.m_QuaternionValues.Get(), m.m_QuaternionValues.Get(), o.m_QuaternionValues.Get(),
+                            wr.m_QuaternionValues.Get(), we.m_QuaternionValues.Get(), w);
+        BlendFirstVectors(Min(s.m_ScaleCount, m.m_ScaleCount, o.m_ScaleCount, wr.m_ScaleCount, we.m_ScaleCount), wr.m_ScaleCount, s.m_ScaleValues.Get(),
+                          m.m_ScaleValues.Get(), o.m_ScaleValues.Get(), wr.m_ScaleValues.Get(), we.m_ScaleValues.Get(), w);
+        // Floats and integers are few: cleared, then the ordinary blend.
+        bool* wf = wr.m_FloatValues.Get();
+        for (UInt32 i = 0; i < wr.m_FloatCount; ++i)
+            wf[i] = false;
+        bool* wi = wr.m_IntValues.Get();
+        for (UInt32 i = 0; i < wr.m_IntCount; ++i)
+            wi[i] = false;
+        BlendFloats(s, m, o, wr, we, w);
+        BlendIntegers(s, m, o, wr, we, w);
+    }
+
+    // The last input of a blend with the completion from defaults in the same walk: Blend, then
+    // AddDefault, element by element (the same bits as the two passes one after the other). An
+    // element is kept in registers between the two steps.
+    template<class T>
+    static void BlendLastVectors(UInt32 nBlend, UInt32 nDefault, const T* s, const bool* f, const T* d, T* o, bool* wr, float* we, float w)
+    {
+        const UInt32 both = Min(nBlend, nDefault);
+        const V ws = M::Splat(w);
+        for (UInt32 i = 0; i < both; ++i)
+        {
+            const bool on = f[i];
+            if (!on && !wr[i])
+                continue;
+            V v = M::Load(o[i]);
+            float weight = we[i];
+            if (on)
+            {
+                if (!wr[i])
+                {
+                    weight = 0.0f;
+                    v = M::Zero();
+                }
+                weight += w;
+                v = M::Add(v, M::Mul(ws, M::Load(s[i])));
+            }
+            if (d != nullptr && weight < 1.0f)
+                v = M::Add(v, M::Mul(M::Splat(1.0f - weight), M::Load(d[i])));
+            M::Store(o[i], v);
+            we[i] = weight;
+            wr[i] = true;
+        }
+        for (UInt32 i = both; i < nBlend; ++i)
+            if (f[i])
+                BlendVector(s[i], o[i], we[i], wr[i], w);
+        for (UInt32 i = both; i < nDefault; ++i)
+            if (wr[i])
+                AddDefaultVector(d != nullptr ? d + i : nullptr, we[i], o[i]);
+    }
+    static void BlendLastRotations(UInt32 nBlend, UInt32 nDefault, const float4* s, const bool* f, const float4* d, float4* o, bool* wr, float* we,
+                                   float w)
+    {
+        const UInt32 both = Min(nBlend, nDefault);
+        const V ws = M::Splat(w);
+        for (UInt32 i = 0; i < both; ++i)
+        {
+            const bool on = f[i];
+            if (!on && !wr[i])
+                continue;
+            V v = M::Load(o[i]);
+            float weight = we[i];
+            if (on)
+            {
+                if (!wr[i])
+                {
+                    weight = 0.0f;
+                    v = M::Zero();
+                }
+                weight += w;
+                v = M::Add(v, M::Mul(ws, M::AlignSignBit(v, M::Load(s[i]))));
+            }
+            if (d != nullptr && weight < 1.0f)
+                v = M::Add(v, M::Mul(M::Splat(1.0f - weight), M::AlignSignBit(v, M::Load(d[i]))));
+            M::Store(o[i], M::Normalize(v));
+            we[i] = weight;
+            wr[i] = true;
+        }
+        for (UInt32 i = both; i < nBlend; ++i)
+            if (f[i])
+                BlendRotation(s[i], o[i], we[i], wr[i], w);
+        for (UInt32 i = both; i < nDefault; ++i)
+            if (wr[i])
+                AddDefaultRotation(d != nullptr ? d + i : nullptr, we[i], o[i]);
+    }
+    // Two inputs and the completion in one walk: BlendFirst of a, the blend of b and AddDefault,
+    // element by element with the same bits, for arrays of one layout (every count equal; false
+    // otherwise, and nothing is written).
+    template<class T, bool Rotation>
+    static void BlendTwoElements(UInt32 n, const T* a, const bool* fa, float wa, const T* b, const bool* fb, float wb, const T* d, T* o, bool* wr,
+                                 float* we)
+    {
+        const V va = M::Splat(wa), vb = M::Splat(wb);
+        const float first = 0.0f + wa;
+        for (UInt32 i = 0; i < n; ++i)
+        {
+            const bool onA = fa[i], onB = fb[i];
+            wr[i] = onA || onB;
+            if (!onA && !onB)
+                continue;
+            V v = M::Zero();
+            float weight = 0.0f;
+            if (onA)
+            {
+                weight = first;
+                v = M::Add(M::Zero(), M::Mul(va, Rotation ? M::AlignSignBit(M::Zero(), M::Load(a[i])) : M::Load(a[i])));
+            }
+            if (onB)
+            {
+                weight += wb;
+                v = M::Add(v, M::Mul(vb, Rotation ? M::AlignSignBit(v, M::Load(b[i])) : M::Load(b[i])));
+            }
+            if (d != nullptr && weight < 1.0f)
+                v = M::Add(v, M::Mul(M::Splat(1.0f - weight), Rotation ? M::AlignSignBit(v, M::Load(d[i])) : M::Load(d[i])));
+            M::Store(o[i], Rotation ? M::Normalize(v) : v);
+            we[i] = weight;
+        }
+    }
+    static bool SameLayout(const ValueArray& v, const ValueArray& o)
+    {
+        return v.m_PositionCount == o.m_PositionCount && v.m_QuaternionCount == o.m_QuaternionCount && v.m_ScaleCount == o.m_ScaleCount;
+    }
+    static bool SameLayout(const ValueArrayMask& m, const ValueArray& o)
+    {
+        return m.m_PositionCount == o.m_PositionCount && m.m_QuaternionCount == o.m_QuaternionCount && m.m_ScaleCount == o.m_ScaleCount;
+    }
+    static bool SameLayout(const ValueArrayWeight& m, const ValueArray& o)
+    {
+        return m.m_PositionCount == o.m_PositionCount && m.m_QuaternionCount == o.m_QuaternionCount && m.m_ScaleCount == o.m_ScaleCount;
+    }
+    static bool BlendTwoAndAddDefault(const ValueArray& a, const ValueArrayMask& ma, float wa, const ValueArray& b, const ValueArrayMask& mb, float wb,
+                                      const ValueArray* d, ValueArray& o, ValueArrayMask& wr, ValueArrayWeight& we)
+    {
+        if (!SameLayout(a, o) || !SameLayout(ma, o) || !SameLayout(b, o) || !SameLayout(mb, o) || !SameLayout(wr, o) || !SameLayout(we, o) ||
+            (d != nullptr && !SameLayout(*d, o)))
+            return false;
+        BlendTwoElements<float3, false>(o.m_PositionCount, a.m_PositionValues.Get(), ma.m_PositionValues.Get(), wa, b.m_PositionValues.Get(),
+                                        mb.m_PositionValues.Get(), wb, d != nullptr ? d->m_PositionValues.Get() : nullptr, o.m_PositionValues.Get(),
+                                        wr.m_PositionValues.Get(), we.m_PositionValues.Get());
+        BlendTwoElements<float4, true>(o.m_QuaternionCount, a.m_QuaternionValues.Get(), ma.m_QuaternionValues.Get(), wa, b.m_QuaternionValues.Get(),
+                                       mb.m_QuaternionValues.Get(), wb, d != nullptr ? d->m_QuaternionValues.Get() : nullptr, o.m_QuaternionValues.Get(),
+                                       wr.m_QuaternionValues.Get(), we.m_QuaternionValues.Get());
+        BlendTwoElements<float3, false>(o.m_ScaleCount, a.m_ScaleValues.Get(), ma.m_ScaleValues.Get(), wa, b.m_ScaleValues.Get(), mb.m_ScaleValues.Get(),
+                                        wb, d != nullptr ? d->m_ScaleValues.Get() : nullptr, o.m_ScaleValues.Get(), wr.m_ScaleValues.Get(),
+                                        we.m_ScaleValues.Get());
+        // Floats and integers are few: the ordinary passes.
+        bool* wf = wr.m_FloatValues.Get();
+        for (UInt32 i = 0; i < wr.m_FloatCount; ++i)
+            wf[i] = false;
+        bool* wi = wr.m_IntValues.Get();
+        for (UInt32 i = 0; i < wr.m_IntCount; ++i)
+            wi[i] = false;
+        BlendFloats(a, ma, o, wr, we, wa);
+        BlendIntegers(a, ma, o, wr, we, wa);
+        BlendFloats(b, mb, o, wr, we, wb);
+        BlendIntegers(b, mb, o, wr, we, wb);
+        AddDefaultFloats(d, wr, we, o);
+        return true;
+    }
+    static void BlendLastAndAddDefault(const ValueArray& s, const ValueArrayMask& m, const ValueArray* d, ValueArray& o, ValueArrayMask& wr,
+                                       ValueArrayWeight& we, float w)
+    {
+        const UInt32 big = 0xFFFFFFFFu;
+        BlendLastVectors(Min(s.m_PositionCount, m.m_PositionCount, o.m_PositionCount, wr.m_PositionCount, we.m_PositionCount),
+                         Min(wr.m_PositionCount, we.m_PositionCount, o.m_PositionCount, d != nullptr ? d->m_PositionCount : big), s.m_PositionValues.Get(),
+                         m.m_PositionValues.Get(), d != nullptr ? d->m_PositionValues.Get() : nullptr, o.m_PositionValues.Get(),
+                         wr.m_PositionValues.Get(), we.m_PositionValues.Get(), w);
+        BlendLastRotations(Min(s.m_QuaternionCount, m.m_QuaternionCount, o.m_QuaternionCount, wr.m_QuaternionCount, we.m_QuaternionCount),
+                           Min(wr.m_QuaternionCount, we.m_QuaternionCount, o.m_QuaternionCount, d != nullptr ? d->m_QuaternionCount : big),
+                           s.m_QuaternionValues.Get(), m.m_QuaternionValues.Get(), d != nullptr ? d->m_QuaternionValues.Get() : nullptr,
+                           o.m_QuaternionValues.Get(), wr.m_QuaternionValues.Get(), we.m_QuaternionValues.Get(), w);
+        BlendLastVectors(Min(s.m_ScaleCount, m.m_ScaleCount, o.m_ScaleCount, wr.m_ScaleCount, we.m_ScaleCount),
+                         Min(wr.m_ScaleCount, we.m_ScaleCount, o.m_ScaleCount, d != nullptr ? d->m_ScaleCount : big), s.m_ScaleValues.Get(),
+                         m.m_ScaleValues.Get(), d != nullptr ? d->m_ScaleValues.Get() : nullptr, o.m_ScaleValues.Get(), wr.m_ScaleValues.Get(),
+                         we.m_ScaleValues.Get(), w);
+        BlendFloats(s, m, o, wr, we, w);
+        BlendIntegers(s, m, o, wr, we, w);
+        AddDefaultFloats(d, wr, we, o);
     }
 
     template<class T>

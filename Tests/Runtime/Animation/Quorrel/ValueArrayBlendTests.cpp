@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -446,6 +447,177 @@ TEST(ValueArrayBlend, RandomWeightsSummingToOneGiveUnitRotations)
             DestroyValueArray(out[p], allocator);
         }
     }
+    DestroyValueArrayConstant(constant, allocator);
+}
+
+// The mixer's fused forms (the first input starting the written mask, the last one completing
+// from the defaults in the same walk, and two inputs with the completion in one walk) give the
+// bits of the plain passes on both math paths:
+// random partial masks, stale written flags and weights, rotations with every sign (all four
+// components negative too), with and without defaults, weight sums below and at 1.
+TEST(ValueArrayBlend, FirstAndLastFormsGiveTheBitsOfClearBlendAndAddDefault)
+{
+    CountingAllocator allocator;
+    ValueArrayConstant* constant = MakeConstant({kPositionType, kQuaternionType, kScaleType, kFloatType, kIntType, kPositionType, kQuaternionType,
+                                                 kQuaternionType, kScaleType, kFloatType, kIntType, kQuaternionType},
+                                                allocator);
+    std::mt19937 rng(165);
+    std::uniform_real_distribution<float> component(-1.0f, 1.0f);
+    std::bernoulli_distribution coin(0.7);
+    auto fill = [&](ValueArray& v, ValueArrayMask& m, bool negativeRotations) {
+        for (UInt32 i = 0; i < v.m_PositionCount; ++i)
+            v.m_PositionValues[i] = float3{component(rng), component(rng), component(rng), 0.0f};
+        for (UInt32 i = 0; i < v.m_QuaternionCount; ++i)
+        {
+            float4 q{component(rng), component(rng), component(rng), component(rng)};
+            if (negativeRotations)
+                q = float4{-std::fabs(q.x), -std::fabs(q.y), -std::fabs(q.z), -std::fabs(q.w)};
+            v.m_QuaternionValues[i] = math::NormalizeQuat(q);
+        }
+        for (UInt32 i = 0; i < v.m_ScaleCount; ++i)
+            v.m_ScaleValues[i] = float3{1.0f + component(rng), 1.0f, 1.0f, 0.0f};
+        for (UInt32 i = 0; i < v.m_FloatCount; ++i)
+            v.m_FloatValues[i] = component(rng);
+        for (UInt32 i = 0; i < v.m_IntCount; ++i)
+            v.m_IntValues[i] = static_cast<SInt32>(rng() % 7);
+        const std::pair<bool*, UInt32> flagArrays[] = {{m.m_PositionValues.Get(), m.m_PositionCount},
+                                                       {m.m_QuaternionValues.Get(), m.m_QuaternionCount},
+                                                       {m.m_ScaleValues.Get(), m.m_ScaleCount},
+                                                       {m.m_FloatValues.Get(), m.m_FloatCount},
+                                                       {m.m_IntValues.Get(), m.m_IntCount}};
+        for (const auto& flags : flagArrays)
+            for (UInt32 i = 0; i < flags.second; ++i)
+                flags.first[i] = coin(rng);
+    };
+    typedef ValueArrayBlendKernels<math::ScalarOps> Scalar;
+    for (int trial = 0; trial < 120; ++trial)
+    {
+        const int inputs = 1 + trial % 4;
+        const bool withDefaults = trial % 3 != 0;
+        const float scale = trial % 2 == 0 ? 1.0f : 0.6f; // the weights sum to 1 or to 0.6
+        ValueArray* defaults = CreateValueArray(constant, allocator);
+        ValueArrayMask* unused = CreateValueArrayMask(constant, allocator);
+        fill(*defaults, *unused, false);
+        std::vector<ValueArray*> in;
+        std::vector<ValueArrayMask*> masks;
+        std::vector<float> weights;
+        float total = 0.0f;
+        for (int k = 0; k < inputs; ++k)
+        {
+            in.push_back(CreateValueArray(constant, allocator));
+            masks.push_back(CreateValueArrayMask(constant, allocator));
+            fill(*in.back(), *masks.back(), trial % 5 == k);
+            weights.push_back(0.1f + component(rng) + 1.0f);
+            total += weights.back();
+        }
+        for (float& w : weights)
+            w = w / total * scale;
+        // Three outputs with the same stale contents: the plain passes, the engine's fused forms
+        // and the scalar path's fused forms.
+        ValueArray* out[5];
+        ValueArrayMask* written[5];
+        ValueArrayWeight* accumulated[5];
+        for (int p = 0; p < 5; ++p)
+        {
+            out[p] = CreateValueArray(constant, allocator);
+            written[p] = CreateValueArrayMask(constant, allocator);
+            accumulated[p] = CreateValueArrayWeight(constant, allocator);
+            SetValueMask(*written[p], true);
+        }
+        const ValueArray* d = withDefaults ? defaults : nullptr;
+        ClearValueMask(*written[0]);
+        for (int k = 0; k < inputs; ++k)
+            ValueArrayBlend(*in[k], *masks[k], *out[0], *written[0], *accumulated[0], weights[k]);
+        ValueArrayAddDefault(d, *written[0], *accumulated[0], *out[0]);
+        // Outputs 3 and 4: the two-input walk (engine, scalar), for two inputs only.
+        for (int p = 1; p < (inputs == 2 ? 5 : 3); ++p)
+        {
+            const bool engine = p % 2 == 1;
+            if (p >= 3)
+            {
+                const bool done = engine ? ValueArrayBlendTwoAndAddDefault(*in[0], *masks[0], weights[0], *in[1], *masks[1], weights[1], d, *out[p],
+                                                                           *written[p], *accumulated[p])
+                                         : Scalar::BlendTwoAndAddDefault(*in[0], *masks[0], weights[0], *in[1], *masks[1], weights[1], d, *out[p],
+                                                                         *written[p], *accumulated[p]);
+                ASSERT_TRUE(done);
+            }
+            for (int k = 0; p < 3 && k < inputs; ++k)
+            {
+                if (k == 0)
+                    engine ? ValueArrayBlendFirst(*in[k], *masks[k], *out[p], *written[p], *accumulated[p], weights[k])
+                           : Scalar::BlendFirst(*in[k], *masks[k], *out[p], *written[p], *accumulated[p], weights[k]);
+                else if (k + 1 < inputs)
+                    engine ? ValueArrayBlend(*in[k], *masks[k], *out[p], *written[p], *accumulated[p], weights[k])
+                           : Scalar::Blend(*in[k], *masks[k], *out[p], *written[p], *accumulated[p], weights[k]);
+                else
+                    engine ? ValueArrayBlendLastAndAddDefault(*in[k], *masks[k], d, *out[p], *written[p], *accumulated[p], weights[k])
+                           : Scalar::BlendLastAndAddDefault(*in[k], *masks[k], d, *out[p], *written[p], *accumulated[p], weights[k]);
+            }
+            if (p < 3 && inputs == 1)
+                engine ? ValueArrayAddDefault(d, *written[p], *accumulated[p], *out[p]) : Scalar::AddDefault(d, *written[p], *accumulated[p], *out[p]);
+            SCOPED_TRACE(testing::Message() << "trial " << trial << (engine ? " engine" : " scalar") << (p >= 3 ? " two-input walk" : ""));
+            for (UInt32 i = 0; i < out[0]->m_PositionCount; ++i)
+            {
+                ASSERT_EQ(written[p]->m_PositionValues[i], written[0]->m_PositionValues[i]);
+                if (written[0]->m_PositionValues[i])
+                    EXPECT_TRUE(SameBits(out[p]->m_PositionValues[i], out[0]->m_PositionValues[i]));
+            }
+            for (UInt32 i = 0; i < out[0]->m_QuaternionCount; ++i)
+            {
+                ASSERT_EQ(written[p]->m_QuaternionValues[i], written[0]->m_QuaternionValues[i]);
+                if (written[0]->m_QuaternionValues[i])
+                    EXPECT_TRUE(SameBits(out[p]->m_QuaternionValues[i], out[0]->m_QuaternionValues[i]));
+            }
+            for (UInt32 i = 0; i < out[0]->m_ScaleCount; ++i)
+            {
+                ASSERT_EQ(written[p]->m_ScaleValues[i], written[0]->m_ScaleValues[i]);
+                if (written[0]->m_ScaleValues[i])
+                    EXPECT_TRUE(SameBits(out[p]->m_ScaleValues[i], out[0]->m_ScaleValues[i]));
+            }
+            for (UInt32 i = 0; i < out[0]->m_FloatCount; ++i)
+            {
+                ASSERT_EQ(written[p]->m_FloatValues[i], written[0]->m_FloatValues[i]);
+                if (written[0]->m_FloatValues[i])
+                    EXPECT_EQ(FloatBits(out[p]->m_FloatValues[i]), FloatBits(out[0]->m_FloatValues[i]));
+            }
+            for (UInt32 i = 0; i < out[0]->m_IntCount; ++i)
+            {
+                ASSERT_EQ(written[p]->m_IntValues[i], written[0]->m_IntValues[i]);
+                if (written[0]->m_IntValues[i])
+                    EXPECT_EQ(out[p]->m_IntValues[i], out[0]->m_IntValues[i]);
+            }
+        }
+        for (int p = 0; p < 5; ++p)
+        {
+            DestroyValueArrayWeight(accumulated[p], allocator);
+            DestroyValueArrayMask(written[p], allocator);
+            DestroyValueArray(out[p], allocator);
+        }
+        for (size_t k = 0; k < in.size(); ++k)
+        {
+            DestroyValueArray(in[k], allocator);
+            DestroyValueArrayMask(masks[k], allocator);
+        }
+        DestroyValueArrayMask(unused, allocator);
+        DestroyValueArray(defaults, allocator);
+    }
+    // Records of another layout: the two-input walk declines and leaves the output as it was.
+    ValueArrayConstant* other = MakeConstant({kPositionType, kQuaternionType}, allocator);
+    ValueArray* a = CreateValueArray(constant, allocator);
+    ValueArrayMask* all = CreateValueArrayMask(constant, allocator);
+    SetValueMask(*all, true);
+    ValueArray* o = CreateValueArray(other, allocator);
+    ValueArrayMask* wr = CreateValueArrayMask(other, allocator);
+    ValueArrayWeight* we = CreateValueArrayWeight(other, allocator);
+    o->m_PositionValues[0] = float3{7.0f, 7.0f, 7.0f, 0.0f};
+    EXPECT_FALSE(ValueArrayBlendTwoAndAddDefault(*a, *all, 0.5f, *a, *all, 0.5f, nullptr, *o, *wr, *we));
+    EXPECT_EQ(o->m_PositionValues[0].x, 7.0f);
+    DestroyValueArrayWeight(we, allocator);
+    DestroyValueArrayMask(wr, allocator);
+    DestroyValueArray(o, allocator);
+    DestroyValueArrayMask(all, allocator);
+    DestroyValueArray(a, allocator);
+    DestroyValueArrayConstant(other, allocator);
     DestroyValueArrayConstant(constant, allocator);
 }
 }
