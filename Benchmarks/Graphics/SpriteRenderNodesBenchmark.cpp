@@ -2,9 +2,10 @@
 // - drawing 1,000 four-vertex sprite nodes through DrawSpriteRenderNodes with dynamic batching,
 //   against drawing every node alone; each draw the device recorded is charged 1 µs after the
 //   call (a busy wait), as a device whose draws cost that would;
-// - flattening 10,000 ready sprite renderers with PrepareSpriteRenderNodesThreaded in four jobs
-//   on four workers, against PrepareSpriteRenderNodes over all of them on the main thread (the
-//   queue is made and released outside the timing on both sides);
+// - flattening 10,000 ready sprite renderers with PrepareSpriteRenderNodesThreaded on four workers
+//   and the waiting main thread, in the blocks the engine's preparation splits them into, against
+//   PrepareSpriteRenderNodes over all of them on the main thread (the queue is made and released
+//   outside the timing on both sides);
 // - FillSlicedOrTiledMesh of a nine-slice sprite, against a plain loop writing the same 36
 //   vertices and 54 indices.
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Benchmarks/Support/RendererWorld.h"
@@ -35,7 +37,6 @@ namespace
 {
 constexpr int kDrawnSprites = 1000;
 constexpr int kPreparedRenderers = 10000;
-constexpr int kPrepareJobs = 4;
 
 template <class T>
 T* MakeObject(const TypeRecord& type)
@@ -159,11 +160,12 @@ struct SpriteNodesWorld
         std::unique_ptr<RenderNodeQueue> queue;
         uint32_t written = 0;
     };
-    struct JobBlock
+    // A job's state, on cache lines of its own as the engine's preparation keeps them.
+    struct alignas(64) JobBlock
     {
         SpriteNodesWorld* world;
         RenderNodeQueue* queue;
-        std::unique_ptr<LinearBlockBuffer> pageBuffer;
+        std::optional<LinearBlockBuffer> pageBuffer;
         dynamic_array<RenderNodeDeferredItem> deferred{kMemTempAlloc};
         RenderNodePrepareContext context;
     };
@@ -211,28 +213,33 @@ struct SpriteNodesWorld
         PrepareSpriteRenderNodes(context);
         return context.writeIndex;
     }
-    JobBlock blocks[kPrepareJobs];
+    // The blocks the engine's preparation would split the renderers into for the main queue's
+    // workers (BeginPrepareRenderNodeQueue's rule).
+    JobBlock blocks[kMaxRenderNodePrepareJobs];
+    BlockRange ranges[kMaxRenderNodePrepareJobs];
+    int blockCount = 0;
     void SetupBlocks(RenderNodeQueue& queue)
     {
-        const int per = kPreparedRenderers / kPrepareJobs;
-        for (int j = 0; j < kPrepareJobs; ++j)
+        blockCount = SplitIntoBlockRangesWithMinIndices(ranges, kPreparedRenderers, kMinRenderersPerJob);
+        for (int j = 0; j < blockCount; ++j)
         {
             blocks[j].world = this;
             blocks[j].queue = &queue;
-            blocks[j].pageBuffer = std::make_unique<LinearBlockBuffer>(queue.GetPageAllocator());
+            blocks[j].pageBuffer.emplace(queue.GetPageAllocator());
             blocks[j].deferred.clear();
             blocks[j].context = RenderNodePrepareContext();
-            Setup(blocks[j].context, queue, *blocks[j].pageBuffer, blocks[j].deferred, j * per, (j + 1) * per);
+            Setup(blocks[j].context, queue, *blocks[j].pageBuffer, blocks[j].deferred, ranges[j].startIndex,
+                ranges[j].startIndex + ranges[j].rangeSize);
         }
     }
     uint32_t RunBlocks()
     {
         JobFence fence;
-        ScheduleJobForEach(fence, &PrepareBlockJob, blocks, kPrepareJobs);
+        ScheduleJobForEach(fence, &PrepareBlockJob, blocks, blockCount);
         SyncFence(fence);
         uint32_t written = 0;
-        for (JobBlock& block : blocks)
-            written += block.context.writeIndex;
+        for (int j = 0; j < blockCount; ++j)
+            written += blocks[j].context.writeIndex;
         return written;
     }
     uint32_t PrepareThreaded(RenderNodeQueue& queue)

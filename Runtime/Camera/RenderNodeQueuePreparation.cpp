@@ -29,8 +29,13 @@ struct RenderNodePrepareData
     uint32_t flags = 0;
     void* userData[kRenderNodeCallbackCount] = {};
     LightProbeContext lightProbes;
-    // The jobs' page buffers (made for the jobs in use) and deferred lists.
-    alignas(LinearBlockBuffer) unsigned char pageBufferStorage[kMaxRenderNodePrepareJobs][sizeof(LinearBlockBuffer)];
+    // The jobs' page buffers (made for the jobs in use), a cache line each since every node's
+    // allocation writes its job's buffer, and deferred lists.
+    struct alignas(64) PageBufferSlot
+    {
+        alignas(LinearBlockBuffer) unsigned char bytes[sizeof(LinearBlockBuffer)];
+    };
+    PageBufferSlot pageBufferStorage[kMaxRenderNodePrepareJobs];
     dynamic_array<RenderNodeDeferredItem> deferred[kMaxRenderNodePrepareJobs];
 
     RenderNodePrepareData()
@@ -38,7 +43,7 @@ struct RenderNodePrepareData
         for (dynamic_array<RenderNodeDeferredItem>& list : deferred)
             list = dynamic_array<RenderNodeDeferredItem>(kMemTempJobAlloc);
     }
-    LinearBlockBuffer& PageBuffer(int job) { return *reinterpret_cast<LinearBlockBuffer*>(pageBufferStorage[job]); }
+    LinearBlockBuffer& PageBuffer(int job) { return *reinterpret_cast<LinearBlockBuffer*>(pageBufferStorage[job].bytes); }
 };
 
 namespace
@@ -51,6 +56,7 @@ RenderNodeCallbacks g_RenderNodeCallbacks[kRenderNodeCallbackCount];
 // arrived, for the material list it points to a short way ahead.
 constexpr int32_t kRendererPrefetchDistance = 32;
 constexpr int32_t kMaterialListPrefetchDistance = 6;
+constexpr uint32_t kNodePrefetchDistance = 4;
 
 // Where the BaseRenderer part of a Renderer component starts inside it.
 ptrdiff_t RendererBaseOffset()
@@ -85,7 +91,22 @@ void PrefetchRenderersAhead(const RenderNodePrepareContext& context)
         const BaseRenderer* near = context.sceneList.entries[context.visibleIndices[context.position + kMaterialListPrefetchDistance]].renderer;
         if (near != nullptr && near->GetRendererType() <= kRendererSpriteMask)
             __builtin_prefetch(static_cast<const Renderer*>(near)->GetMaterialIDs().data());
+        // The node takes a reference on the renderer's property sheet: its count is written, and
+        // its line was last written on another thread (the previous queue's release), so it is
+        // asked for with the intent to write.
+        if (near != nullptr)
+            if (const ShaderPropertySheet* sheet = near->GetCustomPropertiesPeek())
+            {
+                __builtin_prefetch(sheet, 1);
+                PrefetchRange(sheet, sizeof(ShaderPropertySheet));
+            }
     }
+    // The node slot a few ahead is asked for with the intent to write, for the same reason. The
+    // address is formed as an integer (it may lie past the queue's last slot: a prefetch of it
+    // is harmless, pointer arithmetic past the array would not be).
+    const uintptr_t slot = reinterpret_cast<uintptr_t>(context.nodes) + (uintptr_t(context.writeIndex) + kNodePrefetchDistance) * sizeof(RenderNode);
+    for (size_t offset = 0; offset < sizeof(RenderNode); offset += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(slot + offset), 1);
 }
 
 const LightProbeContext& NoLightProbes()
@@ -394,7 +415,7 @@ RenderNodePrepareData* BeginPrepareRenderNodeQueue(RenderNodeQueue& queue, const
         context.nodes = queue.GetNodes();
         context.writeIndex = data->baseIndex + static_cast<uint32_t>(data->ranges[job].startIndex);
         context.position = 0;
-        context.pageBuffer = new (data->pageBufferStorage[job]) LinearBlockBuffer(queue.GetPageAllocator());
+        context.pageBuffer = new (data->pageBufferStorage[job].bytes) LinearBlockBuffer(queue.GetPageAllocator());
         context.deferred = &data->deferred[job];
         context.prepareData = data;
     }

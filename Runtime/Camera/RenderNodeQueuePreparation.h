@@ -41,8 +41,9 @@ struct RenderNodeDeferredItem
 
 // One job's cursor. A flatten callback starts at `position` and consumes renderers while
 // position < end and the renderer at Renderer() has its type; it writes nodes at writeIndex and
-// advances it, and takes material lists and custom data from pageBuffer.
-struct RenderNodePrepareContext
+// advances it, and takes material lists and custom data from pageBuffer. A cache line of its own:
+// each job writes its cursor once per renderer, and jobs' contexts sit side by side.
+struct alignas(64) RenderNodePrepareContext
 {
     RenderNode* nodes = nullptr;
     uint32_t writeIndex = 0;

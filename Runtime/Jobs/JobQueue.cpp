@@ -30,6 +30,10 @@ inline bool IsHeld(uint64_t tag, int32_t version)
 // spinning 25 us at 60 frames a second cost about 1% of one core).
 constexpr std::chrono::microseconds kIdleSpinMin{25};
 constexpr std::chrono::microseconds kIdleSpinMax{1000};
+// How long a waiting thread that may sleep keeps looking before it parks on the group: the last
+// jobs of a pass usually end within this, and a thread that sleeps then pays a wake-up, which on a
+// busy machine means waiting for a core again.
+constexpr std::chrono::microseconds kWaitSpin{50};
 
 // The queue whose worker the calling thread is (null on other threads): only workers pass a
 // wake-up on. A thread that schedules wakes one worker itself, and a waiting thread that helps
@@ -293,6 +297,19 @@ void JobQueue::WakeWorkers(int count)
         m_WakeSemaphore.Signal(1);
 }
 
+void JobQueue::WakeWorkersAtOnce(int count)
+{
+    // Workers blocked on the semaphore, less those a spinning worker makes unnecessary: never more
+    // than are blocked, so no token is left behind for a worker to wake for nothing later.
+    FullMemoryFence();
+    const int blocked = -m_WakeSemaphore.GetCount();
+    const int wake = std::min(count - m_SpinningWorkers.load(std::memory_order_relaxed), blocked);
+    if (wake > 1)
+        m_WakeSemaphore.Signal(wake);
+    else
+        WakeWorkers(count);
+}
+
 bool JobQueue::HasWaitingWork() const
 {
     return !m_ReadyStack->IsEmpty() || !m_DeferredQueue->IsEmpty();
@@ -372,7 +389,13 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int mode)
         group->m_PendingCount.fetch_add(JobGroup::kDeferredReference, std::memory_order_acq_rel);
         m_DeferredQueue->Enqueue(group->m_Wrapper);
     }
-    WakeWorkers(jobCount);
+    // A released for-each is a pass that every thread joins: its workers are woken together, as a
+    // chain of wake-ups would start the last of them several wake-up latencies late. One entry is
+    // left to the scheduling thread, which takes part when it waits.
+    if (mode == 1 && group->m_IndexCount > 1 && !IsRealDependency(group->m_Dependency))
+        WakeWorkersAtOnce(jobCount - 1);
+    else
+        WakeWorkers(jobCount);
     return fence;
 }
 
@@ -705,6 +728,7 @@ void JobQueue::WaitForFence(const JobFence& fence)
 
 void JobQueue::HelpUntilComplete(JobGroup* group, int32_t version, bool mayBlock)
 {
+    bool spun = false;
     for (;;)
     {
         const AtomicTaggedPointer head = group->m_Head.Load();
@@ -720,7 +744,10 @@ void JobQueue::HelpUntilComplete(JobGroup* group, int32_t version, bool mayBlock
         // A thread that may sleep only helps with ready jobs; one that cannot also releases deferred
         // groups, so that a worker waiting inside a job never spins while work sits in the queue.
         if ((mayBlock ? RunReadyJob() : TakeWork()) != kFoundNothing)
+        {
+            spun = false;
             continue;
+        }
         if (IsShutDown())
         {
             if (ReleaseDeferredGroup() != kFoundNothing)
@@ -739,6 +766,18 @@ void JobQueue::HelpUntilComplete(JobGroup* group, int32_t version, bool mayBlock
                 return;
             }
             Thread::YieldProcessor();
+            continue;
+        }
+        // Before parking, a short spin: the pass's last jobs usually end within it.
+        if (mayBlock && !spun)
+        {
+            spun = true;
+            BoundedSpin spin(kWaitSpin);
+            while (spin.Pause())
+            {
+                if (IsComplete(group->m_Head.LoadTag(), version) || !m_ReadyStack->IsEmpty())
+                    break;
+            }
             continue;
         }
         if (mayBlock)

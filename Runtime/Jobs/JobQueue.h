@@ -188,6 +188,9 @@ private:
     void DropDeferredReference(JobGroup* group);
     // Wakes one sleeping worker for count new jobs; that worker wakes the next (WakeNextWorker).
     void WakeWorkers(int count);
+    // Wakes up to count blocked workers with one signal (a pass all of them join); one or none
+    // goes through WakeWorkers.
+    void WakeWorkersAtOnce(int count);
     // A worker of this queue that took a job while more wait and workers sleep wakes one of them.
     void WakeNextWorker();
     bool HasWaitingWork() const;

@@ -239,6 +239,19 @@ inline V3x4 Normalize0(const V3x4& v)
     return {_mm_and_ps(ok, _mm_mul_ps(v.x, inv)), _mm_and_ps(ok, _mm_mul_ps(v.y, inv)), _mm_and_ps(ok, _mm_mul_ps(v.z, inv))};
 }
 
+// v normalised and scaled by `scale`, or zero where the squared length is at most 1e-30: a
+// reciprocal square root estimate refined by one Newton step (about 23 bits, ample for a bend).
+inline V3x4 ScaledUnit0(const V3x4& v, __m128 scale)
+{
+    const __m128 l2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(v.x, v.x), _mm_mul_ps(v.y, v.y)), _mm_mul_ps(v.z, v.z));
+    const __m128 ok = _mm_cmpgt_ps(l2, _mm_set1_ps(1e-30f));
+    __m128 inv = _mm_rsqrt_ps(l2);
+    inv = _mm_mul_ps(inv, _mm_sub_ps(_mm_set1_ps(1.5f), _mm_mul_ps(_mm_mul_ps(l2, _mm_set1_ps(0.5f)), _mm_mul_ps(inv, inv))));
+    // The components of a vector that short are tiny and finite: a zero factor zeroes them.
+    const __m128 k = _mm_and_ps(ok, _mm_mul_ps(inv, scale));
+    return {_mm_mul_ps(v.x, k), _mm_mul_ps(v.y, k), _mm_mul_ps(v.z, k)};
+}
+
 void GeneratePlainRollBillboards4(uint8_t* out, const ParticleGeometryParams& params, V3 b1, V3 b2, V3 b3,
     const ParticleSystemParticles& particles, const ParticleGeometryScratch& scratch)
 {
@@ -252,7 +265,7 @@ void GeneratePlainRollBillboards4(uint8_t* out, const ParticleGeometryParams& pa
     const float* ages = particles.agePercent.data();
     const uint32_t* colors = scratch.colors != nullptr ? scratch.colors : particles.color.data();
     const ParticleSortRecord* order = scratch.drawOrder;
-    const V3x4 e1 = Broadcast(b1), e2 = Broadcast(b2), e3 = Broadcast(b3);
+    const V3x4 e1 = Broadcast(b1), e2 = Broadcast(b2);
     const V3x4 base = Broadcast(V3{params.baseNormal[0], params.baseNormal[1], params.baseNormal[2]});
     const __m128 bend = _mm_set1_ps(params.normalBendFactor);
     const __m128 zero = _mm_setzero_ps();
@@ -261,19 +274,21 @@ void GeneratePlainRollBillboards4(uint8_t* out, const ParticleGeometryParams& pa
     static const float kUVs[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
     for (size_t s = 0; s < count; s += 4)
     {
-        alignas(16) float gx[4], gy[4], gz[4], gr[4], gs[4], ga[4];
-        uint32_t gc[4];
+        __m128 x, y, z, roll, size, age, colorBits;
         if (order == nullptr && s + 4 <= count)
         {
-            std::memcpy(gx, px + s, 16);
-            std::memcpy(gy, py + s, 16);
-            std::memcpy(gz, pz + s, 16);
-            std::memcpy(gr, rz + s, 16);
-            std::memcpy(gs, sizes + s, 16);
-            std::memcpy(ga, ages + s, 16);
-            std::memcpy(gc, colors + s, 16);
+            x = _mm_loadu_ps(px + s);
+            y = _mm_loadu_ps(py + s);
+            z = _mm_loadu_ps(pz + s);
+            roll = _mm_loadu_ps(rz + s);
+            size = _mm_loadu_ps(sizes + s);
+            age = _mm_loadu_ps(ages + s);
+            colorBits = _mm_loadu_ps(reinterpret_cast<const float*>(colors + s));
         }
         else
+        {
+            alignas(16) float gx[4], gy[4], gz[4], gr[4], gs[4], ga[4];
+            alignas(16) uint32_t gc[4];
             for (int lane = 0; lane < 4; ++lane)
             {
                 size_t i = s + static_cast<size_t>(lane);
@@ -284,7 +299,10 @@ void GeneratePlainRollBillboards4(uint8_t* out, const ParticleGeometryParams& pa
                 gx[lane] = px[i], gy[lane] = py[i], gz[lane] = pz[i], gr[lane] = rz[i], gs[lane] = sizes[i], ga[lane] = ages[i];
                 gc[lane] = colors[i];
             }
-        const __m128 x = _mm_load_ps(gx), y = _mm_load_ps(gy), z = _mm_load_ps(gz);
+            x = _mm_load_ps(gx), y = _mm_load_ps(gy), z = _mm_load_ps(gz);
+            roll = _mm_load_ps(gr), size = _mm_load_ps(gs), age = _mm_load_ps(ga);
+            colorBits = _mm_load_ps(reinterpret_cast<const float*>(gc));
+        }
         const V3x4 c = {_mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[0]), x), _mm_mul_ps(_mm_set1_ps(m[4]), y)),
                                        _mm_mul_ps(_mm_set1_ps(m[8]), z)), _mm_set1_ps(m[12])),
             _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[1]), x), _mm_mul_ps(_mm_set1_ps(m[5]), y)), _mm_mul_ps(_mm_set1_ps(m[9]), z)),
@@ -297,50 +315,55 @@ void GeneratePlainRollBillboards4(uint8_t* out, const ParticleGeometryParams& pa
         const __m128 m0 = _mm_add_ps(_mm_set1_ps(params.orthoMin), _mm_mul_ps(_mm_set1_ps(params.perspectiveMin), d));
         const __m128 m1 = _mm_add_ps(_mm_set1_ps(params.orthoMax), _mm_mul_ps(_mm_set1_ps(params.perspectiveMax), d));
         // Size clamp (size y is size x in the plain family).
-        const __m128 size = _mm_load_ps(gs);
         const __m128 q = _mm_max_ps(_mm_max_ps(size, size), _mm_set1_ps(1e-6f));
         const __m128 lo = _mm_and_ps(_mm_cmpge_ps(m0, zero), _mm_mul_ps(_mm_max_ps(m0, q), half));
         const __m128 capped = _mm_min_ps(_mm_mul_ps(m1, half), lo);
         const __m128 useMax = _mm_cmpge_ps(m1, zero);
         const __m128 h = _mm_or_ps(_mm_and_ps(useMax, capped), _mm_andnot_ps(useMax, lo));
-        const __m128 alive = _mm_cmplt_ps(_mm_load_ps(ga), _mm_set1_ps(100.0f));
+        const __m128 alive = _mm_cmplt_ps(age, _mm_set1_ps(100.0f));
         const __m128 hx = _mm_and_ps(alive, _mm_div_ps(_mm_mul_ps(size, h), q));
         // Roll.
-        const __m128 u = _mm_mul_ps(_mm_load_ps(gr), _mm_set1_ps(0.15915494f));
+        const __m128 u = _mm_mul_ps(roll, _mm_set1_ps(0.15915494f));
         const __m128 cosZ = SinePolynomial4(_mm_sub_ps(quarter, Abs4(_mm_sub_ps(u, Nearest4(u)))));
         const __m128 w = _mm_sub_ps(u, quarter);
         const __m128 sinZ = SinePolynomial4(_mm_sub_ps(quarter, Abs4(_mm_sub_ps(w, Nearest4(w)))));
         const V3x4 a1 = Sub(Mul(e1, cosZ), Mul(e2, sinZ));
         const V3x4 a2 = Add(Mul(e1, sinZ), Mul(e2, cosZ));
-        const V3x4 depthOffset = Mul(e3, zero);
-        const __m128 minusHx = _mm_sub_ps(zero, hx);
-        const __m128 plusHy = _mm_add_ps(zero, hx);
-        const __m128 minusHy = _mm_sub_ps(zero, hx);
-        const __m128 plusHx = _mm_add_ps(zero, hx);
-        V3x4 offsets[4] = {Add(Add(Mul(a1, minusHx), Mul(a2, plusHy)), depthOffset), Add(Add(Mul(a1, plusHx), Mul(a2, plusHy)), depthOffset),
-            Add(Add(Mul(a1, plusHx), Mul(a2, minusHy)), depthOffset), Add(Add(Mul(a1, minusHx), Mul(a2, minusHy)), depthOffset)};
-        const V3x4 nA = Mul(Normalize0(offsets[0]), bend);
-        const V3x4 nB = Mul(Normalize0(offsets[1]), bend);
-        const V3x4 normals[4] = {Add(base, nA), Add(base, nB), Sub(base, nA), Sub(base, nB)};
+        // Without a pivot the corners are c ± (B − A) and c ± (A + B), A = a1 hx, B = a2 hy
+        // (hy = hx in this family): the same values as the general form (a negation is exact),
+        // and opposite corners share their offset and bend.
+        const V3x4 A = Mul(a1, hx);
+        const V3x4 B = Mul(a2, hx);
+        const V3x4 o0 = Sub(B, A);
+        const V3x4 o1 = Add(A, B);
+        const V3x4 nA = ScaledUnit0(o0, bend);
+        const V3x4 nB = ScaledUnit0(o1, bend);
         // Per corner, two transposes give each lane's (position, normal x) and (normal y, z,
         // colour, u); v follows. Vertex j of lane l is at out + (4 l + j) × 36.
-        const __m128 colorBits = _mm_loadu_ps(reinterpret_cast<const float*>(gc));
-        for (int j = 0; j < 4; ++j)
-        {
-            const V3x4 corner = Add(c, offsets[j]);
-            __m128 r0 = corner.x, r1 = corner.y, r2 = corner.z, r3 = normals[j].x;
+        auto writeCorner = [&](int j, const V3x4& corner, const V3x4& normal) {
+            __m128 r0 = corner.x, r1 = corner.y, r2 = corner.z, r3 = normal.x;
             _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-            __m128 t0 = normals[j].y, t1 = normals[j].z, t2 = colorBits, t3 = _mm_set1_ps(kUVs[j][0]);
+            __m128 t0 = normal.y, t1 = normal.z, t2 = colorBits, t3 = _mm_set1_ps(kUVs[j][0]);
             _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
-            const __m128 rows[4][2] = {{r0, t0}, {r1, t1}, {r2, t2}, {r3, t3}};
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                float* vertex = reinterpret_cast<float*>(out + (static_cast<size_t>(lane) * 4 + static_cast<size_t>(j)) * kDefaultVertexSize);
-                _mm_storeu_ps(vertex, rows[lane][0]);
-                _mm_storeu_ps(vertex + 4, rows[lane][1]);
-                vertex[8] = kUVs[j][1];
-            }
-        }
+            float* vertex = reinterpret_cast<float*>(out + static_cast<size_t>(j) * kDefaultVertexSize);
+            constexpr size_t kLane = 4 * kDefaultVertexSize / sizeof(float);
+            _mm_storeu_ps(vertex, r0);
+            _mm_storeu_ps(vertex + 4, t0);
+            vertex[8] = kUVs[j][1];
+            _mm_storeu_ps(vertex + kLane, r1);
+            _mm_storeu_ps(vertex + kLane + 4, t1);
+            vertex[kLane + 8] = kUVs[j][1];
+            _mm_storeu_ps(vertex + 2 * kLane, r2);
+            _mm_storeu_ps(vertex + 2 * kLane + 4, t2);
+            vertex[2 * kLane + 8] = kUVs[j][1];
+            _mm_storeu_ps(vertex + 3 * kLane, r3);
+            _mm_storeu_ps(vertex + 3 * kLane + 4, t3);
+            vertex[3 * kLane + 8] = kUVs[j][1];
+        };
+        writeCorner(0, Add(c, o0), Add(base, nA));
+        writeCorner(2, Sub(c, o0), Sub(base, nA));
+        writeCorner(1, Add(c, o1), Add(base, nB));
+        writeCorner(3, Sub(c, o1), Sub(base, nB));
         out += 16 * kDefaultVertexSize;
     }
 }

@@ -402,6 +402,52 @@ TEST_F(ParticleGeometryTest, GroupsFlipsAndSheetTiles)
     ParticleGeometryScratch::Free(scratch);
 }
 
+TEST_F(ParticleGeometryTest, TheFourLaneQuadsMatchTheGeneralPath)
+{
+    // Eleven particles (a short last group), turned, sized and aged apart, one at the end of its
+    // life and one of size 0, seen by a turned camera with bent normals and a size limit.
+    const size_t n = 11;
+    Fill(*m_Particles, n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        m_Particles->position[0][i] = 0.37f * static_cast<float>(i) - 2.0f;
+        m_Particles->position[1][i] = 0.11f * static_cast<float>(i * i % 7);
+        m_Particles->position[2][i] = -3.0f - 0.5f * static_cast<float>(i);
+        m_Particles->rotation[2][i] = -3.0f + 0.71f * static_cast<float>(i);
+        m_Particles->startSize[0][i] = 0.2f + 0.15f * static_cast<float>(i % 5);
+        m_Particles->agePercent[i] = 9.0f * static_cast<float>(i);
+        m_Particles->color[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x10204u);
+    }
+    m_Particles->agePercent[4] = 100.0f;
+    m_Particles->startSize[0][7] = 0.0f;
+    Matrix4x4f cameraToWorld, worldToCamera;
+    cameraToWorld.SetIdentity();
+    cameraToWorld.SetBasis(Vector3f(0.8f, 0.0f, -0.6f), Vector3f(0, 1, 0), Vector3f(0.6f, 0.0f, 0.8f));
+    InvertMatrix4x4Affine(cameraToWorld, worldToCamera);
+    ParticleGeometryParams params = MakeParams(&worldToCamera);
+    params.baseNormal[2] = 0.5f;
+    params.normalBendFactor = 0.7f;
+    params.orthoMax = 0.5f; // a size limit that the larger particles meet
+    ParticleRendererSettings settings;
+    const std::vector<Vertex> fast = Billboards(params, settings);
+    // The random flip with flip chances of 0 takes the general path and flips nothing.
+    params.flags |= kParticleFlagRandomFlip;
+    const std::vector<Vertex> general = Billboards(params, settings);
+    ASSERT_EQ(fast.size(), general.size());
+    for (size_t k = 0; k < fast.size(); ++k)
+    {
+        for (int c = 0; c < 3; ++c)
+        {
+            EXPECT_EQ(fast[k].position[c], general[k].position[c]) << "vertex " << k << " axis " << c;
+            EXPECT_NEAR(fast[k].normal[c], general[k].normal[c], 1e-5f) << "vertex " << k << " axis " << c;
+        }
+        EXPECT_EQ(fast[k].color, general[k].color) << k;
+        EXPECT_EQ(fast[k].uv[0], general[k].uv[0]) << k;
+        EXPECT_EQ(fast[k].uv[1], general[k].uv[1]) << k;
+    }
+    EXPECT_EQ(fast[16].position[0], fast[18].position[0]) << "a particle at the end of its life gives a zero-size quad";
+}
+
 TEST_F(ParticleGeometryTest, AReserveShortOfTheRoundedCountIsReportedAndLeftUntouched)
 {
     // Five particles need eight quads (32 vertices): a reserve of 20 is refused whole.

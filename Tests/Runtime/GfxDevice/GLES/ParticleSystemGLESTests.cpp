@@ -131,7 +131,7 @@ protected:
         m_Particles = nullptr;
         m_Modules = nullptr;
     }
-    void DrawBillboards(bool throughNode, std::vector<TestParticle>& particles, std::vector<uint8_t>& drawn);
+    void DrawBillboards(bool throughNode, std::vector<TestParticle>& particles, std::vector<uint8_t>& drawn, int sortMode = kParticleSortNone);
     // The unlit particle material over a 2 x 2 checker of white and grey; null when the shader
     // does not load.
     Material* MakeParticleMaterial()
@@ -171,9 +171,10 @@ protected:
     ParticleSystemModules* m_Modules = nullptr;
 };
 
-// The 64 billboards through the geometry job into one chunk, drawn straight from the chunk or
-// through the particle render node's draw callback; the pixels read back into `drawn`.
-void ParticleSystemGLESMesa::DrawBillboards(bool throughNode, std::vector<TestParticle>& particles, std::vector<uint8_t>& drawn)
+// The 64 billboards (MakeParticles unless `particles` holds others) through the geometry job into
+// one chunk, drawn straight from the chunk or through the particle render node's draw callback;
+// the pixels read back into `drawn`.
+void ParticleSystemGLESMesa::DrawBillboards(bool throughNode, std::vector<TestParticle>& particles, std::vector<uint8_t>& drawn, int sortMode)
 {
     Material* material = MakeParticleMaterial();
     ASSERT_NE(material, nullptr);
@@ -185,7 +186,8 @@ void ParticleSystemGLESMesa::DrawBillboards(bool throughNode, std::vector<TestPa
     MeshVertexFormat* format = renderer->GetRenderData().vertexFormat;
     ASSERT_NE(format, nullptr);
 
-    particles = MakeParticles();
+    if (particles.empty())
+        particles = MakeParticles();
     MakeStorage(particles);
     RenderTexture* target = Own(RenderTexture::CreateFromCode(0));
     target->SetWidth(kSize);
@@ -212,7 +214,7 @@ void ParticleSystemGLESMesa::DrawBillboards(bool throughNode, std::vector<TestPa
     records[1].indexCount = kCount * 6;
     records[1].indexStride = 2;
     ParticleRenderJobData data[2];
-    FillJobData(data[0], *renderer, kParticleSortNone);
+    FillJobData(data[0], *renderer, sortMode);
     ParticleGeometryJobBatch batch{records, data, 2};
     DynamicVBOChunkHandle chunk;
     device->ScheduleDynamicVBOGeometryJobs(&ParticleGeometryJob, nullptr, nullptr, &batch, records, 2, kPrimitiveTriangles, &chunk);
@@ -363,6 +365,85 @@ TEST_F(ParticleSystemGLESMesa, SortModesWriteTheQuadsInTheOrderOfTheirKeys)
     ReleaseStorage();
     DestroyObjectHighLevel(renderer, true);
 }
+TEST_F(ParticleSystemGLESMesa, SortModesDrawInTheOrderOfTheSortTable)
+{
+    // The pass draws without a depth test, so where quads overlap the one drawn last shows. Per
+    // mode: the picture matches its golden, and every pixel well inside two quads of different
+    // colours shows the colour of the one the sort table puts later.
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    // The palette's colours by their channels over the brightest one (the checker scales all).
+    static const float kRatios[8][3] = {{1, 0.188f, 0.188f}, {0.188f, 1, 0.188f}, {0.188f, 0.188f, 1}, {1, 1, 0.188f},
+        {0.188f, 1, 1}, {1, 0.188f, 1}, {1, 1, 1}, {1, 0.753f, 0.502f}};
+    for (int mode : {kParticleSortByDistance, kParticleSortOldestInFront, kParticleSortYoungestInFront})
+    {
+        // Larger quads, so that neighbours overlap well; the colours turn along the rows too, so
+        // that the quads above and below differ in colour.
+        std::vector<TestParticle> particles = MakeParticles();
+        for (size_t k = 0; k < kCount; ++k)
+        {
+            particles[k].color = particles[(k + k / 8) % 8].color;
+            particles[k].size *= 1.6f;
+        }
+        std::vector<uint8_t> drawn;
+        DrawBillboards(false, particles, drawn, mode);
+        if (HasFatalFailure())
+            return;
+        const std::string name = "BillboardsSortMode" + std::to_string(mode);
+        const GoldenImage::Comparison result =
+            GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/ParticleSystem"), name.c_str(), kSize, kSize, drawn.data(), {2, 255, 5});
+        EXPECT_TRUE(result.matches) << result.message;
+
+        // Draw positions from the sort table: distance farthest first; remaining lifetime
+        // largest first for the oldest in front, smallest first for the youngest.
+        std::vector<size_t> order(kCount);
+        std::iota(order.begin(), order.end(), size_t(0));
+        auto remaining = [&](size_t i) { return (100.0f - particles[i].age) / 0.5f; };
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            if (mode == kParticleSortByDistance)
+                return particles[a].z < particles[b].z;
+            if (mode == kParticleSortOldestInFront)
+                return remaining(a) > remaining(b);
+            return remaining(a) < remaining(b);
+        });
+        const float pixel = 2.0f / kSize;
+        size_t decisive = 0, wrong = 0;
+        for (int row = 0; row < kSize; ++row)
+            for (int col = 0; col < kSize; ++col)
+            {
+                const float px = (col + 0.5f) * pixel - 1.0f, py = (row + 0.5f) * pixel - 1.0f;
+                int top = -1;
+                bool ambiguous = false, mixed = false;
+                for (size_t q = 0; q < kCount; ++q)
+                {
+                    const TestParticle& t = particles[order[q]];
+                    const float c = std::cos(t.roll), n = std::sin(t.roll);
+                    const float dx = px - t.x, dy = py - t.y;
+                    const float distance = std::max(std::fabs(dx * c - dy * n), std::fabs(dx * n + dy * c)) - t.size * 0.5f;
+                    if (std::fabs(distance) <= pixel)
+                        ambiguous = true;
+                    if (distance < 0.0f)
+                    {
+                        mixed = mixed || (top >= 0 && particles[order[size_t(top)]].color != t.color);
+                        top = static_cast<int>(q);
+                    }
+                }
+                if (top < 0 || ambiguous || !mixed)
+                    continue;
+                ++decisive;
+                const uint8_t* at = &drawn[(size_t(row) * kSize + col) * 4];
+                const float brightest = static_cast<float>(std::max({at[0], at[1], at[2]}));
+                const size_t expected = (order[size_t(top)] + order[size_t(top)] / 8) % 8;
+                bool match = brightest > 0.0f;
+                for (int k = 0; k < 3 && match; ++k)
+                    match = std::fabs(static_cast<float>(at[k]) / brightest - kRatios[expected][k]) < 0.08f;
+                wrong += match ? 0 : 1;
+            }
+        EXPECT_GT(decisive, 500u) << "mode " << mode << ": overlaps of different colours to judge by";
+        EXPECT_EQ(wrong, 0u) << "mode " << mode << " of " << decisive << " judged pixels";
+        ReleaseStorage();
+    }
+}
+
 // A particle system as a scene holds it: its stored form read into a new component on a game
 // object with a particle renderer, played and stepped, then prepared and drawn through the
 // renderer's render node as a camera's render would.
