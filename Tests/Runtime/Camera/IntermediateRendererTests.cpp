@@ -16,6 +16,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/Camera/RendererTestSupport.h"
+#include "Tests/Support/PerCameraLists.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
 namespace
@@ -28,7 +29,7 @@ public:
         m_Scene.ClearIntermediateRenderers();
         for (Camera* camera : m_Cameras)
         {
-            GetRenderManager().ClearCameraIntermediateRenderers(camera->GetInstanceID());
+            PerCameraLists::Clear(camera->GetInstanceID());
             DestroyObjectHighLevel(camera, true);
         }
         GetRenderManager().ProcessPendingCameraChanges();
@@ -99,17 +100,17 @@ TEST_F(IntermediateRendererTest, EmptyingACamerasListDestroysExactlyTheRenderers
     Batch(0, 0, false, b);
     Batch(0);
     EXPECT_EQ(CanvasBatchIntermediateRenderer::GetLiveCount(), before + 5);
-    IntermediateRendererList& listA = GetRenderManager().GetCameraIntermediateRenderers(a->GetInstanceID());
+    IntermediateRendererList& listA = PerCameraLists::Get(a->GetInstanceID());
     ASSERT_EQ(listA.size(), 3u);
     listA.Resize(1);
     EXPECT_EQ(listA.size(), 1u);
     EXPECT_EQ(CanvasBatchIntermediateRenderer::GetLiveCount(), before + 3);
     listA.Resize(4);
     EXPECT_EQ(listA.size(), 1u) << "a larger count changes nothing";
-    GetRenderManager().ClearCameraIntermediateRenderers(a->GetInstanceID());
+    PerCameraLists::Clear(a->GetInstanceID());
     EXPECT_EQ(listA.size(), 0u);
     EXPECT_EQ(CanvasBatchIntermediateRenderer::GetLiveCount(), before + 2);
-    EXPECT_EQ(GetRenderManager().GetCameraIntermediateRenderers(b->GetInstanceID()).size(), 1u);
+    EXPECT_EQ(PerCameraLists::Count(b->GetInstanceID()), 1u);
     EXPECT_EQ(m_Scene.GetIntermediateRenderers().size(), 1u);
 }
 
