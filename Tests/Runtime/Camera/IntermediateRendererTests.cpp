@@ -5,11 +5,14 @@
 // node's sheet references dropped by its clean-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CanvasBatchIntermediateRenderer.h"
 #include "Runtime/Camera/IntermediateRendererList.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/PerCameraRenderDataMap.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceSlots.h"
 #include "Runtime/Shaders/Material.h"
@@ -112,6 +115,31 @@ TEST_F(IntermediateRendererTest, EmptyingACamerasListDestroysExactlyTheRenderers
     EXPECT_EQ(CanvasBatchIntermediateRenderer::GetLiveCount(), before + 2);
     EXPECT_EQ(PerCameraLists::Count(b->GetInstanceID()), 1u);
     EXPECT_EQ(m_Scene.GetIntermediateRenderers().size(), 1u);
+}
+
+TEST_F(IntermediateRendererTest, ACamerasBatchesLiveInThePerCameraMapUntilTheCameraGoes)
+{
+    Camera* a = MakeCamera();
+    Camera* b = MakeCamera();
+    const int32_t aID = a->GetInstanceID();
+    const int before = CanvasBatchIntermediateRenderer::GetLiveCount();
+    Batch(0, 0, false, a);
+    Batch(0, 0, false, a);
+    Batch(0, 0, false, b);
+    PerCameraRenderDataMap* map = GetPerCameraRenderDataMap();
+    ASSERT_NE(map, nullptr);
+    PerCameraRenderDataMap::Bucket* bucket = map->Find(aID);
+    ASSERT_NE(bucket, map->End());
+    EXPECT_EQ(bucket->value->size(), 2u);
+
+    // Destroying the camera frees its list and the renderers still queued in it.
+    m_Cameras.erase(std::find(m_Cameras.begin(), m_Cameras.end(), a));
+    DestroyObjectHighLevel(a, true);
+    GetRenderManager().ProcessPendingCameraChanges();
+    EXPECT_EQ(map->Find(aID), map->End());
+    EXPECT_EQ(CanvasBatchIntermediateRenderer::GetLiveCount(), before + 1);
+    EXPECT_EQ(PerCameraLists::Count(b->GetInstanceID()), 1u);
+    EXPECT_EQ(m_Scene.GetIntermediateRenderers().size(), 0u);
 }
 
 TEST_F(IntermediateRendererTest, AClippedBatchBecomesANodeWithTheClipKeywordThatItsMaterialDoesNotKeep)
