@@ -15,6 +15,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/PerCameraRenderDataMap.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -372,8 +373,8 @@ void Camera::CleanupOnMainThread()
     if (LODGroupManager* lod = GetLODGroupManager(); lod != nullptr && GetInstanceID() != 0)
         lod->RemoveCameraData(GetInstanceID());
     RemoveAllCommandBuffers();
-    if (GetInstanceID() != 0)
-        GetRenderManager().FreePerCameraRenderData(GetInstanceID());
+    if (PerCameraRenderDataMap* perCamera = GetPerCameraRenderDataMap(); perCamera != nullptr && GetInstanceID() != 0)
+        perCamera->EraseCamera(GetInstanceID());
 }
 
 void Camera::AddToManager()
@@ -388,9 +389,9 @@ void Camera::AddToManager()
 
 void Camera::RemoveFromManager()
 {
-    RenderManager& manager = GetRenderManager();
-    manager.ClearCameraIntermediateRenderers(GetInstanceID());
-    manager.RemoveCamera(*this);
+    if (PerCameraRenderDataMap* perCamera = GetPerCameraRenderDataMap())
+        perCamera->ResizeCameraList(GetInstanceID(), 0);
+    GetRenderManager().RemoveCamera(*this);
 }
 
 // ---- settings ----

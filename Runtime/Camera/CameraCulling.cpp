@@ -34,6 +34,8 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/PerCameraRenderDataMap.h"
+#include "Runtime/Camera/IntermediateRendererList.h"
 #include "Runtime/Interfaces/ICustomCullModule.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -72,7 +74,8 @@ void GatherCullingInput(Camera& camera, RendererScene& scene, ICustomCullModule*
     results.lists[kStaticRendererList] = scene.GetStaticRenderers();
     results.lists[kDynamicRendererList] = scene.GetDynamicRenderers();
     results.lists[kSceneIntermediateRendererList] = scene.GetIntermediateRenderers().GetCullData();
-    results.lists[kCameraIntermediateRendererList] = GetRenderManager().GetCameraIntermediateRenderers(camera.GetInstanceID()).GetCullData();
+    PerCameraRenderDataMap* perCamera = GetPerCameraRenderDataMap();
+    results.lists[kCameraIntermediateRendererList] = perCamera != nullptr ? perCamera->GetOrCreate(camera.GetInstanceID()).GetCullData() : RendererCullData{};
     results.lists[kCustomCullRendererList] = customCull != nullptr ? customCull->GetRendererList(camera) : RendererCullData{};
     for (int list = 0; list < kRendererListCount; ++list)
     {

@@ -17,6 +17,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/PerCameraRenderDataMap.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -285,7 +286,8 @@ void Camera::StandaloneRender(uint32_t flags, Shader* replacementShader, const c
             CullResults results;
             StandaloneCull(replacementShader, replacementTag, results);
             Render(results, GetSharedPassContext(), flags | (replacementShader != nullptr ? 0x41u : 0x1u), perform, nullptr);
-            manager.ClearCameraIntermediateRenderers(GetInstanceID());
+            if (PerCameraRenderDataMap* perCamera = GetPerCameraRenderDataMap())
+                perCamera->ResizeCameraList(GetInstanceID(), 0);
         }
         if (restore)
         {

@@ -4,10 +4,10 @@
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/PerCameraRenderDataMap.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -54,7 +54,12 @@ CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(UI::Can
     using namespace CanvasBatchIntermediateRendererDetail;
     IntermediateRendererList* list = nullptr;
     if (camera != nullptr)
-        list = &GetRenderManager().GetCameraIntermediateRenderers(camera->GetInstanceID());
+    {
+        // Tests and tools that render without the engine's start-up get the map on first use.
+        if (GetPerCameraRenderDataMap() == nullptr)
+            CreatePerCameraRenderDataMap();
+        list = &GetPerCameraRenderDataMap()->GetOrCreate(camera->GetInstanceID());
+    }
     else if (RendererScene* scene = GetRendererScene())
         list = &scene->GetIntermediateRenderers();
     if (list == nullptr)

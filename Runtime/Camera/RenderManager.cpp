@@ -9,9 +9,9 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/HaloManager.h"
-#include "Runtime/Camera/IntermediateRendererList.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/ScriptableRenderContext.h"
+#include "Runtime/Graphics/PerCameraRenderDataMap.h"
 #include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -40,6 +40,13 @@ bool IsDisplayActive(int display)
     return display == 0;
 }
 
+// The camera's own intermediate renderers go after each of its renders; their lists stay.
+void ClearCameraList(int32_t cameraID)
+{
+    if (PerCameraRenderDataMap* perCamera = GetPerCameraRenderDataMap())
+        perCamera->ResizeCameraList(cameraID, 0);
+}
+
 Camera* CameraFromId(int32_t id)
 {
     Object* object = id != 0 ? Object::IDToPointer(id) : nullptr;
@@ -47,21 +54,14 @@ Camera* CameraFromId(int32_t id)
 }
 } // namespace
 
-struct RenderManager::PerCameraRenderData
-{
-    IntermediateRendererList intermediateRenderers;
-};
-
 RenderManager::RenderManager()
     : m_OnscreenCameras(kMemRenderer), m_OffscreenCameras(kMemRenderer), m_CamerasToAdd(kMemRenderer), m_CamerasToRemove(kMemRenderer),
-      m_Projectors(kMemRenderer), m_PerCameraData(kMemRenderer)
+      m_Projectors(kMemRenderer)
 {
 }
 
 RenderManager::~RenderManager()
 {
-    m_PerCameraData.ForEach([](int32_t, PerCameraRenderData* data) { ONDREL_DELETE(data, kMemRenderer); });
-    m_PerCameraData.Clear();
     m_RenderObjectBehaviours.clear();
 }
 
@@ -192,7 +192,7 @@ void RenderManager::RenderOneCamera(Camera& camera, CameraRenderHook hook)
             camera.RenderWithDefaultFunction(results, GetSharedPassContext(), kCameraRenderSetupViewport, hook);
         }
     }
-    ClearCameraIntermediateRenderers(camera.GetInstanceID());
+    ClearCameraList(camera.GetInstanceID());
     if (RendererScene* scene = GetRendererScene())
         scene->ApplyPendingChanges();
 }
@@ -230,7 +230,7 @@ void RenderManager::RenderCameraStacks(const dynamic_array<int32_t>& cameras, in
                         SetCurrentCamera(camera);
                         g_StereoEyeLoop(*camera, kCameraRenderSetupViewport, 0);
                     }
-                    ClearCameraIntermediateRenderers(camera->GetInstanceID());
+                    ClearCameraList(camera->GetInstanceID());
                     if (RendererScene* scene = GetRendererScene())
                         scene->ApplyPendingChanges();
                     continue;
@@ -292,7 +292,8 @@ bool RenderManager::RenderWithScriptablePipeline(int display)
     if (RendererScene* scene = GetRendererScene())
         scene->UpdateStaticData();
     ::RenderWithScriptablePipeline(cameras, nullptr, nullptr);
-    ClearCameraIntermediateRenderers();
+    if (PerCameraRenderDataMap* perCamera = GetPerCameraRenderDataMap())
+        perCamera->ClearAll();
     if (RendererScene* scene = GetRendererScene())
         scene->ApplyPendingChanges();
     return true;
@@ -323,36 +324,6 @@ void RenderManager::AdvanceMotionVectorFrame()
             if (Camera* camera = CameraFromId(id))
                 camera->AdvanceViewProjectionHistory();
         }
-    }
-}
-
-// ---- per-camera render data ----
-
-IntermediateRendererList& RenderManager::GetCameraIntermediateRenderers(int32_t cameraID)
-{
-    PerCameraRenderData*& data = m_PerCameraData.FindOrInsert(cameraID);
-    if (data == nullptr)
-        data = ONDREL_NEW(PerCameraRenderData, kMemRenderer)();
-    return data->intermediateRenderers;
-}
-
-void RenderManager::ClearCameraIntermediateRenderers(int32_t cameraID)
-{
-    if (PerCameraRenderData** data = m_PerCameraData.Find(cameraID))
-        (*data)->intermediateRenderers.Clear();
-}
-
-void RenderManager::ClearCameraIntermediateRenderers()
-{
-    m_PerCameraData.ForEach([](int32_t, PerCameraRenderData* data) { data->intermediateRenderers.Clear(); });
-}
-
-void RenderManager::FreePerCameraRenderData(int32_t cameraID)
-{
-    if (PerCameraRenderData** data = m_PerCameraData.Find(cameraID))
-    {
-        ONDREL_DELETE(*data, kMemRenderer);
-        m_PerCameraData.Erase(cameraID);
     }
 }
 

@@ -1,8 +1,9 @@
 // RenderManager: the cameras in the order in which they render (screen cameras and cameras with
 // a target texture, each by ascending depth, equal depths in the order they were added), the
 // camera rendering now, the additions and removals queued while a render pass runs, the
-// projector registry, the script components that receive "OnRenderObject" and each camera's
-// per-frame render data. It drives the frame's two camera passes. One instance, made by the
+// projector registry and the script components that receive "OnRenderObject". It drives the
+// frame's two camera passes, emptying each camera's own intermediate renderers (kept in the
+// per-camera render data map) after the camera rendered. One instance, made by the
 // graphics settings' class start-up (or on first use) and destroyed by their class clean-up.
 // Main thread only.
 #pragma once
@@ -12,11 +13,9 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/DynamicArray.h"
-#include "Runtime/Core/HashMap.h"
 #include "Runtime/Core/LinkedList.h"
 
 class Behaviour;
-class IntermediateRendererList;
 class LinearBlockBuffer;
 class Projector;
 class RenderNodeQueue;
@@ -88,14 +87,6 @@ public:
     bool AnyCameraNeedsMotionVectors() const;
     void AdvanceMotionVectorFrame();
 
-    // Each camera's own intermediate renderers, kept per camera instance id. The entry is made
-    // on first use and freed with the camera.
-    IntermediateRendererList& GetCameraIntermediateRenderers(int32_t cameraID);
-    void ClearCameraIntermediateRenderers(int32_t cameraID);
-    void ClearCameraIntermediateRenderers();
-    void FreePerCameraRenderData(int32_t cameraID);
-    size_t GetPerCameraRenderDataCount() const { return m_PerCameraData.Size(); }
-
     // "OnRenderObject": a script component's node joins at the front (newest first); it leaves by
     // unlinking its node. InvokeOnRenderObject calls each component listed when it starts, in
     // list order; one that leaves meanwhile is not called, one that joins is called from the
@@ -126,7 +117,6 @@ public:
     int32_t GetCameraCount() const { return int32_t(m_OnscreenCameras.size() + m_OffscreenCameras.size()); }
 
 private:
-    struct PerCameraRenderData;
     // The stacks of one list; `display` -1 for the texture pass.
     void RenderCameraStacks(const dynamic_array<int32_t>& cameras, int display, CameraRenderHook hook);
     void RenderOneCamera(Camera& camera, CameraRenderHook hook);
@@ -140,7 +130,6 @@ private:
     bool m_Rendering = false;
     dynamic_array<RenderManagerProjector> m_Projectors;
     List<Behaviour> m_RenderObjectBehaviours;
-    HashMap<int32_t, PerCameraRenderData*, IntegerKeyHasher> m_PerCameraData;
 };
 
 RenderManager& GetRenderManager();

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/PerCameraRenderDataMap.h"
 #include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -127,7 +128,8 @@ void Camera::RenderStereo(uint32_t renderFlags, uint32_t cullFlags, PerformEyeRe
     }
 
     m_InStereoEyeRender = false;
-    GetRenderManager().ClearCameraIntermediateRenderers(GetInstanceID());
+    if (PerCameraRenderDataMap* perCamera = GetPerCameraRenderDataMap())
+        perCamera->ResizeCameraList(GetInstanceID(), 0);
     m_CurrentTargetTexture = GetTargetRenderTexture();
     ActivateRenderTarget();
     SetNormalizedViewportRect(savedViewport);

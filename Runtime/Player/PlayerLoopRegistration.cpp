@@ -11,6 +11,7 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/RendererTransformHandlers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/PerCameraRenderDataMap.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/SortingGroupRegistry.h"
 #include "Runtime/Input/GUIEventManager.h"
@@ -310,7 +311,10 @@ void ProceduralMaterialsPhase()
 void ReleaseCameraDataPhase()
 {
     if (IsRenderingEnabled() && IsBatchMode())
-        GetRenderManager().ClearCameraIntermediateRenderers();
+    {
+        if (PerCameraRenderDataMap* perCamera = GetPerCameraRenderDataMap())
+            perCamera->ClearAll();
+    }
 }
 
 void CanvasUpdateModesPhase()

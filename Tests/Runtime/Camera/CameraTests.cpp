@@ -28,6 +28,7 @@
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/Transform/TransformTestSupport.h"
 #include "Tests/Support/RecordingGfxDevice.h"
+#include "Tests/Support/PerCameraLists.h"
 #include "Tests/Support/ScriptingTestHarness.h"
 
 namespace
@@ -164,7 +165,7 @@ void RecordCull(Camera& camera, CullResults&, uint32_t)
     if (manager.GetCurrentCamera() != &camera || manager.GetCurrentStackState() == nullptr)
         entry += " (not current)";
     for (Camera* other : Camera::GetAllCameras())
-        if (other != &camera && manager.GetCameraIntermediateRenderers(other->GetInstanceID()).size() != 0)
+        if (other != &camera && PerCameraLists::Count(other->GetInstanceID()) != 0)
             entry += " (renderers left)";
     g_Walk.push_back(entry);
     // Standing for a script's OnPreCull that disables its own camera.
@@ -180,7 +181,7 @@ void RecordRender(Camera& camera, CullResults& results, ShaderPassContext*, uint
     g_Walk.push_back(entry);
     g_WalkScene->MarkStaticDataDirty();
     AABB bounds(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
-    GetRenderManager().GetCameraIntermediateRenderers(camera.GetInstanceID()).Add(ONDREL_NEW(WalkIntermediateRenderer, kMemRenderer)(), 0, bounds);
+    PerCameraLists::Get(camera.GetInstanceID()).Add(ONDREL_NEW(WalkIntermediateRenderer, kMemRenderer)(), 0, bounds);
     if (CameraName(camera) == "a" && g_EnabledWhileRendering != nullptr)
     {
         g_EnabledWhileRendering->SetEnabled(true);

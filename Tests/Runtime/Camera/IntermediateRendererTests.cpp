@@ -5,17 +5,21 @@
 // node's sheet references dropped by its clean-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CanvasBatchIntermediateRenderer.h"
 #include "Runtime/Camera/IntermediateRendererList.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/PerCameraRenderDataMap.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceSlots.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/Camera/RendererTestSupport.h"
+#include "Tests/Support/PerCameraLists.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
 namespace
@@ -28,7 +32,7 @@ public:
         m_Scene.ClearIntermediateRenderers();
         for (Camera* camera : m_Cameras)
         {
-            GetRenderManager().ClearCameraIntermediateRenderers(camera->GetInstanceID());
+            PerCameraLists::Clear(camera->GetInstanceID());
             DestroyObjectHighLevel(camera, true);
         }
         GetRenderManager().ProcessPendingCameraChanges();
@@ -99,18 +103,43 @@ TEST_F(IntermediateRendererTest, EmptyingACamerasListDestroysExactlyTheRenderers
     Batch(0, 0, false, b);
     Batch(0);
     EXPECT_EQ(CanvasBatchIntermediateRenderer::GetLiveCount(), before + 5);
-    IntermediateRendererList& listA = GetRenderManager().GetCameraIntermediateRenderers(a->GetInstanceID());
+    IntermediateRendererList& listA = PerCameraLists::Get(a->GetInstanceID());
     ASSERT_EQ(listA.size(), 3u);
     listA.Resize(1);
     EXPECT_EQ(listA.size(), 1u);
     EXPECT_EQ(CanvasBatchIntermediateRenderer::GetLiveCount(), before + 3);
     listA.Resize(4);
     EXPECT_EQ(listA.size(), 1u) << "a larger count changes nothing";
-    GetRenderManager().ClearCameraIntermediateRenderers(a->GetInstanceID());
+    PerCameraLists::Clear(a->GetInstanceID());
     EXPECT_EQ(listA.size(), 0u);
     EXPECT_EQ(CanvasBatchIntermediateRenderer::GetLiveCount(), before + 2);
-    EXPECT_EQ(GetRenderManager().GetCameraIntermediateRenderers(b->GetInstanceID()).size(), 1u);
+    EXPECT_EQ(PerCameraLists::Count(b->GetInstanceID()), 1u);
     EXPECT_EQ(m_Scene.GetIntermediateRenderers().size(), 1u);
+}
+
+TEST_F(IntermediateRendererTest, ACamerasBatchesLiveInThePerCameraMapUntilTheCameraGoes)
+{
+    Camera* a = MakeCamera();
+    Camera* b = MakeCamera();
+    const int32_t aID = a->GetInstanceID();
+    const int before = CanvasBatchIntermediateRenderer::GetLiveCount();
+    Batch(0, 0, false, a);
+    Batch(0, 0, false, a);
+    Batch(0, 0, false, b);
+    PerCameraRenderDataMap* map = GetPerCameraRenderDataMap();
+    ASSERT_NE(map, nullptr);
+    PerCameraRenderDataMap::Bucket* bucket = map->Find(aID);
+    ASSERT_NE(bucket, map->End());
+    EXPECT_EQ(bucket->value->size(), 2u);
+
+    // Destroying the camera frees its list and the renderers still queued in it.
+    m_Cameras.erase(std::find(m_Cameras.begin(), m_Cameras.end(), a));
+    DestroyObjectHighLevel(a, true);
+    GetRenderManager().ProcessPendingCameraChanges();
+    EXPECT_EQ(map->Find(aID), map->End());
+    EXPECT_EQ(CanvasBatchIntermediateRenderer::GetLiveCount(), before + 1);
+    EXPECT_EQ(PerCameraLists::Count(b->GetInstanceID()), 1u);
+    EXPECT_EQ(m_Scene.GetIntermediateRenderers().size(), 0u);
 }
 
 TEST_F(IntermediateRendererTest, AClippedBatchBecomesANodeWithTheClipKeywordThatItsMaterialDoesNotKeep)

@@ -15,6 +15,7 @@
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
 #include "Tests/Runtime/UI/CanvasTestSupport.h"
+#include "Tests/Support/PerCameraLists.h"
 
 using namespace CanvasTest;
 
@@ -34,7 +35,7 @@ protected:
     void TearDown() override
     {
         for (int32_t camera : m_Cameras)
-            GetRenderManager().ClearCameraIntermediateRenderers(camera);
+            PerCameraLists::Clear(camera);
         SetVRDevice(m_PreviousVR);
         CanvasFixture::TearDown();
     }
@@ -216,7 +217,7 @@ TEST_F(CanvasManagerTest, IntermediateRenderersAndTheirSortingKeys)
     EXPECT_EQ(globals.GetFloat(zTest), 4.0f);
     if (ownsContext)
         CleanupSharedPassContext();
-    const RendererCullData cull = GetRenderManager().GetCameraIntermediateRenderers(camera->GetInstanceID()).GetCullData();
+    const RendererCullData cull = PerCameraLists::Get(camera->GetInstanceID()).GetCullData();
     ASSERT_EQ(cull.count, 1u); // none for the canvas without geometry
     CanvasBatchIntermediateRenderer& renderer = *static_cast<CanvasBatchIntermediateRenderer*>(cull.entries[0].renderer);
     EXPECT_EQ(renderer.GetCanvas(), shown);
