@@ -264,6 +264,8 @@ void Shape::setContactOffset(float offset)
         m_Actor->RefreshStaticBounds();
     }
     m_Actor->RecomputeContactThreshold();
+    if (m_Actor != nullptr && m_Actor->getScene() != nullptr)
+        Impl(*m_Actor->getScene()).RefreshTouchDistances(*this);
 }
 
 void Shape::setRestOffset(float offset)
