@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Core/HashMap.h"
@@ -1175,6 +1176,8 @@ void PhysicsManager::RecordPreviousPoses()
 
 void PhysicsManager::WriteBackBodies()
 {
+    // When no class handles the velocity message, no body's game object is asked about it.
+    const bool velocityListeners = GetMessageHandler().AnyClassHandles(kDidVelocityChange.messageID);
     for (int bucket = 0; bucket < kDepthBucketCount; ++bucket)
     {
         if (m_DepthBuckets[bucket].empty())
@@ -1201,7 +1204,7 @@ void PhysicsManager::WriteBackBodies()
                 continue;
             const PhysicsKit::Pose pose = actor->getGlobalPose();
             transform->SetPositionAndRotation(PhysicsManagerDetail::ToVector(pose.p), PhysicsManagerDetail::ToQuaternion(pose.q));
-            if (go->WillHandleMessage(kDidVelocityChange))
+            if (velocityListeners && go->WillHandleMessage(kDidVelocityChange))
             {
                 Vector3f velocity = PhysicsManagerDetail::ToVector(actor->getLinearVelocity());
                 MessageData data;
@@ -1364,8 +1367,27 @@ void PhysicsManager::ProcessContacts()
 {
     const MessageIdentifier* const messages[3] = {&kEnterContact, &kExitContact, &kStayContact};
     const int events[3] = {PhysicsKit::kPairNotifyTouchFound, PhysicsKit::kPairNotifyTouchLost, PhysicsKit::kPairNotifyTouchPersists};
-    for (size_t i = 0; i < m_CollisionRecords.size(); ++i)
+    const size_t count = m_CollisionRecords.size();
+    for (size_t i = 0; i < count; ++i)
     {
+        // The receivers of later records are fetched ahead (their game objects, then their
+        // component lists), so that each send does not wait on memory in turn.
+        if (i + 4 < count)
+        {
+            for (GameObject* ahead : m_CollisionRecords[i + 4].receivers)
+            {
+                if (ahead != nullptr)
+                    __builtin_prefetch(&ahead->GetComponentArray());
+            }
+        }
+        if (i + 2 < count)
+        {
+            for (const GameObject* ahead : m_CollisionRecords[i + 2].receivers)
+            {
+                if (ahead != nullptr && ahead->GetComponentCount() > 0)
+                    __builtin_prefetch(ahead->GetComponentArray().data());
+            }
+        }
         for (int m = 0; m < 3; ++m)
         {
             if ((m_CollisionRecords[i].events & events[m]) == 0)
@@ -1376,8 +1398,7 @@ void PhysicsManager::ProcessContacts()
                 // A collider disabled by an earlier message has lost its shape: its record is dropped.
                 if (record.colliders[0]->GetShape() == nullptr || record.colliders[1]->GetShape() == nullptr)
                     break;
-                GameObject* receiver = record.bodies[side] != nullptr ? record.bodies[side]->GetBodyComponent().GetGameObject()
-                                                                      : record.colliders[side]->GetGameObject();
+                GameObject* receiver = record.receivers[side];
                 if (receiver == nullptr)
                     continue;
                 record.flipped = side == 1;
@@ -1675,6 +1696,8 @@ void PhysicsManager::OnContact(const PhysicsKit::ContactPairHeader& header, cons
         if (record.colliders[0] == nullptr || record.colliders[1] == nullptr)
             continue;
         record.relativeVelocity = velocities[0] - velocities[1];
+        for (int k = 0; k < 2; ++k)
+            record.receivers[k] = bodies[k] != nullptr ? bodies[k]->GetBodyComponent().GetGameObject() : record.colliders[k]->GetGameObject();
         // The pair's points are the kit's own for the callback: read in place.
         const PhysicsKit::ContactPairPoint* points = pair.contacts;
         const uint32_t extracted = points != nullptr ? pair.contactCount : 0;

@@ -134,6 +134,8 @@ public:
     void RefreshTouchDistances(const Shape& shape);
     // Compares the touching shape pairs with the last step's and reports the differences.
     void ReportTouches();
+    // Fetches ahead what the callbacks of the reports after the r-th read.
+    void PrefetchReportedObjects(int r) const;
     // Adds this step's trigger touches (found by overlap tests: triggers make no contacts).
     void FindTriggerTouches(uint32_t step);
     // The pair's touching record, added when new; null for pairs the filter dropped and for pairs

@@ -676,6 +676,44 @@ void SceneImpl::FindTriggerTouches(uint32_t step)
     }
 }
 
+// The callbacks read each reported pair's actors and shapes with their user data and the bodies'
+// velocities: those of later reports are fetched ahead, in two stages (the objects first, then
+// what they point at), so that the walk over the reports does not wait on each one in turn.
+// Removed shapes and their actors may be gone and are not read.
+void SceneImpl::PrefetchReportedObjects(int r) const
+{
+    const btAlignedObjectArray<TouchReport>& reports = m_Reports;
+    constexpr int kObjectsAhead = 6;
+    constexpr int kTargetsAhead = 3;
+    if (r + kObjectsAhead < reports.size())
+    {
+        const TouchingPair& pair = reports[r + kObjectsAhead].pair;
+        for (int k = 0; k < 2; ++k)
+        {
+            if ((pair.removed & (k == 0 ? kReportRemovedShape0 : kReportRemovedShape1)) != 0)
+                continue;
+            __builtin_prefetch(&pair.actors[k]->userData);
+            __builtin_prefetch(&pair.shapes[k]->userData);
+        }
+    }
+    if (r + kTargetsAhead < reports.size())
+    {
+        const TouchingPair& pair = reports[r + kTargetsAhead].pair;
+        for (int k = 0; k < 2; ++k)
+        {
+            if ((pair.removed & (k == 0 ? kReportRemovedShape0 : kReportRemovedShape1)) != 0)
+                continue;
+            const RigidActor& actor = *pair.actors[k];
+            if (actor.userData != nullptr)
+                __builtin_prefetch(actor.userData);
+            if (pair.shapes[k]->userData != nullptr)
+                __builtin_prefetch(pair.shapes[k]->userData);
+            if (actor.getType() == kActorRigidDynamic && actor.m_LibraryObject != nullptr)
+                __builtin_prefetch(&static_cast<const btRigidBody*>(actor.m_LibraryObject)->getLinearVelocity());
+        }
+    }
+}
+
 void SceneImpl::ReportTouches()
 {
     if (m_EventCallback == nullptr)
@@ -815,6 +853,7 @@ void SceneImpl::ReportTouches()
         m_Touching.remove(lost[i]);
     for (int r = 0; r < reports.size(); ++r)
     {
+        PrefetchReportedObjects(r);
         const Report& report = reports[r];
         const TouchingPair& pair = report.pair;
         if (pair.trigger)
