@@ -1239,9 +1239,8 @@ void PhysicsManager::Simulate(float step)
         return;
     Seam(kPhysicsStepSync);
     SyncTransforms();
-    PhysicsKit::SimulationStatistics statistics;
-    scene->getSimulationStatistics(statistics);
-    if (statistics.staticBodies == 0 && statistics.dynamicBodies == 0)
+    // Only static and dynamic bodies make a step worth running (kinematic ones alone do not).
+    if (!scene->hasStaticOrDynamicBodies())
         return;
 
     m_InSimulation = true;

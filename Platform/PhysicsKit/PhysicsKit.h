@@ -517,6 +517,9 @@ public:
     uint32_t getStepCount() const { return m_StepCount; }
 
     void getSimulationStatistics(SimulationStatistics& out) const;
+    // True when the statistics would count at least one static or one dynamic (not kinematic)
+    // body: the answer of the first such actor, without counting the rest.
+    bool hasStaticOrDynamicBodies() const;
     // Brings the world boxes of moved static actors up to date (each step does it first); a
     // query of the library's broad phase calls it before it reads.
     void flushQueryUpdates();

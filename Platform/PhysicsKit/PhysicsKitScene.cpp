@@ -337,6 +337,18 @@ void Scene::getSimulationStatistics(SimulationStatistics& out) const
     }
 }
 
+bool Scene::hasStaticOrDynamicBodies() const
+{
+    const SceneImpl& impl = Impl(*this);
+    for (uint32_t i = 0; i < impl.m_ActorCount; ++i)
+    {
+        const RigidActor& actor = *impl.m_Actors[i];
+        if (actor.getType() == kActorRigidStatic || !static_cast<const RigidDynamic&>(actor).isKinematic())
+            return true;
+    }
+    return false;
+}
+
 uint32_t Scene::addBroadPhaseRegion(const Bounds3& bounds)
 {
     SceneImpl& impl = Impl(*this);

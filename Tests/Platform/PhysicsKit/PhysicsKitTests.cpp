@@ -230,6 +230,22 @@ TEST_F(PhysicsKitWorld, AUnitBoxDroppedOnAStaticBoxRestsAtHeightOneAndSleeps)
     EXPECT_EQ(stats.dynamicBodies, 1u);
 }
 
+TEST_F(PhysicsKitWorld, OnlyStaticOrDynamicBodiesCountAsSomethingToStep)
+{
+    EXPECT_FALSE(scene->hasStaticOrDynamicBodies()) << "an empty scene";
+    RigidDynamic* box = DynamicBox(Vec3(0.0f, 2.0f, 0.0f));
+    EXPECT_TRUE(scene->hasStaticOrDynamicBodies());
+    box->setKinematic(true);
+    EXPECT_FALSE(scene->hasStaticOrDynamicBodies()) << "a kinematic body alone";
+    StaticBox(Vec3(0.0f, 0.0f, 0.0f), Vec3(5.0f, 0.5f, 5.0f));
+    EXPECT_TRUE(scene->hasStaticOrDynamicBodies());
+    SimulationStatistics stats;
+    scene->getSimulationStatistics(stats);
+    EXPECT_EQ(stats.staticBodies, 1u);
+    EXPECT_EQ(stats.kinematicBodies, 1u);
+    EXPECT_EQ(stats.dynamicBodies, 0u);
+}
+
 TEST_F(PhysicsKitWorld, ThreeBoxesStackOnAStaticBox)
 {
     StaticBox(Vec3(0.0f, 0.0f, 0.0f), Vec3(5.0f, 0.5f, 5.0f));
