@@ -1178,13 +1178,30 @@ void PhysicsManager::WriteBackBodies()
 {
     // When no class handles the velocity message, no body's game object is asked about it.
     const bool velocityListeners = GetMessageHandler().AnyClassHandles(kDidVelocityChange.messageID);
+    // A cursor a few bodies ahead asks for their kit bodies and game objects early: the bodies
+    // lie apart in memory, and the walk would otherwise wait on each one in turn. Only while no
+    // message can run: a velocity message's handler may take bodies out of the list.
+    constexpr int kWriteBackAhead = 4;
     for (int bucket = 0; bucket < kDepthBucketCount; ++bucket)
     {
-        if (m_DepthBuckets[bucket].empty())
+        List<IPhysicsBody>& bodies = m_DepthBuckets[bucket];
+        if (bodies.empty())
             continue;
         PhysicsManagerDetail::Seam(kPhysicsStepWriteBack, bucket);
-        for (ListNode<IPhysicsBody>* node = m_DepthBuckets[bucket].front(); node != nullptr; node = m_DepthBuckets[bucket].next(*node))
+        ListNode<IPhysicsBody>* ahead = velocityListeners ? nullptr : bodies.front();
+        for (int i = 0; i < kWriteBackAhead && ahead != nullptr; ++i)
+            ahead = bodies.next(*ahead);
+        for (ListNode<IPhysicsBody>* node = bodies.front(); node != nullptr; node = bodies.next(*node))
         {
+            if (ahead != nullptr)
+            {
+                IPhysicsBody& later = *ahead->GetOwner();
+                if (const PhysicsKit::RigidDynamic* actor = later.GetKitActor())
+                    actor->prefetchPose();
+                if (const GameObject* go = later.GetBodyComponent().GetGameObject())
+                    __builtin_prefetch(&go->GetComponentArray());
+                ahead = bodies.next(*ahead);
+            }
             IPhysicsBody& body = *node->GetOwner();
             PhysicsKit::RigidDynamic* actor = body.GetKitActor();
             if (actor == nullptr)

@@ -449,6 +449,9 @@ public:
     Vec3 getMassSpaceInertiaTensor() const { return m_Inertia; }
     void setMassSpaceInertiaTensor(const Vec3& inertia);
     bool isKinematic() const { return m_Kinematic; }
+    // Asks the processor to fetch what isSleeping and getGlobalPose read, for a caller that is
+    // about to walk many bodies (nothing else changes).
+    void prefetchPose() const;
     void setKinematic(bool kinematic);
     // The pose a kinematic body moves to in the next step; refused for a non-kinematic body.
     void setKinematicTarget(const Pose& target);

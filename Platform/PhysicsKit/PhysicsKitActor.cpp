@@ -695,6 +695,16 @@ btRigidBody& BodyOf(void* object)
 }
 } // namespace
 
+void RigidDynamic::prefetchPose() const
+{
+    // The library body keeps its pose and activation state in its first four cache lines.
+    const char* body = static_cast<const char*>(m_LibraryObject);
+    if (body == nullptr)
+        return;
+    for (int line = 0; line < 4; ++line)
+        __builtin_prefetch(body + 64 * line);
+}
+
 bool RigidDynamic::isSleeping() const
 {
     return BodyOf(m_LibraryObject).getActivationState() == ISLAND_SLEEPING;
