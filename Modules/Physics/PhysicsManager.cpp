@@ -1384,24 +1384,32 @@ void PhysicsManager::ProcessContacts()
     const MessageIdentifier* const messages[3] = {&kEnterContact, &kExitContact, &kStayContact};
     const int events[3] = {PhysicsKit::kPairNotifyTouchFound, PhysicsKit::kPairNotifyTouchLost, PhysicsKit::kPairNotifyTouchPersists};
     const size_t count = m_CollisionRecords.size();
+    const InstanceIDMap* instances = GetInstanceIDMap();
     for (size_t i = 0; i < count; ++i)
     {
         // The receivers of later records are fetched ahead (their game objects, then their
-        // component lists), so that each send does not wait on memory in turn.
+        // component lists and the instance-map entries a send looks up), so that each send does
+        // not wait on memory in turn.
         if (i + 4 < count)
         {
             for (GameObject* ahead : m_CollisionRecords[i + 4].receivers)
             {
-                if (ahead != nullptr)
-                    __builtin_prefetch(&ahead->GetComponentArray());
+                if (ahead == nullptr)
+                    continue;
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(&ahead->GetComponentArray());
             }
         }
         if (i + 2 < count)
         {
             for (const GameObject* ahead : m_CollisionRecords[i + 2].receivers)
             {
-                if (ahead != nullptr && ahead->GetComponentCount() > 0)
+                if (ahead == nullptr)
+                    continue;
+                if (ahead->GetComponentCount() > 0)
                     __builtin_prefetch(ahead->GetComponentArray().data());
+                if (instances != nullptr)
+                    instances->Prefetch(ahead->GetInstanceID());
             }
         }
         for (int m = 0; m < 3; ++m)
