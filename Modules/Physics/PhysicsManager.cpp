@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Core/HashMap.h"
@@ -1175,13 +1176,32 @@ void PhysicsManager::RecordPreviousPoses()
 
 void PhysicsManager::WriteBackBodies()
 {
+    // When no class handles the velocity message, no body's game object is asked about it.
+    const bool velocityListeners = GetMessageHandler().AnyClassHandles(kDidVelocityChange.messageID);
+    // A cursor a few bodies ahead asks for their kit bodies and game objects early: the bodies
+    // lie apart in memory, and the walk would otherwise wait on each one in turn. Only while no
+    // message can run: a velocity message's handler may take bodies out of the list.
+    constexpr int kWriteBackAhead = 4;
     for (int bucket = 0; bucket < kDepthBucketCount; ++bucket)
     {
-        if (m_DepthBuckets[bucket].empty())
+        List<IPhysicsBody>& bodies = m_DepthBuckets[bucket];
+        if (bodies.empty())
             continue;
         PhysicsManagerDetail::Seam(kPhysicsStepWriteBack, bucket);
-        for (ListNode<IPhysicsBody>* node = m_DepthBuckets[bucket].front(); node != nullptr; node = m_DepthBuckets[bucket].next(*node))
+        ListNode<IPhysicsBody>* ahead = velocityListeners ? nullptr : bodies.front();
+        for (int i = 0; i < kWriteBackAhead && ahead != nullptr; ++i)
+            ahead = bodies.next(*ahead);
+        for (ListNode<IPhysicsBody>* node = bodies.front(); node != nullptr; node = bodies.next(*node))
         {
+            if (ahead != nullptr)
+            {
+                IPhysicsBody& later = *ahead->GetOwner();
+                if (const PhysicsKit::RigidDynamic* actor = later.GetKitActor())
+                    actor->prefetchPose();
+                if (const GameObject* go = later.GetBodyComponent().GetGameObject())
+                    __builtin_prefetch(&go->GetComponentArray());
+                ahead = bodies.next(*ahead);
+            }
             IPhysicsBody& body = *node->GetOwner();
             PhysicsKit::RigidDynamic* actor = body.GetKitActor();
             if (actor == nullptr)
@@ -1201,7 +1221,7 @@ void PhysicsManager::WriteBackBodies()
                 continue;
             const PhysicsKit::Pose pose = actor->getGlobalPose();
             transform->SetPositionAndRotation(PhysicsManagerDetail::ToVector(pose.p), PhysicsManagerDetail::ToQuaternion(pose.q));
-            if (go->WillHandleMessage(kDidVelocityChange))
+            if (velocityListeners && go->WillHandleMessage(kDidVelocityChange))
             {
                 Vector3f velocity = PhysicsManagerDetail::ToVector(actor->getLinearVelocity());
                 MessageData data;
@@ -1236,9 +1256,8 @@ void PhysicsManager::Simulate(float step)
         return;
     Seam(kPhysicsStepSync);
     SyncTransforms();
-    PhysicsKit::SimulationStatistics statistics;
-    scene->getSimulationStatistics(statistics);
-    if (statistics.staticBodies == 0 && statistics.dynamicBodies == 0)
+    // Only static and dynamic bodies make a step worth running (kinematic ones alone do not).
+    if (!scene->hasStaticOrDynamicBodies())
         return;
 
     m_InSimulation = true;
@@ -1364,8 +1383,35 @@ void PhysicsManager::ProcessContacts()
 {
     const MessageIdentifier* const messages[3] = {&kEnterContact, &kExitContact, &kStayContact};
     const int events[3] = {PhysicsKit::kPairNotifyTouchFound, PhysicsKit::kPairNotifyTouchLost, PhysicsKit::kPairNotifyTouchPersists};
-    for (size_t i = 0; i < m_CollisionRecords.size(); ++i)
+    const size_t count = m_CollisionRecords.size();
+    const InstanceIDMap* instances = GetInstanceIDMap();
+    for (size_t i = 0; i < count; ++i)
     {
+        // The receivers of later records are fetched ahead (their game objects, then their
+        // component lists and the instance-map entries a send looks up), so that each send does
+        // not wait on memory in turn.
+        if (i + 4 < count)
+        {
+            for (GameObject* ahead : m_CollisionRecords[i + 4].receivers)
+            {
+                if (ahead == nullptr)
+                    continue;
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(&ahead->GetComponentArray());
+            }
+        }
+        if (i + 2 < count)
+        {
+            for (const GameObject* ahead : m_CollisionRecords[i + 2].receivers)
+            {
+                if (ahead == nullptr)
+                    continue;
+                if (ahead->GetComponentCount() > 0)
+                    __builtin_prefetch(ahead->GetComponentArray().data());
+                if (instances != nullptr)
+                    instances->Prefetch(ahead->GetInstanceID());
+            }
+        }
         for (int m = 0; m < 3; ++m)
         {
             if ((m_CollisionRecords[i].events & events[m]) == 0)
@@ -1376,8 +1422,7 @@ void PhysicsManager::ProcessContacts()
                 // A collider disabled by an earlier message has lost its shape: its record is dropped.
                 if (record.colliders[0]->GetShape() == nullptr || record.colliders[1]->GetShape() == nullptr)
                     break;
-                GameObject* receiver = record.bodies[side] != nullptr ? record.bodies[side]->GetBodyComponent().GetGameObject()
-                                                                      : record.colliders[side]->GetGameObject();
+                GameObject* receiver = record.receivers[side];
                 if (receiver == nullptr)
                     continue;
                 record.flipped = side == 1;
@@ -1675,6 +1720,8 @@ void PhysicsManager::OnContact(const PhysicsKit::ContactPairHeader& header, cons
         if (record.colliders[0] == nullptr || record.colliders[1] == nullptr)
             continue;
         record.relativeVelocity = velocities[0] - velocities[1];
+        for (int k = 0; k < 2; ++k)
+            record.receivers[k] = bodies[k] != nullptr ? bodies[k]->GetBodyComponent().GetGameObject() : record.colliders[k]->GetGameObject();
         // The pair's points are the kit's own for the callback: read in place.
         const PhysicsKit::ContactPairPoint* points = pair.contacts;
         const uint32_t extracted = points != nullptr ? pair.contactCount : 0;

@@ -31,6 +31,7 @@
 #include "Runtime/Math/Vector3.h"
 
 class Collider;
+class GameObject;
 class Object;
 class Transform;
 struct TransformAccess;
@@ -84,6 +85,9 @@ struct CollisionRecord
     Vector3f relativeVelocity; // body 0's velocity less body 1's (non-bodies count as still)
     size_t firstContact = 0;   // into the manager's collision contacts
     size_t contactCount = 0;
+    // Who is told on each side: the game object of the body, else of the collider (found when
+    // the record is made, so that delivery reads the records in order without following them).
+    GameObject* receivers[2] = {nullptr, nullptr};
 };
 
 // Where the step is, for the tests' recording seam.

@@ -449,6 +449,9 @@ public:
     Vec3 getMassSpaceInertiaTensor() const { return m_Inertia; }
     void setMassSpaceInertiaTensor(const Vec3& inertia);
     bool isKinematic() const { return m_Kinematic; }
+    // Asks the processor to fetch what isSleeping and getGlobalPose read, for a caller that is
+    // about to walk many bodies (nothing else changes).
+    void prefetchPose() const;
     void setKinematic(bool kinematic);
     // The pose a kinematic body moves to in the next step; refused for a non-kinematic body.
     void setKinematicTarget(const Pose& target);
@@ -517,6 +520,9 @@ public:
     uint32_t getStepCount() const { return m_StepCount; }
 
     void getSimulationStatistics(SimulationStatistics& out) const;
+    // True when the statistics would count at least one static or one dynamic (not kinematic)
+    // body: the answer of the first such actor, without counting the rest.
+    bool hasStaticOrDynamicBodies() const;
     // Brings the world boxes of moved static actors up to date (each step does it first); a
     // query of the library's broad phase calls it before it reads.
     void flushQueryUpdates();

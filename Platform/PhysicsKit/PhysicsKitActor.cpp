@@ -264,6 +264,8 @@ void Shape::setContactOffset(float offset)
         m_Actor->RefreshStaticBounds();
     }
     m_Actor->RecomputeContactThreshold();
+    if (m_Actor != nullptr && m_Actor->getScene() != nullptr)
+        Impl(*m_Actor->getScene()).RefreshTouchDistances(*this);
 }
 
 void Shape::setRestOffset(float offset)
@@ -692,6 +694,16 @@ btRigidBody& BodyOf(void* object)
     return *static_cast<btRigidBody*>(object);
 }
 } // namespace
+
+void RigidDynamic::prefetchPose() const
+{
+    // The library body keeps its pose and activation state in its first four cache lines.
+    const char* body = static_cast<const char*>(m_LibraryObject);
+    if (body == nullptr)
+        return;
+    for (int line = 0; line < 4; ++line)
+        __builtin_prefetch(body + 64 * line);
+}
 
 bool RigidDynamic::isSleeping() const
 {

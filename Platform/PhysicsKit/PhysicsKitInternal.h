@@ -96,6 +96,13 @@ struct TouchingPair
     bool isNew = true;   // not yet reported
     uint32_t lastSeen = 0; // the step count when it last touched
     int reportIndex = -1;  // this step's report of the pair, while reports are gathered
+    // The manifold of two directly carried shapes that last reported the pair, with its two
+    // objects: while the manifold names the pair (its first companion id is the pair's index + 1)
+    // the next step reads the pair from here instead of from the objects, shapes and hash table.
+    const btPersistentManifold* manifold = nullptr;
+    const btCollisionObject* manifoldObjects[2] = {nullptr, nullptr};
+    bool manifoldSwapped = false; // the manifold's first object carries shapes[1]
+    float touchDistance = 0.0f;   // the two shapes' contact offsets together
 };
 
 // One pair's report of a step, gathered before the callbacks run.
@@ -123,8 +130,12 @@ public:
     bool ShapesCollide(const Shape& a, const Shape& b);
     const ShapePairDecision* FindDecision(const Shape& a, const Shape& b) const;
     void ForgetShape(const Shape& shape);
+    // Refreshes the touching pairs' contact distance after the shape's contact offset changed.
+    void RefreshTouchDistances(const Shape& shape);
     // Compares the touching shape pairs with the last step's and reports the differences.
     void ReportTouches();
+    // Fetches ahead what the callbacks of the reports after the r-th read.
+    void PrefetchReportedObjects(int r) const;
     // Adds this step's trigger touches (found by overlap tests: triggers make no contacts).
     void FindTriggerTouches(uint32_t step);
     // The pair's touching record, added when new; null for pairs the filter dropped and for pairs

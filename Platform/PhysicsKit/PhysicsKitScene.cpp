@@ -337,6 +337,18 @@ void Scene::getSimulationStatistics(SimulationStatistics& out) const
     }
 }
 
+bool Scene::hasStaticOrDynamicBodies() const
+{
+    const SceneImpl& impl = Impl(*this);
+    for (uint32_t i = 0; i < impl.m_ActorCount; ++i)
+    {
+        const RigidActor& actor = *impl.m_Actors[i];
+        if (actor.getType() == kActorRigidStatic || !static_cast<const RigidDynamic&>(actor).isKinematic())
+            return true;
+    }
+    return false;
+}
+
 uint32_t Scene::addBroadPhaseRegion(const Bounds3& bounds)
 {
     SceneImpl& impl = Impl(*this);
@@ -432,6 +444,16 @@ void SceneImpl::ForgetShape(const Shape& shape)
     }
     for (int i = 0; i < stale.size(); ++i)
         m_Decisions.remove(stale[i]);
+}
+
+void SceneImpl::RefreshTouchDistances(const Shape& shape)
+{
+    for (int i = 0; i < m_Touching.size(); ++i)
+    {
+        TouchingPair& pair = *m_Touching.getAtIndex(i);
+        if (pair.removed == 0 && (pair.shapes[0] == &shape || pair.shapes[1] == &shape))
+            pair.touchDistance = pair.shapes[0]->getContactOffset() + pair.shapes[1]->getContactOffset();
+    }
 }
 
 // ---- the step ----------------------------------------------------------------------------------
@@ -666,6 +688,44 @@ void SceneImpl::FindTriggerTouches(uint32_t step)
     }
 }
 
+// The callbacks read each reported pair's actors and shapes with their user data and the bodies'
+// velocities: those of later reports are fetched ahead, in two stages (the objects first, then
+// what they point at), so that the walk over the reports does not wait on each one in turn.
+// Removed shapes and their actors may be gone and are not read.
+void SceneImpl::PrefetchReportedObjects(int r) const
+{
+    const btAlignedObjectArray<TouchReport>& reports = m_Reports;
+    constexpr int kObjectsAhead = 6;
+    constexpr int kTargetsAhead = 3;
+    if (r + kObjectsAhead < reports.size())
+    {
+        const TouchingPair& pair = reports[r + kObjectsAhead].pair;
+        for (int k = 0; k < 2; ++k)
+        {
+            if ((pair.removed & (k == 0 ? kReportRemovedShape0 : kReportRemovedShape1)) != 0)
+                continue;
+            __builtin_prefetch(&pair.actors[k]->userData);
+            __builtin_prefetch(&pair.shapes[k]->userData);
+        }
+    }
+    if (r + kTargetsAhead < reports.size())
+    {
+        const TouchingPair& pair = reports[r + kTargetsAhead].pair;
+        for (int k = 0; k < 2; ++k)
+        {
+            if ((pair.removed & (k == 0 ? kReportRemovedShape0 : kReportRemovedShape1)) != 0)
+                continue;
+            const RigidActor& actor = *pair.actors[k];
+            if (actor.userData != nullptr)
+                __builtin_prefetch(actor.userData);
+            if (pair.shapes[k]->userData != nullptr)
+                __builtin_prefetch(pair.shapes[k]->userData);
+            if (actor.getType() == kActorRigidDynamic && actor.m_LibraryObject != nullptr)
+                __builtin_prefetch(&static_cast<const btRigidBody*>(actor.m_LibraryObject)->getLinearVelocity());
+        }
+    }
+}
+
 void SceneImpl::ReportTouches()
 {
     if (m_EventCallback == nullptr)
@@ -681,17 +741,60 @@ void SceneImpl::ReportTouches()
     m_ReportPoints.resize(0);
 
     // This step's touching pairs, with their points, from the contact manifolds.
+    const auto addPoint = [this, &reports, step](TouchingPair& known, const btManifoldPoint& point, bool flipped) {
+        if (known.lastSeen != step)
+        {
+            // First point of the pair this step: found or persisting.
+            const bool persisting = !known.isNew;
+            known.isNew = false;
+            known.lastSeen = step;
+            known.reportIndex = reports.size();
+            Report report{known, static_cast<uint16_t>(persisting ? kPairNotifyTouchPersists : kPairNotifyTouchFound), m_ReportPoints.size(), 0};
+            reports.push_back(report);
+        }
+        // The points go with the pair's report while they come in one run (a compound's
+        // pairs may interleave in one manifold: the first run is kept).
+        Report& report = reports[known.reportIndex];
+        if (report.firstPoint + report.pointCount != m_ReportPoints.size())
+            return;
+        ContactPairPoint out;
+        out.position = FromLibrary(point.getPositionWorldOnB());
+        out.separation = point.getDistance();
+        const btVector3 normal = flipped ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
+        out.normal = FromLibrary(normal);
+        out.impulse = FromLibrary(normal * point.getAppliedImpulse());
+        m_ReportPoints.push_back(out);
+        ++report.pointCount;
+    };
     const int manifolds = m_Dispatcher->getNumManifolds();
     for (int m = 0; m < manifolds; ++m)
     {
-        const btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(m);
+        btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(m);
+        const int pointCount = manifold->getNumContacts();
+        if (pointCount == 0)
+            continue;
         const btCollisionObject* object0 = manifold->getBody0();
         const btCollisionObject* object1 = manifold->getBody1();
+        // A manifold that reported its pair last step names the pair's record: the pair is read
+        // from the dense table, not from the objects, their shapes and the hash table.
+        const int cached = manifold->m_companionIdA - 1;
+        if (cached >= 0 && cached < m_Touching.size())
+        {
+            TouchingPair& known = *m_Touching.getAtIndex(cached);
+            if (known.manifold == manifold && known.manifoldObjects[0] == object0 && known.manifoldObjects[1] == object1 && known.removed == 0)
+            {
+                for (int p = 0; p < pointCount; ++p)
+                {
+                    const btManifoldPoint& point = manifold->getContactPoint(p);
+                    if (point.getDistance() <= known.touchDistance)
+                        addPoint(known, point, known.manifoldSwapped);
+                }
+                continue;
+            }
+        }
         RigidActor* actor0 = static_cast<RigidActor*>(object0->getUserPointer());
         RigidActor* actor1 = static_cast<RigidActor*>(object1->getUserPointer());
         if (actor0 == nullptr || actor1 == nullptr)
-            continue;
-        if (manifold->getNumContacts() == 0)
             continue;
         // The points of one manifold mostly name one shape pair: its record is looked up once,
         // and a manifold of two single shapes that asked for no reports is passed over whole.
@@ -706,8 +809,15 @@ void SceneImpl::ReportTouches()
             known = TouchPair(*lastShapes[0], *actor0, *lastShapes[1], *actor1);
             if (known == nullptr)
                 continue;
+            // Remembered for the next step (the table keeps its order until a pair is lost).
+            known->manifold = manifold;
+            known->manifoldObjects[0] = object0;
+            known->manifoldObjects[1] = object1;
+            known->manifoldSwapped = known->shapes[0] != lastShapes[0];
+            known->touchDistance = lastShapes[0]->getContactOffset() + lastShapes[1]->getContactOffset();
+            manifold->m_companionIdA = static_cast<int>(known - m_Touching.getAtIndex(0)) + 1;
         }
-        for (int p = 0; p < manifold->getNumContacts(); ++p)
+        for (int p = 0; p < pointCount; ++p)
         {
             const btManifoldPoint& point = manifold->getContactPoint(p);
             Shape* shape0 = ShapeOfManifoldSide(object0, point.m_index0);
@@ -725,30 +835,7 @@ void SceneImpl::ReportTouches()
             }
             if (known == nullptr)
                 continue;
-            if (known->lastSeen != step)
-            {
-                // First point of the pair this step: found or persisting.
-                const bool persisting = !known->isNew;
-                known->isNew = false;
-                known->lastSeen = step;
-                known->reportIndex = reports.size();
-                Report report{*known, static_cast<uint16_t>(persisting ? kPairNotifyTouchPersists : kPairNotifyTouchFound), m_ReportPoints.size(), 0};
-                reports.push_back(report);
-            }
-            // The points go with the pair's report while they come in one run (a compound's
-            // pairs may interleave in one manifold: the first run is kept).
-            Report& report = reports[known->reportIndex];
-            if (report.firstPoint + report.pointCount != m_ReportPoints.size())
-                continue;
-            const bool flipped = known->shapes[0] != shape0;
-            ContactPairPoint out;
-            out.position = FromLibrary(point.getPositionWorldOnB());
-            out.separation = point.getDistance();
-            const btVector3 normal = flipped ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
-            out.normal = FromLibrary(normal);
-            out.impulse = FromLibrary(normal * point.getAppliedImpulse());
-            m_ReportPoints.push_back(out);
-            ++report.pointCount;
+            addPoint(*known, point, known->shapes[0] != shape0);
         }
     }
     // Trigger touches: found once, not reported while they persist.
@@ -778,6 +865,7 @@ void SceneImpl::ReportTouches()
         m_Touching.remove(lost[i]);
     for (int r = 0; r < reports.size(); ++r)
     {
+        PrefetchReportedObjects(r);
         const Report& report = reports[r];
         const TouchingPair& pair = report.pair;
         if (pair.trigger)

@@ -230,6 +230,22 @@ TEST_F(PhysicsKitWorld, AUnitBoxDroppedOnAStaticBoxRestsAtHeightOneAndSleeps)
     EXPECT_EQ(stats.dynamicBodies, 1u);
 }
 
+TEST_F(PhysicsKitWorld, OnlyStaticOrDynamicBodiesCountAsSomethingToStep)
+{
+    EXPECT_FALSE(scene->hasStaticOrDynamicBodies()) << "an empty scene";
+    RigidDynamic* box = DynamicBox(Vec3(0.0f, 2.0f, 0.0f));
+    EXPECT_TRUE(scene->hasStaticOrDynamicBodies());
+    box->setKinematic(true);
+    EXPECT_FALSE(scene->hasStaticOrDynamicBodies()) << "a kinematic body alone";
+    StaticBox(Vec3(0.0f, 0.0f, 0.0f), Vec3(5.0f, 0.5f, 5.0f));
+    EXPECT_TRUE(scene->hasStaticOrDynamicBodies());
+    SimulationStatistics stats;
+    scene->getSimulationStatistics(stats);
+    EXPECT_EQ(stats.staticBodies, 1u);
+    EXPECT_EQ(stats.kinematicBodies, 1u);
+    EXPECT_EQ(stats.dynamicBodies, 0u);
+}
+
 TEST_F(PhysicsKitWorld, ThreeBoxesStackOnAStaticBox)
 {
     StaticBox(Vec3(0.0f, 0.0f, 0.0f), Vec3(5.0f, 0.5f, 5.0f));
@@ -892,4 +908,60 @@ TEST_F(PhysicsKitReports, TriggersReportFoundAndLostContactsFoundPersistingAndLo
     EXPECT_TRUE(recorder.contacts[0].points.empty());
     Step();
     EXPECT_EQ(recorder.contacts.size(), 1u) << "a lost pair is reported once";
+}
+
+TEST_F(PhysicsKitReports, RestingPairsKeepPersistingWhenAnotherPairIsLost)
+{
+    // Three boxes come to rest on a floor that asks for reports; the step's touches are then read
+    // through the manifolds that reported them before, while the table of touching pairs changes.
+    Shape* floorShape = nullptr;
+    StaticBox(Vec3(0.0f, 0.0f, 0.0f), Vec3(10.0f, 0.5f, 10.0f), kShapeSimulation | kShapeSceneQuery, &floorShape);
+    floorShape->setSimulationFilterData(FilterData(0, 0, 0, 1));
+    Shape* boxShapes[3] = {nullptr, nullptr, nullptr};
+    RigidDynamic* boxes[3] = {nullptr, nullptr, nullptr};
+    for (int i = 0; i < 3; ++i)
+    {
+        boxes[i] = DynamicBox(Vec3(static_cast<float>(i) * 3.0f - 3.0f, 1.01f, 0.0f), &boxShapes[i]);
+        boxes[i]->setSleepThreshold(0.0f); // stays awake, so its manifold is refreshed every step
+    }
+    Step(30);
+    const auto boxOf = [&boxShapes](const RecordingEvents::Contact& contact) {
+        for (int i = 0; i < 3; ++i)
+            if (contact.shapes[0] == boxShapes[i] || contact.shapes[1] == boxShapes[i])
+                return i;
+        return -1;
+    };
+    const auto expectPersisting = [&](const std::vector<int>& resting, const char* when) {
+        std::vector<int> seen;
+        for (const RecordingEvents::Contact& contact : recorder.contacts)
+        {
+            EXPECT_EQ(contact.events, kPairNotifyTouchPersists) << when;
+            EXPECT_FALSE(contact.points.empty()) << when;
+            for (const ContactPairPoint& point : contact.points)
+                EXPECT_NEAR(point.normal.y, contact.shapes[0] == floorShape ? -1.0f : 1.0f, 1e-3f) << when;
+            seen.push_back(boxOf(contact));
+        }
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, resting) << when << ": each resting pair once a step";
+    };
+    recorder.contacts.clear();
+    Step();
+    expectPersisting({0, 1, 2}, "at rest");
+
+    // Losing the first pair moves the last pair into its place in the table.
+    recorder.contacts.clear();
+    actors.erase(std::find(actors.begin(), actors.end(), boxes[0]));
+    boxes[0]->release();
+    Step();
+    ASSERT_EQ(recorder.contacts.size(), 3u);
+    size_t lost = 0;
+    for (const RecordingEvents::Contact& contact : recorder.contacts)
+        lost += contact.events == kPairNotifyTouchLost ? 1 : 0;
+    EXPECT_EQ(lost, 1u);
+    for (int round = 0; round < 3; ++round)
+    {
+        recorder.contacts.clear();
+        Step();
+        expectPersisting({1, 2}, "after a pair was lost");
+    }
 }
