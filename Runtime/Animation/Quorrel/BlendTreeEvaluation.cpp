@@ -346,6 +346,12 @@ void BlendWeightsFreeformCartesian(const Blend2dDataConstant& data, float* outpu
             const __m128 q = _mm_sub_ps(one, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(px, vx), _mm_mul_ps(py, vy)), m));
             // A NaN lane (samples on one point) keeps the band's lane.
             band = _mm_min_ps(q, band);
+            // A negative lane decides the weight: the other neighbours need not be looked at.
+            if (_mm_movemask_ps(_mm_cmplt_ps(band, _mm_setzero_ps())) != 0)
+            {
+                k = count;
+                break;
+            }
         }
         band = _mm_min_ps(band, _mm_shuffle_ps(band, band, _MM_SHUFFLE(1, 0, 3, 2)));
         band = _mm_min_ps(band, _mm_shuffle_ps(band, band, _MM_SHUFFLE(2, 3, 0, 1)));
@@ -444,7 +450,9 @@ void ComputeBlendTreeLeafWeights(const BlendTreeConstant& tree, const BlendTreeP
                 LeafWeight& e = list.entries[emitted];
                 e.weight = nodeWeight;
                 e.clipIndex = node->m_ClipID;
-                e.timeScale = node->m_Duration == 0.0f ? 1.0f : 1.0f / node->m_Duration;
+                // The usual factor 1 (and 0, which means 1) needs no division.
+                const float factor = node->m_Duration;
+                e.timeScale = factor == 0.0f || factor == 1.0f ? 1.0f : 1.0f / factor;
                 e.mirror = node->m_Mirror;
                 e.cycleOffset = node->m_CycleOffset;
                 e.leafIndex = leaves;

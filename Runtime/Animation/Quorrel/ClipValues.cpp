@@ -197,7 +197,7 @@ void UnitQuaternions(const float* curves, const SInt16* q, float4* out, UInt32 c
     constexpr UInt32 kGroups = 8;
     struct Group
     {
-        __m128 x, y, z, w, d;
+        __m128 x, y, z, w, d, keep;
     };
     Group g[kGroups];
     for (UInt32 first = 0; first < count; first += 4 * kGroups)
@@ -216,16 +216,15 @@ void UnitQuaternions(const float* curves, const SInt16* q, float4* out, UInt32 c
             g[k].z = z;
             g[k].w = w;
             g[k].d = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)), _mm_mul_ps(w, w));
+            g[k].keep = _mm_cmpgt_ps(g[k].d, _mm_set1_ps(1e-30f));
         }
         for (UInt32 k = 0; k < groups; ++k)
             g[k].d = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(g[k].d));
         for (UInt32 k = 0; k < groups; ++k)
         {
-            // The lengths again (cheap) for the guard: a zero or NaN quaternion's lanes are
-            // cleared and its w becomes 1.
+            // A zero or NaN quaternion's lanes are cleared and its w becomes 1.
             __m128 x = g[k].x, y = g[k].y, z = g[k].z, w = g[k].w;
-            const __m128 d = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)), _mm_mul_ps(w, w));
-            const __m128 keep = _mm_cmpgt_ps(d, _mm_set1_ps(1e-30f));
+            const __m128 keep = g[k].keep;
             const __m128 inv = g[k].d;
             x = _mm_and_ps(keep, _mm_mul_ps(x, inv));
             y = _mm_and_ps(keep, _mm_mul_ps(y, inv));
