@@ -94,7 +94,24 @@ void Rotation(UInt32 i, const ValueArray& defaults, const float* curves, const C
 bool CurveFlags(const SInt16* map, UInt32 count, bool* written, bool defaultFlag)
 {
     UInt32 unbound = 0;
-    for (UInt32 i = 0; i < count; ++i)
+    UInt32 i = 0;
+#if QUORREL_MATH_SSE2
+    // Sixteen entries at a time: a byte mask of the unbound ones selects the default flag.
+    const __m128i none = _mm_set1_epi16(-1);
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i fallback = _mm_set1_epi8(defaultFlag ? 1 : 0);
+    __m128i any = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(map + i)), none);
+        const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(map + i + 8)), none);
+        const __m128i mask = _mm_packs_epi16(a, b);
+        any = _mm_or_si128(any, mask);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(written + i), _mm_or_si128(_mm_and_si128(mask, fallback), _mm_andnot_si128(mask, one)));
+    }
+    unbound = _mm_movemask_epi8(any) != 0 ? 1u : 0u;
+#endif
+    for (; i < count; ++i)
     {
         const bool bound = map[i] != -1;
         written[i] = bound ? true : defaultFlag;
@@ -189,12 +206,12 @@ void RotationEntry(UInt32 i, const float4* def, const float* curves, const ClipB
 #if QUORREL_MATH_SSE2
 /// Quaternion entries four at a time, lane for lane the bits of UnitQuaternion: the squared
 /// lengths summed in the same order, one exact reciprocal square root each, the zero guard as a
-/// lane mask. count is a multiple of 4. The work goes in three passes over chunks of eight
+/// lane mask. count is a multiple of 4. The work goes in three passes over chunks of four
 /// groups (lengths, then the reciprocal roots, then the products) so that the long square root
 /// and division of one group never hold up the loads and shuffles of the next.
 void UnitQuaternions(const float* curves, const SInt16* q, float4* out, UInt32 count)
 {
-    constexpr UInt32 kGroups = 8;
+    constexpr UInt32 kGroups = 4;
     struct Group
     {
         __m128 x, y, z, w, d, keep;

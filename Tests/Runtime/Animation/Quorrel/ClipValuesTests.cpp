@@ -213,6 +213,52 @@ TEST(ClipValues, QuaternionRunsKeepTheOneByOneBits)
     DestroyValueArrayConstant(constant, allocator);
 }
 
+// Long runs of one kind set their written flags sixteen at a time: unbound entries (one in
+// the first sixteen, one after) take the default and the default flag, the rest their curves.
+TEST(ClipValues, WrittenFlagsOfLongRuns)
+{
+    CountingAllocator allocator;
+    ValueArrayConstant* constant = CreateValueArrayConstant(kFloatType, 40, allocator);
+    for (UInt32 i = 0; i < 40; ++i)
+        constant->m_ValueArray[i] = ValueConstant{100 + i, i < 20 ? UInt32(kPositionType) : UInt32(kFloatType), i < 20 ? i : i - 20};
+    ValueArray* defaults = CreateValueArray(constant, allocator);
+    ValueArray* output = CreateValueArray(constant, allocator);
+    ValueArrayMask* written = CreateValueArrayMask(constant, allocator);
+    std::vector<float> curves(60);
+    for (size_t k = 0; k < curves.size(); ++k)
+        curves[k] = float(k);
+    SInt16 positions[20], floats[20];
+    for (SInt16 i = 0; i < 20; ++i)
+    {
+        positions[i] = SInt16(3 * i);
+        floats[i] = SInt16(59 - i);
+        defaults->m_PositionValues[i] = float3{-1.0f, -2.0f, -3.0f, 0.0f};
+        defaults->m_FloatValues[i] = -7.0f;
+    }
+    positions[3] = positions[17] = -1;
+    floats[5] = floats[16] = -1;
+    ClipBindingTable table;
+    table.positionCurves = positions;
+    table.floatCurves = floats;
+    for (bool defaultFlag : {false, true})
+    {
+        ValuesFromClip(*defaults, curves.data(), table, 4, 0, *output, *written, defaultFlag, nullptr);
+        for (int i = 0; i < 20; ++i)
+        {
+            const bool position = positions[i] != -1, value = floats[i] != -1;
+            EXPECT_EQ(written->m_PositionValues[i], position ? true : defaultFlag) << i;
+            EXPECT_EQ(written->m_FloatValues[i], value ? true : defaultFlag) << i;
+            const float p = position ? float(3 * i) : -1.0f;
+            EXPECT_TRUE(Near4(output->m_PositionValues[i], p, position ? p + 1.0f : -2.0f, position ? p + 2.0f : -3.0f, 0.0f)) << i;
+            EXPECT_EQ(output->m_FloatValues[i], value ? float(59 - i) : -7.0f) << i;
+        }
+    }
+    DestroyValueArrayMask(written, allocator);
+    DestroyValueArray(output, allocator);
+    DestroyValueArray(defaults, allocator);
+    DestroyValueArrayConstant(constant, allocator);
+}
+
 TEST(ClipValues, StartStopAndReferenceValues)
 {
     ValuesFixture f;
