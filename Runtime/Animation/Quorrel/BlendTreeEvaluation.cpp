@@ -46,6 +46,12 @@ void NormalizeWeights(float* w, UInt32 n)
     }
 }
 
+/// Out of line so that the division is not computed ahead of the test that skips it.
+[[gnu::noinline]] float TimeScaleOf(float factor)
+{
+    return 1.0f / factor;
+}
+
 float ClipLength(const RuntimeClipSet* set, UInt32 clipIndex)
 {
     if (set == nullptr || set->clips == nullptr || clipIndex >= set->clipCount || set->clips[clipIndex].clip == nullptr)
@@ -450,9 +456,10 @@ void ComputeBlendTreeLeafWeights(const BlendTreeConstant& tree, const BlendTreeP
                 LeafWeight& e = list.entries[emitted];
                 e.weight = nodeWeight;
                 e.clipIndex = node->m_ClipID;
-                // The usual factor 1 (and 0, which means 1) needs no division.
+                // The usual factor 1 (and 0, which means 1) needs no division; the test is on
+                // stored data, so it predicts well.
                 const float factor = node->m_Duration;
-                e.timeScale = factor == 0.0f || factor == 1.0f ? 1.0f : 1.0f / factor;
+                e.timeScale = factor == 0.0f || factor == 1.0f ? 1.0f : TimeScaleOf(factor);
                 e.mirror = node->m_Mirror;
                 e.cycleOffset = node->m_CycleOffset;
                 e.leafIndex = leaves;
