@@ -397,6 +397,7 @@ TEST(BlendTreeEvaluation, DirectNodesAndDuration)
         {{0.5f, 0.0f}, false, 1.0f, {0.5f, 0}, 2.0f},     // weights sum to 0.5: duration / 0.5
         {{0.0f, 0.0f}, false, 1.0f, {0, 0}, 1.0f},        // nothing weighted
         {{0.0f, 0.5f}, false, 0.0f, {0, 0.5f}, 0.0f},     // a leaf of duration factor 0 adds nothing
+        {{0.0f, 1.0f}, false, 2.0f, {0, 1}, 8.0f},        // factor 2: time scale 0.5, length 4 counts twice
     };
     for (const Case& c : cases)
     {
@@ -410,6 +411,10 @@ TEST(BlendTreeEvaluation, DirectNodesAndDuration)
         if (c.durationB == 0.0f)
         {
             EXPECT_EQ(e.list->entries[0].timeScale, 1.0f);
+        }
+        if (c.durationB == 2.0f)
+        {
+            EXPECT_EQ(e.list->entries[0].timeScale, 0.5f);
         }
         if (c.duration == 1.0f)
         {
