@@ -328,7 +328,7 @@ void BlendWeightsFreeformCartesian(const Blend2dDataConstant& data, float* outpu
         const UInt32 count = lists[i].m_NeighborCount;
         const UInt32* neighbours = lists[i].m_NeighborArray.Get();
         // The smallest band value over the neighbours, then 0 if it went negative: the same
-        // weight as stopping at the first negative one, without a data-dependent branch.
+        // weight as stopping at the first negative one, with no branch per neighbour.
         UInt32 k = 0;
 #if QUORREL_MATH_SSE2
         // Four neighbours at a time while they are other children of this node; the same

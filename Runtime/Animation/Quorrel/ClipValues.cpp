@@ -90,7 +90,7 @@ void Rotation(UInt32 i, const ValueArray& defaults, const float* curves, const C
 }
 
 /// The written flag of every entry of a curve map: 1 with a curve, the default flag without.
-/// True when every entry has its curve. One pass the compiler widens.
+/// True when every entry has its curve.
 bool CurveFlags(const SInt16* map, UInt32 count, bool* written, bool defaultFlag)
 {
     UInt32 unbound = 0;
