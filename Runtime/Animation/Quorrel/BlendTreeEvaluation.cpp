@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Quorrel/QuorrelMath.h"
 #include "Runtime/Animation/Quorrel/ValueArray.h"
 
 namespace quorrel
@@ -43,6 +44,12 @@ void NormalizeWeights(float* w, UInt32 n)
         for (UInt32 i = 0; i < n; ++i)
             w[i] = 1.0f / float(n);
     }
+}
+
+/// Out of line so that the division is not computed ahead of the test that skips it.
+[[gnu::noinline]] float TimeScaleOf(float factor)
+{
+    return 1.0f / factor;
 }
 
 float ClipLength(const RuntimeClipSet* set, UInt32 clipIndex)
@@ -320,24 +327,54 @@ void BlendWeightsFreeformCartesian(const Blend2dDataConstant& data, float* outpu
         const float dx = childPairs[i].x, dy = childPairs[i].y;
         const UInt32 count = lists[i].m_NeighborCount;
         const UInt32* neighbours = lists[i].m_NeighborArray.Get();
-        for (UInt32 k = 0; k < count; ++k)
+        // The smallest band value over the neighbours, then 0 if it went negative: the same
+        // weight as stopping at the first negative one, with no branch per neighbour.
+        UInt32 k = 0;
+#if QUORREL_MATH_SSE2
+        // Four neighbours at a time while they are other children of this node; the same
+        // products and sums per lane as the loop below.
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 px = _mm_set1_ps(dx), py = _mm_set1_ps(dy);
+        __m128 band = one;
+        for (; k + 4 <= count; k += 4)
+        {
+            const UInt32* j = neighbours + k;
+            if (!(j[0] < n && j[1] < n && j[2] < n && j[3] < n && j[0] != i && j[1] != i && j[2] != i && j[3] != i))
+                break;
+            const UInt32 p0 = i + j[0] * n, p1 = i + j[1] * n, p2 = i + j[2] * n, p3 = i + j[3] * n;
+            const __m128 a = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&pairVectors[p0]))),
+                                          reinterpret_cast<const __m64*>(&pairVectors[p1]));
+            const __m128 b = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&pairVectors[p2]))),
+                                          reinterpret_cast<const __m64*>(&pairVectors[p3]));
+            const __m128 vx = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 vy = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 m = _mm_setr_ps(inverse[p0], inverse[p1], inverse[p2], inverse[p3]);
+            const __m128 q = _mm_sub_ps(one, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(px, vx), _mm_mul_ps(py, vy)), m));
+            // A NaN lane (samples on one point) keeps the band's lane.
+            band = _mm_min_ps(q, band);
+            // A negative lane decides the weight: the other neighbours need not be looked at.
+            if (_mm_movemask_ps(_mm_cmplt_ps(band, _mm_setzero_ps())) != 0)
+            {
+                k = count;
+                break;
+            }
+        }
+        band = _mm_min_ps(band, _mm_shuffle_ps(band, band, _MM_SHUFFLE(1, 0, 3, 2)));
+        band = _mm_min_ps(band, _mm_shuffle_ps(band, band, _MM_SHUFFLE(2, 3, 0, 1)));
+        w = _mm_cvtss_f32(band);
+#endif
+        for (; k < count; ++k)
         {
             const UInt32 j = neighbours[k];
             if (j == i || j >= n)
                 continue;
             const UInt32 pair = i + j * n;
             const float q = 1.0f - (dx * pairVectors[pair].x + dy * pairVectors[pair].y) * inverse[pair];
-            // Samples on one point store an infinite inverse magnitude: that pair bounds nothing.
-            if (!(q == q))
-                continue;
-            if (q < 0.0f)
-            {
-                w = 0.0f;
-                break;
-            }
-            w = std::fmin(w, q);
+            // Samples on one point store an infinite inverse magnitude, so q is NaN: the
+            // comparison is false and that pair bounds nothing.
+            w = q < w ? q : w;
         }
-        output[i] = w;
+        output[i] = w > 0.0f ? w : 0.0f;
     }
     NormalizeWeights(output, n);
 }
@@ -388,17 +425,20 @@ void ComputeBlendTreeLeafWeights(const BlendTreeConstant& tree, const BlendTreeP
                                  const RuntimeClipSet* clipSet)
 {
     using namespace BlendTreeEvaluationFile;
-    for (UInt32 i = 0; i < list.capacity; ++i)
-        list.entries[i].clipIndex = kNoClip;
     list.duration = 0.0f;
     const UInt32 nodeCount = tree.m_NodeCount;
     if (nodeCount == 0 || tree.m_NodeArray.IsNull() || scratch.nodeWeights == nullptr)
+    {
+        for (UInt32 i = 0; i < list.capacity; ++i)
+            list.entries[i].clipIndex = kNoClip;
         return;
+    }
     float* nodeWeights = scratch.nodeWeights;
     const OffsetPtr<BlendTreeNodeConstant>* nodes = tree.m_NodeArray.Get();
     nodeWeights[0] = 1.0f;
     UInt32 emitted = 0, leaves = 0;
-    float weightSum = 0.0f;
+    // Summed in locals: the entries written meanwhile could alias the list's own field.
+    float weightSum = 0.0f, totalDuration = 0.0f;
     float* childWeights = scratch.childWeights;
 
     for (UInt32 i = 0; i < nodeCount; ++i)
@@ -409,17 +449,25 @@ void ComputeBlendTreeLeafWeights(const BlendTreeConstant& tree, const BlendTreeP
         const float nodeWeight = nodeWeights[i];
         if (node->m_ClipID != kNoClip)
         {
-            if (nodeWeight > 0.0f && emitted < list.capacity)
+            // Every leaf is written at the next free entry, and only one of positive weight
+            // takes it: no branch on the weights. The entries left over are ended below.
+            if (emitted < list.capacity)
             {
-                LeafWeight& e = list.entries[emitted++];
+                LeafWeight& e = list.entries[emitted];
                 e.weight = nodeWeight;
                 e.clipIndex = node->m_ClipID;
-                e.timeScale = node->m_Duration == 0.0f ? 1.0f : 1.0f / node->m_Duration;
+                // The usual factor 1 (and 0, which means 1) needs no division; the test is on
+                // stored data, so it predicts well.
+                const float factor = node->m_Duration;
+                e.timeScale = factor == 0.0f || factor == 1.0f ? 1.0f : TimeScaleOf(factor);
                 e.mirror = node->m_Mirror;
                 e.cycleOffset = node->m_CycleOffset;
                 e.leafIndex = leaves;
-                list.duration += std::fabs(ClipLength(clipSet, node->m_ClipID) * node->m_Duration) * nodeWeight;
-                weightSum += nodeWeight;
+                const bool weighted = nodeWeight > 0.0f;
+                const float duration = std::fabs(ClipLength(clipSet, node->m_ClipID) * node->m_Duration) * nodeWeight;
+                totalDuration += weighted ? duration : 0.0f;
+                weightSum += weighted ? nodeWeight : 0.0f;
+                emitted += weighted ? 1u : 0u;
             }
             ++leaves;
             continue;
@@ -469,9 +517,13 @@ void ComputeBlendTreeLeafWeights(const BlendTreeConstant& tree, const BlendTreeP
         }
     }
 
+    for (UInt32 i = emitted; i < list.capacity; ++i)
+        list.entries[i].clipIndex = kNoClip;
     if (weightSum == 0.0f)
         list.duration = 1.0f;
     else if (weightSum < 1.0f)
-        list.duration /= weightSum;
+        list.duration = totalDuration / weightSum;
+    else
+        list.duration = totalDuration;
 }
 }

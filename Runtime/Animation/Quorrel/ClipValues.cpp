@@ -16,6 +16,8 @@ float3 Vector3(const float* c)
     return float3{c[0], c[1], c[2], 0.0f};
 }
 
+/// The quaternion times the reciprocal of its length; a zero one (squared length not above
+/// 1e-30) is the identity. The four-wide path below gives the same bits.
 float4 UnitQuaternion(const float* c)
 {
     const float d = c[0] * c[0] + c[1] * c[1] + c[2] * c[2] + c[3] * c[3];
@@ -87,15 +89,87 @@ void Rotation(UInt32 i, const ValueArray& defaults, const float* curves, const C
     written.m_QuaternionValues[i] = true;
 }
 
+/// The written flag of every entry of a curve map: 1 with a curve, the default flag without.
+/// True when every entry has its curve.
+bool CurveFlags(const SInt16* map, UInt32 count, bool* written, bool defaultFlag)
+{
+    UInt32 unbound = 0;
+    UInt32 i = 0;
+#if QUORREL_MATH_SSE2
+    // Sixteen entries at a time: a byte mask of the unbound ones selects the default flag.
+    const __m128i none = _mm_set1_epi16(-1);
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i fallback = _mm_set1_epi8(defaultFlag ? 1 : 0);
+    __m128i any = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(map + i)), none);
+        const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(map + i + 8)), none);
+        const __m128i mask = _mm_packs_epi16(a, b);
+        any = _mm_or_si128(any, mask);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(written + i), _mm_or_si128(_mm_and_si128(mask, fallback), _mm_andnot_si128(mask, one)));
+    }
+    unbound = _mm_movemask_epi8(any) != 0 ? 1u : 0u;
+#endif
+    for (; i < count; ++i)
+    {
+        const bool bound = map[i] != -1;
+        written[i] = bound ? true : defaultFlag;
+        unbound |= bound ? 0u : 1u;
+    }
+    return unbound == 0;
+}
+
+/// (c[0], c[1], c[2], 0).
+void StoreVector3(const float* c, float3& out)
+{
+#if QUORREL_MATH_SSE2
+    // (x, y) and z in two loads, one 16-byte store.
+    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(c)));
+    _mm_storeu_ps(&out.x, _mm_movelh_ps(xy, _mm_load_ss(c + 2)));
+#else
+    out = float3{c[0], c[1], c[2], 0.0f};
+#endif
+}
+
 /// Positions or scales: one pass over raw arrays (the block's pointers do not move during it).
 void Vectors(const float* curves, const SInt16* map, UInt32 count, float3* out, bool* written, const float3* def, bool defaultFlag, const bool* maskFlags,
              UInt32 maskCount)
 {
+    if (map == nullptr)
+    {
+        for (UInt32 i = 0; i < count; ++i)
+            if (maskFlags == nullptr || i >= maskCount || maskFlags[i])
+            {
+                out[i] = def[i];
+                written[i] = defaultFlag;
+            }
+        return;
+    }
+    if (maskFlags == nullptr)
+    {
+        // Unmasked: the flags first, then the values, without a test when every entry is bound.
+        if (CurveFlags(map, count, written, defaultFlag))
+        {
+            for (UInt32 i = 0; i < count; ++i)
+                StoreVector3(curves + map[i], out[i]);
+            return;
+        }
+        for (UInt32 i = 0; i < count; ++i)
+        {
+            const SInt32 k = map[i];
+            if (k == -1)
+                out[i] = def[i];
+            else
+                StoreVector3(curves + k, out[i]);
+        }
+        return;
+    }
     for (UInt32 i = 0; i < count; ++i)
     {
-        if (maskFlags != nullptr && i < maskCount && !maskFlags[i])
+        if (i < maskCount && !maskFlags[i])
             continue;
-        const SInt32 k = map != nullptr ? map[i] : -1;
+        const SInt32 k = map[i];
         if (k == -1)
         {
             out[i] = def[i];
@@ -108,49 +182,143 @@ void Vectors(const float* curves, const SInt16* map, UInt32 count, float3* out, 
     }
 }
 
+/// One rotation entry: a quaternion curve, else Euler curves, else the default.
+void RotationEntry(UInt32 i, const float4* def, const float* curves, const ClipBindingTable& binding, float4* out, bool* written, bool defaultFlag)
+{
+    const SInt32 q = binding.quaternionCurves != nullptr ? binding.quaternionCurves[i] : -1;
+    if (q != -1)
+    {
+        out[i] = UnitQuaternion(curves + q);
+        written[i] = true;
+        return;
+    }
+    const SInt32 e = binding.eulerCurves != nullptr ? binding.eulerCurves[i] : -1;
+    if (e == -1)
+    {
+        out[i] = def[i];
+        written[i] = defaultFlag;
+        return;
+    }
+    out[i] = EulerCurves(curves + e, binding.rotationOrders != nullptr ? binding.rotationOrders[i] : 0);
+    written[i] = true;
+}
+
+#if QUORREL_MATH_SSE2
+/// Quaternion entries four at a time, lane for lane the bits of UnitQuaternion: the squared
+/// lengths summed in the same order, one exact reciprocal square root each, the zero guard as a
+/// lane mask. count is a multiple of 4. The work goes in three passes over chunks of four
+/// groups (lengths, then the reciprocal roots, then the products) so that the long square root
+/// and division of one group never hold up the loads and shuffles of the next.
+void UnitQuaternions(const float* curves, const SInt16* q, float4* out, UInt32 count)
+{
+    constexpr UInt32 kGroups = 4;
+    struct Group
+    {
+        __m128 x, y, z, w, d, keep;
+    };
+    Group g[kGroups];
+    for (UInt32 first = 0; first < count; first += 4 * kGroups)
+    {
+        const UInt32 groups = (count - first) / 4 < kGroups ? (count - first) / 4 : kGroups;
+        for (UInt32 k = 0; k < groups; ++k)
+        {
+            const SInt16* m = q + first + 4 * k;
+            __m128 x = _mm_loadu_ps(curves + m[0]);
+            __m128 y = _mm_loadu_ps(curves + m[1]);
+            __m128 z = _mm_loadu_ps(curves + m[2]);
+            __m128 w = _mm_loadu_ps(curves + m[3]);
+            _MM_TRANSPOSE4_PS(x, y, z, w);
+            g[k].x = x;
+            g[k].y = y;
+            g[k].z = z;
+            g[k].w = w;
+            g[k].d = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)), _mm_mul_ps(w, w));
+            g[k].keep = _mm_cmpgt_ps(g[k].d, _mm_set1_ps(1e-30f));
+        }
+        for (UInt32 k = 0; k < groups; ++k)
+            g[k].d = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(g[k].d));
+        for (UInt32 k = 0; k < groups; ++k)
+        {
+            // A zero or NaN quaternion's lanes are cleared and its w becomes 1.
+            __m128 x = g[k].x, y = g[k].y, z = g[k].z, w = g[k].w;
+            const __m128 keep = g[k].keep;
+            const __m128 inv = g[k].d;
+            x = _mm_and_ps(keep, _mm_mul_ps(x, inv));
+            y = _mm_and_ps(keep, _mm_mul_ps(y, inv));
+            z = _mm_and_ps(keep, _mm_mul_ps(z, inv));
+            w = _mm_or_ps(_mm_and_ps(keep, _mm_mul_ps(w, inv)), _mm_andnot_ps(keep, _mm_set1_ps(1.0f)));
+            _MM_TRANSPOSE4_PS(x, y, z, w);
+            float4* o = out + first + 4 * k;
+            _mm_storeu_ps(&o[0].x, x);
+            _mm_storeu_ps(&o[1].x, y);
+            _mm_storeu_ps(&o[2].x, z);
+            _mm_storeu_ps(&o[3].x, w);
+        }
+    }
+}
+#endif
+
 void Rotations(const ValueArray& defaults, const float* curves, const ClipBindingTable& binding, UInt32 count, float4* out, bool* written,
                bool defaultFlag, const bool* maskFlags, UInt32 maskCount)
 {
     const SInt16* quaternions = binding.quaternionCurves;
-    const SInt16* eulers = binding.eulerCurves;
     const float4* def = defaults.m_QuaternionValues.Get();
-    for (UInt32 i = 0; i < count; ++i)
-    {
-        if (maskFlags != nullptr && i < maskCount && !maskFlags[i])
-            continue;
-        const SInt32 q = quaternions != nullptr ? quaternions[i] : -1;
-        if (q != -1)
-        {
+    UInt32 i = 0;
 #if QUORREL_MATH_SSE2
-            // The quaternion over its exact length; a zero one (below 1e-30 squared) is the identity.
-            const __m128 v = _mm_loadu_ps(curves + q);
-            const __m128 m = _mm_mul_ps(v, v);
-            const __m128 s = _mm_add_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
-            const __m128 d = _mm_add_ps(s, _mm_shuffle_ps(s, s, _MM_SHUFFLE(1, 0, 3, 2)));
-            const __m128 n = _mm_div_ps(v, _mm_sqrt_ps(d));
-            const __m128 keep = _mm_cmpgt_ps(d, _mm_set1_ps(1e-30f));
-            _mm_storeu_ps(&out[i].x, _mm_or_ps(_mm_and_ps(keep, n), _mm_andnot_ps(keep, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f))));
-#else
-            out[i] = UnitQuaternion(curves + q);
-#endif
-            written[i] = true;
-            continue;
-        }
-        const SInt32 e = eulers != nullptr ? eulers[i] : -1;
-        if (e == -1)
-        {
-            out[i] = def[i];
-            written[i] = defaultFlag;
-            continue;
-        }
-        out[i] = EulerCurves(curves + e, binding.rotationOrders != nullptr ? binding.rotationOrders[i] : 0);
-        written[i] = true;
+    // Every entry bound to a quaternion and none masked out: four at a time without tests.
+    if (quaternions != nullptr && maskFlags == nullptr && CurveFlags(quaternions, count, written, defaultFlag))
+    {
+        i = count / 4 * 4;
+        UnitQuaternions(curves, quaternions, out, i);
+        for (; i < count; ++i)
+            out[i] = UnitQuaternion(curves + quaternions[i]);
+        return;
     }
+    // Runs of four quaternion-bound entries (none masked out) go four-wide; the rest one by one.
+    if (quaternions != nullptr)
+        for (; i + 4 <= count; i += 4)
+        {
+            const SInt16* q = quaternions + i;
+            const bool bound = q[0] != -1 && q[1] != -1 && q[2] != -1 && q[3] != -1;
+            bool unmasked = true;
+            if (maskFlags != nullptr)
+                for (UInt32 j = i; j < i + 4; ++j)
+                    unmasked = unmasked && (j >= maskCount || maskFlags[j]);
+            if (bound && unmasked)
+            {
+                UnitQuaternions(curves, q, out + i, 4);
+                std::memset(written + i, 1, 4);
+                continue;
+            }
+            for (UInt32 j = i; j < i + 4; ++j)
+                if (maskFlags == nullptr || j >= maskCount || maskFlags[j])
+                    RotationEntry(j, def, curves, binding, out, written, defaultFlag);
+        }
+#endif
+    for (; i < count; ++i)
+        if (maskFlags == nullptr || i >= maskCount || maskFlags[i])
+            RotationEntry(i, def, curves, binding, out, written, defaultFlag);
 }
 
 void Floats(const float* curves, const SInt16* map, UInt32 count, float* out, bool* written, const float* def, bool defaultFlag, const bool* maskFlags,
             UInt32 maskCount)
 {
+    if (map != nullptr && maskFlags == nullptr)
+    {
+        // Unmasked: the flags first, then the bits of the values.
+        if (CurveFlags(map, count, written, defaultFlag))
+        {
+            for (UInt32 i = 0; i < count; ++i)
+                std::memcpy(&out[i], curves + map[i], sizeof(float));
+            return;
+        }
+        for (UInt32 i = 0; i < count; ++i)
+        {
+            const SInt32 k = map[i];
+            std::memcpy(&out[i], k == -1 ? &def[i] : curves + k, sizeof(float));
+        }
+        return;
+    }
     for (UInt32 i = 0; i < count; ++i)
     {
         if (maskFlags != nullptr && i < maskCount && !maskFlags[i])

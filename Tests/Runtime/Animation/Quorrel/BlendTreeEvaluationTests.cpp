@@ -297,6 +297,76 @@ TEST(BlendTreeEvaluation, FreeformDirectionalAndCartesian)
     }
 }
 
+// The band weights follow the one-neighbour-at-a-time rule (stop at the first negative band
+// value, skip a pair whose samples coincide, skip a stray or self neighbour) however the
+// neighbours are grouped: a 3 x 3 grid with full lists, lists with a stray or self entry
+// among the others, and a grid with two coincident samples.
+TEST(BlendTreeEvaluation, CartesianBandsMatchTheOneByOneRule)
+{
+    std::vector<float2> grid;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            grid.push_back(float2{float(x), float(y)});
+    std::vector<float2> coincident = grid;
+    coincident[5] = coincident[4];
+    struct Case
+    {
+        const char* what;
+        const std::vector<float2>* positions;
+        UInt32 child, slot, neighbour; ///< neighbour list entry replaced (child 9 for none)
+    };
+    const Case cases[] = {
+        {"full lists", &grid, 9, 0, 0},
+        {"a stray neighbour", &grid, 4, 1, 77},
+        {"the child itself", &grid, 0, 6, 0},
+        {"coincident samples", &coincident, 9, 0, 0},
+    };
+    const float2 inputs[] = {{0.0f, 0.0f}, {0.3f, -0.7f}, {-1.0f, 1.0f}, {0.5f, 0.5f}, {2.5f, -3.0f}, {-0.01f, 0.99f}, {1.0f, 0.0f}, {-0.6f, -0.2f}};
+    for (const Case& c : cases)
+    {
+        TreeBuilder b;
+        const Blend2dDataConstant& data = b.Data2D(*c.positions, false);
+        const UInt32 n = data.m_ChildPositionCount;
+        if (c.child < n)
+            b.uints[b.uints.size() - n + c.child][c.slot] = c.neighbour;
+        for (const float2& p : inputs)
+        {
+            std::vector<float> w(n, -1.0f), expected(n, 0.0f);
+            std::vector<float2> pairs(n);
+            std::vector<SInt32> nearest(n, 0);
+            BlendWeightsFreeformCartesian(data, w.data(), nearest.data(), pairs.data(), p.x, p.y);
+            float sum = 0.0f;
+            for (UInt32 i = 0; i < n; ++i)
+            {
+                const float dx = p.x - data.m_ChildPositionArray[i].x, dy = p.y - data.m_ChildPositionArray[i].y;
+                float wi = 1.0f;
+                const MotionNeighborList& list = data.m_ChildNeighborListArray[i];
+                for (UInt32 k = 0; k < list.m_NeighborCount; ++k)
+                {
+                    const UInt32 j = list.m_NeighborArray[k];
+                    if (j == i || j >= n)
+                        continue;
+                    const float2 v = data.m_ChildPairVectorArray[i + j * n];
+                    const float q = 1.0f - (dx * v.x + dy * v.y) * data.m_ChildPairAvgMagInvArray[i + j * n];
+                    if (std::isnan(q))
+                        continue;
+                    if (q < 0.0f)
+                    {
+                        wi = 0.0f;
+                        break;
+                    }
+                    wi = std::fmin(wi, q);
+                }
+                expected[i] = wi;
+                sum += wi;
+            }
+            ASSERT_GT(sum, 0.0f) << c.what;
+            for (UInt32 i = 0; i < n; ++i)
+                EXPECT_FLOAT_EQ(w[i], expected[i] * (1.0f / sum)) << c.what << " at (" << p.x << ", " << p.y << ") child " << i;
+        }
+    }
+}
+
 TEST(BlendTreeEvaluation, DirectNodesAndDuration)
 {
     AnimationClip clipA(kMemAnimation), clipB(kMemAnimation);
@@ -327,6 +397,7 @@ TEST(BlendTreeEvaluation, DirectNodesAndDuration)
         {{0.5f, 0.0f}, false, 1.0f, {0.5f, 0}, 2.0f},     // weights sum to 0.5: duration / 0.5
         {{0.0f, 0.0f}, false, 1.0f, {0, 0}, 1.0f},        // nothing weighted
         {{0.0f, 0.5f}, false, 0.0f, {0, 0.5f}, 0.0f},     // a leaf of duration factor 0 adds nothing
+        {{0.0f, 1.0f}, false, 2.0f, {0, 1}, 8.0f},        // factor 2: time scale 0.5, length 4 counts twice
     };
     for (const Case& c : cases)
     {
@@ -340,6 +411,10 @@ TEST(BlendTreeEvaluation, DirectNodesAndDuration)
         if (c.durationB == 0.0f)
         {
             EXPECT_EQ(e.list->entries[0].timeScale, 1.0f);
+        }
+        if (c.durationB == 2.0f)
+        {
+            EXPECT_EQ(e.list->entries[0].timeScale, 0.5f);
         }
         if (c.duration == 1.0f)
         {

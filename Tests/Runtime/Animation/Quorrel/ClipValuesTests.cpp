@@ -142,6 +142,123 @@ TEST(ClipValues, ClearMaskFlagsKeepEntriesButIntegersAreFilled)
     EXPECT_TRUE(Near4(f.output->m_PositionValues[0], 1.0f, 2.0f, 3.0f, 0.0f));
 }
 
+// Nine quaternion entries go four at a time where they can: every result has the bits of the
+// quaternion times the reciprocal of its length (zero, tiny and NaN quaternions the identity),
+// whether all are bound, one group holds an Euler entry, or one group has a clear mask flag.
+TEST(ClipValues, QuaternionRunsKeepTheOneByOneBits)
+{
+    CountingAllocator allocator;
+    ValueArrayConstant* constant = MakeConstant({kQuaternionType, kQuaternionType, kQuaternionType, kQuaternionType, kQuaternionType, kQuaternionType,
+                                                 kQuaternionType, kQuaternionType, kQuaternionType},
+                                                allocator);
+    ValueArray* defaults = CreateValueArray(constant, allocator);
+    ValueArray* output = CreateValueArray(constant, allocator);
+    ValueArrayMask* written = CreateValueArrayMask(constant, allocator);
+    ValueArrayMask* mask = CreateValueArrayMask(constant, allocator);
+    const float c[9][4] = {{0.1f, 0.2f, 0.3f, 0.9f}, {0, 0, 0, 0}, {1e-16f, 0, 0, 1e-16f}, {3, -4, 12, 0}, {NAN, 0, 0, 1},
+                           {-0.5f, 0.5f, -0.5f, 0.5f}, {7e18f, 1, 2, 3}, {1, 1, 1, 1}, {0.0001f, -0.3f, 0.7f, -0.2f}};
+    std::vector<float> curves(4 * 9);
+    for (int i = 0; i < 9; ++i)
+        for (int k = 0; k < 4; ++k)
+            curves[4 * i + k] = c[i][k];
+    SInt16 quaternions[9], eulers[9], orders[9] = {};
+    for (SInt16 i = 0; i < 9; ++i)
+    {
+        quaternions[i] = SInt16(4 * i);
+        eulers[i] = -1;
+    }
+    ClipBindingTable table;
+    table.quaternionCurves = quaternions;
+    table.eulerCurves = eulers;
+    table.rotationOrders = orders;
+    auto expect = [&](int i) {
+        const float* q = c[i];
+        const float d = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+        float4 e{0.0f, 0.0f, 0.0f, 1.0f};
+        if (d > 1e-30f)
+        {
+            const float inv = 1.0f / std::sqrt(d);
+            e = float4{q[0] * inv, q[1] * inv, q[2] * inv, q[3] * inv};
+        }
+        const float4& o = output->m_QuaternionValues[i];
+        const float got[4] = {o.x, o.y, o.z, o.w}, want[4] = {e.x, e.y, e.z, e.w};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(quorrel_kernel_test::FloatBits(got[k]), quorrel_kernel_test::FloatBits(want[k])) << "entry " << i << " lane " << k;
+        EXPECT_TRUE(written->m_QuaternionValues[i]) << i;
+    };
+
+    ValuesFromClip(*defaults, curves.data(), table, 4, 0, *output, *written, false, nullptr);
+    for (int i = 0; i < 9; ++i)
+        expect(i);
+
+    // Entry 2 from Euler curves (0, 0, 0), entry 5 masked out: the rest keep their bits.
+    quaternions[2] = -1;
+    eulers[2] = 4;
+    curves[4] = curves[5] = curves[6] = 0.0f;
+    SetValueMask(*mask, true);
+    mask->m_QuaternionValues[5] = false;
+    output->m_QuaternionValues[5] = float4{9.0f, 9.0f, 9.0f, 9.0f};
+    written->m_QuaternionValues[5] = false;
+    ValuesFromClip(*defaults, curves.data(), table, 4, 0, *output, *written, false, mask);
+    for (int i : {0, 3, 4, 6, 7, 8})
+        expect(i);
+    EXPECT_TRUE(Near4(output->m_QuaternionValues[2], 0.0f, 0.0f, 0.0f, 1.0f, 1e-6f));
+    EXPECT_TRUE(Near4(output->m_QuaternionValues[5], 9.0f, 9.0f, 9.0f, 9.0f));
+    EXPECT_FALSE(written->m_QuaternionValues[5]);
+
+    DestroyValueArrayMask(mask, allocator);
+    DestroyValueArrayMask(written, allocator);
+    DestroyValueArray(output, allocator);
+    DestroyValueArray(defaults, allocator);
+    DestroyValueArrayConstant(constant, allocator);
+}
+
+// Long runs of one kind set their written flags sixteen at a time: unbound entries (one in
+// the first sixteen, one after) take the default and the default flag, the rest their curves.
+TEST(ClipValues, WrittenFlagsOfLongRuns)
+{
+    CountingAllocator allocator;
+    ValueArrayConstant* constant = CreateValueArrayConstant(kFloatType, 40, allocator);
+    for (UInt32 i = 0; i < 40; ++i)
+        constant->m_ValueArray[i] = ValueConstant{100 + i, i < 20 ? UInt32(kPositionType) : UInt32(kFloatType), i < 20 ? i : i - 20};
+    ValueArray* defaults = CreateValueArray(constant, allocator);
+    ValueArray* output = CreateValueArray(constant, allocator);
+    ValueArrayMask* written = CreateValueArrayMask(constant, allocator);
+    std::vector<float> curves(60);
+    for (size_t k = 0; k < curves.size(); ++k)
+        curves[k] = float(k);
+    SInt16 positions[20], floats[20];
+    for (SInt16 i = 0; i < 20; ++i)
+    {
+        positions[i] = SInt16(3 * i);
+        floats[i] = SInt16(59 - i);
+        defaults->m_PositionValues[i] = float3{-1.0f, -2.0f, -3.0f, 0.0f};
+        defaults->m_FloatValues[i] = -7.0f;
+    }
+    positions[3] = positions[17] = -1;
+    floats[5] = floats[16] = -1;
+    ClipBindingTable table;
+    table.positionCurves = positions;
+    table.floatCurves = floats;
+    for (bool defaultFlag : {false, true})
+    {
+        ValuesFromClip(*defaults, curves.data(), table, 4, 0, *output, *written, defaultFlag, nullptr);
+        for (int i = 0; i < 20; ++i)
+        {
+            const bool position = positions[i] != -1, value = floats[i] != -1;
+            EXPECT_EQ(written->m_PositionValues[i], position ? true : defaultFlag) << i;
+            EXPECT_EQ(written->m_FloatValues[i], value ? true : defaultFlag) << i;
+            const float p = position ? float(3 * i) : -1.0f;
+            EXPECT_TRUE(Near4(output->m_PositionValues[i], p, position ? p + 1.0f : -2.0f, position ? p + 2.0f : -3.0f, 0.0f)) << i;
+            EXPECT_EQ(output->m_FloatValues[i], value ? float(59 - i) : -7.0f) << i;
+        }
+    }
+    DestroyValueArrayMask(written, allocator);
+    DestroyValueArray(output, allocator);
+    DestroyValueArray(defaults, allocator);
+    DestroyValueArrayConstant(constant, allocator);
+}
+
 TEST(ClipValues, StartStopAndReferenceValues)
 {
     ValuesFixture f;
