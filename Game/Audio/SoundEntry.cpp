@@ -6,7 +6,7 @@
 
 namespace Brelloq
 {
-mr::Ref<OndrelEngine::AudioClip> SoundEntry::get_Clip()
+mr::Ref<OndrelEngine::AudioClip> SoundEntry::LoadClip()
 {
     if (OndrelEngine::Object::op_Implicit(clip))
         return clip;

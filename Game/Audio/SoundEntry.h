@@ -28,8 +28,15 @@ public:
         volume = 1.0f;
         Base::ctor();
     }
-    // The clip, loaded from resourcePath when none is held yet; null when that loads no clip.
-    mr::Ref<OndrelEngine::AudioClip> get_Clip();
+    // The clip, loaded from resourcePath when none is held yet (or the one held was destroyed);
+    // null when that loads no clip.
+    mr::Ref<OndrelEngine::AudioClip> get_Clip()
+    {
+        if (clip.ObjectStart() != nullptr && clip->IsAlive())
+            return clip;
+        return LoadClip();
+    }
+    mr::Ref<OndrelEngine::AudioClip> LoadClip();
     // The volume, never below 0.
     float get_Volume();
 };

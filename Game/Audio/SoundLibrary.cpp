@@ -6,9 +6,8 @@
 
 namespace Brelloq
 {
-mr::Ref<SoundEntry> SoundLibrary::GetEntry(int32_t cue)
+mr::Ref<SoundEntry> SoundLibrary::FindEntry(int32_t cue)
 {
-    // The loaded asset without the class look-up of every call (cues are asked for often).
     mr::Ref<SoundLibrary> library = StaticsStorage().instance;
     if (!library)
         library = SingletonInstance();

@@ -43,8 +43,18 @@ public:
         Base::ctor();
     }
 
-    // cues[n]; a number outside the cues (or no library) logs and gives a new silent entry.
-    static mr::Ref<SoundEntry> GetEntry(int32_t cue);
+    // cues[n]; a number outside the cues (or no library) logs and gives a new silent entry. The
+    // loaded asset's entry is read in place (cues are asked for many times a frame).
+    static mr::Ref<SoundEntry> GetEntry(int32_t cue)
+    {
+        SoundLibrary* library = StaticsStorage().instance.get();
+        if (library != nullptr && library->cues && static_cast<uint32_t>(cue) < static_cast<uint32_t>(library->cues->get_Count()))
+            if (mr::Ref<SoundEntry> entry = library->cues->get_Item(cue))
+                return entry;
+        return FindEntry(cue);
+    }
+    // GetEntry without the loaded asset's quick path: the asset looked up when none is loaded yet.
+    static mr::Ref<SoundEntry> FindEntry(int32_t cue);
     static float GetVolume(int32_t cue) { return GetEntry(cue)->get_Volume(); }
     static mr::Ref<OndrelEngine::AudioClip> GetClip(int32_t cue) { return GetEntry(cue)->get_Clip(); }
     // The first cue whose clip is the clip, or null.

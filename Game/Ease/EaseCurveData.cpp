@@ -173,7 +173,21 @@ EaseCurveSamples* EaseCurveData::SampleType(EaseType type)
 {
     const int32_t value = static_cast<int32_t>(type);
     mr::Ref<EaseCurveEntry> entry;
-    if (!table || !table->TryGetValue(value, entry) || !entry->curve)
+    if (!table)
+        return nullptr;
+    if (!table->TryGetValue(value, entry))
+    {
+        if (absentTable.ObjectStart() != table.ObjectStart() || absentCount != table->get_Count())
+        {
+            absentTable = table;
+            absentCount = table->get_Count();
+            absentTypes = 0;
+        }
+        if (value >= 0 && value < 31)
+            absentTypes |= 1 << value;
+        return nullptr;
+    }
+    if (!entry->curve)
         return nullptr;
     mr::Ref<EaseCurveSamples> sampled = EaseCurveSamples::Sample(entry);
     if (!samples)
@@ -307,6 +321,9 @@ MR_DESCRIBE(Brelloq::EaseCurveData, c)
     MR_FIELD(c, table, mr::Private);
     MR_FIELD(c, reportedMissingAsset, mr::Private);
     MR_FIELD(c, samples, mr::Private);
+    MR_FIELD(c, absentTable, mr::Private);
+    MR_FIELD(c, absentCount, mr::Private);
+    MR_FIELD(c, absentTypes, mr::Private);
     MR_STATIC_FIELD(c, inverseTables, mr::Private);
     MR_STATIC_FIELD(c, instance, mr::Private);
     MR_CTOR_SIG(c, ctor, void());

@@ -118,6 +118,11 @@ public:
     bool reportedMissingAsset;
     // The sampled curves by type, each made on its first use.
     mr::Array<mr::Ref<EaseCurveSamples>> samples;
+    // The types that absentTable had no entry for while it held absentCount entries, as bits: a
+    // type without a curve eases every frame, and would be looked for in the table each time.
+    mr::Ref<EntryTable> absentTable;
+    int32_t absentCount;
+    int32_t absentTypes;
 
     // Loads the set and builds the table.
     void ctor();
@@ -143,6 +148,9 @@ public:
             if (found != nullptr && found->entry->curve.get() == found->curve.get())
                 return found;
         }
+        if (value < 31u && table && absentTable.ObjectStart() == table.ObjectStart() && absentCount == table->get_Count() &&
+            ((static_cast<uint32_t>(absentTypes) >> value) & 1u) != 0)
+            return nullptr;
         return SampleType(type);
     }
     EaseCurveSamples* SampleType(EaseType type);

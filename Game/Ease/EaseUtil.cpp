@@ -33,15 +33,38 @@ void EaseUtil::Initialise()
     S().initialised = true;
 }
 
-void EaseUtil::WarnMissingCurve(EaseType type)
+void EaseUtil::RememberReported(int32_t value)
+{
+    Statics& statics = S();
+    if (statics.reportedListed.ObjectStart() != statics.reportedTypes.ObjectStart())
+    {
+        // The bits of another list (or of none): start again from this one's types.
+        statics.reportedListed = statics.reportedTypes;
+        statics.reportedBits = 0;
+        for (int32_t i = 0; i < statics.reportedTypes->get_Count(); ++i)
+        {
+            const int32_t listed = statics.reportedTypes->get_Item(i);
+            if (listed >= 0 && listed < 31)
+                statics.reportedBits |= 1 << listed;
+        }
+    }
+    if (value >= 0 && value < 31)
+        statics.reportedBits |= 1 << value;
+}
+
+void EaseUtil::ReportMissingCurve(EaseType type)
 {
     Statics& statics = S();
     if (!statics.reportedTypes)
         statics.reportedTypes = mr::New<System::Collections::Generic::List<int32_t>>();
     const int32_t value = static_cast<int32_t>(type);
     if (statics.reportedTypes->Contains(value))
+    {
+        RememberReported(value);
         return;
+    }
     statics.reportedTypes->Add(value);
+    RememberReported(value);
     const char* name = EaseTypeName(type);
     OndrelEngine::Debug::LogWarning(mr::Ref<mr::Object>(mr::String::FromUtf8(("EaseUtil: no curve for the ease type " +
         (name != nullptr ? std::string(name) : std::to_string(value)) + ", the straight line is used").c_str())));
@@ -314,6 +337,8 @@ MR_DESCRIBE(Brelloq::EaseUtil, c)
     c.Class()->m_TypeAttributes |= mr::kTypeAbstract; // a static class
     MR_STATIC_FIELD(c, initialised, mr::Private);
     MR_STATIC_FIELD(c, reportedTypes, mr::Private);
+    MR_STATIC_FIELD(c, reportedListed, mr::Private);
+    MR_STATIC_FIELD(c, reportedBits, mr::Private);
     MR_STATIC_METHOD(c, EnsureInitialised, mr::Public);
     MR_STATIC_METHOD(c, Evaluate, mr::Public);
     MR_STATIC_METHOD(c, EvaluatePingPong, mr::Public);

@@ -29,6 +29,10 @@ public:
         bool initialised;
         // The types without a curve already reported (each warns once).
         mr::Ref<System::Collections::Generic::List<int32_t>> reportedTypes;
+        // The same types as bits, valid while reportedListed is reportedTypes (a type without a
+        // curve eases every frame, and its warning is looked for each time).
+        mr::Ref<System::Collections::Generic::List<int32_t>> reportedListed;
+        int32_t reportedBits;
     };
     MR_STATICS(Statics)
 public:
@@ -74,10 +78,21 @@ public:
     // True when the type has a curve; otherwise warns once for the type.
     static bool HasCurve(EaseType type);
     // The warning for a type without a curve, once per type.
-    static void WarnMissingCurve(EaseType type);
+    static void WarnMissingCurve(EaseType type)
+    {
+        const Statics& statics = StaticsStorage();
+        const uint32_t value = static_cast<uint32_t>(type);
+        if (value < 31u && statics.reportedTypes && statics.reportedListed.ObjectStart() == statics.reportedTypes.ObjectStart() &&
+            ((static_cast<uint32_t>(statics.reportedBits) >> value) & 1u) != 0)
+            return;
+        ReportMissingCurve(type);
+    }
 
 private:
     static void Initialise();
+    static void ReportMissingCurve(EaseType type);
+    // Notes the type as reported in the bits of the current list.
+    static void RememberReported(int32_t value);
 };
 
 // The progress sequence: its own enumerator the first time it is asked, a fresh copy later.

@@ -170,18 +170,29 @@ public:
     void Apply(float position, float unused)
     {
         (void)unused;
+        TValue value;
+        if (ValueAt(position, value))
+            WriteTarget(value);
+    }
+    // The value for the position (the curve's value there, between from and to); false, with the
+    // error, when the class has no interpolation.
+    bool ValueAt(float position, TValue& value)
+    {
         // The statics need no class initialisation (no static constructor).
         const Interpolator interpolate = StaticsStorage().interpolator;
         if (!interpolate)
         {
             ValueTweenDetail::LogNoInterpolator(mr::Ref<GameBehaviourBase>(this));
-            return;
+            return false;
         }
+        // Both objects asked for before either is read, so that their reads overlap.
+        CurveRunner* const curveRunner = runner.get();
         const EaseType kind = CurrentEasing();
         // The runner's evaluation; its curve is the tween's own easing unless it was given another.
-        const float curveValue =
-            runner && runner->curve != CurveRunner::kOwnerCurve ? runner->Evaluate(position) : EaseUtil::Evaluate(kind, 0.0f, 1.0f, position);
-        WriteTarget(interpolate(kind, from, to, curveValue));
+        const float curveValue = curveRunner != nullptr && curveRunner->curve != CurveRunner::kOwnerCurve ? curveRunner->Evaluate(position)
+                                                                                                          : EaseUtil::Evaluate(kind, 0.0f, 1.0f, position);
+        value = interpolate(kind, from, to, curveValue);
+        return true;
     }
     // Writes a value into the target (none: nothing). A tween whose own accessor writes a member
     // it can reach directly may write that member itself while the accessor is the target.
@@ -222,9 +233,11 @@ public:
             from = target->get_Value();
         to = value;
     }
-    EaseType CurrentEasing() override
+    // Final, so that a tween's frame reads its easing without a call.
+    EaseType CurrentEasing() final
     {
-        if (easingOverride && easingOverride->enabled)
+        const TweenEasingOverride* const alternative = easingOverride.get();
+        if (alternative != nullptr && alternative->enabled)
             return get_State() ? easingOverride->alternateEasing : easingOverride->primaryEasing;
         return easing;
     }

@@ -41,6 +41,14 @@ void LocalPositionTween::WriteTarget(Vector3 value)
         Base::WriteTarget(value);
 }
 
+void LocalPositionTween::SetProgress(float value)
+{
+    progress = value;
+    Vector3 at;
+    if (ValueAt(value, at))
+        LocalPositionTween::WriteTarget(at);
+}
+
 mr::Ref<ScaleTween::Accessor> ScaleTween::CreateAccessor()
 {
     mr::Ref<OndrelEngine::Transform> transform = get_transform();

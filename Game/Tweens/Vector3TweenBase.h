@@ -21,7 +21,7 @@ public:
     bool CanActivate() override;
 };
 
-class LocalPositionTween : public Vector3TweenBase
+class LocalPositionTween final : public Vector3TweenBase
 {
     MR_CLASS(LocalPositionTween, Vector3TweenBase)
 public:
@@ -33,6 +33,9 @@ public:
     void ctor() { Base::ctor(); }
     mr::Ref<Accessor> CreateAccessor() override;
     void WriteTarget(OndrelEngine::Vector3 value) override;
+    // The base's progress and write, with this class's write called directly (a tween writes
+    // every frame).
+    void SetProgress(float value) override;
 };
 
 class ScaleTween : public ValueTween<OndrelEngine::Vector3>

@@ -156,6 +156,26 @@ TEST_F(EaseTest, AShortSetOrUnusableCurvesFallBackToTheStraightLineWithOneWarnin
     EXPECT_NEAR(EaseUtil::Evaluate(static_cast<EaseType>(1), 0, 1, 0.5f), 1.5f, 1e-5f); // the entries that exist stay
 }
 
+TEST_F(EaseTest, ATypeFoundWithoutACurveTakesItsCurveOnceTheTableIsBuiltAgainAndWarnsAgainAfterAReset)
+{
+    UseCurveSet(TestSet(5)); // 17 is cut off
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_FLOAT_EQ(EaseUtil::Evaluate(EaseType::Smooth, 0, 1, 0.25f), 0.25f);
+    EXPECT_EQ(CountLog("no curve for the ease type Smooth"), 1);
+
+    // The same data over the whole set: the type remembered as missing has its curve now.
+    mr::Ref<EaseCurveData> data = EaseCurveData::StaticsStorage().instance;
+    data->asset = TestSet();
+    data->BuildTable();
+    EXPECT_NEAR(EaseUtil::Evaluate(EaseType::Smooth, 0, 1, 0.25f), Smooth(0.25f), 1e-4f);
+
+    // A fresh short set and fresh warnings: the type warns once more, then stays quiet.
+    UseCurveSet(TestSet(5));
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_FLOAT_EQ(EaseUtil::Evaluate(EaseType::Smooth, 0, 1, 0.25f), 0.25f);
+    EXPECT_EQ(CountLog("no curve for the ease type Smooth"), 2);
+}
+
 TEST_F(EaseTest, AMissingSetIsReportedOnceAndEveryTypeEasesOnTheStraightLine)
 {
     static std::string loadedPath;
