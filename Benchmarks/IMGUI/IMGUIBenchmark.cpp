@@ -4,7 +4,8 @@
 //  - Repaint: one repaint OnGUI call on display 0 drawing 100 labels and 100 buttons (each a
 //    nine-sliced background and its text, every generator cached) with DejaVu Sans 16, against a
 //    plain loop making the same 200 text-cache lookups and the same 400 submissions to the same
-//    recorder. The GUI's texture drawer records in this build, so the recorder stands for the device.
+//    recorder. No graphics device is installed here, so the GUI's texture drawer hands its
+//    submissions to the recorder alone, which stands for the device.
 // The class registry, the text module, the GUI's shared state and display states belong to this program.
 #include <benchmark/benchmark.h>
 

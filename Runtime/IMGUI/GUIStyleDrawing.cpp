@@ -475,6 +475,8 @@ int32_t GUIStyle::GetCursorStringIndex(DisplayGUIState& state, const Rectf& rect
 
 void ClearGUIMaterials()
 {
+    ReleaseGUIMaterials();
+    ResetGUIDrawingMessages();
     ReleaseGUIClipTexture();
     g_DefaultFontID = 0;
     g_DefaultFontOverride = 0;

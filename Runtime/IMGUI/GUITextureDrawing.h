@@ -1,8 +1,9 @@
 // The GUI's textured-quad and text submissions: DrawGUITexture (one quad in the current GUI
-// projection, nine-sliced by its borders) and the text-mesh draw of styles. Until the graphics
-// side supplies its GUI texture drawer and the four GUI shaders, submissions are validated and
-// handed to the installed GUIDrawRecorder (tests, benchmarks); without one nothing reaches the
-// device. Main thread only.
+// projection, nine-sliced by its borders) and the text-mesh draw of styles. Submissions are
+// validated, handed to the installed GUIDrawRecorder (tests, benchmarks) when there is one, and
+// drawn on the current graphics device with the GUI materials (masked by the clip texture matrix
+// the clip stack set). Without a device, or while a material's shader cannot be found, nothing
+// is drawn (a missing shader is logged once). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 
+class Material;
 class Texture;
 namespace TextRendering
 {
@@ -63,6 +65,17 @@ GUIDrawRecorder* SetGUIDrawRecorder(GUIDrawRecorder* recorder);
 void DrawGUITexture(const Rectf& screenRect, int32_t textureID, const Rectf& sourceRect, int32_t left, int32_t right, int32_t top,
     int32_t bottom, const ColorRGBAf& color, GUIMaterialKind material);
 void DrawGUIText(const TextRendering::TextMeshGenerator& generator, Vector2f position, int32_t fontTextureID);
+
+/// The GUI materials, made from their shaders on first use (null while a shader is missing):
+/// "Hidden/Internal-GUITextureClip", "…ClipText", "…Blit" and the graphics side's rounded rect.
+Material* GetGUIMaterial(GUIMaterialKind kind);
+Material* GetGUITextureClipMaterial();
+Material* GetGUITextureClipTextMaterial();
+Material* GetGUITextureBlitMaterial();
+/// Destroys the three GUI materials made here (GUI clean-up).
+void ReleaseGUIMaterials();
+/// Lets a missing GUI shader be reported again (GUI clean-up).
+void ResetGUIDrawingMessages();
 
 /// The clip rect last set through the clip texture matrix (what later submissions are masked by).
 void SetCurrentGUIClipRect(const Rectf& rect);

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/GUITextureDrawing.h"
 #include "Runtime/IMGUI/GUIUtility.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/ImmediateGUIManager.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Mono/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingBindingHelpers.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/SystemCopyBuffer.h"
 
 namespace IMGUIBindings
@@ -218,20 +220,25 @@ bool GUI_INTERNAL_CALL_DoButton(const Rectf* rect, ScriptingObjectPtr content, c
     return DoButtonControl(GetCurrentGUIState(), *rect, ReadGUIContent(content), native);
 }
 
-// The GUI materials need the GUI shaders, which this build does not ship yet: none is handed out.
+// The GUI materials as managed objects (null while a material's shader cannot be found).
+ScriptingObjectPtr MaterialObject(Material* material)
+{
+    return material != nullptr ? Scripting::GetOrCreateWrapperForObject(material) : nullptr;
+}
+
 ScriptingObjectPtr GUI_get_blendMaterial()
 {
-    return nullptr;
+    return MaterialObject(GetGUITextureClipMaterial());
 }
 
 ScriptingObjectPtr GUI_get_blitMaterial()
 {
-    return nullptr;
+    return MaterialObject(GetGUITextureBlitMaterial());
 }
 
 ScriptingObjectPtr GUI_get_roundedRectMaterial()
 {
-    return nullptr;
+    return MaterialObject(GetGUIMaterial(GUIMaterialKind::kRoundedRect));
 }
 
 void GUI_SetNextControlName(ScriptingObjectPtr name)

@@ -296,7 +296,21 @@ void GUI::CallWindowDelegate(mr::Ref<mr::Object> function, int32_t id, int32_t i
     float width, float height, mr::Ref<mr::Object> style)
 {
     GUILayoutUtility::SelectLayoutRecord(id, true);
-    mr::Ref<GUISkin> callerSkin = GetCurrentSkin();
+    // The caller's skin as it stands: a pass whose default skin is still to be looked up gets that
+    // back, rather than a look-up it never asked for (which fails when no default skin ships).
+    Statics& statics = S();
+    const bool callerPending = statics.s_DefaultSkinPending;
+    mr::Ref<GUISkin> callerSkin = callerPending ? mr::Ref<GUISkin>() : GetCurrentSkin();
+    mr::Ref<GUISkin> callerCurrent = GUISkin::get_current();
+    auto giveBack = [&] {
+        if (!callerPending)
+        {
+            SetCurrentSkin(callerSkin);
+            return;
+        }
+        GUISkin::MakeCurrent(callerCurrent);
+        UseDefaultSkin();
+    };
     const bool layout = Event::get_current()->get_type() == static_cast<int32_t>(EventType::Layout);
     mr::Ref<GUIStyle> rootStyle = GUIStyle::get_emptyStyle();
     LayoutOptions options;
@@ -328,7 +342,7 @@ void GUI::CallWindowDelegate(mr::Ref<mr::Object> function, int32_t id, int32_t i
     {
         try
         {
-            SetCurrentSkin(callerSkin);
+            giveBack();
         }
         catch (...)
         {
@@ -336,7 +350,7 @@ void GUI::CallWindowDelegate(mr::Ref<mr::Object> function, int32_t id, int32_t i
         }
         throw;
     }
-    SetCurrentSkin(callerSkin);
+    giveBack();
 }
 
 bool GUI::LayoutButton(mr::String text, LayoutOptions options)

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -215,6 +219,94 @@ TEST(GUIStyle, MeasuringWithoutText)
     EXPECT_FLOAT_EQ(maxWidth, 33.0f);
     DestroyObjectHighLevel(texture);
 }
+// A text module whose generated text is as wide as 10 units a character (wrapped at the wrap width
+// it is asked for, each line 12 high), recording the wrap widths asked for: measuring with text
+// without real glyph metrics.
+struct MeasuringTextRendering final : TextRendering::ITextRendering
+{
+    TextRendering::TextMeshGenerator* GetTextMeshGenerator(const uint16_t*, int32_t length, TextRendering::Font&, int32_t, int32_t, bool,
+        uint32_t, ColorRGBA32, int32_t, int32_t, float wrapWidth, float, float, float) override
+    {
+        wrapWidths.push_back(wrapWidth);
+        const float width = 10.0f * static_cast<float>(length);
+        const float lines = wrapWidth > 0.0f ? std::max(1.0f, std::ceil(width / wrapWidth)) : 1.0f;
+        generator.m_Rect = Rectf{0.0f, 0.0f, wrapWidth > 0.0f ? std::min(width, wrapWidth) : width, 12.0f * lines};
+        return &generator;
+    }
+    Vector2f GetCursorPosition(const TextRendering::TextMeshGenerator&, const Rectf&, int32_t) override { return Vector2f(0, 0); }
+    int32_t GetCursorIndexAtPosition(const TextRendering::TextMeshGenerator&, const Rectf&, Vector2f) override { return 0; }
+    void DestroyCachedGenerators() override {}
+    int32_t GetCharacterIndexAtOffset(TextRendering::Font&, const uint16_t*, int32_t, int32_t, int32_t, float) override { return 0; }
+
+    TextRendering::TextMeshGenerator generator;
+    std::vector<float> wrapWidths;
+};
+
+// With text: the preferred size, the height wrapped within the width (the rect 1000 high, less the
+// padding), the width range (a wrapped minimum of at most 32 plus padding), and an image beside.
+TEST(GUIStyle, MeasuringWithText)
+{
+    World world;
+    MeasuringTextRendering text;
+    TextRendering::ITextRendering* previous = GetITextRendering();
+    SetITextRendering(&text);
+    TextRendering::Font* font = TextRendering::Font::CreateFromCode(kMemFont);
+    font->m_LineSpacing = 12.0f;
+    DisplayGUIState& state = *GetDisplayGUIState(0);
+    GUIContentRecord words;
+    words.text = Utf16String::FromUtf8("twelve chars"); // 120 wide unwrapped
+    Texture2D* texture = MakeTexture(40, 20);
+    GUIContentRecord pictured = words;
+    pictured.image = texture->GetInstanceID();
+
+    GUIStyle style;
+    style.font = font->GetInstanceID();
+    style.padding = RectOffset{2, 3, 4, 5};
+    Vector2f size = style.CalcSizeWithConstraints(state, words, Vector2f(0, 0));
+    EXPECT_FLOAT_EQ(size.x, 125.0f);
+    EXPECT_FLOAT_EQ(size.y, 21.0f);
+    EXPECT_EQ(text.wrapWidths.back(), 0.0f) << "no wrapping without word wrap";
+
+    style.wordWrap = true;
+    text.wrapWidths.clear();
+    EXPECT_FLOAT_EQ(style.CalcHeight(state, words, 55.0f), 3 * 12.0f + 9.0f) << "120 wide in 50: three lines";
+    ASSERT_EQ(text.wrapWidths.size(), 1u);
+    EXPECT_FLOAT_EQ(text.wrapWidths[0], 50.0f);
+    style.imagePosition = 1; // image above: image and text heights add up
+    EXPECT_FLOAT_EQ(style.CalcHeight(state, pictured, 55.0f), 20.0f + 36.0f + 9.0f);
+    style.imagePosition = 0; // image left: the taller of the two, the text wrapped beside the image
+    text.wrapWidths.clear();
+    EXPECT_FLOAT_EQ(style.CalcHeight(state, pictured, 1005.0f), 20.0f + 9.0f);
+    EXPECT_FLOAT_EQ(text.wrapWidths.back(), 1000.0f - 40.0f);
+
+    struct Case
+    {
+        const char* name;
+        bool wordWrap;
+        int32_t imagePosition;
+        const GUIContentRecord* content;
+        float min, max;
+    } cases[] = {
+        {"unwrapped text", false, 0, &words, 125.0f, 125.0f},
+        {"wrapped text: at most 32", true, 0, &words, 37.0f, 125.0f},
+        {"image left adds its width", true, 0, &pictured, 77.0f, 165.0f},
+        {"image above widens to it", true, 1, &pictured, 45.0f, 125.0f},
+        {"image only", true, 2, &pictured, 45.0f, 45.0f},
+    };
+    for (const Case& c : cases)
+    {
+        style.wordWrap = c.wordWrap;
+        style.imagePosition = c.imagePosition;
+        float minWidth = -1.0f, maxWidth = -1.0f;
+        style.CalcMinMaxWidth(state, *c.content, minWidth, maxWidth);
+        EXPECT_FLOAT_EQ(minWidth, c.min) << c.name;
+        EXPECT_FLOAT_EQ(maxWidth, c.max) << c.name;
+    }
+    SetITextRendering(previous);
+    DestroyObjectHighLevel(texture);
+    DestroyObjectHighLevel(font);
+}
+
 // A text module whose cursor positions come from a table (index -> position), so the cursor and
 // selection geometry can be checked without real glyph metrics.
 struct TableTextRendering final : TextRendering::ITextRendering

@@ -3,6 +3,7 @@
 // declaration errors and the modal window.
 #include "Runtime/IMGUI/GUIWindows.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -90,6 +91,28 @@ TEST(GUIWindows, ClickFocusesAndBringsToFrontClickOutsideClears)
     EXPECT_EQ(world.Windows().focusedWindow, 2);
     world.Click(300, 300);
     EXPECT_EQ(world.Windows().focusedWindow, -1);
+}
+
+// One window id declared by two scripts is one window: the later declaration's rect and function
+// hold, and a click reaches it there.
+TEST(GUIWindows, AWindowIdDeclaredByTwoScriptsIsOneWindow)
+{
+    WindowWorld world;
+    world.declared = {{1, Rectf{0, 0, 100, 100}}};
+    MonoBehaviour* other = world.AddProbe("B");
+    world.actions["B"] = [&](DisplayGUIState& state) {
+        DeclareWindow(state, 1, other->GetInstanceID(), Rectf{200, 0, 50, 50}, other->GetInstance(), world.content, nullptr, &world.style,
+            nullptr, false, false);
+    };
+    world.Click(10, 10);
+    EXPECT_EQ(world.FrontOrder(), (std::vector<int32_t>{1}));
+    EXPECT_FLOAT_EQ(world.Windows().windows[0]->rect.x, 200.0f);
+    EXPECT_EQ(world.Windows().focusedWindow, -1) << "nothing at the first script's rect";
+    world.TakeWindowCalls();
+    world.Click(210, 10);
+    EXPECT_EQ(world.Windows().focusedWindow, 1);
+    const Calls calls = world.TakeWindowCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "1:0"), 1);
 }
 
 TEST(GUIWindows, OnlyTheFrontMostWindowUnderTheMouseHoversAndWindowsDrawBackToFront)

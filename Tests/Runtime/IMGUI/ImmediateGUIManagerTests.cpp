@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Managed/OndrelEngine/CoreModule/SendMouseEvents.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIUtility.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
@@ -101,6 +103,40 @@ TEST(ImmediateGUIManager, UnusedMouseDownClearsKeyboardControlAndUsedEventsLeave
     EXPECT_EQ(queue->At(1).m_Type, GUIInputEvent::kMouseDown);
     EXPECT_EQ(world.TakeCalls(), (Calls{"A:8", "A:4", "A:8", "A:0", "A:8", "A:4"}));
     queue->Clear();
+}
+
+// A mouse event the GUI used (a button's press and release) tells the managed mouse events that
+// the mouse moved; one nothing used, or a key the GUI used, does not.
+TEST(ImmediateGUIManager, TheMouseUsedByTheGUIIsReportedAsMoved)
+{
+    World world;
+    world.AddProbe("A");
+    GUIStyle style;
+    GUIContentRecord content;
+    world.actions["A"] = [&](DisplayGUIState& state) {
+        DoButtonControl(state, Rectf{0, 0, 50, 20}, content, style);
+        if (state.Event().m_Type == GUIInputEvent::kKeyDown)
+            state.Event().m_Type = GUIInputEvent::kUsed;
+    };
+    auto& mouse = OndrelEngine::SendMouseEvents::S();
+    const struct
+    {
+        const char* what;
+        GUIInputEvent event;
+        bool used, moved;
+    } cases[] = {
+        {"a press outside the button", World::Event(GUIInputEvent::kMouseDown, 100, 100), false, false},
+        {"a used key", World::Key('a'), true, false},
+        {"a press on the button", World::Event(GUIInputEvent::kMouseDown, 10, 10), true, true},
+        {"its release", World::Event(GUIInputEvent::kMouseUp, 10, 10), true, true},
+    };
+    for (const auto& c : cases)
+    {
+        mouse.s_MouseUsed = false;
+        EXPECT_EQ(world.Send(c.event) == GUIInputEvent::kUsed, c.used) << c.what;
+        EXPECT_EQ(mouse.s_MouseUsed, c.moved) << c.what;
+    }
+    mouse.s_MouseUsed = false;
 }
 
 TEST(ImmediateGUIManager, TabCyclesFocusAcrossScriptsBothWaysOnlyWhenUnused)

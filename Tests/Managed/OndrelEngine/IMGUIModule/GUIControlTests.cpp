@@ -372,4 +372,32 @@ TEST(IMGUIWindows, TheWindowCallSetsUpItsLayoutAndGivesTheCallersSkinBack)
     EXPECT_EQ(escaped.rfind("GUIExitSignal", 0), 0u) << escaped;
     EXPECT_EQ(after.ObjectStart(), caller.ObjectStart());
 }
+
+int g_SkinLookups = 0;
+
+// A pass that has not asked for a skin yet: a window with its own skin looks no default skin up
+// (none may ship), and the pass's look-up is still pending after it.
+TEST(IMGUIWindows, AWindowCallLeavesAPendingDefaultSkinPending)
+{
+    GUIWorld world;
+    Fake windowRect{"OndrelEngine.GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect", +[](int32_t, Rect* r) { *r = Rect(); }};
+    Fake lookup{"OndrelEngine.GUIUtility::Internal_GetDefaultSkin", +[](int32_t) {
+                    ++g_SkinLookups;
+                    return mr::Ref<OE::GUISkin>();
+                }};
+    g_SkinLookups = 0;
+    mr::Ref<OE::GUISkin> windowSkin = NewSkin();
+    mr::Ref<OE::GUISkin> inside;
+    int lookupsAfterWindow = -1;
+    mr::Ref<GUI::WindowFunction> function = mr::New<GUI::WindowFunction>(mr::FromLambda([&](int32_t) { inside = GUI::GetCurrentSkin(); }));
+    world.onGUI = [&] {
+        GUI::CallWindowDelegate(function, 5, 1, windowSkin, 0, 120.0f, 80.0f, mr::New<OE::GUIStyle>());
+        lookupsAfterWindow = g_SkinLookups;
+        GUI::GetCurrentSkin();
+    };
+    world.Send(GUIWorld::NativeEvent(GUIInputEvent::kRepaint));
+    EXPECT_EQ(inside.ObjectStart(), windowSkin.ObjectStart());
+    EXPECT_EQ(lookupsAfterWindow, 0);
+    EXPECT_EQ(g_SkinLookups, 1) << "the pass's own first ask looks the default up";
+}
 } // namespace IMGUIControlTests
