@@ -3,11 +3,15 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#define ONDREL_BILLBOARDS_SSE2 1
 #include <emmintrin.h>
 #include <xmmintrin.h>
+#endif
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/ReciprocalSqrtEstimate.h"
 #include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/ParticleGeometryJob.h"
 #include "Runtime/ParticleSystem/ParticleGeometryParams.h"
@@ -184,6 +188,7 @@ inline void ClampedHalfExtents(float sizeX, float sizeY, float age, float m0, fl
         hx = hy = 0.0f;
 }
 
+#if defined(ONDREL_BILLBOARDS_SSE2)
 // Four lanes of SSE for the common case: plain family, roll, a matrix basis, the default
 // streams, no sheet and no flip. Positions take the scalar path's operations in its order (the
 // same bits); normals normalise by a refined reciprocal square root estimate.
@@ -367,6 +372,7 @@ void GeneratePlainRollBillboards4(uint8_t* out, const ParticleGeometryParams& pa
         out += 16 * kDefaultVertexSize;
     }
 }
+#endif // ONDREL_BILLBOARDS_SSE2
 
 inline V3 Cross2Normalized(V3 tail, V3 head, float scale)
 {
@@ -376,7 +382,7 @@ inline V3 Cross2Normalized(V3 tail, V3 head, float scale)
     const float l2 = qx * qx + qy * qy;
     if (!(l2 > 1e-30f))
         return V3{0.0f, 0.0f, 0.0f};
-    float inv = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(l2)));
+    float inv = ReciprocalSqrtEstimate(l2);
     inv = inv * (1.5f - 0.5f * l2 * inv * inv);
     inv = inv * (1.5f - 0.5f * l2 * inv * inv);
     return V3{qx * inv * scale, qy * inv * scale, 0.0f};
@@ -387,7 +393,7 @@ inline float InverseLengthEstimate(float l2)
 {
     if (!(l2 > 1e-30f))
         return 0.0f;
-    return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(l2))) * 1.0019569f;
+    return ReciprocalSqrtEstimate(l2) * 1.0019569f;
 }
 
 template<bool kPivot, bool kRotation3D, int kAlign, int kKind = kQuadBillboard>
@@ -472,11 +478,15 @@ void GenerateBillboardsT(uint8_t* out, size_t vertexCapacity, const ParticleGeom
     const V3 flatUp = {params.up[0], params.up[1], params.up[2]};
     auto toWorld = [&](V3 v) { return b1 * v.x + b2 * v.y + b3 * v.z; };
 
+#if defined(ONDREL_BILLBOARDS_SSE2)
+    // Without SSE2 (the device's ARM build) the common case takes the general path below, which
+    // gives the same positions, colours and UVs.
     if (kKind == kQuadBillboard && !kPivot && !kRotation3D && kAlign == kAlignMatrix && !custom && !hasSheet && !randomFlip)
     {
         GeneratePlainRollBillboards4(out, params, b1, b2, b3, particles, scratch);
         return;
     }
+#endif
 
     const bool wantsVelocity = custom && (slots.slot[kParticleStreamVelocity] != nullptr || slots.slot[kParticleStreamSpeed] != nullptr ||
                                              slots.slot[kParticleStreamCenter] != nullptr);

@@ -7,13 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include <xmmintrin.h>
-
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RendererTransformHandlers.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/ReciprocalSqrtEstimate.h"
 #include "Runtime/Math/SymmetricEigen3.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
@@ -93,7 +92,7 @@ M3 PseudoInverse(const M3& a)
 
 inline float InverseSqrtEstimate(float x)
 {
-    return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x))) * 1.0019569f;
+    return ReciprocalSqrtEstimate(x) * 1.0019569f;
 }
 
 Vector3f Apply(const M3& n, const Vector3f& v)
