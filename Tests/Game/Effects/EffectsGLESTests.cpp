@@ -50,6 +50,7 @@
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
 #include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GLES/RendererGLESFixture.h"
+#include "Tests/Support/BakedTestShader.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/SourceDirectory.h"
 #include "Tools/OndrelAssetBaker/ShaderBaker.h"
@@ -60,11 +61,6 @@ namespace OE = OndrelEngine;
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
-
-struct BakedShaderTypeName
-{
-    static constexpr const char* kTypeName = "Shader";
-};
 
 // 8-pixel cells of an orange and a blue.
 ColorRGBA32 Checker(int x, int y)
@@ -213,16 +209,7 @@ protected:
     }
     ::Shader* Bake(const char* file)
     {
-        BakedShader baked;
-        std::vector<std::string> errors;
-        ShaderBakeOptions options;
-        options.validate = false; // the baker's own tests validate every stage
-        EXPECT_TRUE(BakeShaderFile(TestSupport::SourcePath(std::string("Tools/OndrelAssetBaker/Shaders/") + file), options, baked, errors))
-            << (errors.empty() ? "" : errors[0]);
-        ::Shader* shader = Own(static_cast<::Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemShader, kCreateObjectDefault)));
-        ObjectTransferVia<BakedShaderTypeName> in{shader};
-        ReadBytes<BinaryReadTransfer>(baked.bytes, in);
-        shader->AfterLoad(0);
+        ::Shader* shader = Own(TestShaders::BakeFromBakerFolder(file));
         EXPECT_NE(shader->GetRuntimeShader(), nullptr) << file;
         return shader;
     }

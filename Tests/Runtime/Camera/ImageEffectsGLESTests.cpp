@@ -30,6 +30,7 @@
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
 #include "Tests/Runtime/GfxDevice/GLES/RendererGLESFixture.h"
+#include "Tests/Support/BakedTestShader.h"
 #include "Tests/Support/ScriptingTestHarness.h"
 #include "Tests/Support/SourceDirectory.h"
 #include "Tools/OndrelAssetBaker/ShaderBaker.h"
@@ -37,11 +38,6 @@
 namespace ImageEffectsGLESTestsDetail
 {
 using namespace RendererGLESTesting;
-
-struct BakedShaderTypeName
-{
-    static constexpr const char* kTypeName = "Shader";
-};
 
 // Passes of texture × _Scale + _Bias under "_MainTex_ST", one for each (source, destination)
 // blend factor pair (colour and alpha alike; 0 zero, 1 one, 2 destination colour, 4 one minus
@@ -150,16 +146,7 @@ protected:
     }
     Shader* Bake(const char* file)
     {
-        BakedShader baked;
-        std::vector<std::string> errors;
-        ShaderBakeOptions options;
-        options.validate = false; // the baker's own tests validate every stage
-        EXPECT_TRUE(BakeShaderFile(TestSupport::SourcePath(std::string("Tools/OndrelAssetBaker/Shaders/") + file), options, baked, errors))
-            << (errors.empty() ? "" : errors[0]);
-        Shader* shader = Own(static_cast<Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemShader, kCreateObjectDefault)));
-        ObjectTransferVia<BakedShaderTypeName> in{shader};
-        ReadBytes<BinaryReadTransfer>(baked.bytes, in);
-        shader->AfterLoad(0);
+        Shader* shader = Own(TestShaders::BakeFromBakerFolder(file));
         EXPECT_NE(shader->GetRuntimeShader(), nullptr) << file;
         return shader;
     }

@@ -30,6 +30,7 @@
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
 #include "Tests/Runtime/GfxDevice/GLES/RendererGLESFixture.h"
+#include "Tests/Support/BakedTestShader.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/SourceDirectory.h"
 #include "Tools/OndrelAssetBaker/ShaderBaker.h"
@@ -38,11 +39,6 @@ using namespace RendererGLESTesting;
 
 namespace
 {
-struct BakedShaderName
-{
-    static constexpr const char* kTypeName = "Shader";
-};
-
 // Which slice a coordinate falls in for a size with borders of `border` at both ends: 0, 1, 2.
 int Slice(int coordinate, int size, int border)
 {
@@ -79,16 +75,7 @@ protected:
         SetGameManager(4, m_Mapper);
         for (const char* file : {"Internal-GUITexture.shader", "Internal-GUIRoundedRect.shader"})
         {
-            BakedShader baked;
-            std::vector<std::string> errors;
-            ShaderBakeOptions options;
-            options.validate = false; // the baker's own tests validate every stage
-            EXPECT_TRUE(BakeShaderFile(TestSupport::SourcePath(std::string("Tools/OndrelAssetBaker/Shaders/") + file), options, baked, errors))
-                << (errors.empty() ? "" : errors[0]);
-            Shader* shader = Own(static_cast<Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemShader, kCreateObjectDefault)));
-            ObjectTransferVia<BakedShaderName> in{shader};
-            ReadBytes<BinaryReadTransfer>(baked.bytes, in);
-            shader->AfterLoad(0);
+            Shader* shader = Own(TestShaders::BakeFromBakerFolder(file));
             m_Mapper->GetShaderTable().m_ObjectToName.emplace(PPtr<Shader>(shader), core::string(shader->GetName()));
         }
         m_Mapper->GetShaderTable().RebuildNameIndex();
@@ -255,15 +242,8 @@ TEST_F(GUITextureGLESMesa, ThreeHalosGlowAtTheirProjectedCentresInOneDraw)
 {
     if (!StartGUI())
         GTEST_SKIP() << "no Mesa GLES";
-    BakedShader baked;
-    std::vector<std::string> errors;
-    ShaderBakeOptions options;
-    options.validate = false;
-    ASSERT_TRUE(BakeShaderFile(TestSupport::SourcePath("Tools/OndrelAssetBaker/Shaders/Internal-Halo.shader"), options, baked, errors));
-    Shader* shader = Own(static_cast<Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemShader, kCreateObjectDefault)));
-    ObjectTransferVia<BakedShaderName> in{shader};
-    ReadBytes<BinaryReadTransfer>(baked.bytes, in);
-    shader->AfterLoad(0);
+    Shader* shader = Own(TestShaders::BakeFromBakerFolder("Internal-Halo.shader"));
+    ASSERT_NE(shader->GetRuntimeShader(), nullptr);
     GameManager* previousSettings = GetGameManagerIfExists(6);
     GraphicsSettings* settings = Own(static_cast<GraphicsSettings*>(
         Object::Produce(&ClassType::GraphicsSettings, &ClassType::GraphicsSettings, 0, kMemManager, kCreateObjectDefault)));
@@ -350,15 +330,8 @@ TEST_F(GUITextureGLESMesa, AFlareFadesInWhileOpenAndOutWhileHidden)
 {
     if (!StartGUI())
         GTEST_SKIP() << "no Mesa GLES";
-    BakedShader baked;
-    std::vector<std::string> errors;
-    ShaderBakeOptions options;
-    options.validate = false;
-    ASSERT_TRUE(BakeShaderFile(TestSupport::SourcePath("Tools/OndrelAssetBaker/Shaders/Internal-Flare.shader"), options, baked, errors));
-    Shader* shader = Own(static_cast<Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemShader, kCreateObjectDefault)));
-    ObjectTransferVia<BakedShaderName> in{shader};
-    ReadBytes<BinaryReadTransfer>(baked.bytes, in);
-    shader->AfterLoad(0);
+    Shader* shader = Own(TestShaders::BakeFromBakerFolder("Internal-Flare.shader"));
+    ASSERT_NE(shader->GetRuntimeShader(), nullptr);
     GameManager* previousSettings = GetGameManagerIfExists(6);
     GraphicsSettings* settings = Own(static_cast<GraphicsSettings*>(
         Object::Produce(&ClassType::GraphicsSettings, &ClassType::GraphicsSettings, 0, kMemManager, kCreateObjectDefault)));

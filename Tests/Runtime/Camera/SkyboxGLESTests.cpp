@@ -26,6 +26,7 @@
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
+#include "Tests/Support/BakedTestShader.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/SourceDirectory.h"
 #include "Tools/OndrelAssetBaker/ShaderBaker.h"
@@ -33,11 +34,6 @@
 namespace
 {
 constexpr int kSkySize = 64;
-
-struct SkyShaderTypeName
-{
-    static constexpr const char* kTypeName = "Shader";
-};
 
 // Face textures in pass order (+z, -z, +x, -x, +y, -y) and their flat colours.
 const char* const kSkyFaceTextures[6] = {"_FrontTex", "_BackTex", "_LeftTex", "_RightTex", "_UpTex", "_DownTex"};
@@ -109,17 +105,7 @@ protected:
     }
     Shader* BakeSkyShader()
     {
-        BakedShader baked;
-        std::vector<std::string> errors;
-        ShaderBakeOptions options;
-        options.validate = false; // the baker's own tests validate every stage
-        EXPECT_TRUE(BakeShaderFile(TestSupport::SourcePath("Tools/OndrelAssetBaker/Shaders/Skybox-6Sided.shader"), options, baked, errors))
-            << (errors.empty() ? "" : errors[0]);
-        Shader* shader = Own(static_cast<Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemShader, kCreateObjectDefault)));
-        ObjectTransferVia<SkyShaderTypeName> in{shader};
-        ReadBytes<BinaryReadTransfer>(baked.bytes, in);
-        shader->AfterLoad(0);
-        return shader;
+        return Own(TestShaders::BakeFromBakerFolder("Skybox-6Sided.shader"));
     }
     Texture2D* FlatTexture(const ColorRGBA32& colour)
     {

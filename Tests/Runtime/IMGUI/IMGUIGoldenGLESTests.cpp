@@ -43,6 +43,7 @@
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
 #include "Tests/Runtime/IMGUI/IMGUITestSupport.h"
 #include "Tests/Runtime/Text/TextTestSupport.h"
+#include "Tests/Support/BakedTestShader.h"
 #include "Tests/Support/GLBackBuffer.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/MesaGLTestEnvironment.h"
@@ -53,11 +54,6 @@ namespace IMGUIGolden
 {
 constexpr int kFrameWidth = 256;
 constexpr int kFrameHeight = 128;
-
-struct BakedGUIShaderName
-{
-    static constexpr const char* kTypeName = "Shader";
-};
 
 class FrameScreen final : public ScreenManager
 {
@@ -192,16 +188,7 @@ protected:
         SetGameManager(4, mapper);
         for (const char* file : {"Internal-GUITextureClip.shader", "Internal-GUITextureClipText.shader"})
         {
-            BakedShader baked;
-            std::vector<std::string> errors;
-            ShaderBakeOptions options;
-            options.validate = false; // the baker's own tests validate every stage
-            EXPECT_TRUE(BakeShaderFile(TestSupport::SourcePath(std::string("Tools/OndrelAssetBaker/Shaders/") + file), options, baked, errors))
-                << (errors.empty() ? "" : errors[0]);
-            Shader* shader = Own(static_cast<Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemShader, kCreateObjectDefault)));
-            ObjectTransferVia<BakedGUIShaderName> in{shader};
-            ReadBytes<BinaryReadTransfer>(baked.bytes, in);
-            shader->AfterLoad(0);
+            Shader* shader = Own(TestShaders::BakeFromBakerFolder(file));
             if (shader->GetRuntimeShader() == nullptr)
                 return false;
             mapper->GetShaderTable().m_ObjectToName.emplace(PPtr<Shader>(shader), core::string(shader->GetName()));

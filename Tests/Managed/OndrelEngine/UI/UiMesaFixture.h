@@ -54,6 +54,7 @@
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
 #include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
 #include "Tests/Runtime/Text/TextTestSupport.h"
+#include "Tests/Support/BakedTestShader.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/MesaGLTestEnvironment.h"
 #include "Tests/Support/SourceDirectory.h"
@@ -69,11 +70,6 @@ using ManagedRect = OndrelEngine::RectTransform;
 
 constexpr int kWidth = 256;
 constexpr int kHeight = 128;
-
-struct BakedShaderTypeName
-{
-    static constexpr const char* kTypeName = "Shader";
-};
 
 // The screen the overlay covers.
 class GoldenScreen final : public ScreenManager
@@ -222,16 +218,7 @@ protected:
         ownsPassContext = GetSharedPassContext() == nullptr;
         if (ownsPassContext)
             InitSharedPassContext();
-        BakedShader baked;
-        std::vector<std::string> errors;
-        ShaderBakeOptions options;
-        options.validate = false; // the baker's own tests validate every stage
-        EXPECT_TRUE(BakeShaderFile(TestSupport::SourcePath("Tools/OndrelAssetBaker/Shaders/UI-Default.shader"), options, baked, errors))
-            << (errors.empty() ? "" : errors[0]);
-        shader = static_cast<::Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemShader, kCreateObjectDefault));
-        ObjectTransferVia<BakedShaderTypeName> in{shader};
-        ReadBytes<BinaryReadTransfer>(baked.bytes, in);
-        shader->AfterLoad(0);
+        shader = TestShaders::BakeFromBakerFolder("UI-Default.shader");
         g_Material = ::Material::CreateMaterial(shader, 0);
         g_White = MakeTexture(2, 2, [](int, int) { return ColorRGBA32(255, 255, 255, 255); });
         return shader->GetRuntimeShader() != nullptr;
@@ -291,16 +278,9 @@ protected:
     // after the table exists asks for; after RegisterBuiltinFont.
     void RegisterErrorShader()
     {
-        BakedShader baked;
-        std::vector<std::string> errors;
-        ShaderBakeOptions options;
-        options.validate = false;
-        ASSERT_TRUE(BakeShaderFile(TestSupport::SourcePath("Tools/OndrelAssetBaker/Shaders/UI-Default.shader"), options, baked, errors));
         const int32_t id = GetBuiltinResourceManager()->GetResourceInstanceID(&ClassType::Shader, "Internal-ErrorShader.shader");
-        auto* error = static_cast<::Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, id, kMemShader, kCreateObjectDefault));
-        ObjectTransferVia<BakedShaderTypeName> in{error};
-        ReadBytes<BinaryReadTransfer>(baked.bytes, in);
-        error->AfterLoad(0);
+        auto* error = TestShaders::BakeFromBakerFolder("UI-Default.shader", id);
+        ASSERT_NE(error->GetRuntimeShader(), nullptr);
         assets.push_back(PPtr<Object>(error));
         errorShader = true;
     }
