@@ -316,8 +316,9 @@ struct ValueArrayBlendKernels
     // The first input of a blend, into an output whose written flags start again: the flags
     // become the input's mask and nothing of the output is read. The same bits as Blend after
     // clearing the written mask (0 + w and 0 + w·v keep the signs of zeros a cleared element gives).
-    template<class T>
-    static void BlendFirstVectors(UInt32 n, UInt32 writtenCount, const T* s, const bool* f, T* o, bool* wr, float* we, float w)
+    // Rotation: the input's sign is aligned with the (zero) output first, as BlendRotation does.
+    template<class T, bool Rotation>
+    static void BlendFirstElements(UInt32 n, UInt32 writtenCount, const T* s, const bool* f, T* o, bool* wr, float* we, float w)
     {
         const V ws = M::Splat(w);
         const float first = 0.0f + w;
@@ -328,24 +329,7 @@ struct ValueArrayBlendKernels
             if (on)
             {
                 we[i] = first;
-                M::Store(o[i], M::Add(M::Zero(), M::Mul(ws, M::Load(s[i]))));
-            }
-        }
-        for (UInt32 i = n; i < writtenCount; ++i)
-            wr[i] = false;
-    }
-    static void BlendFirstRotations(UInt32 n, UInt32 writtenCount, const float4* s, const bool* f, float4* o, bool* wr, float* we, float w)
-    {
-        const V ws = M::Splat(w);
-        const float first = 0.0f + w;
-        for (UInt32 i = 0; i < n; ++i)
-        {
-            const bool on = f[i];
-            wr[i] = on;
-            if (on)
-            {
-                we[i] = first;
-                M::Store(o[i], M::Add(M::Zero(), M::Mul(ws, M::AlignSignBit(M::Zero(), M::Load(s[i])))));
+                M::Store(o[i], M::Add(M::Zero(), M::Mul(ws, Rotation ? M::AlignSignBit(M::Zero(), M::Load(s[i])) : M::Load(s[i]))));
             }
         }
         for (UInt32 i = n; i < writtenCount; ++i)
@@ -353,13 +337,13 @@ struct ValueArrayBlendKernels
     }
     static void BlendFirst(const ValueArray& s, const ValueArrayMask& m, ValueArray& o, ValueArrayMask& wr, ValueArrayWeight& we, float w)
     {
-        BlendFirstVectors(Min(s.m_PositionCount, m.m_PositionCount, o.m_PositionCount, wr.m_PositionCount, we.m_PositionCount), wr.m_PositionCount,
+        BlendFirstElements<float3, false>(Min(s.m_PositionCount, m.m_PositionCount, o.m_PositionCount, wr.m_PositionCount, we.m_PositionCount), wr.m_PositionCount,
                           s.m_PositionValues.Get(), m.m_PositionValues.Get(), o.m_PositionValues.Get(), wr.m_PositionValues.Get(),
                           we.m_PositionValues.Get(), w);
-        BlendFirstRotations(Min(s.m_QuaternionCount, m.m_QuaternionCount, o.m_QuaternionCount, wr.m_QuaternionCount, we.m_QuaternionCount),
+        BlendFirstElements<float4, true>(Min(s.m_QuaternionCount, m.m_QuaternionCount, o.m_QuaternionCount, wr.m_QuaternionCount, we.m_QuaternionCount),
                             wr.m_QuaternionCount, s.m_QuaternionValues.Get(), m.m_QuaternionValues.Get(), o.m_QuaternionValues.Get(),
                             wr.m_QuaternionValues.Get(), we.m_QuaternionValues.Get(), w);
-        BlendFirstVectors(Min(s.m_ScaleCount, m.m_ScaleCount, o.m_ScaleCount, wr.m_ScaleCount, we.m_ScaleCount), wr.m_ScaleCount, s.m_ScaleValues.Get(),
+        BlendFirstElements<float3, false>(Min(s.m_ScaleCount, m.m_ScaleCount, o.m_ScaleCount, wr.m_ScaleCount, we.m_ScaleCount), wr.m_ScaleCount, s.m_ScaleValues.Get(),
                           m.m_ScaleValues.Get(), o.m_ScaleValues.Get(), wr.m_ScaleValues.Get(), we.m_ScaleValues.Get(), w);
         // Floats and integers are few: cleared, then the ordinary blend.
         bool* wf = wr.m_FloatValues.Get();
@@ -375,8 +359,10 @@ struct ValueArrayBlendKernels
     // The last input of a blend with the completion from defaults in the same walk: Blend, then
     // AddDefault, element by element (the same bits as the two passes one after the other). An
     // element is kept in registers between the two steps.
-    template<class T>
-    static void BlendLastVectors(UInt32 nBlend, UInt32 nDefault, const T* s, const bool* f, const T* d, T* o, bool* wr, float* we, float w)
+    // Rotation: each term's sign is aligned with the sum so far and the sum normalised, as
+    // BlendRotation and AddDefaultRotation do.
+    template<class T, bool Rotation>
+    static void BlendLastElements(UInt32 nBlend, UInt32 nDefault, const T* s, const bool* f, const T* d, T* o, bool* wr, float* we, float w)
     {
         const UInt32 both = Min(nBlend, nDefault);
         const V ws = M::Splat(w);
@@ -395,55 +381,30 @@ struct ValueArrayBlendKernels
                     v = M::Zero();
                 }
                 weight += w;
-                v = M::Add(v, M::Mul(ws, M::Load(s[i])));
+                v = M::Add(v, M::Mul(ws, Rotation ? M::AlignSignBit(v, M::Load(s[i])) : M::Load(s[i])));
             }
             if (d != nullptr && weight < 1.0f)
-                v = M::Add(v, M::Mul(M::Splat(1.0f - weight), M::Load(d[i])));
-            M::Store(o[i], v);
+                v = M::Add(v, M::Mul(M::Splat(1.0f - weight), Rotation ? M::AlignSignBit(v, M::Load(d[i])) : M::Load(d[i])));
+            M::Store(o[i], Rotation ? M::Normalize(v) : v);
             we[i] = weight;
             wr[i] = true;
         }
         for (UInt32 i = both; i < nBlend; ++i)
             if (f[i])
-                BlendVector(s[i], o[i], we[i], wr[i], w);
-        for (UInt32 i = both; i < nDefault; ++i)
-            if (wr[i])
-                AddDefaultVector(d != nullptr ? d + i : nullptr, we[i], o[i]);
-    }
-    static void BlendLastRotations(UInt32 nBlend, UInt32 nDefault, const float4* s, const bool* f, const float4* d, float4* o, bool* wr, float* we,
-                                   float w)
-    {
-        const UInt32 both = Min(nBlend, nDefault);
-        const V ws = M::Splat(w);
-        for (UInt32 i = 0; i < both; ++i)
-        {
-            const bool on = f[i];
-            if (!on && !wr[i])
-                continue;
-            V v = M::Load(o[i]);
-            float weight = we[i];
-            if (on)
             {
-                if (!wr[i])
-                {
-                    weight = 0.0f;
-                    v = M::Zero();
-                }
-                weight += w;
-                v = M::Add(v, M::Mul(ws, M::AlignSignBit(v, M::Load(s[i]))));
+                if constexpr (Rotation)
+                    BlendRotation(s[i], o[i], we[i], wr[i], w);
+                else
+                    BlendVector(s[i], o[i], we[i], wr[i], w);
             }
-            if (d != nullptr && weight < 1.0f)
-                v = M::Add(v, M::Mul(M::Splat(1.0f - weight), M::AlignSignBit(v, M::Load(d[i]))));
-            M::Store(o[i], M::Normalize(v));
-            we[i] = weight;
-            wr[i] = true;
-        }
-        for (UInt32 i = both; i < nBlend; ++i)
-            if (f[i])
-                BlendRotation(s[i], o[i], we[i], wr[i], w);
         for (UInt32 i = both; i < nDefault; ++i)
             if (wr[i])
-                AddDefaultRotation(d != nullptr ? d + i : nullptr, we[i], o[i]);
+            {
+                if constexpr (Rotation)
+                    AddDefaultRotation(d != nullptr ? d + i : nullptr, we[i], o[i]);
+                else
+                    AddDefaultVector(d != nullptr ? d + i : nullptr, we[i], o[i]);
+            }
     }
     // Two inputs and the completion in one walk: BlendFirst of a, the blend of b and AddDefault,
     // element by element with the same bits, for arrays of one layout (every count equal; false
@@ -523,15 +484,15 @@ struct ValueArrayBlendKernels
                                        ValueArrayWeight& we, float w)
     {
         const UInt32 big = 0xFFFFFFFFu;
-        BlendLastVectors(Min(s.m_PositionCount, m.m_PositionCount, o.m_PositionCount, wr.m_PositionCount, we.m_PositionCount),
+        BlendLastElements<float3, false>(Min(s.m_PositionCount, m.m_PositionCount, o.m_PositionCount, wr.m_PositionCount, we.m_PositionCount),
                          Min(wr.m_PositionCount, we.m_PositionCount, o.m_PositionCount, d != nullptr ? d->m_PositionCount : big), s.m_PositionValues.Get(),
                          m.m_PositionValues.Get(), d != nullptr ? d->m_PositionValues.Get() : nullptr, o.m_PositionValues.Get(),
                          wr.m_PositionValues.Get(), we.m_PositionValues.Get(), w);
-        BlendLastRotations(Min(s.m_QuaternionCount, m.m_QuaternionCount, o.m_QuaternionCount, wr.m_QuaternionCount, we.m_QuaternionCount),
+        BlendLastElements<float4, true>(Min(s.m_QuaternionCount, m.m_QuaternionCount, o.m_QuaternionCount, wr.m_QuaternionCount, we.m_QuaternionCount),
                            Min(wr.m_QuaternionCount, we.m_QuaternionCount, o.m_QuaternionCount, d != nullptr ? d->m_QuaternionCount : big),
                            s.m_QuaternionValues.Get(), m.m_QuaternionValues.Get(), d != nullptr ? d->m_QuaternionValues.Get() : nullptr,
                            o.m_QuaternionValues.Get(), wr.m_QuaternionValues.Get(), we.m_QuaternionValues.Get(), w);
-        BlendLastVectors(Min(s.m_ScaleCount, m.m_ScaleCount, o.m_ScaleCount, wr.m_ScaleCount, we.m_ScaleCount),
+        BlendLastElements<float3, false>(Min(s.m_ScaleCount, m.m_ScaleCount, o.m_ScaleCount, wr.m_ScaleCount, we.m_ScaleCount),
                          Min(wr.m_ScaleCount, we.m_ScaleCount, o.m_ScaleCount, d != nullptr ? d->m_ScaleCount : big), s.m_ScaleValues.Get(),
                          m.m_ScaleValues.Get(), d != nullptr ? d->m_ScaleValues.Get() : nullptr, o.m_ScaleValues.Get(), wr.m_ScaleValues.Get(),
                          we.m_ScaleValues.Get(), w);
