@@ -373,6 +373,11 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int mode)
     if (IsShutDown())
         return RunInline(group);
 
+    // A released for-each is a pass that every thread joins: its workers are woken together, as a
+    // chain of wake-ups would start the last of them several wake-up latencies late. One entry is
+    // left to the scheduling thread, which takes part when it waits. Decided before the jobs are
+    // published: once they are, the group can complete and be reused by another thread.
+    const bool wakeTogether = mode == 1 && group->m_IndexCount > 1 && !IsRealDependency(group->m_Dependency);
     m_PendingJobs.fetch_add(jobCount, std::memory_order_relaxed);
     group->m_ScheduleMode = mode;
     if (mode == 1)
@@ -389,10 +394,7 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int mode)
         group->m_PendingCount.fetch_add(JobGroup::kDeferredReference, std::memory_order_acq_rel);
         m_DeferredQueue->Enqueue(group->m_Wrapper);
     }
-    // A released for-each is a pass that every thread joins: its workers are woken together, as a
-    // chain of wake-ups would start the last of them several wake-up latencies late. One entry is
-    // left to the scheduling thread, which takes part when it waits.
-    if (mode == 1 && group->m_IndexCount > 1 && !IsRealDependency(group->m_Dependency))
+    if (wakeTogether)
         WakeWorkersAtOnce(jobCount - 1);
     else
         WakeWorkers(jobCount);
