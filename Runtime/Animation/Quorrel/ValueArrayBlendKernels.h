@@ -316,6 +316,17 @@ struct ValueArrayBlendKernels
     // The first input of a blend, into an output whose written flags start again: the flags
     // become the input's mask and nothing of the output is read. The same bits as Blend after
     // clearing the written mask (0 + w and 0 + w·v keep the signs of zeros a cleared element gives).
+    // The float and integer written flags cleared: the fused forms blend those few with the
+    // ordinary passes.
+    static void ClearScalarWritten(ValueArrayMask& wr)
+    {
+        bool* wf = wr.m_FloatValues.Get();
+        for (UInt32 i = 0; i < wr.m_FloatCount; ++i)
+            wf[i] = false;
+        bool* wi = wr.m_IntValues.Get();
+        for (UInt32 i = 0; i < wr.m_IntCount; ++i)
+            wi[i] = false;
+    }
     // Rotation: the input's sign is aligned with the (zero) output first, as BlendRotation does.
     template<class T, bool Rotation>
     static void BlendFirstElements(UInt32 n, UInt32 writtenCount, const T* s, const bool* f, T* o, bool* wr, float* we, float w)
@@ -337,21 +348,17 @@ struct ValueArrayBlendKernels
     }
     static void BlendFirst(const ValueArray& s, const ValueArrayMask& m, ValueArray& o, ValueArrayMask& wr, ValueArrayWeight& we, float w)
     {
-        BlendFirstElements<float3, false>(Min(s.m_PositionCount, m.m_PositionCount, o.m_PositionCount, wr.m_PositionCount, we.m_PositionCount), wr.m_PositionCount,
-                          s.m_PositionValues.Get(), m.m_PositionValues.Get(), o.m_PositionValues.Get(), wr.m_PositionValues.Get(),
-                          we.m_PositionValues.Get(), w);
+        BlendFirstElements<float3, false>(Min(s.m_PositionCount, m.m_PositionCount, o.m_PositionCount, wr.m_PositionCount, we.m_PositionCount),
+                                          wr.m_PositionCount, s.m_PositionValues.Get(), m.m_PositionValues.Get(), o.m_PositionValues.Get(),
+                                          wr.m_PositionValues.Get(), we.m_PositionValues.Get(), w);
         BlendFirstElements<float4, true>(Min(s.m_QuaternionCount, m.m_QuaternionCount, o.m_QuaternionCount, wr.m_QuaternionCount, we.m_QuaternionCount),
-                            wr.m_QuaternionCount, s.m_QuaternionValues.Get(), m.m_QuaternionValues.Get(), o.m_QuaternionValues.Get(),
-                            wr.m_QuaternionValues.Get(), we.m_QuaternionValues.Get(), w);
-        BlendFirstElements<float3, false>(Min(s.m_ScaleCount, m.m_ScaleCount, o.m_ScaleCount, wr.m_ScaleCount, we.m_ScaleCount), wr.m_ScaleCount, s.m_ScaleValues.Get(),
-                          m.m_ScaleValues.Get(), o.m_ScaleValues.Get(), wr.m_ScaleValues.Get(), we.m_ScaleValues.Get(), w);
+                                         wr.m_QuaternionCount, s.m_QuaternionValues.Get(), m.m_QuaternionValues.Get(), o.m_QuaternionValues.Get(),
+                                         wr.m_QuaternionValues.Get(), we.m_QuaternionValues.Get(), w);
+        BlendFirstElements<float3, false>(Min(s.m_ScaleCount, m.m_ScaleCount, o.m_ScaleCount, wr.m_ScaleCount, we.m_ScaleCount), wr.m_ScaleCount,
+                                          s.m_ScaleValues.Get(), m.m_ScaleValues.Get(), o.m_ScaleValues.Get(), wr.m_ScaleValues.Get(),
+                                          we.m_ScaleValues.Get(), w);
         // Floats and integers are few: cleared, then the ordinary blend.
-        bool* wf = wr.m_FloatValues.Get();
-        for (UInt32 i = 0; i < wr.m_FloatCount; ++i)
-            wf[i] = false;
-        bool* wi = wr.m_IntValues.Get();
-        for (UInt32 i = 0; i < wr.m_IntCount; ++i)
-            wi[i] = false;
+        ClearScalarWritten(wr);
         BlendFloats(s, m, o, wr, we, w);
         BlendIntegers(s, m, o, wr, we, w);
     }
@@ -467,12 +474,7 @@ struct ValueArrayBlendKernels
                                         wb, d != nullptr ? d->m_ScaleValues.Get() : nullptr, o.m_ScaleValues.Get(), wr.m_ScaleValues.Get(),
                                         we.m_ScaleValues.Get());
         // Floats and integers are few: the ordinary passes.
-        bool* wf = wr.m_FloatValues.Get();
-        for (UInt32 i = 0; i < wr.m_FloatCount; ++i)
-            wf[i] = false;
-        bool* wi = wr.m_IntValues.Get();
-        for (UInt32 i = 0; i < wr.m_IntCount; ++i)
-            wi[i] = false;
+        ClearScalarWritten(wr);
         BlendFloats(a, ma, o, wr, we, wa);
         BlendIntegers(a, ma, o, wr, we, wa);
         BlendFloats(b, mb, o, wr, we, wb);
