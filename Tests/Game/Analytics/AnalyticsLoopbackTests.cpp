@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include <openssl/evp.h>
 
 #include "Tests/Game/Analytics/AnalyticsLoopbackSupport.h"
 #include "Tests/Game/Analytics/AnalyticsTestSupport.h"
@@ -42,20 +41,6 @@ protected:
     {
         std::ifstream file(OfflineFile(), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
-    static std::string Md5Hex(const std::string& text)
-    {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int size = 0;
-        EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
-        static const char hex[] = "0123456789abcdef";
-        std::string out;
-        for (unsigned int i = 0; i < size; ++i)
-        {
-            out.push_back(hex[digest[i] >> 4]);
-            out.push_back(hex[digest[i] & 15]);
-        }
-        return out;
     }
     // The start-up, then a Design and a Message event, against server; the requests it recorded.
     std::vector<Recorded> RunSession(const WWWTestServer& server)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <openssl/evp.h>
+
 #include "Game/Analytics/AnalyticsCallouts.h"
 #include "Game/Analytics/EventQueue.h"
 #include "Game/Analytics/JsonCodec.h"
@@ -19,6 +21,22 @@
 
 namespace AnalyticsTestSupport
 {
+// The report digest's oracle: the lower-case hex MD5 of text, by OpenSSL.
+inline std::string Md5Hex(const std::string& text)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < size; ++i)
+    {
+        out.push_back(hex[digest[i] >> 4]);
+        out.push_back(hex[digest[i] & 15]);
+    }
+    return out;
+}
+
 using namespace Brelloq;
 using ScriptingTestHarness::FakeInternalCall;
 

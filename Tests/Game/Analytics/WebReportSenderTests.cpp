@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include <openssl/evp.h>
 #include <rapidjson/document.h>
 
 #include "Game/Analytics/OfflineEventStore.h"
@@ -56,20 +55,6 @@ protected:
     {
         AppServiceRoot::get_Settings()->sender->Send(events, delivered, failed, silent, u""_ms, u""_ms);
     }
-    static std::string OpenSslDigest(const std::string& text)
-    {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int size = 0;
-        EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
-        static const char hex[] = "0123456789abcdef";
-        std::string out;
-        for (unsigned int i = 0; i < size; ++i)
-        {
-            out.push_back(hex[digest[i] >> 4]);
-            out.push_back(hex[digest[i] & 15]);
-        }
-        return out;
-    }
     static std::string ReadFile(const std::string& path)
     {
         std::ifstream file(path, std::ios::binary);
@@ -88,7 +73,7 @@ TEST_F(WebReportSenderTest, MissingKeysAreOneErrorAndNoCallback)
     AppServiceRoot::get_Settings()->sender->Send(Batch({Event(EventKind::Design, {})}), delivered, failed, false, u"k2"_ms, u"s2"_ms);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0]->url.ToUtf8(), "http://collect.brelloq.invalid/v2/design/k2");
-    EXPECT_EQ(opened[0]->requestHeaders->get_Item(u"X-Report-Digest"_ms).ToUtf8(), OpenSslDigest(BodyOf(opened[0]) + "s2"));
+    EXPECT_EQ(opened[0]->requestHeaders->get_Item(u"X-Report-Digest"_ms).ToUtf8(), AnalyticsTestSupport::Md5Hex(BodyOf(opened[0]) + "s2"));
 }
 
 TEST_F(WebReportSenderTest, GroupsByKindWithTheKeysAddedAtSendTime)
@@ -105,7 +90,7 @@ TEST_F(WebReportSenderTest, GroupsByKindWithTheKeysAddedAtSendTime)
     EXPECT_EQ(BodyOf(opened[1]), "[{\"user_id\":\"preset\",\"build\":\"old\",\"session_id\":\"" + session + "\"}]");
     for (const auto& download : opened)
     {
-        EXPECT_EQ(download->requestHeaders->get_Item(u"X-Report-Digest"_ms).ToUtf8(), OpenSslDigest(BodyOf(download) + "secret-key"));
+        EXPECT_EQ(download->requestHeaders->get_Item(u"X-Report-Digest"_ms).ToUtf8(), AnalyticsTestSupport::Md5Hex(BodyOf(download) + "secret-key"));
         EXPECT_EQ(download->priority, 0);
     }
     EXPECT_EQ(CountLog("secret-key"), 0) << "the secret is never logged";
@@ -135,7 +120,7 @@ TEST_F(WebReportSenderTest, TheBodyReadsBackWithEveryValueAStringUnchanged)
     EXPECT_EQ(std::string(object["big"].GetString()), "1.234568E+07");
     EXPECT_EQ(std::string(object["i"].GetString()), "-3");
     EXPECT_EQ(std::string(object["n"].GetString()), "");
-    EXPECT_EQ(opened[0]->requestHeaders->get_Item(u"X-Report-Digest"_ms).ToUtf8(), OpenSslDigest(body + "secret-key"));
+    EXPECT_EQ(opened[0]->requestHeaders->get_Item(u"X-Report-Digest"_ms).ToUtf8(), AnalyticsTestSupport::Md5Hex(body + "secret-key"));
     const struct
     {
         float value;
