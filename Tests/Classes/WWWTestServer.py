@@ -184,6 +184,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             self.connection.shutdown(socket.SHUT_RDWR)
             self.close_connection = True
+        elif parts[0] == "odd-headers":
+            # Header lines a careless server sends: a value with a control byte and one that is
+            # not UTF-8 between two well-formed ones, and with ?colon=1 a line without a colon.
+            self.read_body()
+            odd = b"NoColonOnThisLine\r\n" if query.get("colon", ["0"])[0] == "1" else b""
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nX-Before: one\r\n" + odd +
+                             b"X-Control: a\x01b\r\nX-Latin: caf\xe9\r\nX-After: two\r\n"
+                             b"Content-Length: 2\r\n\r\nok")
+            self.wfile.flush()
+            self.close_connection = True
         elif parts[0] == "slow-body":
             # Headers at once, the body after `ms` milliseconds.
             self.send_response(200)

@@ -307,6 +307,44 @@ TEST_F(ManagedWebRequest, ResponseHeadersIgnoreLetterCase)
     faked->Dispose();
 }
 
+// What a careless or hostile server sends reaches scripts as defined values: a control byte in
+// a header value stays a character and bytes that are not UTF-8 become replacement characters;
+// a header line without a colon makes the transport refuse the reply, so the request ends as a
+// network error with no headers; a length of 4 GiB announced over a short body ends it as a
+// network error holding the bytes that came.
+TEST_F(ManagedWebRequest, OddHeadersAndAnEnormousLengthReachScriptsAsDefinedValues)
+{
+    WWWTestServer server;
+    ASSERT_TRUE(server.Running());
+    mr::Ref<mnet::OndrelWebRequest> odd = NewRequest(server.URL("/odd-headers"), "GET");
+    odd->SendRequest();
+    ASSERT_TRUE(Finish(odd));
+    EXPECT_EQ(odd->get_responseCode(), 200);
+    EXPECT_EQ(BodyText(odd), "ok");
+    EXPECT_EQ(Header(odd, "X-Before"), "one");
+    EXPECT_EQ(Header(odd, "X-After"), "two");
+    EXPECT_EQ(Header(odd, "X-Control"), "a\x01" "b");
+    EXPECT_EQ(Header(odd, "X-Latin"), "caf\xef\xbf\xbd");
+    odd->Dispose();
+
+    mr::Ref<mnet::OndrelWebRequest> noColon = NewRequest(server.URL("/odd-headers?colon=1"), "GET");
+    noColon->SendRequest();
+    ASSERT_TRUE(Finish(noColon));
+    EXPECT_TRUE(noColon->get_isNetworkError());
+    EXPECT_TRUE(noColon->get_errorText());
+    EXPECT_EQ(BodyText(noColon), "");
+    EXPECT_FALSE(noColon->ReadResponseHeaders() && noColon->ReadResponseHeaders()->ContainsKey(Text("NoColonOnThisLine")));
+    noColon->Dispose();
+
+    mr::Ref<mnet::OndrelWebRequest> huge = NewRequest(server.URL("/huge-length"), "GET");
+    huge->SendRequest();
+    ASSERT_TRUE(Finish(huge));
+    EXPECT_TRUE(huge->get_isNetworkError());
+    EXPECT_TRUE(huge->get_errorText());
+    EXPECT_EQ(huge->get_attachedDownloadHandler()->get_data().get_Length(), 1000);
+    huge->Dispose();
+}
+
 TEST_F(ManagedWebRequest, DisposingTwiceOrThenFinalizingReleasesOnce)
 {
     static int requests, downloads, uploads;
