@@ -71,26 +71,71 @@ mr::Array<uint8_t> FormTextCodec::Encode(mr::Array<uint8_t> input, uint8_t escap
     const int32_t forbiddenLength = forbidden.get_Length();
     if (digits.get_Length() < 16)
         mr::Throw<System::IndexOutOfRangeException>();
-    // One table lookup per byte: how many bytes it becomes (0 marks an escape of three).
-    uint8_t width[256];
+    // Each byte's output, up to three bytes, with its length in the fourth: one lookup and one
+    // four-byte store per byte, with no branch on the byte's kind (a space replacement longer
+    // than three bytes takes the byte-by-byte loop instead).
+    const uint8_t* digitBytes = digits.Data();
+    const uint8_t* spaceBytes = space.Data();
+    uint8_t code[256][4];
     for (int b = 0; b < 256; ++b)
-        width[b] = b < 32 || b > 126 ? 0 : 1;
+    {
+        const bool escaped = b < 32 || b > 126;
+        code[b][0] = escaped ? escape : static_cast<uint8_t>(b);
+        code[b][1] = escaped ? digitBytes[b >> 4] : 0;
+        code[b][2] = escaped ? digitBytes[b & 15] : 0;
+        code[b][3] = escaped ? 3 : 1;
+    }
     const uint8_t* forbiddenBytes = forbidden.Data();
     for (int32_t i = 0; i < forbiddenLength; ++i)
-        width[forbiddenBytes[i]] = 0;
+    {
+        const uint8_t b = forbiddenBytes[i];
+        code[b][0] = escape;
+        code[b][1] = digitBytes[b >> 4];
+        code[b][2] = digitBytes[b & 15];
+        code[b][3] = 3;
+    }
+    constexpr uint8_t kSpace = ' ';
+    const bool shortSpace = spaceLength <= 3;
+    if (shortSpace)
+    {
+        for (int k = 0; k < 3; ++k)
+            code[kSpace][k] = k < spaceLength ? spaceBytes[k] : 0;
+        code[kSpace][3] = static_cast<uint8_t>(spaceLength);
+    }
+    else
+        code[kSpace][3] = 0; // counted and written apart below
     const uint8_t* in = input.Data();
     // First pass: the exact output length, so that the result is written in place once.
     int64_t outLength = 0;
     for (int32_t i = 0; i < length; ++i)
+        outLength += code[in[i]][3];
+    if (!shortSpace)
     {
-        const uint8_t b = in[i];
-        outLength += b == ' ' ? spaceLength : (width[b] == 0 ? 3 : 1);
+        int64_t spaces = 0;
+        for (int32_t i = 0; i < length; ++i)
+            spaces += in[i] == ' ';
+        outLength += spaces * spaceLength;
     }
     mr::Array<uint8_t> result = mr::Array<uint8_t>::New(outLength);
     uint8_t* out = result.Data();
-    const uint8_t* spaceBytes = space.Data();
-    const uint8_t* digitBytes = digits.Data();
-    for (int32_t i = 0; i < length; ++i)
+    uint8_t* const outEnd = out + outLength;
+    int32_t i = 0;
+    if (shortSpace)
+    {
+        // Four bytes are stored for each input byte, so this stops while four still fit.
+        for (; i < length && outEnd - out >= 4; ++i)
+        {
+            std::memcpy(out, code[in[i]], 4);
+            out += code[in[i]][3];
+        }
+        for (; i < length; ++i)
+        {
+            std::memcpy(out, code[in[i]], code[in[i]][3]);
+            out += code[in[i]][3];
+        }
+        return result;
+    }
+    for (; i < length; ++i)
     {
         const uint8_t b = in[i];
         if (b == ' ')
@@ -98,15 +143,11 @@ mr::Array<uint8_t> FormTextCodec::Encode(mr::Array<uint8_t> input, uint8_t escap
             for (int32_t k = 0; k < spaceLength; ++k)
                 *out++ = spaceBytes[k];
         }
-        else if (width[b] == 0)
-        {
-            out[0] = escape;
-            out[1] = digitBytes[b >> 4];
-            out[2] = digitBytes[b & 15];
-            out += 3;
-        }
         else
-            *out++ = b;
+        {
+            std::memcpy(out, code[b], code[b][3]);
+            out += code[b][3];
+        }
     }
     return result;
 }

@@ -109,6 +109,25 @@ TEST(FormTextCodec, EscapesAndUnescapesAsTheTableSays)
     EXPECT_FALSE(FormTextCodec::MatchesAt(Bytes("abc"), 2, Bytes("cd")));
     EXPECT_TRUE(FormTextCodec::ContainsByte(Bytes("abc"), 'c'));
     EXPECT_EQ(Raised([] { FormTextCodec::UrlEncodeBytes(mr::Array<uint8_t>()); }), "System.NullReferenceException: (null)");
+    // Space replacements of every length, and a run long enough to end on its last few bytes.
+    const std::pair<std::string, std::string> spaces[] = {
+        {"", "a%01b%2Bc"}, {"_", "a_%01_b%2Bc_"}, {"%20", "a%20%01%20b%2Bc%20"}, {"SPACE", "aSPACE%01SPACEb%2BcSPACE"}};
+    for (const auto& [replacementText, expected] : spaces)
+    {
+        const std::string& replacement = replacementText;
+        const auto encode = [&](const std::string& text) {
+            return FromBytes(FormTextCodec::Encode(Bytes(text), '%', Bytes(replacement), FormTextCodec::S().urlForbidden,
+                FormTextCodec::S().hexDigitsUpper));
+        };
+        std::string longIn, longExpected;
+        for (int k = 0; k < 40; ++k)
+        {
+            longIn += "a \x01 b+c ";
+            longExpected += expected;
+        }
+        EXPECT_EQ(encode("a \x01 b+c "), expected) << replacement;
+        EXPECT_EQ(encode(longIn), longExpected) << replacement;
+    }
     // An empty space replacement would never advance: each byte is copied instead.
     EXPECT_EQ(FromBytes(FormTextCodec::Decode(Bytes("a+%41"), '%', Bytes(""))), "a+A");
     EXPECT_EQ(Utf8(OndrelEngineInternal::WebRequestUtils::UrlDecodeText(Text("caf%C3%A9+au+lait"))), "caf\xc3\xa9 au lait");
