@@ -27,7 +27,7 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Ambler: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "* | "Switchboard: "* | "Typist: "* | "Knocker: "* | "Darkroom: "* | "Stylist: "* | "Linguist: "* | "Conductor: "* | "Linkman: "* | "Semaphore: "* | "Gauge: "* | "Auditor: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Ambler: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "* | "Switchboard: "* | "Typist: "* | "Knocker: "* | "Darkroom: "* | "Stylist: "* | "Linguist: "* | "Conductor: "* | "Linkman: "* | "Semaphore: "* | "Gauge: "* | "Auditor: "* | "Clerk: "*) ;; # the demo scripts' Debug.Log lines
         "WaitingScreen: an action is still under way; this one is dropped") ;; # the Linkman's second tap, refused behind the waiting screen
         "openURL: https://brelloq.example.com/ (recorded; nothing is launched)") ;; # the Linkman's first tap, through the recording URL opener
         "ConditionGate: switched "*) ;;          # the game's gate reports its switches when asked to (the demo's drawbridge gate)
@@ -36,6 +36,7 @@ allowed_line() { # line
         "Brelloq.Demo."* | "OndrelEngine.SetupCoroutine:"*) ;; # the managed stack trace under a script's log line
         "OndrelEngine.U2D.SpriteAtlasManager:RequestAtlas(String)" | "OndrelEngine.U2D.SpriteAtlasManager:PostRegisteredAtlas(SpriteAtlas)") ;; # and under one logged from the atlas manager's request or registration
         "Brelloq.CloudSaveBridge:ExternalChange(String)") ;; # and under one logged while the cloud bridge hands on a change
+        "OndrelEngine.GUI:CallWindowDelegate(Object, Int32, Int32, Object, Int32, Single, Single, Object)") ;; # and under one logged from a GUI window's function (the clerk's)
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
         "" | " ") ;;                              # the blank lines between log entries
         "Game Center: the local back end answers from "*) ;; # the boot setting chose the local game-centre service
@@ -193,7 +194,7 @@ for layout in packed loose; do
         "controller: Gait layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "controller: Locomotion layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 102, scripts: 103, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 103, scripts: 104, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -374,7 +375,7 @@ expect_in_order "$out" \
     "final: material Slipway: Standard on Standard, queue 2000, keywords \"\", colour 0.4 0.9 0.5 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 102, scripts: 103, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 103, scripts: 104, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # The scene's look: the Darkroom camera draws its clear grey through the game's blur and its
 # vignette with corner blur and full aberration (its image-effect chain), both still on at update
@@ -792,6 +793,33 @@ expect_in_order "$out" \
     "Knocker: chose the first option; the dialog is closed"
 [ "$(grep -c '^Knocker: .* quick taps' "$out")" -eq 2 ] || fail "taps: not exactly two series of taps"
 
+# The clerk's immediate-mode GUI desk (from its 20th repaint on), tapped through the shell's touches
+# in window points (2 pixels a point): where the two windows' buttons overlap (the Ledger, declared
+# first, is in front), on the bell outside the windows, on the Stamp's button where it reaches out
+# of the Ledger (the Stamp comes to the front and takes the focus), and on the overlap again, which
+# now reaches the Stamp. Each tap is one click, logged with the window in front and the focused one
+# (none after the tap outside the windows).
+{
+    echo "frame 40 touch 1 began 315 305"
+    echo "frame 41 touch 1 ended 315 305"
+    echo "frame 60 touch 2 began 50 315"
+    echo "frame 61 touch 2 ended 50 315"
+    echo "frame 80 touch 3 began 385 325"
+    echo "frame 81 touch 3 ended 385 325"
+    echo "frame 100 touch 4 began 315 305"
+    echo "frame 101 touch 4 ended 315 305"
+} >"$work/desk.events"
+out="$work/desk.out"
+run_driver "$out" --bundle "$work/loose" --frames 120 --events "$work/desk.events" -batchmode
+[ $? -eq 0 ] || { fail "desk: exit status not 0"; cat "$out"; }
+expect_clean "$out"
+expect_in_order "$out" \
+    "Clerk: the Ledger's button was pressed (1); in front: Ledger, focused: Ledger" \
+    "Clerk: the bell rang (1); in front: Ledger, focused: none" \
+    "Clerk: the Stamp's button was pressed (1); in front: Stamp, focused: Stamp" \
+    "Clerk: the Stamp's button was pressed (2); in front: Stamp, focused: Stamp"
+[ "$(grep -c '^Clerk: ' "$out")" -eq 4 ] || fail "desk: not exactly one click for each of the four taps"
+
 # Bad touches: a NaN and a line of another verb are refused when the script is read (the run goes
 # on), a touch far off the screen is dropped, a pinch from two fingers on one point and two hundred
 # fingers at once (more than the touch pool and the kit's table hold) leave the camera where it is.
@@ -863,14 +891,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 102"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 103"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 102"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 103"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"

@@ -313,19 +313,14 @@ void GUI::CallWindowDelegate(mr::Ref<mr::Object> function, int32_t id, int32_t i
     };
     const bool layout = Event::get_current()->get_type() == static_cast<int32_t>(EventType::Layout);
     mr::Ref<GUIStyle> rootStyle = GUIStyle::get_emptyStyle();
-    LayoutOptions options;
     if (layout)
-    {
         rootStyle = style && mr::ClassOf<GUIStyle>()->IsAssignableFrom(style->GetClass()) ? mr::Ref<GUIStyle>::FromObject(style.ObjectStart())
                                                                                              : mr::Ref<GUIStyle>();
-        if (forceRect != 0)
-        {
-            options = LayoutOptions::New(2);
-            options[0] = GUILayoutUtility::FixedWidthOption(width);
-            options[1] = GUILayoutUtility::FixedHeightOption(height);
-        }
-    }
-    GUILayoutUtility::BeginWindowLayout(id, rootStyle, options);
+    GUILayoutUtility::BeginWindowLayout(id, rootStyle, nullptr);
+    // A forced window's root is fixed to the window's size, set in place rather than through a
+    // fixed-width and fixed-height option list made anew for every window in every layout event.
+    if (layout && forceRect != 0)
+        GUILayoutUtility::get_currentLayout()->topGroup->ApplyFixedSize(width, height);
     mr::Ref<GUISkin> windowSkin =
         skin && mr::ClassOf<GUISkin>()->IsAssignableFrom(skin->GetClass()) ? mr::Ref<GUISkin>::FromObject(skin.ObjectStart()) : mr::Ref<GUISkin>();
     SetCurrentSkin(windowSkin);

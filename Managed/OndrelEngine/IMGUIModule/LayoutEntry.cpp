@@ -242,6 +242,14 @@ void LayoutGroup::ResetToNew()
     set_entryStyle(GUIStyle::get_emptyStyle());
 }
 
+void LayoutGroup::ApplyFixedSize(float width, float height)
+{
+    widthMin = widthMax = width;
+    heightMin = heightMax = height;
+    widthStretch = heightStretch = 0;
+    widthGiven = heightGiven = true;
+}
+
 void LayoutGroup::ApplyOptionList(LayoutOptions options)
 {
     if (!options)
@@ -801,6 +809,7 @@ MR_DESCRIBE(OndrelEngine::LayoutGroup, c)
     MR_FIELD(c, groupMargin, mr::Internal);
     MR_CTOR(c, ctor);
     MR_METHOD(c, ResetToNew, mr::Internal);
+    MR_METHOD(c, ApplyFixedSize, mr::Internal);
     MR_METHOD(c, RewindCursor, mr::Public);
     MR_METHOD(c, NextEntry, mr::Public);
     MR_METHOD(c, AddEntry, mr::Public);

@@ -126,6 +126,9 @@ public:
 
     mr::Ref<RectOffset> get_entryMargin() override { return groupMargin; }
     void ApplyOptionList(LayoutOptions options) override;
+    // What a fixed-width and a fixed-height option do, without an option list to make: a window
+    // forced to its rectangle sets its root this way every layout event.
+    void ApplyFixedSize(float width, float height);
     void ApplyStyle(mr::Ref<GUIStyle> style) override;
     void ComputeWidth() override;
     void ComputeHeight() override;

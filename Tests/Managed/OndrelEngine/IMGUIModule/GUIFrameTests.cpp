@@ -8,6 +8,7 @@
 #include "Managed/OndrelEngine/IMGUIModule/GUI.h"
 #include "Managed/OndrelEngine/IMGUIModule/GUIFrame.h"
 #include "Managed/OndrelEngine/IMGUIModule/GUILayoutUtility.h"
+#include "Managed/OndrelEngine/IMGUIModule/GUISkin.h"
 #include "Platform/ManagedRuntime/Corlib/Reflection/ReflectionExceptions.h"
 #include "Tests/Managed/OndrelEngine/IMGUIModule/IMGUIModuleTestSupport.h"
 
@@ -227,5 +228,46 @@ TEST(IMGUIFrame, PassesOfAScriptThatAsksForNothingAllocateNothing)
         for (int32_t type : {GUIInputEvent::kLayout, GUIInputEvent::kRepaint})
             world.Send(GUIWorld::NativeEvent(type));
     EXPECT_EQ(GC_get_total_bytes() - before, 0u);
+}
+} // namespace IMGUIFrameTests
+
+namespace IMGUIFrameTests
+{
+// A desk drawn from contents, styles, a skin and window functions made once: a label, a button and
+// two windows with a button each (the second forced to its rectangle, as GUI.Window's are),
+// declared by the script and run by the engine's window list. Its
+// steady frames, the player's repaint of the display (a layout pass, then the repaint), leave no
+// garbage either.
+TEST(IMGUIFrame, ASteadyFrameOfALabelAButtonAndTwoWindowsAllocatesNothing)
+{
+    GUIWorld world;
+    world.Probe().SetUseGUILayout(true);
+    mr::Ref<OE::GUISkin> skin = mr::Cast<OE::GUISkin>(OE::ScriptableObject::CreateInstance(mr::TypeOf<OE::GUISkin>()));
+    mr::Ref<OE::GUIStyle> style = mr::New<OE::GUIStyle>();
+    mr::Ref<OE::GUIContent> label = mr::New<OE::GUIContent>(mr::String::FromUtf8("desk"));
+    mr::Ref<OE::GUIContent> button = mr::New<OE::GUIContent>(mr::String::FromUtf8("bell"));
+    mr::Ref<OE::GUIContent> title = mr::New<OE::GUIContent>(mr::String::FromUtf8("window"));
+    int windowCalls = 0;
+    mr::Ref<OE::GUI::WindowFunction> function = mr::New<OE::GUI::WindowFunction>(mr::FromLambda([&](int32_t) {
+        ++windowCalls;
+        OE::GUI::ShowButton(OE::Rect(10.0f, 30.0f, 80.0f, 20.0f), button, style);
+    }));
+    world.onGUI = [&] {
+        OE::GUI::SetCurrentSkin(skin);
+        OE::GUI::ShowLabel(OE::Rect(0.0f, 0.0f, 100.0f, 20.0f), label, style);
+        OE::GUI::ShowButton(OE::Rect(0.0f, 30.0f, 100.0f, 20.0f), button, style);
+        OE::GUI::RunWindow(1, OE::Rect(120.0f, 0.0f, 100.0f, 80.0f), function, title, style, skin, false);
+        OE::GUI::RunWindow(2, OE::Rect(160.0f, 40.0f, 100.0f, 80.0f), function, title, style, skin, true);
+    };
+    world.Probe();
+    auto frame = [] { GetGUIManager()->RepaintDisplay(0); };
+    for (int i = 0; i < 3; ++i)
+        frame();
+    windowCalls = 0;
+    const size_t before = GC_get_total_bytes();
+    for (int i = 0; i < 200; ++i)
+        frame();
+    EXPECT_EQ(GC_get_total_bytes() - before, 0u);
+    EXPECT_EQ(windowCalls, 200 * 2 * 2); // both windows in both passes of every frame: the work was done
 }
 } // namespace IMGUIFrameTests
