@@ -645,6 +645,11 @@ void RigidActor::AddToWorld()
         world->addCollisionObject(object, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     }
     m_InWorld = true;
+    // Shapes and their flags change only out of the world (a flag change leaves and re-enters it).
+    m_TriggerShapesInWorld = 0;
+    for (uint32_t i = 0; i < m_ShapeCount; ++i)
+        m_TriggerShapesInWorld += (m_Shapes[i]->m_Flags & kShapeTrigger) != 0 ? 1 : 0;
+    Impl(*m_Scene).m_TriggerShapes += m_TriggerShapesInWorld;
 }
 
 void RigidActor::RemoveFromWorld()
@@ -662,6 +667,8 @@ void RigidActor::RemoveFromWorld()
     else
         world->removeCollisionObject(static_cast<btCollisionObject*>(m_LibraryObject));
     m_InWorld = false;
+    Impl(*m_Scene).m_TriggerShapes -= m_TriggerShapesInWorld;
+    m_TriggerShapesInWorld = 0;
 }
 
 void RigidActor::WakeTouching()

@@ -173,6 +173,9 @@ public:
     btAlignedObjectArray<RigidActor*> m_DirtyBounds; // static actors marked by RefreshStaticBounds
     uint32_t m_ActorCount = 0;
     uint32_t m_ActorCapacity = 0;
+    // Trigger shapes of the actors in the library world: while there are none, no step looks
+    // for trigger touches.
+    uint32_t m_TriggerShapes = 0;
     Bounds3 m_Regions[256];
 };
 

@@ -642,6 +642,8 @@ bool HasTriggerShape(const RigidActor& actor)
 
 void SceneImpl::FindTriggerTouches(uint32_t step)
 {
+    if (m_TriggerShapes == 0)
+        return;
     btBroadphasePairArray& pairs = m_Broadphase->getOverlappingPairCache()->getOverlappingPairArray();
     Shape* shapesA[8];
     Shape* shapesB[8];
