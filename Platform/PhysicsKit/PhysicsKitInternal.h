@@ -134,6 +134,8 @@ public:
     void RefreshTouchDistances(const Shape& shape);
     // Compares the touching shape pairs with the last step's and reports the differences.
     void ReportTouches();
+    // Fetches ahead the manifolds after the m-th that the report walk reads.
+    void PrefetchManifold(int m) const;
     // Fetches ahead what the callbacks of the reports after the r-th read.
     void PrefetchReportedObjects(int r) const;
     // Adds this step's trigger touches (found by overlap tests: triggers make no contacts).

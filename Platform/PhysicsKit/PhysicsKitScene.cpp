@@ -728,6 +728,36 @@ void SceneImpl::PrefetchReportedObjects(int r) const
     }
 }
 
+// The walk over the manifolds reads each one's point count and objects, then its points, which
+// lie apart from one manifold to the next (and the manifolds past the library's pool lie anywhere):
+// later manifolds are fetched ahead in two stages, their counts first, then the points they hold.
+void SceneImpl::PrefetchManifold(int m) const
+{
+    constexpr int kCountsAhead = 8;
+    constexpr int kPointsAhead = 4;
+    const int manifolds = m_Dispatcher->getNumManifolds();
+    if (m + kCountsAhead < manifolds)
+    {
+        const btPersistentManifold* later = m_Dispatcher->getManifoldByIndexInternal(m + kCountsAhead);
+        // The two objects and the point count lie just before the companion ids.
+        const char* ids = reinterpret_cast<const char*>(&later->m_companionIdA);
+        __builtin_prefetch(ids - 32);
+        __builtin_prefetch(ids);
+    }
+    if (m + kPointsAhead < manifolds)
+    {
+        const btPersistentManifold* later = m_Dispatcher->getManifoldByIndexInternal(m + kPointsAhead);
+        for (int p = 0; p < later->getNumContacts(); ++p)
+        {
+            // The position, normal and distance, then the applied impulse.
+            const btManifoldPoint& point = later->getContactPoint(p);
+            __builtin_prefetch(&point.m_positionWorldOnB);
+            __builtin_prefetch(&point.m_distance1);
+            __builtin_prefetch(&point.m_appliedImpulse);
+        }
+    }
+}
+
 void SceneImpl::ReportTouches()
 {
     if (m_EventCallback == nullptr)
@@ -771,6 +801,7 @@ void SceneImpl::ReportTouches()
     const int manifolds = m_Dispatcher->getNumManifolds();
     for (int m = 0; m < manifolds; ++m)
     {
+        PrefetchManifold(m);
         btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(m);
         const int pointCount = manifold->getNumContacts();
         if (pointCount == 0)
