@@ -114,6 +114,16 @@ struct TouchReport
     int pointCount;
 };
 
+// What the dispatcher's per-pair test needs of an actor, kept in its library object's user index
+// so that the test reads only the two objects: whether the object carries one shape directly, and
+// whether that shape is a simulation shape. Set whenever the direct shape or its flags change.
+enum DirectShapeKind : int
+{
+    kNoDirectShape = 0, // the compound (or no kit actor): decided shape pair by shape pair
+    kDirectSimulationShape = 1,
+    kDirectOtherShape = 2, // a trigger or query shape: its pairs generate no contacts
+};
+
 // True when the two convex shapes touch or overlap (the queries' and the triggers' test).
 bool ConvexShapesOverlap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb);
 

@@ -92,15 +92,12 @@ public:
     {
         if (!btCollisionDispatcher::needsCollision(body0, body1))
             return false;
-        const RigidActor* a = static_cast<const RigidActor*>(body0->getUserPointer());
-        const RigidActor* b = static_cast<const RigidActor*>(body1->getUserPointer());
-        if (a == nullptr || b == nullptr)
+        // The kinds kept on the objects: no actor, shape or flags is read for the pair.
+        const int kindA = body0->getUserIndex();
+        const int kindB = body1->getUserIndex();
+        if ((kindA != kDirectSimulationShape && kindA != kDirectOtherShape) || (kindB != kDirectSimulationShape && kindB != kDirectOtherShape))
             return true;
-        const Shape* directA = a->getDirectShape();
-        const Shape* directB = b->getDirectShape();
-        if (directA == nullptr || directB == nullptr)
-            return true;
-        return (directA->getFlags() & directB->getFlags() & kShapeSimulation) != 0;
+        return kindA == kDirectSimulationShape && kindB == kDirectSimulationShape;
     }
 };
 

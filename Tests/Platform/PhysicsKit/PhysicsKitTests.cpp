@@ -1024,3 +1024,24 @@ TEST_F(PhysicsKitReports, TriggerTouchesFollowFlagChangesShapesAndSceneMembershi
     EXPECT_EQ(recorder.triggers[0].triggerShape, third);
     EXPECT_EQ(recorder.triggers[0].otherShape, boxShape);
 }
+
+TEST_F(PhysicsKitWorld, ADirectlyCarriedShapeMakesContactsAsItsCurrentFlagsSay)
+{
+    // The floor's one shape turns from a trigger into a simulation shape and back while a box
+    // lies on it: only the simulation shape holds the box.
+    Shape* floorShape = nullptr;
+    StaticBox(Vec3(0.0f, 0.0f, 0.0f), Vec3(5.0f, 0.5f, 5.0f), kShapeSceneQuery | kShapeTrigger, &floorShape);
+    RigidDynamic* box = DynamicBox(Vec3(0.0f, 1.0f, 0.0f));
+    Step(10);
+    EXPECT_LT(box->getGlobalPose().p.y, 0.9f) << "a trigger holds nothing";
+
+    box->setGlobalPose(Pose(Vec3(0.0f, 1.0f, 0.0f), Quat()));
+    box->setLinearVelocity(Vec3(0.0f, 0.0f, 0.0f));
+    floorShape->setFlags(kShapeSimulation | kShapeSceneQuery);
+    Step(60);
+    EXPECT_NEAR(box->getGlobalPose().p.y, 1.0f, 0.02f) << "a simulation shape holds the box";
+
+    floorShape->setFlags(kShapeSceneQuery | kShapeTrigger);
+    Step(30);
+    EXPECT_LT(box->getGlobalPose().p.y, 0.5f) << "a trigger again: the box falls through";
+}
