@@ -513,8 +513,26 @@ void SceneImpl::RunStep()
 {
     flushQueryUpdates();
     uint32_t iterations = 1;
+    // The actors and their library bodies lie apart in memory: later ones are fetched ahead, the
+    // actors' fields read here first, then the angular velocities of the bodies among them.
+    constexpr uint32_t kActorsAhead = 8;
+    constexpr uint32_t kBodiesAhead = 4;
     for (uint32_t i = 0; i < m_ActorCount; ++i)
     {
+        if (i + kActorsAhead < m_ActorCount)
+        {
+            // Its type and library object, and a dynamic actor's iterations and step state, lie
+            // in its first four cache lines.
+            const char* later = reinterpret_cast<const char*>(m_Actors[i + kActorsAhead]);
+            for (int line = 0; line < 4; ++line)
+                __builtin_prefetch(later + 64 * line);
+        }
+        if (i + kBodiesAhead < m_ActorCount)
+        {
+            const RigidActor& later = *m_Actors[i + kBodiesAhead];
+            if (later.m_Type == kActorRigidDynamic && later.m_LibraryObject != nullptr)
+                __builtin_prefetch(&static_cast<const btRigidBody*>(later.m_LibraryObject)->getAngularVelocity());
+        }
         if (m_Actors[i]->getType() != kActorRigidDynamic)
             continue;
         RigidDynamic& body = *static_cast<RigidDynamic*>(m_Actors[i]);
