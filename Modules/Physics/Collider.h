@@ -120,6 +120,8 @@ public:
     void UpdateAttachedBodyMass();
 
     PhysicsKit::Shape* GetShape() const { return m_Shape; }
+    // Asks for the memory GetShape reads, for walks over many colliders that fetch ahead.
+    void PrefetchShape() const { __builtin_prefetch(&m_Shape); }
     float GetContactOffset() const { return m_ContactOffset; }
     bool IsRegisteredForTransformInterest() const { return m_Registered; }
 

@@ -1385,24 +1385,30 @@ void PhysicsManager::ProcessContacts()
     const int events[3] = {PhysicsKit::kPairNotifyTouchFound, PhysicsKit::kPairNotifyTouchLost, PhysicsKit::kPairNotifyTouchPersists};
     const size_t count = m_CollisionRecords.size();
     const InstanceIDMap* instances = GetInstanceIDMap();
+    constexpr size_t kObjectsAhead = 4;
+    constexpr size_t kListsAhead = 2;
     for (size_t i = 0; i < count; ++i)
     {
-        // The receivers of later records are fetched ahead (their game objects, then their
-        // component lists and the instance-map entries a send looks up), so that each send does
-        // not wait on memory in turn.
-        if (i + 4 < count)
+        // The receivers of later records are fetched ahead in two stages, the second reading
+        // what the first fetched: their game objects with the colliders whose shapes are checked
+        // before each send, then their component lists and the instance-map entries a send looks
+        // up, so that each send does not wait on memory in turn.
+        if (i + kObjectsAhead < count)
         {
-            for (GameObject* ahead : m_CollisionRecords[i + 4].receivers)
+            const CollisionRecord& later = m_CollisionRecords[i + kObjectsAhead];
+            for (GameObject* ahead : later.receivers)
             {
                 if (ahead == nullptr)
                     continue;
                 __builtin_prefetch(ahead);
                 __builtin_prefetch(&ahead->GetComponentArray());
             }
+            later.colliders[0]->PrefetchShape();
+            later.colliders[1]->PrefetchShape();
         }
-        if (i + 2 < count)
+        if (i + kListsAhead < count)
         {
-            for (const GameObject* ahead : m_CollisionRecords[i + 2].receivers)
+            for (const GameObject* ahead : m_CollisionRecords[i + kListsAhead].receivers)
             {
                 if (ahead == nullptr)
                     continue;

@@ -359,6 +359,7 @@ protected:
     bool m_BoundsDirty = false;       // a static actor waiting for its world box
     void* m_LibraryObject = nullptr;  // the library's collision object or rigid body
     bool m_InWorld = false;
+    uint32_t m_TriggerShapesInWorld = 0; // what this actor adds to its scene's trigger count
 };
 
 class RigidStatic final : public RigidActor

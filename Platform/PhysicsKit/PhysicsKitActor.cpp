@@ -118,6 +118,14 @@ KitMeshBase* MeshOf(const Geometry& g)
     }
 }
 
+void MarkDirectShapeKind(btCollisionObject& object, const Shape* direct)
+{
+    if (direct == nullptr)
+        object.setUserIndex(kNoDirectShape);
+    else
+        object.setUserIndex((direct->getFlags() & kShapeSimulation) != 0 ? kDirectSimulationShape : kDirectOtherShape);
+}
+
 int ChildIndexOf(btCompoundShape& compound, const btCollisionShape* child)
 {
     for (int i = 0; i < compound.getNumChildShapes(); ++i)
@@ -610,6 +618,7 @@ void RigidActor::SelectLibraryShape()
             wanted = static_cast<btCollisionShape*>(m_Shapes[0]->m_LibraryShape);
     }
     m_DirectShape = wanted != m_Compound ? m_Shapes[0] : nullptr;
+    MarkDirectShapeKind(*object, m_DirectShape);
     if (object->getCollisionShape() == wanted)
         return;
     // The broad phase keeps the shape's pointer: leave the world while it changes.
@@ -635,6 +644,8 @@ void RigidActor::AddToWorld()
     if (m_InWorld || m_Scene == nullptr || m_ShapeCount == 0)
         return;
     btDiscreteDynamicsWorld* world = Impl(*m_Scene).World();
+    // The direct shape's flags may have changed while out of the world.
+    MarkDirectShapeKind(*static_cast<btCollisionObject*>(m_LibraryObject), m_DirectShape);
     if (m_Type == kActorRigidDynamic)
         world->addRigidBody(static_cast<btRigidBody*>(m_LibraryObject));
     else
@@ -645,6 +656,11 @@ void RigidActor::AddToWorld()
         world->addCollisionObject(object, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     }
     m_InWorld = true;
+    // Shapes and their flags change only out of the world (a flag change leaves and re-enters it).
+    m_TriggerShapesInWorld = 0;
+    for (uint32_t i = 0; i < m_ShapeCount; ++i)
+        m_TriggerShapesInWorld += (m_Shapes[i]->m_Flags & kShapeTrigger) != 0 ? 1 : 0;
+    Impl(*m_Scene).m_TriggerShapes += m_TriggerShapesInWorld;
 }
 
 void RigidActor::RemoveFromWorld()
@@ -662,6 +678,8 @@ void RigidActor::RemoveFromWorld()
     else
         world->removeCollisionObject(static_cast<btCollisionObject*>(m_LibraryObject));
     m_InWorld = false;
+    Impl(*m_Scene).m_TriggerShapes -= m_TriggerShapesInWorld;
+    m_TriggerShapesInWorld = 0;
 }
 
 void RigidActor::WakeTouching()

@@ -114,6 +114,16 @@ struct TouchReport
     int pointCount;
 };
 
+// What the dispatcher's per-pair test needs of an actor, kept in its library object's user index
+// so that the test reads only the two objects: whether the object carries one shape directly, and
+// whether that shape is a simulation shape. Set whenever the direct shape or its flags change.
+enum DirectShapeKind : int
+{
+    kNoDirectShape = 0, // the compound (or no kit actor): decided shape pair by shape pair
+    kDirectSimulationShape = 1,
+    kDirectOtherShape = 2, // a trigger or query shape: its pairs generate no contacts
+};
+
 // True when the two convex shapes touch or overlap (the queries' and the triggers' test).
 bool ConvexShapesOverlap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb);
 
@@ -134,6 +144,8 @@ public:
     void RefreshTouchDistances(const Shape& shape);
     // Compares the touching shape pairs with the last step's and reports the differences.
     void ReportTouches();
+    // Fetches ahead the manifolds after the m-th that the report walk reads.
+    void PrefetchManifold(int m) const;
     // Fetches ahead what the callbacks of the reports after the r-th read.
     void PrefetchReportedObjects(int r) const;
     // Adds this step's trigger touches (found by overlap tests: triggers make no contacts).
@@ -173,6 +185,9 @@ public:
     btAlignedObjectArray<RigidActor*> m_DirtyBounds; // static actors marked by RefreshStaticBounds
     uint32_t m_ActorCount = 0;
     uint32_t m_ActorCapacity = 0;
+    // Trigger shapes of the actors in the library world: while there are none, no step looks
+    // for trigger touches.
+    uint32_t m_TriggerShapes = 0;
     Bounds3 m_Regions[256];
 };
 

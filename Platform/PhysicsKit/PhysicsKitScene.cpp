@@ -92,15 +92,12 @@ public:
     {
         if (!btCollisionDispatcher::needsCollision(body0, body1))
             return false;
-        const RigidActor* a = static_cast<const RigidActor*>(body0->getUserPointer());
-        const RigidActor* b = static_cast<const RigidActor*>(body1->getUserPointer());
-        if (a == nullptr || b == nullptr)
+        // The kinds kept on the objects: no actor, shape or flags is read for the pair.
+        const int kindA = body0->getUserIndex();
+        const int kindB = body1->getUserIndex();
+        if ((kindA != kDirectSimulationShape && kindA != kDirectOtherShape) || (kindB != kDirectSimulationShape && kindB != kDirectOtherShape))
             return true;
-        const Shape* directA = a->getDirectShape();
-        const Shape* directB = b->getDirectShape();
-        if (directA == nullptr || directB == nullptr)
-            return true;
-        return (directA->getFlags() & directB->getFlags() & kShapeSimulation) != 0;
+        return kindA == kDirectSimulationShape && kindB == kDirectSimulationShape;
     }
 };
 
@@ -516,8 +513,26 @@ void SceneImpl::RunStep()
 {
     flushQueryUpdates();
     uint32_t iterations = 1;
+    // The actors and their library bodies lie apart in memory: later ones are fetched ahead, the
+    // actors' fields read here first, then the angular velocities of the bodies among them.
+    constexpr uint32_t kActorsAhead = 8;
+    constexpr uint32_t kBodiesAhead = 4;
     for (uint32_t i = 0; i < m_ActorCount; ++i)
     {
+        if (i + kActorsAhead < m_ActorCount)
+        {
+            // Its type and library object, and a dynamic actor's iterations and step state, lie
+            // in its first four cache lines.
+            const char* later = reinterpret_cast<const char*>(m_Actors[i + kActorsAhead]);
+            for (int line = 0; line < 4; ++line)
+                __builtin_prefetch(later + 64 * line);
+        }
+        if (i + kBodiesAhead < m_ActorCount)
+        {
+            const RigidActor& later = *m_Actors[i + kBodiesAhead];
+            if (later.m_Type == kActorRigidDynamic && later.m_LibraryObject != nullptr)
+                __builtin_prefetch(&static_cast<const btRigidBody*>(later.m_LibraryObject)->getAngularVelocity());
+        }
         if (m_Actors[i]->getType() != kActorRigidDynamic)
             continue;
         RigidDynamic& body = *static_cast<RigidDynamic*>(m_Actors[i]);
@@ -642,6 +657,8 @@ bool HasTriggerShape(const RigidActor& actor)
 
 void SceneImpl::FindTriggerTouches(uint32_t step)
 {
+    if (m_TriggerShapes == 0)
+        return;
     btBroadphasePairArray& pairs = m_Broadphase->getOverlappingPairCache()->getOverlappingPairArray();
     Shape* shapesA[8];
     Shape* shapesB[8];
@@ -726,6 +743,36 @@ void SceneImpl::PrefetchReportedObjects(int r) const
     }
 }
 
+// The walk over the manifolds reads each one's point count and objects, then its points, which
+// lie apart from one manifold to the next (and the manifolds past the library's pool lie anywhere):
+// later manifolds are fetched ahead in two stages, their counts first, then the points they hold.
+void SceneImpl::PrefetchManifold(int m) const
+{
+    constexpr int kCountsAhead = 8;
+    constexpr int kPointsAhead = 4;
+    const int manifolds = m_Dispatcher->getNumManifolds();
+    if (m + kCountsAhead < manifolds)
+    {
+        const btPersistentManifold* later = m_Dispatcher->getManifoldByIndexInternal(m + kCountsAhead);
+        // The two objects and the point count lie just before the companion ids.
+        const char* ids = reinterpret_cast<const char*>(&later->m_companionIdA);
+        __builtin_prefetch(ids - 32);
+        __builtin_prefetch(ids);
+    }
+    if (m + kPointsAhead < manifolds)
+    {
+        const btPersistentManifold* later = m_Dispatcher->getManifoldByIndexInternal(m + kPointsAhead);
+        for (int p = 0; p < later->getNumContacts(); ++p)
+        {
+            // The position, normal and distance, then the applied impulse.
+            const btManifoldPoint& point = later->getContactPoint(p);
+            __builtin_prefetch(&point.m_positionWorldOnB);
+            __builtin_prefetch(&point.m_distance1);
+            __builtin_prefetch(&point.m_appliedImpulse);
+        }
+    }
+}
+
 void SceneImpl::ReportTouches()
 {
     if (m_EventCallback == nullptr)
@@ -769,6 +816,7 @@ void SceneImpl::ReportTouches()
     const int manifolds = m_Dispatcher->getNumManifolds();
     for (int m = 0; m < manifolds; ++m)
     {
+        PrefetchManifold(m);
         btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(m);
         const int pointCount = manifold->getNumContacts();
         if (pointCount == 0)

@@ -965,3 +965,83 @@ TEST_F(PhysicsKitReports, RestingPairsKeepPersistingWhenAnotherPairIsLost)
         expectPersisting({1, 2}, "after a pair was lost");
     }
 }
+
+TEST_F(PhysicsKitReports, TriggerTouchesFollowFlagChangesShapesAndSceneMembership)
+{
+    // A box rests on a floor inside a static volume that starts as a query shape; each change
+    // below makes the volume a trigger or takes its trigger away, and the next step must see it.
+    StaticBox(Vec3(0.0f, 0.0f, 0.0f), Vec3(5.0f, 0.5f, 5.0f));
+    Shape* boxShape = nullptr;
+    DynamicBox(Vec3(0.0f, 1.0f, 0.0f), &boxShape);
+    Shape* volumeShape = nullptr;
+    RigidStatic* volume = StaticBox(Vec3(0.0f, 1.0f, 0.0f), Vec3(1.0f, 1.0f, 1.0f), kShapeSceneQuery, &volumeShape);
+    const auto stepAndTake = [this]() {
+        recorder.triggers.clear();
+        Step();
+        std::vector<uint16_t> statuses;
+        for (const TriggerPair& pair : recorder.triggers)
+            statuses.push_back(static_cast<uint16_t>(pair.status));
+        return statuses;
+    };
+    const std::vector<uint16_t> none;
+    const std::vector<uint16_t> found{kPairNotifyTouchFound};
+    const std::vector<uint16_t> lost{kPairNotifyTouchLost};
+    Step(20);
+    EXPECT_EQ(stepAndTake(), none) << "no trigger yet";
+
+    volumeShape->setFlags(kShapeSceneQuery | kShapeTrigger);
+    EXPECT_EQ(stepAndTake(), found) << "made a trigger in the scene";
+    EXPECT_EQ(stepAndTake(), none) << "a persisting trigger touch is not reported";
+    volumeShape->setFlags(kShapeSceneQuery);
+    EXPECT_EQ(stepAndTake(), lost) << "the trigger flag taken away";
+    volumeShape->setFlags(kShapeSceneQuery | kShapeTrigger);
+    EXPECT_EQ(stepAndTake(), found) << "a trigger again";
+
+    scene->removeActor(*volume, false);
+    EXPECT_EQ(stepAndTake(), lost) << "the volume left the scene";
+    scene->addActor(*volume);
+    EXPECT_EQ(stepAndTake(), found) << "the volume entered the scene again";
+
+    // A second trigger shape on the volume, then the first one detached: one trigger is left.
+    Shape* second = volume->createShape(Geometry::Box(Vec3(0.25f, 0.25f, 0.25f)), &material, 1, kShapeSceneQuery | kShapeTrigger);
+    ASSERT_NE(second, nullptr);
+    stepAndTake();
+    volume->detachShape(*volumeShape, false);
+    recorder.triggers.clear();
+    Step();
+    bool secondStillTouches = true;
+    for (const TriggerPair& pair : recorder.triggers)
+        secondStillTouches = secondStillTouches && !(pair.triggerShape == second && pair.status == kPairNotifyTouchLost);
+    EXPECT_TRUE(secondStillTouches);
+    volume->detachShape(*second, false);
+    stepAndTake();
+    // With no trigger left anywhere, a query shape over the box finds nothing, and a trigger made
+    // on another actor is seen at once.
+    Shape* third = nullptr;
+    StaticBox(Vec3(0.0f, 1.0f, 0.0f), Vec3(0.75f, 0.75f, 0.75f), kShapeSceneQuery | kShapeTrigger, &third);
+    const std::vector<uint16_t> thirdFound = stepAndTake();
+    ASSERT_EQ(thirdFound, found);
+    EXPECT_EQ(recorder.triggers[0].triggerShape, third);
+    EXPECT_EQ(recorder.triggers[0].otherShape, boxShape);
+}
+
+TEST_F(PhysicsKitWorld, ADirectlyCarriedShapeMakesContactsAsItsCurrentFlagsSay)
+{
+    // The floor's one shape turns from a trigger into a simulation shape and back while a box
+    // lies on it: only the simulation shape holds the box.
+    Shape* floorShape = nullptr;
+    StaticBox(Vec3(0.0f, 0.0f, 0.0f), Vec3(5.0f, 0.5f, 5.0f), kShapeSceneQuery | kShapeTrigger, &floorShape);
+    RigidDynamic* box = DynamicBox(Vec3(0.0f, 1.0f, 0.0f));
+    Step(10);
+    EXPECT_LT(box->getGlobalPose().p.y, 0.9f) << "a trigger holds nothing";
+
+    box->setGlobalPose(Pose(Vec3(0.0f, 1.0f, 0.0f), Quat()));
+    box->setLinearVelocity(Vec3(0.0f, 0.0f, 0.0f));
+    floorShape->setFlags(kShapeSimulation | kShapeSceneQuery);
+    Step(60);
+    EXPECT_NEAR(box->getGlobalPose().p.y, 1.0f, 0.02f) << "a simulation shape holds the box";
+
+    floorShape->setFlags(kShapeSceneQuery | kShapeTrigger);
+    Step(30);
+    EXPECT_LT(box->getGlobalPose().p.y, 0.5f) << "a trigger again: the box falls through";
+}
