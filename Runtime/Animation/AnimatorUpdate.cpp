@@ -270,13 +270,29 @@ struct AnimatorUpdateDetail
         }
     }
 
+    /// A record's values set to the defaults before a step. The motion step reads and writes
+    /// only the root's transform values and the floats (the pose step starts again from every
+    /// default), so it copies just those instead of every bone's values.
+    static void StartFromDefaults(const AnimationEvaluationConstant& constant, const quorrel::ValueArray& defaults, quorrel::ValueArray& values, bool pose)
+    {
+        if (pose)
+        {
+            quorrel::CopyValueArray(defaults, values);
+            return;
+        }
+        if (constant.hasRootBindings)
+            quorrel::CopyTransformValues(constant.rootPositionIndex, constant.rootRotationIndex, constant.rootScaleIndex, defaults, values);
+        quorrel::CopyFloatValues(defaults, values);
+    }
+
     /// The item's playables into the animator's output, blended by weight in list order.
     static void EvaluatePlayables(WorkItem& item, bool pose)
     {
         Animator& animator = *item.animator;
         const AnimationEvaluationConstant& constant = animator.m_EvaluationConstant;
         AnimationEvaluationOutput& output = *animator.m_AvatarBindings.output;
-        quorrel::CopyValueArray(*animator.m_ControllerBindings.defaults, *output.values);
+        const quorrel::ValueArray& defaults = *animator.m_ControllerBindings.defaults;
+        StartFromDefaults(constant, defaults, *output.values, pose);
         quorrel::ClearValueMask(*output.valueMask);
         if (!pose)
             ResetOutputMotion(output);
@@ -303,7 +319,7 @@ struct AnimatorUpdateDetail
                 break;
             if (!direct)
             {
-                quorrel::CopyValueArray(*animator.m_ControllerBindings.defaults, *target->values);
+                StartFromDefaults(constant, defaults, *target->values, pose);
                 quorrel::ClearValueMask(*target->valueMask);
                 if (!pose)
                     ResetOutputMotion(*target);
