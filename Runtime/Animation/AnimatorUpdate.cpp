@@ -438,6 +438,15 @@ struct AnimatorUpdateDetail
             __builtin_prefetch(&access.hierarchy->localTRS[access.index], 1);
     }
 
+    static void FetchBones(const WorkItem& item)
+    {
+        const Animator* animator = item.animator;
+        if (animator == nullptr || !animator->IsBound())
+            return;
+        for (const Animator::TransformBinding& binding : animator->m_ControllerBindings.transforms)
+            FetchTransform(binding.transform);
+    }
+
     static void WriteItem(WorkItem& item)
     {
         Animator* animator = item.animator;
@@ -508,6 +517,10 @@ struct AnimatorUpdateDetail
     {
         WriteBatch& batch = *static_cast<WriteBatch*>(data);
         const Groups& groups = *batch.groups;
+        // The bones' transforms are asked for before the poses: they arrive while the poses are
+        // evaluated, and the writes then start on them at once.
+        for (size_t k = groups.Begin(index); k < groups.End(index); ++k)
+            FetchBones(batch.pass->items[groups.order[k]]);
         for (size_t k = groups.Begin(index); k < groups.End(index); ++k)
             PoseJob(&batch.pass->items, static_cast<unsigned>(groups.order[k]));
         for (size_t k = groups.Begin(index); k < groups.End(index); ++k)
