@@ -28,6 +28,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 
 namespace AnimatorUpdateState
 {
@@ -269,13 +270,29 @@ struct AnimatorUpdateDetail
         }
     }
 
+    /// A record's values set to the defaults before a step. The motion step reads and writes
+    /// only the root's transform values and the floats (the pose step starts again from every
+    /// default), so it copies just those instead of every bone's values.
+    static void StartFromDefaults(const AnimationEvaluationConstant& constant, const quorrel::ValueArray& defaults, quorrel::ValueArray& values, bool pose)
+    {
+        if (pose)
+        {
+            quorrel::CopyValueArray(defaults, values);
+            return;
+        }
+        if (constant.hasRootBindings)
+            quorrel::CopyTransformValues(constant.rootPositionIndex, constant.rootRotationIndex, constant.rootScaleIndex, defaults, values);
+        quorrel::CopyFloatValues(defaults, values);
+    }
+
     /// The item's playables into the animator's output, blended by weight in list order.
     static void EvaluatePlayables(WorkItem& item, bool pose)
     {
         Animator& animator = *item.animator;
         const AnimationEvaluationConstant& constant = animator.m_EvaluationConstant;
         AnimationEvaluationOutput& output = *animator.m_AvatarBindings.output;
-        quorrel::CopyValueArray(*animator.m_ControllerBindings.defaults, *output.values);
+        const quorrel::ValueArray& defaults = *animator.m_ControllerBindings.defaults;
+        StartFromDefaults(constant, defaults, *output.values, pose);
         quorrel::ClearValueMask(*output.valueMask);
         if (!pose)
             ResetOutputMotion(output);
@@ -302,7 +319,7 @@ struct AnimatorUpdateDetail
                 break;
             if (!direct)
             {
-                quorrel::CopyValueArray(*animator.m_ControllerBindings.defaults, *target->values);
+                StartFromDefaults(constant, defaults, *target->values, pose);
                 quorrel::ClearValueMask(*target->valueMask);
                 if (!pose)
                     ResetOutputMotion(*target);
@@ -403,6 +420,33 @@ struct AnimatorUpdateDetail
         h.skeletonPoseReady = true;
     }
 
+    /// Bones lie far apart in memory, and each write reads the bone's transform and then its slot
+    /// in the hierarchy's local values: both are asked for a few bindings ahead, so that the
+    /// cache misses of several bones overlap instead of coming one after the other.
+    static constexpr size_t kFetchAhead = 8;
+    static void FetchTransform(const Transform* t)
+    {
+        if (t != nullptr)
+            __builtin_prefetch(&t->GetTransformAccess());
+    }
+    static void FetchLocalSlot(const Transform* t)
+    {
+        if (t == nullptr)
+            return;
+        const TransformAccess& access = t->GetTransformAccess();
+        if (access.hierarchy != nullptr && access.hierarchy->localTRS != nullptr && access.index < access.hierarchy->capacity)
+            __builtin_prefetch(&access.hierarchy->localTRS[access.index], 1);
+    }
+
+    static void FetchBones(const WorkItem& item)
+    {
+        const Animator* animator = item.animator;
+        if (animator == nullptr || !animator->IsBound())
+            return;
+        for (const Animator::TransformBinding& binding : animator->m_ControllerBindings.transforms)
+            FetchTransform(binding.transform);
+    }
+
     static void WriteItem(WorkItem& item)
     {
         Animator* animator = item.animator;
@@ -425,8 +469,16 @@ struct AnimatorUpdateDetail
                 t->SetLocalRotationInternal(Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w), 0);
                 t->SetLocalScaleInternal(Vector3f(x.s.x, x.s.y, x.s.z), 0);
             }
-        for (const Animator::TransformBinding& binding : c.transforms)
+        const size_t count = c.transforms.size();
+        for (size_t k = 0; k < count && k < kFetchAhead; ++k)
+            FetchTransform(c.transforms[k].transform);
+        for (size_t k = 0; k < count; ++k)
         {
+            if (k + kFetchAhead < count)
+                FetchTransform(c.transforms[k + kFetchAhead].transform);
+            if (k + kFetchAhead / 2 < count)
+                FetchLocalSlot(c.transforms[k + kFetchAhead / 2].transform);
+            const Animator::TransformBinding& binding = c.transforms[k];
             Transform* t = binding.transform;
             // Root motion writes the animator's own transform.
             if (t == nullptr || t == own || binding.valueIndex < 0)
@@ -453,6 +505,24 @@ struct AnimatorUpdateDetail
     {
         WriteBatch& batch = *static_cast<WriteBatch*>(data);
         const Groups& groups = *batch.groups;
+        for (size_t k = groups.Begin(index); k < groups.End(index); ++k)
+            WriteItem(batch.pass->items[groups.order[k]]);
+    }
+
+    /// A generic pass's poses and writes in one job per hierarchy group: the group's poses are
+    /// evaluated in list order, then written in list order. Nothing on the main thread sits
+    /// between the two steps without humanoids, and a pose reads no transform, so this gives the
+    /// results of a pose batch followed by a write batch with one wait instead of two.
+    static void PoseAndWriteJob(void* data, unsigned index)
+    {
+        WriteBatch& batch = *static_cast<WriteBatch*>(data);
+        const Groups& groups = *batch.groups;
+        // The bones' transforms are asked for before the poses: they arrive while the poses are
+        // evaluated, and the writes then start on them at once.
+        for (size_t k = groups.Begin(index); k < groups.End(index); ++k)
+            FetchBones(batch.pass->items[groups.order[k]]);
+        for (size_t k = groups.Begin(index); k < groups.End(index); ++k)
+            PoseJob(&batch.pass->items, static_cast<unsigned>(groups.order[k]));
         for (size_t k = groups.Begin(index); k < groups.End(index); ++k)
             WriteItem(batch.pass->items[groups.order[k]]);
     }
@@ -703,19 +773,24 @@ void Animator::UpdateAnimators(const dynamic_array<PlayableOutput*>& outputs, bo
         }
         if (!pass.items.empty())
         {
-            Detail::RunBatch(&Detail::PoseJob, &pass.items, static_cast<int>(pass.items.size()));
             Detail::GroupByHierarchy(pass.items, all, pass.groups);
             AnimatorUpdateState::g_LastWriteGroups.store(static_cast<int>(pass.groups.size()), std::memory_order_relaxed);
-            if (!pass.humans.empty())
+            if (pass.humans.empty())
             {
+                Detail::WriteBatch batch{&pass, &pass.groups};
+                Detail::RunBatch(&Detail::PoseAndWriteJob, &batch, static_cast<int>(pass.groups.size()));
+            }
+            else
+            {
+                Detail::RunBatch(&Detail::PoseJob, &pass.items, static_cast<int>(pass.items.size()));
                 const int humans = static_cast<int>(pass.humans.size());
                 Detail::GroupByHierarchy(pass.items, pass.humans, pass.humanGroups);
                 Detail::RunBatch(&Detail::RetargetJob, &pass, humans);
                 Detail::RunBatch(&Detail::HumanIKJob, &pass, humans);
                 Detail::RunWrites(pass, pass.humanGroups);
                 Detail::SendIKMessages(pass, forced, layers);
+                Detail::RunWrites(pass, pass.groups);
             }
-            Detail::RunWrites(pass, pass.groups);
         }
         ScriptCallRestrictionsScope restrictions(GetDisallowedOperations() | kDisallowImmediateDestruction);
         for (Detail::WorkItem& item : pass.items)

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "Platform/ManagedRuntime/InternalCallRegistry.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/Threads/ProcessorCount.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationScriptingClasses.h"
 #include "Runtime/Animation/AnimationSet.h"
@@ -28,9 +30,11 @@
 #include "Runtime/Director/Core/PlayableMemoryPool.h"
 #include "Runtime/BaseClasses/ScriptingObjectHandle.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Mono/ScriptingStrings.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
+#include "Runtime/Threads/Thread.h"
 #include "Tests/Runtime/Animation/AnimatorTestSupport.h"
 #include "Tests/Runtime/Animation/Quorrel/AvatarTestSupport.h"
 #include "Tests/Runtime/Animation/Quorrel/HumanoidRigSupport.h"
@@ -427,6 +431,66 @@ TEST_F(AnimatorFixture, AnimatorsOfOneHierarchyShareOneWriteJob)
     EXPECT_NEAR(Child(*rig.root, "Arm").GetLocalPosition().y, -1.0f, 1e-6f);
     EXPECT_NEAR(Child(*other.root, "Arm").GetLocalPosition().y, -1.0f, 1e-6f);
     EXPECT_TRUE(inner.IsBound());
+}
+
+TEST_F(AnimatorFixture, ManyAnimatorsGiveTheSameBonesInlineAndOnOneAndFourWorkers)
+{
+    // Rigs of their own and a rig with a second animator on its hand, each fading at its own
+    // frame: their poses and writes run on the workers, and every bone of every frame has the
+    // same bits whatever the worker count.
+    const int32_t moving = Animator::StringToHash("moving", 6);
+    const auto run = [&](int workers) {
+        if (workers > 0)
+        {
+            SetProcessorCountOverride(workers + 1);
+            CreateJobSystem();
+            EXPECT_EQ(GetJobQueueThreadCount(), workers);
+        }
+        std::vector<DemoRig> rigs;
+        for (int i = 0; i < 6; ++i)
+            rigs.push_back(Demo(0.1f + 0.05f * float(i)));
+        GameObject& hand = *Child(*rigs[0].root, "Arm/Hand").GetGameObject();
+        GameObject& finger = m_Harness->NewGameObject("Finger");
+        finger.QueryTransform()->SetParent(hand.QueryTransform(), 0);
+        AnimationClip* curl = Clip("Curl", 1.0f, {{"Finger", 1, Vector3f(0, 0, 0), Vector3f(0, 0, 1)}});
+        AnimationClip* rest = Clip("Rest", 1.0f, {{"Finger", 1, Vector3f(0, 0, 0), Vector3f(0, 0, 0)}});
+        AddAnimator(hand, Controller("Curl", "Rest", "rest", 0.1f, curl, rest));
+        std::vector<uint32_t> bits;
+        const auto keep = [&](const Vector3f& v) {
+            for (float f : {v.x, v.y, v.z})
+            {
+                uint32_t word;
+                std::memcpy(&word, &f, sizeof(word));
+                bits.push_back(word);
+            }
+        };
+        for (int frame = 0; frame < 24; ++frame)
+        {
+            for (size_t i = 0; i < rigs.size(); ++i)
+                if (frame == 2 + 2 * static_cast<int>(i))
+                    rigs[i].animator->SetBool(moving, true);
+            Frame(kFrame);
+            for (const DemoRig& rig : rigs)
+            {
+                keep(Child(*rig.root, "Arm").GetLocalPosition());
+                keep(Child(*rig.root, "Arm/Hand").GetLocalScale());
+            }
+            keep(finger.QueryTransform()->GetLocalPosition());
+        }
+        EXPECT_EQ(Animator::GetLastWriteJobCount(), 6);
+        m_Harness->DestroyAllObjects();
+        if (workers > 0)
+        {
+            DestroyJobSystem();
+            SetProcessorCountOverride(0);
+        }
+        return bits;
+    };
+    SetMainThreadID();
+    const std::vector<uint32_t> onCaller = run(0);
+    ASSERT_FALSE(onCaller.empty());
+    EXPECT_EQ(run(1), onCaller);
+    EXPECT_EQ(run(4), onCaller);
 }
 
 TEST_F(AnimatorFixture, UpdateModeTwoRunsOnTheUnscaledDelta)
