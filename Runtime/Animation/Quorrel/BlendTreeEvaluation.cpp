@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Quorrel/BlendTreeEvaluation.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Quorrel/QuorrelMath.h"
@@ -44,6 +45,30 @@ void NormalizeWeights(float* w, UInt32 n)
         for (UInt32 i = 0; i < n; ++i)
             w[i] = 1.0f / float(n);
     }
+}
+
+/// One leaf entry. Every leaf is written, weighted or not, so the entry goes out in two stores
+/// (16 bytes and 8) rather than one per field: the walk is bound by its stores.
+inline void WriteLeaf(LeafWeight& e, float weight, UInt32 clipIndex, float timeScale, bool mirror, float cycleOffset, UInt32 leafIndex)
+{
+#if QUORREL_MATH_SSE2
+    static_assert(sizeof(LeafWeight) == 24 && offsetof(LeafWeight, clipIndex) == 4 && offsetof(LeafWeight, timeScale) == 8 &&
+                      offsetof(LeafWeight, mirror) == 12 && offsetof(LeafWeight, cycleOffset) == 16 && offsetof(LeafWeight, leafIndex) == 20,
+                  "the entry is written as four 32-bit lanes and two more");
+    // The mirror flag's lane holds 0 or 1 in its first byte and zero padding after it.
+    const __m128i head = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_castps_si128(_mm_set_ss(weight)), _mm_cvtsi32_si128(SInt32(clipIndex))),
+                                            _mm_unpacklo_epi32(_mm_castps_si128(_mm_set_ss(timeScale)), _mm_cvtsi32_si128(mirror ? 1 : 0)));
+    const __m128i tail = _mm_unpacklo_epi32(_mm_castps_si128(_mm_set_ss(cycleOffset)), _mm_cvtsi32_si128(SInt32(leafIndex)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&e), head);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&e.cycleOffset), tail);
+#else
+    e.weight = weight;
+    e.clipIndex = clipIndex;
+    e.timeScale = timeScale;
+    e.mirror = mirror;
+    e.cycleOffset = cycleOffset;
+    e.leafIndex = leafIndex;
+#endif
 }
 
 /// Out of line so that the division is not computed ahead of the test that skips it.
@@ -323,7 +348,12 @@ void BlendWeightsFreeformCartesian(const Blend2dDataConstant& data, float* outpu
     for (UInt32 i = 0; i < n; ++i)
     {
         const float dx = x - c[i].x, dy = y - c[i].y;
+#if QUORREL_MATH_SSE2
+        // One 8-byte store for the pair.
+        _mm_storel_pi(reinterpret_cast<__m64*>(&childPairs[i]), _mm_unpacklo_ps(_mm_set_ss(dx), _mm_set_ss(dy)));
+#else
         childPairs[i] = float2{dx, dy};
+#endif
         const UInt32 count = lists[i].m_NeighborCount;
         const UInt32* neighbours = lists[i].m_NeighborArray.Get();
         // The smallest band value over the neighbours, then 0 if it went negative: the same
@@ -381,6 +411,12 @@ void BlendWeightsFreeformCartesian(const Blend2dDataConstant& data, float* outpu
     if (sum > 0.0f)
     {
         const float inv = 1.0f / sum;
+        // One by one: the weights were just stored one by one, and four-wide loads of them
+        // would wait for those stores to reach the cache instead of taking them from the store
+        // buffer.
+#if defined(__clang__)
+#pragma clang loop vectorize(disable) interleave(disable)
+#endif
         for (UInt32 i = 0; i < n; ++i)
             output[i] *= inv;
     }
@@ -467,16 +503,11 @@ void ComputeBlendTreeLeafWeights(const BlendTreeConstant& tree, const BlendTreeP
             // takes it: no branch on the weights. The entry after the last one ends the list.
             if (emitted < capacity)
             {
-                LeafWeight& e = entries[emitted];
-                e.weight = nodeWeight;
-                e.clipIndex = node->m_ClipID;
                 // The usual factor 1 (and 0, which means 1) needs no division; the test is on
                 // stored data, so it predicts well.
                 const float factor = node->m_Duration;
-                e.timeScale = factor == 1.0f ? 1.0f : (factor == 0.0f ? 1.0f : TimeScaleOf(factor));
-                e.mirror = node->m_Mirror;
-                e.cycleOffset = node->m_CycleOffset;
-                e.leafIndex = leaves;
+                const float timeScale = factor == 1.0f ? 1.0f : (factor == 0.0f ? 1.0f : TimeScaleOf(factor));
+                WriteLeaf(entries[emitted], nodeWeight, node->m_ClipID, timeScale, node->m_Mirror, node->m_CycleOffset, leaves);
                 const bool weighted = nodeWeight > 0.0f;
                 if (haveClips)
                 {
