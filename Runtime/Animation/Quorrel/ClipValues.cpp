@@ -256,62 +256,6 @@ void UnitQuaternions(const float* curves, const SInt16* q, float4* out, UInt32 c
         }
     }
 }
-
-/// Positions, quaternion rotations, scales and (floatCount of them) floats when every entry is
-/// bound to its curves and none is masked out, the flags already set: the same bits as the
-/// passes one after the other. The copies are spread over the groups of four quaternions, so
-/// that they run while the divider works out each group's square roots and reciprocals instead
-/// of waiting behind them.
-void TransformsInterleaved(const float* curves, const SInt16* positions, UInt32 positionCount, float3* positionOut, const SInt16* quaternions,
-                           UInt32 quaternionCount, float4* quaternionOut, const SInt16* scales, UInt32 scaleCount, float3* scaleOut,
-                           const SInt16* floats, UInt32 floatCount, float* floatOut)
-{
-    const UInt32 groups = quaternionCount / 4;
-    const UInt32 positionStep = groups != 0 ? (positionCount + groups - 1) / groups : 0;
-    const UInt32 scaleStep = groups != 0 ? (scaleCount + groups - 1) / groups : 0;
-    const UInt32 floatStep = groups != 0 ? (floatCount + groups - 1) / groups : 0;
-    UInt32 p = 0, s = 0, f = 0;
-    for (UInt32 g = 0; g < groups; ++g)
-    {
-        const SInt16* m = quaternions + 4 * g;
-        __m128 x = _mm_loadu_ps(curves + m[0]);
-        __m128 y = _mm_loadu_ps(curves + m[1]);
-        __m128 z = _mm_loadu_ps(curves + m[2]);
-        __m128 w = _mm_loadu_ps(curves + m[3]);
-        _MM_TRANSPOSE4_PS(x, y, z, w);
-        const __m128 d = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)), _mm_mul_ps(w, w));
-        const __m128 keep = _mm_cmpgt_ps(d, _mm_set1_ps(1e-30f));
-        const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(d));
-        const UInt32 positionEnd = p + positionStep < positionCount ? p + positionStep : positionCount;
-        for (; p < positionEnd; ++p)
-            StoreVector3(curves + positions[p], positionOut[p]);
-        const UInt32 scaleEnd = s + scaleStep < scaleCount ? s + scaleStep : scaleCount;
-        for (; s < scaleEnd; ++s)
-            StoreVector3(curves + scales[s], scaleOut[s]);
-        const UInt32 floatEnd = f + floatStep < floatCount ? f + floatStep : floatCount;
-        for (; f < floatEnd; ++f)
-            std::memcpy(&floatOut[f], curves + floats[f], sizeof(float));
-        // A zero or NaN quaternion's lanes are cleared and its w becomes 1.
-        x = _mm_and_ps(keep, _mm_mul_ps(x, inv));
-        y = _mm_and_ps(keep, _mm_mul_ps(y, inv));
-        z = _mm_and_ps(keep, _mm_mul_ps(z, inv));
-        w = _mm_or_ps(_mm_and_ps(keep, _mm_mul_ps(w, inv)), _mm_andnot_ps(keep, _mm_set1_ps(1.0f)));
-        _MM_TRANSPOSE4_PS(x, y, z, w);
-        float4* o = quaternionOut + 4 * g;
-        _mm_storeu_ps(&o[0].x, x);
-        _mm_storeu_ps(&o[1].x, y);
-        _mm_storeu_ps(&o[2].x, z);
-        _mm_storeu_ps(&o[3].x, w);
-    }
-    for (UInt32 i = 4 * groups; i < quaternionCount; ++i)
-        quaternionOut[i] = UnitQuaternion(curves + quaternions[i]);
-    for (; p < positionCount; ++p)
-        StoreVector3(curves + positions[p], positionOut[p]);
-    for (; s < scaleCount; ++s)
-        StoreVector3(curves + scales[s], scaleOut[s]);
-    for (; f < floatCount; ++f)
-        std::memcpy(&floatOut[f], curves + floats[f], sizeof(float));
-}
 #endif
 
 void Rotations(const ValueArray& defaults, const float* curves, const ClipBindingTable& binding, UInt32 count, float4* out, bool* written,
@@ -474,25 +418,6 @@ void ForChainTopDown(const Skeleton& skeleton, SInt32 node, SInt32 stopNode, Vis
         visit(n);
     }
 }
-void IntegerValues(const ValueArray& defaults, const float* curves, const ClipBindingTable& binding, UInt32 mappingStride, UInt32 mappingCount,
-                   ValueArray& output, ValueArrayMask& written, bool defaultFlag)
-{
-    SInt32* ints = output.m_IntValues.Get();
-    bool* intWritten = written.m_IntValues.Get();
-    for (UInt32 i = 0; i < output.m_IntCount; ++i)
-    {
-        const SInt32 k = Curve(binding.intCurves, i);
-        if (k == -1)
-        {
-            ints[i] = defaults.m_IntValues[i];
-            intWritten[i] = defaultFlag;
-            continue;
-        }
-        const bool reference = binding.pptrFlags != nullptr && binding.pptrFlags[i] != 0;
-        ints[i] = reference ? ObjectReference(binding, curves[k], mappingStride, mappingCount) : TruncateToInt(curves[k]);
-        intWritten[i] = true;
-    }
-}
 }
 
 float4 EulerToQuaternionInOrder(float x, float y, float z, int order)
@@ -514,34 +439,27 @@ void ValuesFromClip(const ValueArray& defaults, const float* curves, const ClipB
 {
     using namespace ClipValuesFile;
     const ValueArrayMask* m = inputMask;
-#if QUORREL_MATH_SSE2
-    // The usual clip binds every transform entry to its curves: one interleaved pass.
-    if (m == nullptr && binding.positionCurves != nullptr && binding.quaternionCurves != nullptr && binding.scaleCurves != nullptr)
-    {
-        const bool positions = CurveFlags(binding.positionCurves, output.m_PositionCount, written.m_PositionValues.Get(), defaultFlag);
-        const bool rotations = CurveFlags(binding.quaternionCurves, output.m_QuaternionCount, written.m_QuaternionValues.Get(), defaultFlag);
-        const bool scales = CurveFlags(binding.scaleCurves, output.m_ScaleCount, written.m_ScaleValues.Get(), defaultFlag);
-        if (positions && rotations && scales)
-        {
-            // Floats join the pass when every one is bound too.
-            const bool floats = binding.floatCurves != nullptr && CurveFlags(binding.floatCurves, output.m_FloatCount, written.m_FloatValues.Get(), defaultFlag);
-            TransformsInterleaved(curves, binding.positionCurves, output.m_PositionCount, output.m_PositionValues.Get(), binding.quaternionCurves,
-                                  output.m_QuaternionCount, output.m_QuaternionValues.Get(), binding.scaleCurves, output.m_ScaleCount,
-                                  output.m_ScaleValues.Get(), binding.floatCurves, floats ? output.m_FloatCount : 0, output.m_FloatValues.Get());
-            IntegerValues(defaults, curves, binding, mappingStride, mappingCount, output, written, defaultFlag);
-            if (!floats)
-                FloatValuesFromClip(defaults, curves, binding, output, written, defaultFlag, inputMask);
-            return;
-        }
-    }
-#endif
     Vectors(curves, binding.positionCurves, output.m_PositionCount, output.m_PositionValues.Get(), written.m_PositionValues.Get(),
             defaults.m_PositionValues.Get(), defaultFlag, m != nullptr ? m->m_PositionValues.Get() : nullptr, m != nullptr ? m->m_PositionCount : 0);
     Rotations(defaults, curves, binding, output.m_QuaternionCount, output.m_QuaternionValues.Get(), written.m_QuaternionValues.Get(), defaultFlag,
               m != nullptr ? m->m_QuaternionValues.Get() : nullptr, m != nullptr ? m->m_QuaternionCount : 0);
     Vectors(curves, binding.scaleCurves, output.m_ScaleCount, output.m_ScaleValues.Get(), written.m_ScaleValues.Get(), defaults.m_ScaleValues.Get(),
             defaultFlag, m != nullptr ? m->m_ScaleValues.Get() : nullptr, m != nullptr ? m->m_ScaleCount : 0);
-    IntegerValues(defaults, curves, binding, mappingStride, mappingCount, output, written, defaultFlag);
+    SInt32* ints = output.m_IntValues.Get();
+    bool* intWritten = written.m_IntValues.Get();
+    for (UInt32 i = 0; i < output.m_IntCount; ++i)
+    {
+        const SInt32 k = Curve(binding.intCurves, i);
+        if (k == -1)
+        {
+            ints[i] = defaults.m_IntValues[i];
+            intWritten[i] = defaultFlag;
+            continue;
+        }
+        const bool reference = binding.pptrFlags != nullptr && binding.pptrFlags[i] != 0;
+        ints[i] = reference ? ObjectReference(binding, curves[k], mappingStride, mappingCount) : TruncateToInt(curves[k]);
+        intWritten[i] = true;
+    }
     FloatValuesFromClip(defaults, curves, binding, output, written, defaultFlag, inputMask);
 }
 

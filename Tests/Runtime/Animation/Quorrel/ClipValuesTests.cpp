@@ -260,10 +260,10 @@ TEST(ClipValues, WrittenFlagsOfLongRuns)
     DestroyValueArrayConstant(constant, allocator);
 }
 
-// A clip that binds every position, quaternion and scale writes them in one pass with its floats
-// (when they are all bound too) and integers: each entry as the one-by-one rule gives it, bit
-// for bit, whatever the counts of each kind and however they fall against the groups of four.
-TEST(ClipValues, FullyBoundTransformsInOnePass)
+// A clip that binds every position, quaternion and scale (and its floats, all or all but one)
+// writes each entry as the one-by-one rule gives it, bit for bit, whatever the counts of each
+// kind and however they fall against the groups of four.
+TEST(ClipValues, FullyBoundClipsKeepTheOneByOneBits)
 {
     struct Case
     {
