@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Quorrel/BlendTreeEvaluation.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Quorrel/QuorrelMath.h"
@@ -44,6 +45,30 @@ void NormalizeWeights(float* w, UInt32 n)
         for (UInt32 i = 0; i < n; ++i)
             w[i] = 1.0f / float(n);
     }
+}
+
+/// One leaf entry. Every leaf is written, weighted or not, so the entry goes out in two stores
+/// (16 bytes and 8) rather than one per field: the walk is bound by its stores.
+inline void WriteLeaf(LeafWeight& e, float weight, UInt32 clipIndex, float timeScale, bool mirror, float cycleOffset, UInt32 leafIndex)
+{
+#if QUORREL_MATH_SSE2
+    static_assert(sizeof(LeafWeight) == 24 && offsetof(LeafWeight, clipIndex) == 4 && offsetof(LeafWeight, timeScale) == 8 &&
+                      offsetof(LeafWeight, mirror) == 12 && offsetof(LeafWeight, cycleOffset) == 16 && offsetof(LeafWeight, leafIndex) == 20,
+                  "the entry is written as four 32-bit lanes and two more");
+    // The mirror flag's lane holds 0 or 1 in its first byte and zero padding after it.
+    const __m128i head = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_castps_si128(_mm_set_ss(weight)), _mm_cvtsi32_si128(SInt32(clipIndex))),
+                                            _mm_unpacklo_epi32(_mm_castps_si128(_mm_set_ss(timeScale)), _mm_cvtsi32_si128(mirror ? 1 : 0)));
+    const __m128i tail = _mm_unpacklo_epi32(_mm_castps_si128(_mm_set_ss(cycleOffset)), _mm_cvtsi32_si128(SInt32(leafIndex)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&e), head);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&e.cycleOffset), tail);
+#else
+    e.weight = weight;
+    e.clipIndex = clipIndex;
+    e.timeScale = timeScale;
+    e.mirror = mirror;
+    e.cycleOffset = cycleOffset;
+    e.leafIndex = leafIndex;
+#endif
 }
 
 /// Out of line so that the division is not computed ahead of the test that skips it.
@@ -319,45 +344,49 @@ void BlendWeightsFreeformCartesian(const Blend2dDataConstant& data, float* outpu
     const float2* pairVectors = data.m_ChildPairVectorArray.Get();
     const float* inverse = data.m_ChildPairAvgMagInvArray.Get();
     const MotionNeighborList* lists = data.m_ChildNeighborListArray.Get();
-    for (UInt32 i = 0; i < n; ++i)
-        childPairs[i] = float2{x - c[i].x, y - c[i].y};
+    float sum = 0.0f;
     for (UInt32 i = 0; i < n; ++i)
     {
-        float w = 1.0f;
-        const float dx = childPairs[i].x, dy = childPairs[i].y;
+        const float dx = x - c[i].x, dy = y - c[i].y;
+#if QUORREL_MATH_SSE2
+        // One 8-byte store for the pair.
+        _mm_storel_pi(reinterpret_cast<__m64*>(&childPairs[i]), _mm_unpacklo_ps(_mm_set_ss(dx), _mm_set_ss(dy)));
+#else
+        childPairs[i] = float2{dx, dy};
+#endif
         const UInt32 count = lists[i].m_NeighborCount;
         const UInt32* neighbours = lists[i].m_NeighborArray.Get();
         // The smallest band value over the neighbours, then 0 if it went negative: the same
-        // weight as stopping at the first negative one, with no branch per neighbour.
+        // weight as stopping at the first negative one, with no branch on the values (where
+        // the first negative one comes depends on the input, so such a branch mispredicts).
+        float w = 1.0f;
         UInt32 k = 0;
 #if QUORREL_MATH_SSE2
         // Four neighbours at a time while they are other children of this node; the same
         // products and sums per lane as the loop below.
         const __m128 one = _mm_set1_ps(1.0f);
         const __m128 px = _mm_set1_ps(dx), py = _mm_set1_ps(dy);
+        const float2* pairColumn = pairVectors + i;
+        const float* inverseColumn = inverse + i;
         __m128 band = one;
         for (; k + 4 <= count; k += 4)
         {
-            const UInt32* j = neighbours + k;
-            if (!(j[0] < n && j[1] < n && j[2] < n && j[3] < n && j[0] != i && j[1] != i && j[2] != i && j[3] != i))
+            const UInt32 j0 = neighbours[k], j1 = neighbours[k + 1], j2 = neighbours[k + 2], j3 = neighbours[k + 3];
+            // One test for the four: a stray or self neighbour leaves them to the loop below.
+            if ((j0 >= n) | (j1 >= n) | (j2 >= n) | (j3 >= n) | (j0 == i) | (j1 == i) | (j2 == i) | (j3 == i))
                 break;
-            const UInt32 p0 = i + j[0] * n, p1 = i + j[1] * n, p2 = i + j[2] * n, p3 = i + j[3] * n;
-            const __m128 a = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&pairVectors[p0]))),
-                                          reinterpret_cast<const __m64*>(&pairVectors[p1]));
-            const __m128 b = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&pairVectors[p2]))),
-                                          reinterpret_cast<const __m64*>(&pairVectors[p3]));
+            // Pair i + j * n, read from child i's column.
+            const size_t p0 = size_t(j0) * n, p1 = size_t(j1) * n, p2 = size_t(j2) * n, p3 = size_t(j3) * n;
+            const __m128 a = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&pairColumn[p0]))),
+                                          reinterpret_cast<const __m64*>(&pairColumn[p1]));
+            const __m128 b = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&pairColumn[p2]))),
+                                          reinterpret_cast<const __m64*>(&pairColumn[p3]));
             const __m128 vx = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
             const __m128 vy = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-            const __m128 m = _mm_setr_ps(inverse[p0], inverse[p1], inverse[p2], inverse[p3]);
+            const __m128 m = _mm_setr_ps(inverseColumn[p0], inverseColumn[p1], inverseColumn[p2], inverseColumn[p3]);
             const __m128 q = _mm_sub_ps(one, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(px, vx), _mm_mul_ps(py, vy)), m));
             // A NaN lane (samples on one point) keeps the band's lane.
             band = _mm_min_ps(q, band);
-            // A negative lane decides the weight: the other neighbours need not be looked at.
-            if (_mm_movemask_ps(_mm_cmplt_ps(band, _mm_setzero_ps())) != 0)
-            {
-                k = count;
-                break;
-            }
         }
         band = _mm_min_ps(band, _mm_shuffle_ps(band, band, _MM_SHUFFLE(1, 0, 3, 2)));
         band = _mm_min_ps(band, _mm_shuffle_ps(band, band, _MM_SHUFFLE(2, 3, 0, 1)));
@@ -374,9 +403,26 @@ void BlendWeightsFreeformCartesian(const Blend2dDataConstant& data, float* outpu
             // comparison is false and that pair bounds nothing.
             w = q < w ? q : w;
         }
-        output[i] = w > 0.0f ? w : 0.0f;
+        // w is at most 1 and never NaN, so the weights need no further sanitising.
+        w = w > 0.0f ? w : 0.0f;
+        output[i] = w;
+        sum += w;
     }
-    NormalizeWeights(output, n);
+    if (sum > 0.0f)
+    {
+        const float inv = 1.0f / sum;
+        // One by one: the weights were just stored one by one, and four-wide loads of them
+        // would wait for those stores to reach the cache instead of taking them from the store
+        // buffer.
+#if defined(__clang__)
+#pragma clang loop vectorize(disable) interleave(disable)
+#endif
+        for (UInt32 i = 0; i < n; ++i)
+            output[i] *= inv;
+    }
+    else
+        for (UInt32 i = 0; i < n; ++i)
+            output[i] = 1.0f / float(n);
 }
 
 void BlendNodeChildWeights(const BlendTreeNodeConstant& node, BlendTreeScratch& scratch, float* output, float x, float y)
@@ -440,32 +486,34 @@ void ComputeBlendTreeLeafWeights(const BlendTreeConstant& tree, const BlendTreeP
     // Summed in locals: the entries written meanwhile could alias the list's own field.
     float weightSum = 0.0f, totalDuration = 0.0f;
     float* childWeights = scratch.childWeights;
+    LeafWeight* entries = list.entries;
+    const UInt32 capacity = list.capacity;
+    // Without clips every length is 0 and the duration sum needs no look-up per leaf.
+    const bool haveClips = clipSet != nullptr && clipSet->clips != nullptr;
 
     for (UInt32 i = 0; i < nodeCount; ++i)
     {
-        const BlendTreeNodeConstant* node = nodes[i].Get();
-        if (node == nullptr)
+        if (nodes[i].IsNull())
             continue;
+        const BlendTreeNodeConstant* node = nodes[i].Get();
         const float nodeWeight = nodeWeights[i];
         if (node->m_ClipID != kNoClip)
         {
             // Every leaf is written at the next free entry, and only one of positive weight
-            // takes it: no branch on the weights. The entries left over are ended below.
-            if (emitted < list.capacity)
+            // takes it: no branch on the weights. The entry after the last one ends the list.
+            if (emitted < capacity)
             {
-                LeafWeight& e = list.entries[emitted];
-                e.weight = nodeWeight;
-                e.clipIndex = node->m_ClipID;
                 // The usual factor 1 (and 0, which means 1) needs no division; the test is on
                 // stored data, so it predicts well.
                 const float factor = node->m_Duration;
-                e.timeScale = factor == 0.0f || factor == 1.0f ? 1.0f : TimeScaleOf(factor);
-                e.mirror = node->m_Mirror;
-                e.cycleOffset = node->m_CycleOffset;
-                e.leafIndex = leaves;
+                const float timeScale = factor == 1.0f ? 1.0f : (factor == 0.0f ? 1.0f : TimeScaleOf(factor));
+                WriteLeaf(entries[emitted], nodeWeight, node->m_ClipID, timeScale, node->m_Mirror, node->m_CycleOffset, leaves);
                 const bool weighted = nodeWeight > 0.0f;
-                const float duration = std::fabs(ClipLength(clipSet, node->m_ClipID) * node->m_Duration) * nodeWeight;
-                totalDuration += weighted ? duration : 0.0f;
+                if (haveClips)
+                {
+                    const float duration = std::fabs(ClipLength(clipSet, node->m_ClipID) * factor) * nodeWeight;
+                    totalDuration += weighted ? duration : 0.0f;
+                }
                 weightSum += weighted ? nodeWeight : 0.0f;
                 emitted += weighted ? 1u : 0u;
             }
@@ -517,13 +565,13 @@ void ComputeBlendTreeLeafWeights(const BlendTreeConstant& tree, const BlendTreeP
         }
     }
 
-    for (UInt32 i = emitted; i < list.capacity; ++i)
-        list.entries[i].clipIndex = kNoClip;
-    if (weightSum == 0.0f)
-        list.duration = 1.0f;
-    else if (weightSum < 1.0f)
-        list.duration = totalDuration / weightSum;
-    else
-        list.duration = totalDuration;
+    // Readers stop at the first entry without a clip; the entries after it may hold the fields
+    // of unweighted leaves.
+    if (emitted < capacity)
+        entries[emitted].clipIndex = kNoClip;
+    // Normalised weights sum to either side of 1 by rounding alone, so the choice is made
+    // without a branch, which would mispredict.
+    const float divided = totalDuration / (weightSum > 0.0f ? weightSum : 1.0f);
+    list.duration = weightSum == 0.0f ? 1.0f : (weightSum < 1.0f ? divided : totalDuration);
 }
 }

@@ -204,57 +204,57 @@ void RotationEntry(UInt32 i, const float4* def, const float* curves, const ClipB
 }
 
 #if QUORREL_MATH_SSE2
-/// Quaternion entries four at a time, lane for lane the bits of UnitQuaternion: the squared
-/// lengths summed in the same order, one exact reciprocal square root each, the zero guard as a
-/// lane mask. count is a multiple of 4. The work goes in three passes over chunks of four
-/// groups (lengths, then the reciprocal roots, then the products) so that the long square root
-/// and division of one group never hold up the loads and shuffles of the next.
+/// Four quaternion entries transposed into lanes, their squared lengths summed in the order of
+/// UnitQuaternion, the zero guard as a lane mask and the exact reciprocal square roots.
+struct QuaternionGroup
+{
+    __m128 x, y, z, w, keep, inv;
+};
+
+inline QuaternionGroup StartQuaternionGroup(const float* curves, const SInt16* m)
+{
+    QuaternionGroup g;
+    g.x = _mm_loadu_ps(curves + m[0]);
+    g.y = _mm_loadu_ps(curves + m[1]);
+    g.z = _mm_loadu_ps(curves + m[2]);
+    g.w = _mm_loadu_ps(curves + m[3]);
+    _MM_TRANSPOSE4_PS(g.x, g.y, g.z, g.w);
+    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(g.x, g.x), _mm_mul_ps(g.y, g.y)), _mm_mul_ps(g.z, g.z)), _mm_mul_ps(g.w, g.w));
+    g.keep = _mm_cmpgt_ps(d, _mm_set1_ps(1e-30f));
+    g.inv = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(d));
+    return g;
+}
+
+inline void FinishQuaternionGroup(const QuaternionGroup& g, float4* o)
+{
+    // A zero or NaN quaternion's lanes are cleared and its w becomes 1.
+    __m128 x = _mm_and_ps(g.keep, _mm_mul_ps(g.x, g.inv));
+    __m128 y = _mm_and_ps(g.keep, _mm_mul_ps(g.y, g.inv));
+    __m128 z = _mm_and_ps(g.keep, _mm_mul_ps(g.z, g.inv));
+    __m128 w = _mm_or_ps(_mm_and_ps(g.keep, _mm_mul_ps(g.w, g.inv)), _mm_andnot_ps(g.keep, _mm_set1_ps(1.0f)));
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    _mm_storeu_ps(&o[0].x, x);
+    _mm_storeu_ps(&o[1].x, y);
+    _mm_storeu_ps(&o[2].x, z);
+    _mm_storeu_ps(&o[3].x, w);
+}
+
+/// Quaternion entries four at a time, lane for lane the bits of UnitQuaternion. count is a
+/// multiple of 4. Each group's square roots and divisions are started before the group ahead of
+/// it is finished, so the divider works while the products and stores go out; the two groups in
+/// flight stay in registers.
 void UnitQuaternions(const float* curves, const SInt16* q, float4* out, UInt32 count)
 {
-    constexpr UInt32 kGroups = 4;
-    struct Group
+    if (count == 0)
+        return;
+    QuaternionGroup current = StartQuaternionGroup(curves, q);
+    for (UInt32 first = 0; first + 4 < count; first += 4)
     {
-        __m128 x, y, z, w, d, keep;
-    };
-    Group g[kGroups];
-    for (UInt32 first = 0; first < count; first += 4 * kGroups)
-    {
-        const UInt32 groups = (count - first) / 4 < kGroups ? (count - first) / 4 : kGroups;
-        for (UInt32 k = 0; k < groups; ++k)
-        {
-            const SInt16* m = q + first + 4 * k;
-            __m128 x = _mm_loadu_ps(curves + m[0]);
-            __m128 y = _mm_loadu_ps(curves + m[1]);
-            __m128 z = _mm_loadu_ps(curves + m[2]);
-            __m128 w = _mm_loadu_ps(curves + m[3]);
-            _MM_TRANSPOSE4_PS(x, y, z, w);
-            g[k].x = x;
-            g[k].y = y;
-            g[k].z = z;
-            g[k].w = w;
-            g[k].d = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)), _mm_mul_ps(w, w));
-            g[k].keep = _mm_cmpgt_ps(g[k].d, _mm_set1_ps(1e-30f));
-        }
-        for (UInt32 k = 0; k < groups; ++k)
-            g[k].d = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(g[k].d));
-        for (UInt32 k = 0; k < groups; ++k)
-        {
-            // A zero or NaN quaternion's lanes are cleared and its w becomes 1.
-            __m128 x = g[k].x, y = g[k].y, z = g[k].z, w = g[k].w;
-            const __m128 keep = g[k].keep;
-            const __m128 inv = g[k].d;
-            x = _mm_and_ps(keep, _mm_mul_ps(x, inv));
-            y = _mm_and_ps(keep, _mm_mul_ps(y, inv));
-            z = _mm_and_ps(keep, _mm_mul_ps(z, inv));
-            w = _mm_or_ps(_mm_and_ps(keep, _mm_mul_ps(w, inv)), _mm_andnot_ps(keep, _mm_set1_ps(1.0f)));
-            _MM_TRANSPOSE4_PS(x, y, z, w);
-            float4* o = out + first + 4 * k;
-            _mm_storeu_ps(&o[0].x, x);
-            _mm_storeu_ps(&o[1].x, y);
-            _mm_storeu_ps(&o[2].x, z);
-            _mm_storeu_ps(&o[3].x, w);
-        }
+        const QuaternionGroup next = StartQuaternionGroup(curves, q + first + 4);
+        FinishQuaternionGroup(current, out + first);
+        current = next;
     }
+    FinishQuaternionGroup(current, out + count - 4);
 }
 #endif
 

@@ -234,6 +234,35 @@ TEST(BlendTreeEvaluation, OneDimensionalThresholds)
     ExpectWeights(e.Run(b.Finish(), 3), {0, 1, 1}, "tree");
     EXPECT_EQ(e.list->entries[0].leafIndex, 1u);
     EXPECT_EQ(e.list->entries[1].leafIndex, 2u);
+
+    // Every field of a listed leaf comes from its node, and the entry after the last ends the
+    // list, whatever an earlier evaluation left there.
+    TreeBuilder fields;
+    fields.Node1D(100, {0, 1, 2}, {1, 2, 3});
+    fields.Leaf(7, 2.0f).m_CycleOffset = 0.25f;
+    BlendTreeNodeConstant& mirrored = fields.Leaf(8, 1.0f);
+    mirrored.m_Mirror = true;
+    mirrored.m_CycleOffset = -0.5f;
+    fields.Leaf(9, 4.0f);
+    Evaluation f({0.5f});
+    for (UInt32 i = 0; i < f.list->capacity; ++i)
+        f.list->entries[i] = LeafWeight{9.0f, 99u, 9.0f, true, 9.0f, 99u};
+    f.Run(fields.Finish(), 10);
+    const LeafWeight& a = f.list->entries[0];
+    const LeafWeight& m = f.list->entries[1];
+    EXPECT_EQ(a.weight, 0.5f);
+    EXPECT_EQ(a.clipIndex, 7u);
+    EXPECT_EQ(a.timeScale, 0.5f);
+    EXPECT_FALSE(a.mirror);
+    EXPECT_EQ(a.cycleOffset, 0.25f);
+    EXPECT_EQ(a.leafIndex, 0u);
+    EXPECT_EQ(m.weight, 0.5f);
+    EXPECT_EQ(m.clipIndex, 8u);
+    EXPECT_EQ(m.timeScale, 1.0f);
+    EXPECT_TRUE(m.mirror);
+    EXPECT_EQ(m.cycleOffset, -0.5f);
+    EXPECT_EQ(m.leafIndex, 1u);
+    EXPECT_EQ(f.list->entries[2].clipIndex, kNoClip);
 }
 
 TEST(BlendTreeEvaluation, SimpleDirectional)

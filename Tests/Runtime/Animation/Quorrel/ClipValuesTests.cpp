@@ -3,6 +3,7 @@
 // the input mask, the start, stop and reference values, and transforms moved between values
 // and skeleton poses.
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -257,6 +258,118 @@ TEST(ClipValues, WrittenFlagsOfLongRuns)
     DestroyValueArray(output, allocator);
     DestroyValueArray(defaults, allocator);
     DestroyValueArrayConstant(constant, allocator);
+}
+
+// A clip that binds every position, quaternion and scale (and its floats, all or all but one)
+// writes each entry as the one-by-one rule gives it, bit for bit, whatever the counts of each
+// kind and however they fall against the groups of four.
+TEST(ClipValues, FullyBoundClipsKeepTheOneByOneBits)
+{
+    struct Case
+    {
+        UInt32 positions, rotations, scales, floats;
+        SInt32 unboundFloat; ///< -1 for none
+    };
+    const Case cases[] = {{5, 9, 13, 7, -1}, {20, 3, 1, 0, -1}, {0, 8, 2, 5, 3}, {64, 64, 64, 64, -1}, {1, 17, 0, 2, 0}};
+    for (const Case& c : cases)
+    {
+        CountingAllocator allocator;
+        const UInt32 ints = 2;
+        const UInt32 total = c.positions + c.rotations + c.scales + c.floats + ints;
+        ValueArrayConstant* constant = CreateValueArrayConstant(kFloatType, total, allocator);
+        UInt32 e = 0;
+        for (const auto& [type, count] : {std::pair<UInt32, UInt32>{kPositionType, c.positions}, {kQuaternionType, c.rotations},
+                                          {kScaleType, c.scales}, {kFloatType, c.floats}, {kIntType, ints}})
+            for (UInt32 i = 0; i < count; ++i, ++e)
+                constant->m_ValueArray[e] = ValueConstant{100 + e, type, i};
+        ValueArray* defaults = CreateValueArray(constant, allocator);
+        ValueArray* output = CreateValueArray(constant, allocator);
+        ValueArrayMask* written = CreateValueArrayMask(constant, allocator);
+        std::vector<SInt16> positions, rotations, eulers(c.rotations, -1), orders(c.rotations, 0), scales, floats, intCurves;
+        // Empty kinds still have a map (a clip binds every kind it has, even with no entries).
+        for (std::vector<SInt16>* map : {&positions, &rotations, &scales, &floats})
+            map->reserve(1);
+        SInt16 k = 0;
+        for (UInt32 i = 0; i < c.positions; ++i, k += 3)
+            positions.push_back(k);
+        for (UInt32 i = 0; i < c.rotations; ++i, k += 4)
+            rotations.push_back(k);
+        for (UInt32 i = 0; i < c.scales; ++i, k += 3)
+            scales.push_back(k);
+        for (UInt32 i = 0; i < c.floats; ++i, ++k)
+            floats.push_back(SInt32(i) == c.unboundFloat ? SInt16(-1) : k);
+        intCurves = {k, -1};
+        ++k;
+        std::vector<float> curves(static_cast<size_t>(k));
+        for (size_t v = 0; v < curves.size(); ++v)
+            curves[v] = std::sin(float(v) * 1.7f) * float(1 + v % 5);
+        curves[rotations.empty() ? 0 : size_t(rotations[0])] = 0.0f; // with the rest of a rotation kept
+        if (c.rotations > 1)
+            for (int lane = 0; lane < 4; ++lane)
+                curves[size_t(rotations[1] + lane)] = 0.0f; // a zero quaternion
+        defaults->m_IntValues[1] = 41;
+        for (UInt32 i = 0; i < c.floats; ++i)
+            defaults->m_FloatValues[i] = -9.0f;
+        ClipBindingTable table;
+        table.positionCurves = positions.data();
+        table.quaternionCurves = rotations.data();
+        table.eulerCurves = eulers.data();
+        table.rotationOrders = orders.data();
+        table.scaleCurves = scales.data();
+        table.floatCurves = floats.data();
+        table.intCurves = intCurves.data();
+        ValuesFromClip(*defaults, curves.data(), table, 4, 0, *output, *written, false, nullptr);
+
+        using quorrel_kernel_test::FloatBits;
+        auto expectVector = [&](const float3& got, SInt16 curve, const char* what, UInt32 i) {
+            const float* v = curves.data() + curve;
+            EXPECT_EQ(FloatBits(got.x), FloatBits(v[0])) << what << " " << i;
+            EXPECT_EQ(FloatBits(got.y), FloatBits(v[1])) << what << " " << i;
+            EXPECT_EQ(FloatBits(got.z), FloatBits(v[2])) << what << " " << i;
+        };
+        for (UInt32 i = 0; i < c.positions; ++i)
+        {
+            expectVector(output->m_PositionValues[i], positions[i], "position", i);
+            EXPECT_TRUE(written->m_PositionValues[i]) << i;
+        }
+        for (UInt32 i = 0; i < c.scales; ++i)
+        {
+            expectVector(output->m_ScaleValues[i], scales[i], "scale", i);
+            EXPECT_TRUE(written->m_ScaleValues[i]) << i;
+        }
+        for (UInt32 i = 0; i < c.rotations; ++i)
+        {
+            const float* q = curves.data() + rotations[i];
+            const float d = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+            float want[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+            if (d > 1e-30f)
+            {
+                const float inv = 1.0f / std::sqrt(d);
+                for (int lane = 0; lane < 4; ++lane)
+                    want[lane] = q[lane] * inv;
+            }
+            const float4& o = output->m_QuaternionValues[i];
+            const float got[4] = {o.x, o.y, o.z, o.w};
+            for (int lane = 0; lane < 4; ++lane)
+                EXPECT_EQ(FloatBits(got[lane]), FloatBits(want[lane])) << "rotation " << i << " lane " << lane;
+            EXPECT_TRUE(written->m_QuaternionValues[i]) << i;
+        }
+        for (UInt32 i = 0; i < c.floats; ++i)
+        {
+            const bool bound = floats[i] != -1;
+            EXPECT_EQ(FloatBits(output->m_FloatValues[i]), FloatBits(bound ? curves[size_t(floats[i])] : -9.0f)) << "float " << i;
+            EXPECT_EQ(written->m_FloatValues[i], bound) << i;
+        }
+        EXPECT_EQ(output->m_IntValues[0], SInt32(curves[size_t(intCurves[0])]));
+        EXPECT_TRUE(written->m_IntValues[0]);
+        EXPECT_EQ(output->m_IntValues[1], 41);
+        EXPECT_FALSE(written->m_IntValues[1]);
+
+        DestroyValueArrayMask(written, allocator);
+        DestroyValueArray(output, allocator);
+        DestroyValueArray(defaults, allocator);
+        DestroyValueArrayConstant(constant, allocator);
+    }
 }
 
 TEST(ClipValues, StartStopAndReferenceValues)
