@@ -44,7 +44,10 @@ public:
     }
     // from + (to - from) x curve(t), the curve read from its samples; without a curve for the
     // type, the straight line with t clamped to 0..1. One array lookup.
-    static float Evaluate(EaseType type, float from, float to, float t)
+    static float Evaluate(EaseType type, float from, float to, float t) { return EvaluateInPlace(type, from, to, t); }
+    // Evaluate, always inlined: for a caller that eases once per object and frame, where the
+    // call itself is a fair part of the cost. The same operations, so the same value.
+    [[gnu::always_inline]] static inline float EvaluateInPlace(EaseType type, float from, float to, float t)
     {
         EnsureInitialised();
         EaseCurveSamples* samples = EaseCurveData::StaticsStorage().instance->FindSamples(type);

@@ -38,7 +38,7 @@ public:
 
     mr::Ref<ITweenOwner> owner;
     mr::Ref<Callback> callback;
-    // An EaseType, or kOwnerCurve.
+    // An EaseType, or kOwnerCurve; fixed when the runner is made (a tween relies on that).
     int32_t curve;
     int32_t repeatCount;
     float stepTime;

@@ -96,6 +96,10 @@ public:
     TValue to{};
     float progress;
     mr::Ref<CurveRunner> runner;
+    // The runner Initialise made, which eases with the tween's own easing (a runner's curve is
+    // fixed when it is made): while it is the runner, a frame reads neither the runner nor its
+    // curve.
+    mr::Ref<CurveRunner> ownRunner;
     TValue initialValue{};
 
     struct Statics
@@ -148,6 +152,7 @@ public:
     {
         runner = mr::New<CurveRunner>(mr::Ref<ITweenOwner>(this),
             mr::New<CurveRunner::Callback>(mr::Bind<&ValueTween::Apply>(mr::Ref<ValueTween>(this))), CurveRunner::kOwnerCurve, 1, 0.1f);
+        ownRunner = runner;
         completeOnRestart = false;
         if (!S().interpolator)
             S().interpolator = CreateInterpolator();
@@ -175,8 +180,8 @@ public:
             WriteTarget(value);
     }
     // The value for the position (the curve's value there, between from and to); false, with the
-    // error, when the class has no interpolation.
-    bool ValueAt(float position, TValue& value)
+    // error, when the class has no interpolation. Inlined into the per-frame writes.
+    [[gnu::always_inline]] bool ValueAt(float position, TValue& value)
     {
         // The statics need no class initialisation (no static constructor).
         const Interpolator interpolate = StaticsStorage().interpolator;
@@ -185,12 +190,13 @@ public:
             ValueTweenDetail::LogNoInterpolator(mr::Ref<GameBehaviourBase>(this));
             return false;
         }
-        // Both objects asked for before either is read, so that their reads overlap.
         CurveRunner* const curveRunner = runner.get();
         const EaseType kind = CurrentEasing();
-        // The runner's evaluation; its curve is the tween's own easing unless it was given another.
-        const float curveValue = curveRunner != nullptr && curveRunner->curve != CurveRunner::kOwnerCurve ? curveRunner->Evaluate(position)
-                                                                                                          : EaseUtil::Evaluate(kind, 0.0f, 1.0f, position);
+        // The runner's evaluation; its curve is the tween's own easing unless it was given another
+        // (the own runner's is, without a read of it).
+        const bool ownCurve =
+            curveRunner == nullptr || curveRunner == ownRunner.get() || curveRunner->curve == CurveRunner::kOwnerCurve;
+        const float curveValue = ownCurve ? EaseUtil::EvaluateInPlace(kind, 0.0f, 1.0f, position) : curveRunner->Evaluate(position);
         value = interpolate(kind, from, to, curveValue);
         return true;
     }
@@ -328,6 +334,7 @@ MR_DESCRIBE_TEMPLATE((class TValue), Brelloq::ValueTween<TValue>, c)
     MR_FIELD(c, to, mr::Public);
     MR_FIELD(c, progress, mr::Private);
     MR_FIELD(c, runner, mr::Private);
+    MR_FIELD(c, ownRunner, mr::Private).NonSerialized();
     MR_FIELD(c, initialValue, mr::Private);
     MR_CTOR(c, ctor);
     MR_METHOD(c, FindDefaultTarget, mr::Protected).Virtual();

@@ -351,6 +351,41 @@ TEST_F(ValueTweenTest, TheCurveRunnerQuantisesItsCallbacksAndRepeats)
     }
 }
 
+// A write eases with the tween's own easing while the runner is the one the tween made (or one
+// made for the owner's curve, or none), and with the curve of a runner given another.
+TEST_F(ValueTweenTest, AWriteEasesWithTheCurveOfTheRunnerItHolds)
+{
+    mr::Ref<Brelloq::EaseCurveSet> set = mr::New<Brelloq::EaseCurveSet>();
+    mr::Array<OndrelEngine::Keyframe> flat = mr::Array<OndrelEngine::Keyframe>::New(2);
+    flat[0] = OndrelEngine::Keyframe(0.0f, 0.5f);
+    flat[1] = OndrelEngine::Keyframe(1.0f, 0.5f);
+    set->entries->get_Item(3)->curve = mr::New<OndrelEngine::AnimationCurve>(flat); // type 3: 0.5 everywhere
+    UseCurveSet(set);
+    mr::Ref<FloatCell> cell = Cell();
+    mr::Ref<AccessorProbeTween> tween = FloatTween(cell);
+    tween->from = 0.0f;
+    tween->to = 10.0f;
+    mr::Ref<Brelloq::CurveRunner> own = tween->runner;
+    ASSERT_TRUE(own);
+    mr::Ref<Brelloq::CurveRunner::Callback> ignored = mr::New<Brelloq::CurveRunner::Callback>(mr::FromLambda([](float, float) {}));
+    const auto runnerFor = [&](int32_t curve) {
+        return mr::New<Brelloq::CurveRunner>(mr::Ref<Brelloq::ITweenOwner>(tween), ignored, curve, 1, 0.0f);
+    };
+    const struct
+    {
+        const char* runner;
+        mr::Ref<Brelloq::CurveRunner> held;
+        float written;
+    } rows[] = {{"own", own, 2.5f}, {"type 3", runnerFor(3), 5.0f}, {"owner's curve", runnerFor(Brelloq::CurveRunner::kOwnerCurve), 2.5f},
+        {"none", nullptr, 2.5f}, {"own again", own, 2.5f}};
+    for (const auto& row : rows)
+    {
+        tween->runner = row.held;
+        tween->SetProgress(0.25f);
+        EXPECT_FLOAT_EQ(cell->value, row.written) << row.runner;
+    }
+}
+
 TEST_F(ValueTweenTest, CompanionTweensAndEventSteps)
 {
     // Neither companion nor marker: no companion, the tween works and forwards nothing.
