@@ -113,11 +113,11 @@ BindingList& Bindings()
 
 }  // namespace
 
-bool RegisterBinding(const char* name, std::atomic<void*>* slot, const char* (*shape)())
+bool RegisterBinding(const char* name, std::atomic<void*>* slot, const char* (*shape)(), std::atomic<void*>* direct)
 {
     BindingList& list = Bindings();
     std::lock_guard lock(list.m_Mutex);
-    list.m_Bindings.push_back({name, slot, shape});
+    list.m_Bindings.push_back({name, slot, shape, direct});
     return true;
 }
 
@@ -160,8 +160,11 @@ void* ResolveBindingOrThrow(const char* name, const char* (*shape)())
 namespace testing {
 void ResetBindingSlots()
 {
-    for (const BindingRecord& b : AllBindings())
+    for (const BindingRecord& b : AllBindings()) {
+        if (b.m_Direct)
+            b.m_Direct->store(nullptr, std::memory_order_release);
         b.m_Slot->store(nullptr, std::memory_order_release);
+    }
 }
 }  // namespace testing
 

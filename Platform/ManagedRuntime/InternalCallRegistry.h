@@ -182,8 +182,10 @@ struct BindingRecord {
     const char* m_Name;
     std::atomic<void*>* m_Slot;
     const char* (*m_Shape)();
+    // The native itself once resolved, when the binding calls it without an invoker; else null.
+    std::atomic<void*>* m_Direct = nullptr;
 };
-bool RegisterBinding(const char* name, std::atomic<void*>* slot, const char* (*shape)());
+bool RegisterBinding(const char* name, std::atomic<void*>* slot, const char* (*shape)(), std::atomic<void*>* direct = nullptr);
 std::vector<BindingRecord> AllBindings();
 // The binding audit: names of every binding in the program that the registry cannot resolve
 // (a typo shows here without running the managed method).
@@ -201,58 +203,81 @@ template <size_t N> struct Fixed {
     }
 };
 
-// A resolved binding ready to call: the call runs inside a shadow frame naming the binding.
+// A resolved binding ready to call. A call pushes no shadow frame of its own (that would be most
+// of its cost): a managed exception leaving the native gets the binding's frame, with the place of
+// the call, added to its recorded stack on the way out, so its trace still names the binding.
 template <class Sig> class BindingCall;
 template <class R, class... A> class BindingCall<R (*)(A...)> {
 public:
-    BindingCall(const InternalCallTarget* target, const char* name, const char* file, int32_t line)
-        : m_Target(target), m_Name(name), m_File(file), m_Line(line)
+    // `direct` (the native, of the binding's own type) when set, else `target`.
+    BindingCall(R (*direct)(A...), const InternalCallTarget* target, const char* name, const char* file, int32_t line)
+        : m_Direct(direct), m_Target(target), m_Name(name), m_File(file), m_Line(line)
     {
     }
-    template <class... P> R operator()(P&&... args) const
+    // Inlined into each call site: out of line the call would cost another call and return.
+    template <class... P> [[gnu::always_inline]] R operator()(P&&... args) const
     {
-        ShadowFrame frame(m_Name, m_File, m_Line);
-        if (m_Target->m_Invoker) {
-            auto invoker = reinterpret_cast<typename CallInvoker<R (*)(A...)>::Type>(m_Target->m_Invoker);
-            if constexpr (std::is_void_v<R>)
-                invoker(m_Target->m_Function, ToCallForm<A>(static_cast<A>(std::forward<P>(args)))...);
-            else
-                return FromCallForm<R>(invoker(m_Target->m_Function, ToCallForm<A>(static_cast<A>(std::forward<P>(args)))...));
-        } else {
-            return reinterpret_cast<R (*)(A...)>(m_Target->m_Function)(std::forward<P>(args)...);
+        try {
+            if (m_Direct) [[likely]]
+                return m_Direct(std::forward<P>(args)...);
+            if (m_Target->m_Invoker) {
+                auto invoker = reinterpret_cast<typename CallInvoker<R (*)(A...)>::Type>(m_Target->m_Invoker);
+                if constexpr (std::is_void_v<R>)
+                    invoker(m_Target->m_Function, ToCallForm<A>(static_cast<A>(std::forward<P>(args)))...);
+                else
+                    return FromCallForm<R>(invoker(m_Target->m_Function, ToCallForm<A>(static_cast<A>(std::forward<P>(args)))...));
+            } else {
+                return reinterpret_cast<R (*)(A...)>(m_Target->m_Function)(std::forward<P>(args)...);
+            }
+        } catch (const MirrakExceptionWrapper& e) {
+            AddBindingFrame(e, m_Name, m_File, m_Line);
+            throw;
         }
     }
-    R (*Function() const)(A...) { return reinterpret_cast<R (*)(A...)>(m_Target->m_Function); }
+    R (*Function() const)(A...) { return m_Direct ? m_Direct : reinterpret_cast<R (*)(A...)>(m_Target->m_Function); }
 
 private:
+    R (*m_Direct)(A...);
     const InternalCallTarget* m_Target;
     const char* m_Name;
     const char* m_File;
     int32_t m_Line;
 };
 
-// One cache slot per binding: after the first successful resolution a call costs one load of
-// the slot and of its target, the frame push and pop, and one call of the native (two, through
-// the invoker, when the native's C++ type differs from the binding's). A failed resolution caches
+// One cache slot per binding: after the first successful resolution a call costs one load and
+// one call of the native when the native has the binding's own C++ type (or was registered
+// untyped); otherwise two loads and two calls, through the invoker. A failed resolution caches
 // nothing.
 template <Fixed Name, class Sig> struct ICall {
-    static inline std::atomic<void*> s_Slot{nullptr};  // the resolved InternalCallTarget
+    static inline std::atomic<void*> s_Slot{nullptr};    // the resolved InternalCallTarget
+    static inline std::atomic<void*> s_Direct{nullptr};  // its native, when called without an invoker
     static const char* Shape()
     {
         static const std::string shape = CallShape<Sig>::Get();
         return shape.c_str();
     }
-    static inline const bool s_Registered = RegisterBinding(Name.m_Text, &s_Slot, &Shape);
+    static inline const bool s_Registered = RegisterBinding(Name.m_Text, &s_Slot, &Shape, &s_Direct);
 
     static BindingCall<Sig> Get(const char* file = nullptr, int32_t line = 0)
     {
         (void)s_Registered;
+        if (void* direct = s_Direct.load(std::memory_order_acquire)) [[likely]]
+            return BindingCall<Sig>(reinterpret_cast<Sig>(direct), nullptr, Name.m_Text, file, line);
         void* t = s_Slot.load(std::memory_order_acquire);
-        if (!t) {
-            t = const_cast<InternalCallTarget*>(ResolveBindingTargetOrThrow(Name.m_Text, &Shape, &ExactCallType<Sig>::s_Key));
-            s_Slot.store(t, std::memory_order_release);
-        }
-        return BindingCall<Sig>(static_cast<const InternalCallTarget*>(t), Name.m_Text, file, line);
+        if (!t) [[unlikely]]
+            t = Resolve();
+        return BindingCall<Sig>(nullptr, static_cast<const InternalCallTarget*>(t), Name.m_Text, file, line);
+    }
+
+private:
+    // Kept out of line, so that a resolved call stays small enough to inline.
+    [[gnu::noinline]] static void* Resolve()
+    {
+        auto* t = const_cast<InternalCallTarget*>(ResolveBindingTargetOrThrow(Name.m_Text, &Shape, &ExactCallType<Sig>::s_Key));
+        s_Slot.store(t, std::memory_order_release);
+        if (!t->m_Invoker)
+            s_Direct.store(t->m_Function, std::memory_order_release);
+        return t;
     }
 };
 

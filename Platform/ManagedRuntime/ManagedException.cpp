@@ -7,6 +7,7 @@
 #include "Platform/ManagedRuntime/ShadowStack.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace mr {
@@ -40,6 +41,32 @@ static void RecordStack(System::Exception* e)
     std::memcpy(block, frames.data(), bytes);
     e->stackFrames.m_Value = reinterpret_cast<intptr_t>(block);
     e->stackFrameCount = static_cast<int32_t>(frames.size());
+}
+
+void AddBindingFrame(const MirrakExceptionWrapper& exception, const char* binding, const char* file, int32_t line)
+{
+    auto* e = static_cast<System::Exception*>(exception.Object());
+    ShadowStack* stack = CurrentShadowStack();
+    if (!e || !stack)
+        return;
+    // Recorded innermost first: the last `depth` records are the frames still below the binding.
+    const uint32_t depth = stack->Depth();
+    const size_t count = e->stackFrameCount > 0 ? static_cast<size_t>(e->stackFrameCount) : 0;
+    if (depth >= kMaxShadowFrames || count < depth)
+        return;
+    const auto* frames = reinterpret_cast<const ShadowFrameRecord*>(e->stackFrames.m_Value);
+    const size_t at = count - depth;
+    void* block = GcHeap::AllocatePointerFree((count + 1) * sizeof(ShadowFrameRecord));
+    if (!block)
+        return;
+    auto* grown = static_cast<ShadowFrameRecord*>(block);
+    if (count)
+        std::memcpy(grown, frames, at * sizeof(ShadowFrameRecord));
+    grown[at] = {nullptr, file, line, binding};
+    if (count)
+        std::memcpy(grown + at + 1, frames + at, (count - at) * sizeof(ShadowFrameRecord));
+    e->stackFrames.m_Value = reinterpret_cast<intptr_t>(block);
+    e->stackFrameCount = static_cast<int32_t>(count + 1);
 }
 
 void Throw(Ref<System::Exception> exception)

@@ -33,6 +33,11 @@ private:
 
 // Records the current shadow stack in the exception and throws it.
 [[noreturn]] void Throw(Ref<System::Exception> exception);
+// Adds the frame of the binding `binding` (called at file:line) to the stack recorded in an
+// exception that is leaving the binding, just outside the frames pushed since the binding was
+// entered (the shadow stack is back at the binding's depth while the exception passes it). An
+// exception recorded on a shallower stack, or past the stack's capacity, is left as it is.
+void AddBindingFrame(const MirrakExceptionWrapper& exception, const char* binding, const char* file, int32_t line);
 template <class E, class... A> [[noreturn]] void Throw(A&&... args)
 {
     Throw(Ref<System::Exception>(New<E>(std::forward<A>(args)...)));

@@ -17,14 +17,6 @@ void CanvasRenderer::SetMaterial(mr::Ref<Material> material, int32_t index)
     MR_ICALL("OndrelEngine.CanvasRenderer::SetMaterial(OndrelEngine.Material,System.Int32)", void (*)(RendererRef, mr::Ref<Material>, int32_t))(
         RendererRef(this), material, index);
 }
-void CanvasRenderer::set_materialCount(int32_t value)
-{
-    MR_ICALL("OndrelEngine.CanvasRenderer::set_materialCount(System.Int32)", void (*)(RendererRef, int32_t))(RendererRef(this), value);
-}
-int32_t CanvasRenderer::get_materialCount()
-{
-    return MR_ICALL("OndrelEngine.CanvasRenderer::get_materialCount()", int32_t (*)(RendererRef))(RendererRef(this));
-}
 void CanvasRenderer::SetTexture(mr::Ref<Texture> texture)
 {
     MR_ICALL("OndrelEngine.CanvasRenderer::SetTexture(OndrelEngine.Texture)", void (*)(RendererRef, mr::Ref<Texture>))(RendererRef(this), texture);
@@ -32,18 +24,6 @@ void CanvasRenderer::SetTexture(mr::Ref<Texture> texture)
 void CanvasRenderer::Clear()
 {
     MR_ICALL("OndrelEngine.CanvasRenderer::Clear()", void (*)(RendererRef))(RendererRef(this));
-}
-bool CanvasRenderer::get_cull()
-{
-    return MR_ICALL("OndrelEngine.CanvasRenderer::get_cull()", bool (*)(RendererRef))(RendererRef(this));
-}
-void CanvasRenderer::set_cull(bool value)
-{
-    MR_ICALL("OndrelEngine.CanvasRenderer::set_cull(System.Boolean)", void (*)(RendererRef, bool))(RendererRef(this), value);
-}
-int32_t CanvasRenderer::get_absoluteDepth()
-{
-    return MR_ICALL("OndrelEngine.CanvasRenderer::get_absoluteDepth()", int32_t (*)(RendererRef))(RendererRef(this));
 }
 void CanvasRenderer::SetMaterial(mr::Ref<Material> material, mr::Ref<Texture> texture)
 {
@@ -68,10 +48,6 @@ void CanvasRenderer::set_hasPopInstruction(bool value)
 void CanvasRenderer::SetAlphaTexture(mr::Ref<Texture> texture)
 {
     MR_ICALL("OndrelEngine.CanvasRenderer::SetAlphaTexture(OndrelEngine.Texture)", void (*)(RendererRef, mr::Ref<Texture>))(RendererRef(this), texture);
-}
-bool CanvasRenderer::get_hasMoved()
-{
-    return MR_ICALL("OndrelEngine.CanvasRenderer::get_hasMoved()", bool (*)(RendererRef))(RendererRef(this));
 }
 Color CanvasRenderer::GetColor()
 {

@@ -11,6 +11,7 @@
 #include "Managed/OndrelEngine/CoreModule/Texture.h"
 #include "Managed/OndrelEngine/TextRenderingModule/UIVertex.h"
 #include "Managed/OndrelEngine/UIModule/UIModuleAssembly.h"
+#include "Platform/ManagedRuntime/InternalCallRegistry.h"
 
 namespace OndrelEngine
 {
@@ -26,20 +27,41 @@ public:
     // Slot 0 gets the material and the main texture is set; the material count becomes at least 1
     // (written even when unchanged).
     void SetMaterial(mr::Ref<Material> material, mr::Ref<Texture> texture);
-    void set_materialCount(int32_t value);
-    int32_t get_materialCount();
+    // The per-element, per-frame accessors are inlined at their callers: a call is then one load
+    // of the binding's slot and one call of the native.
+    [[gnu::always_inline]] void set_materialCount(int32_t value)
+    {
+        MR_ICALL("OndrelEngine.CanvasRenderer::set_materialCount(System.Int32)", void (*)(mr::Ref<CanvasRenderer>, int32_t))(
+            mr::Ref<CanvasRenderer>(this), value);
+    }
+    [[gnu::always_inline]] int32_t get_materialCount()
+    {
+        return MR_ICALL("OndrelEngine.CanvasRenderer::get_materialCount()", int32_t (*)(mr::Ref<CanvasRenderer>))(mr::Ref<CanvasRenderer>(this));
+    }
     void set_popMaterialCount(int32_t value);
     void SetPopMaterial(mr::Ref<Material> material, int32_t index);
     void set_hasPopInstruction(bool value);
     void SetTexture(mr::Ref<Texture> texture);
     void SetAlphaTexture(mr::Ref<Texture> texture);
     void Clear();
-    bool get_cull();
-    void set_cull(bool value);
+    [[gnu::always_inline]] bool get_cull()
+    {
+        return MR_ICALL("OndrelEngine.CanvasRenderer::get_cull()", bool (*)(mr::Ref<CanvasRenderer>))(mr::Ref<CanvasRenderer>(this));
+    }
+    [[gnu::always_inline]] void set_cull(bool value)
+    {
+        MR_ICALL("OndrelEngine.CanvasRenderer::set_cull(System.Boolean)", void (*)(mr::Ref<CanvasRenderer>, bool))(mr::Ref<CanvasRenderer>(this), value);
+    }
     // The element's place in its canvas's draw order; -1 while it belongs to no canvas.
-    int32_t get_absoluteDepth();
+    [[gnu::always_inline]] int32_t get_absoluteDepth()
+    {
+        return MR_ICALL("OndrelEngine.CanvasRenderer::get_absoluteDepth()", int32_t (*)(mr::Ref<CanvasRenderer>))(mr::Ref<CanvasRenderer>(this));
+    }
     // Waits for the canvas's pending geometry work first.
-    bool get_hasMoved();
+    [[gnu::always_inline]] bool get_hasMoved()
+    {
+        return MR_ICALL("OndrelEngine.CanvasRenderer::get_hasMoved()", bool (*)(mr::Ref<CanvasRenderer>))(mr::Ref<CanvasRenderer>(this));
+    }
     Color GetColor();
     void SetColor(Color color);
     void EnableRectClipping(Rect rect);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <optional>
 
 namespace {
 
@@ -15,14 +16,23 @@ float NativeFloat(float v) { return v; }
 
 std::vector<mr::ShadowFrameRecord> g_FramesInNative;
 
+// Raises from inside a frame of its own, after noting the stack it runs on.
 void NativeCapture()
 {
     g_FramesInNative = mr::CaptureCurrentStack(0);
+    mr::ShadowFrame inner("Fixture.Frames::Inner", "inner.cpp", 7);
+    mr::Throw<System::InvalidOperationException>();
 }
 
 void CallCaptureBinding()
 {
     MR_ICALL("Fixture.Frames::Capture()", void (*)())();
+}
+
+std::vector<mr::ShadowFrameRecord> RecordedFrames(const mr::MirrakExceptionWrapper& e)
+{
+    const auto* frames = reinterpret_cast<const mr::ShadowFrameRecord*>(e.Get()->stackFrames.m_Value);
+    return std::vector<mr::ShadowFrameRecord>(frames, frames + e.Get()->stackFrameCount);
 }
 
 int32_t CallLateBinding(int32_t v)
@@ -121,12 +131,35 @@ TEST(ManagedInternalCalls, BindingRetriesUntilRegisteredThenCaches)
     mr::testing::ResetBindingSlots();
     EXPECT_EQ(CallLateBinding(2), 3);
 
-    // The call runs inside a frame naming the binding and where it was called.
+    // The call pushes no frame (the native sees only the frames around the binding), but an
+    // exception leaving it names the binding and where it was called, between the frames the
+    // native pushed and those around the call.
     mr::RegisterInternalCall("Fixture.Frames::Capture", &NativeCapture);
-    CallCaptureBinding();
-    ASSERT_EQ(g_FramesInNative.size(), 1u);
-    EXPECT_STREQ(g_FramesInNative[0].m_Binding, "Fixture.Frames::Capture()");
-    EXPECT_NE(std::string(g_FramesInNative[0].m_File).find("InternalCallTests.cpp"), std::string::npos);
+    for (int outerFrames : {0, 2}) {
+        std::optional<mr::ShadowFrame> first, second;
+        if (outerFrames == 2) {
+            first.emplace("Fixture.Frames::First", "outer.cpp", 1);
+            second.emplace("Fixture.Frames::Second", "outer.cpp", 2);
+        }
+        try {
+            CallCaptureBinding();
+            ADD_FAILURE() << "no exception";
+        } catch (const mr::MirrakExceptionWrapper& e) {
+            EXPECT_EQ(g_FramesInNative.size(), static_cast<size_t>(outerFrames));
+            const std::vector<mr::ShadowFrameRecord> frames = RecordedFrames(e);
+            ASSERT_EQ(frames.size(), static_cast<size_t>(2 + outerFrames));
+            EXPECT_STREQ(frames[0].m_Binding, "Fixture.Frames::Inner");
+            EXPECT_STREQ(frames[1].m_Binding, "Fixture.Frames::Capture()");
+            EXPECT_EQ(frames[1].m_Method, nullptr);
+            EXPECT_NE(std::string(frames[1].m_File).find("InternalCallTests.cpp"), std::string::npos);
+            EXPECT_GT(frames[1].m_Line, 0);
+            if (outerFrames == 2) {
+                EXPECT_STREQ(frames[2].m_Binding, "Fixture.Frames::Second");
+                EXPECT_STREQ(frames[3].m_Binding, "Fixture.Frames::First");
+            }
+        }
+        EXPECT_EQ(mr::CurrentShadowStack()->Depth(), static_cast<uint32_t>(outerFrames));
+    }
     EXPECT_EQ(mr::CurrentShadowStack()->Depth(), 0u);
 
     bool listed = false;

@@ -43,9 +43,18 @@ protected:
 
 TEST_F(CanvasStreamBindings, SplitAndCreateWithIndicesOutsideTheChannels)
 {
+    // Lists that held something before are emptied by the split of no vertices.
+    positions->Add(Vector3(1, 2, 3));
+    colors->Add(Color32(1, 2, 3, 4));
+    for (auto& uv : {uv0, uv1, uv2, uv3})
+        uv->Add(Vector2(1, 1));
+    normals->Add(Vector3(0, 0, 1));
+    tangents->Add(Vector4(1, 0, 0, 1));
+    indices->Add(7);
     Split();
-    EXPECT_EQ(positions->get_Count(), 0);
-    EXPECT_EQ(indices->get_Count(), 0) << "an empty vertex list gives empty lists";
+    for (int32_t count : {positions->get_Count(), colors->get_Count(), uv0->get_Count(), uv1->get_Count(), uv2->get_Count(), uv3->get_Count(),
+             normals->get_Count(), tangents->get_Count(), indices->get_Count()})
+        EXPECT_EQ(count, 0) << "an empty vertex list gives empty lists";
     for (int i = 0; i < 4; ++i)
     {
         UIVertex v{};
