@@ -205,20 +205,7 @@ protected:
         TextRendering::ForgetBuiltinFont();
         Texture2D* atlas = Own(Texture2D::CreateFromCode(4, kMemBaseObject));
         atlas->InitTexture(256, 256, kTexFormatAlpha8, 0, 1, 1, 0, kTexDim2D);
-        CreateBuiltinResourceManager();
-        GetBuiltinResourceManager()->InitializeResources();
-        const int32_t id = GetBuiltinResourceManager()->GetResourceInstanceID(&ClassType::Font, "Arial.ttf");
-        auto* font = Own(static_cast<TextRendering::Font*>(Object::Produce(&ClassType::Font, &ClassType::Font, id, kMemBaseObject, kCreateObjectDefault)));
-        font->Reset();
-        font->SetName("Arial.ttf");
-        font->m_FontSize = 16;
-        TextRendering::FontImpl& impl = font->GetImpl();
-        impl.m_ConvertCase = TextRendering::kDynamicFontConvertCase;
-        const std::vector<char> bytes = TextTest::ReadFontFile(TextTest::kDejaVu / "DejaVuSans.ttf");
-        impl.m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
-        impl.m_FontNames.push_back(core::string("Arial"));
-        font->SetTexture(atlas->GetInstanceID());
-        font->AfterLoad(3);
+        Own(TextTest::ProduceDejaVuFont("Arial.ttf", "DejaVuSans.ttf", 16, TextTest::MakeBuiltinResourcesForFont(), atlas->GetInstanceID()));
         TextRendering::CreateTextRenderingModule();
         return true;
     }

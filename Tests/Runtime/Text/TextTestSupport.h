@@ -37,6 +37,37 @@ inline std::vector<char> ReadFontFile(const fs::path& path)
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A dynamic font named `name` of a DejaVu file at a size over the given atlas, loaded as a stored
+// font is (after-load mode 3), with a default material when one is given.
+inline TextRendering::Font* ProduceDejaVuFont(const char* name, const char* file, int32_t size, int32_t instanceID, int32_t atlasID,
+    const std::vector<std::string>& names = {"Arial"}, int32_t materialID = 0)
+{
+    auto* font = static_cast<TextRendering::Font*>(Object::Produce(&ClassType::Font, &ClassType::Font, instanceID, kMemBaseObject, kCreateObjectDefault));
+    font->Reset();
+    font->SetName(name);
+    font->m_FontSize = size;
+    TextRendering::FontImpl& impl = font->GetImpl();
+    impl.m_ConvertCase = TextRendering::kDynamicFontConvertCase;
+    const std::vector<char> bytes = ReadFontFile(kDejaVu / file);
+    impl.m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
+    for (const std::string& fontName : names)
+        impl.m_FontNames.push_back(core::string(fontName.c_str()));
+    font->SetTexture(atlasID);
+    if (materialID != 0)
+        font->SetDefaultMaterial(materialID);
+    font->AfterLoad(3);
+    return font;
+}
+
+// Makes the built-in resource table (the caller destroys it) and answers the instance id the
+// built-in "Arial.ttf" has in it.
+inline int32_t MakeBuiltinResourcesForFont()
+{
+    CreateBuiltinResourceManager();
+    GetBuiltinResourceManager()->InitializeResources();
+    return GetBuiltinResourceManager()->GetResourceInstanceID(&ClassType::Font, "Arial.ttf");
+}
+
 inline int32_t g_Frame = 0;
 inline int32_t CurrentFrame()
 {
@@ -100,30 +131,18 @@ public:
     // A dynamic font of a DejaVu file at a size, loaded as a stored font is (after-load mode 3).
     TextRendering::Font* MakeDynamicFont(const char* file, int32_t size, int32_t instanceID = 0, std::vector<std::string> names = {"Arial"})
     {
-        TextRendering::Font* font = static_cast<TextRendering::Font*>(
-            Object::Produce(&ClassType::Font, &ClassType::Font, instanceID, kMemBaseObject, kCreateObjectDefault));
+        Texture2D* atlas = Texture2D::CreateFromCode(4, kMemBaseObject);
+        TextRendering::Font* font = ProduceDejaVuFont(file, file, size, instanceID, atlas->GetInstanceID(), names);
+        // The atlas goes before its font when the world is torn down.
         m_Owned.push_back(font->GetInstanceID());
-        font->Reset();
-        font->SetName(file);
-        TextRendering::FontImpl& impl = font->GetImpl();
-        impl.m_ConvertCase = TextRendering::kDynamicFontConvertCase;
-        font->m_FontSize = size;
-        const std::vector<char> bytes = ReadFontFile(kDejaVu / file);
-        impl.m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
-        for (const std::string& name : names)
-            impl.m_FontNames.push_back(core::string(name.c_str()));
-        font->SetTexture(MakeTexture()->GetInstanceID());
-        font->AfterLoad(3);
+        m_Owned.push_back(atlas->GetInstanceID());
         return font;
     }
 
     // The built-in "Arial.ttf": DejaVu Sans at 16 under the resource manager's instance id.
     TextRendering::Font* RegisterBuiltinFont()
     {
-        CreateBuiltinResourceManager();
-        GetBuiltinResourceManager()->InitializeResources();
-        const int32_t id = GetBuiltinResourceManager()->GetResourceInstanceID(&ClassType::Font, "Arial.ttf");
-        TextRendering::Font* font = MakeDynamicFont("DejaVuSans.ttf", 16, id, {"Arial"});
+        TextRendering::Font* font = MakeDynamicFont("DejaVuSans.ttf", 16, MakeBuiltinResourcesForFont(), {"Arial"});
         TextRendering::ForgetBuiltinFont();
         return font;
     }

@@ -137,21 +137,9 @@ protected:
     // The built-in "Arial.ttf": DejaVu Sans at 16 under the resource manager's instance id.
     TextRendering::Font* RegisterBuiltinFont()
     {
-        CreateBuiltinResourceManager();
-        GetBuiltinResourceManager()->InitializeResources();
-        const int32_t id = GetBuiltinResourceManager()->GetResourceInstanceID(&ClassType::Font, "Arial.ttf");
-        m_Font = static_cast<TextRendering::Font*>(Object::Produce(&ClassType::Font, &ClassType::Font, id, kMemBaseObject, kCreateObjectDefault));
-        m_Font->Reset();
-        m_Font->SetName("Arial.ttf");
-        m_Font->m_FontSize = 16;
-        TextRendering::FontImpl& impl = m_Font->GetImpl();
-        impl.m_ConvertCase = TextRendering::kDynamicFontConvertCase;
-        const std::vector<char> bytes = TextTest::ReadFontFile(TextTest::kDejaVu / "DejaVuSans.ttf");
-        impl.m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
-        impl.m_FontNames.push_back(core::string("Arial"));
+        const int32_t id = TextTest::MakeBuiltinResourcesForFont();
         m_Atlas = Texture2D::CreateFromCode(4, kMemBaseObject);
-        m_Font->SetTexture(m_Atlas->GetInstanceID());
-        m_Font->AfterLoad(3);
+        m_Font = TextTest::ProduceDejaVuFont("Arial.ttf", "DejaVuSans.ttf", 16, id, m_Atlas->GetInstanceID());
         TextRendering::ForgetBuiltinFont();
         return TextRendering::GetBuiltinFont();
     }

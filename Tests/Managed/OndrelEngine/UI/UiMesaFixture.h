@@ -255,21 +255,8 @@ protected:
         FastPropertyName mainTex;
         mainTex.Init("_MainTex");
         material->SetTexture(mainTex, atlas);
-        CreateBuiltinResourceManager();
-        GetBuiltinResourceManager()->InitializeResources();
-        const int32_t id = GetBuiltinResourceManager()->GetResourceInstanceID(&ClassType::Font, "Arial.ttf");
-        auto* font = static_cast<TextRendering::Font*>(Object::Produce(&ClassType::Font, &ClassType::Font, id, kMemBaseObject, kCreateObjectDefault));
-        font->Reset();
-        font->SetName("Arial.ttf");
-        font->m_FontSize = 16;
-        TextRendering::FontImpl& impl = font->GetImpl();
-        impl.m_ConvertCase = TextRendering::kDynamicFontConvertCase;
-        const std::vector<char> bytes = TextTest::ReadFontFile(TextTest::kDejaVu / "DejaVuSans.ttf");
-        impl.m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
-        impl.m_FontNames.push_back(core::string("Arial"));
-        font->SetTexture(atlas->GetInstanceID());
-        font->SetDefaultMaterial(material->GetInstanceID());
-        font->AfterLoad(3);
+        auto* font = TextTest::ProduceDejaVuFont("Arial.ttf", "DejaVuSans.ttf", 16, TextTest::MakeBuiltinResourcesForFont(), atlas->GetInstanceID(),
+            {"Arial"}, material->GetInstanceID());
         assets.push_back(PPtr<Object>(atlas));
         assets.push_back(PPtr<Object>(material));
         assets.push_back(PPtr<Object>(font));
