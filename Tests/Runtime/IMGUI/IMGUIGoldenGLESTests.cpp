@@ -95,11 +95,10 @@ protected:
     ScriptMapper* mapper = nullptr;
     std::vector<int32_t> owned; // destroyed newest first, while the device is there
     std::unique_ptr<GraphicsCaps> savedCaps;
-    std::unique_ptr<PathNamePersistentManager> persistent;
     bool ownsPassContext = false;
     bool madeTextureIdMap = false;
     bool madeNames = false;
-    bool fonts = false;
+    TextTest::FontWorldScope fontWorld;
 
     void SetUp() override
     {
@@ -141,16 +140,7 @@ protected:
             if (ownsPassContext)
                 CleanupSharedPassContext();
         }
-        if (fonts)
-        {
-            if (GetBuiltinResourceManager() != nullptr)
-                DestroyBuiltinResourceManager();
-            TextRendering::ForgetBuiltinFont();
-            TextRendering::Font::CleanupClass();
-            persistent.reset();
-            DestroyFileSystem();
-            CTFontSetFontFolder(nullptr);
-        }
+        fontWorld.Stop();
         if (savedCaps)
             GetGraphicsCaps() = *savedCaps;
         if (madeNames)
@@ -197,12 +187,7 @@ protected:
         EXPECT_NE(GetGUITextureClipMaterial(), nullptr);
         EXPECT_NE(GetGUITextureClipTextMaterial(), nullptr);
 
-        fonts = true;
-        CTFontSetFontFolder(TextTest::kDejaVu.c_str());
-        CreateFileSystem();
-        persistent = std::make_unique<PathNamePersistentManager>(kMemManager);
-        TextRendering::Font::InitializeClass();
-        TextRendering::ForgetBuiltinFont();
+        fontWorld.Start();
         Texture2D* atlas = Own(Texture2D::CreateFromCode(4, kMemBaseObject));
         atlas->InitTexture(256, 256, kTexFormatAlpha8, 0, 1, 1, 0, kTexDim2D);
         Own(TextTest::ProduceDejaVuFont("Arial.ttf", "DejaVuSans.ttf", 16, TextTest::MakeBuiltinResourcesForFont(), atlas->GetInstanceID()));

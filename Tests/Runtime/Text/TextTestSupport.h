@@ -68,6 +68,40 @@ inline int32_t MakeBuiltinResourcesForFont()
     return GetBuiltinResourceManager()->GetResourceInstanceID(&ClassType::Font, "Arial.ttf");
 }
 
+// The font side of a test world: only the DejaVu folder answers font lookups, over a file system
+// and a persistent manager of the test's own. Stop puts it back, the built-in resource table
+// included, and does nothing when Start never ran.
+class FontWorldScope
+{
+public:
+    void Start()
+    {
+        m_Started = true;
+        CTFontSetFontFolder(kDejaVu.c_str());
+        CreateFileSystem();
+        m_Persistent = std::make_unique<PathNamePersistentManager>(kMemManager);
+        TextRendering::Font::InitializeClass();
+        TextRendering::ForgetBuiltinFont();
+    }
+    void Stop()
+    {
+        if (!m_Started)
+            return;
+        m_Started = false;
+        if (GetBuiltinResourceManager() != nullptr)
+            DestroyBuiltinResourceManager();
+        TextRendering::ForgetBuiltinFont();
+        TextRendering::Font::CleanupClass();
+        m_Persistent.reset();
+        DestroyFileSystem();
+        CTFontSetFontFolder(nullptr);
+    }
+
+private:
+    bool m_Started = false;
+    std::unique_ptr<PathNamePersistentManager> m_Persistent;
+};
+
 inline int32_t g_Frame = 0;
 inline int32_t CurrentFrame()
 {

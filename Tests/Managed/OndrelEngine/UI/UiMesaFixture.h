@@ -123,8 +123,7 @@ protected:
     bool ownsPassContext = false;
     std::unique_ptr<GraphicsCaps> savedCaps;
     bool madeTextureIdMap = false;
-    std::unique_ptr<PathNamePersistentManager> persistent;
-    bool fonts = false;
+    TextTest::FontWorldScope fontWorld;
     bool errorShader = false;
 
     void SetUp() override
@@ -186,16 +185,7 @@ protected:
         errorShader = false;
         g_Material = nullptr;
         g_White = nullptr;
-        if (fonts)
-        {
-            if (GetBuiltinResourceManager() != nullptr)
-                DestroyBuiltinResourceManager();
-            TextRendering::ForgetBuiltinFont();
-            TextRendering::Font::CleanupClass();
-            persistent.reset();
-            DestroyFileSystem();
-            CTFontSetFontFolder(nullptr);
-        }
+        fontWorld.Stop();
         GetGraphicsCaps() = *savedCaps;
         if (madeTextureIdMap)
             DestroyTextureIdMap();
@@ -241,12 +231,7 @@ protected:
     // The built-in "Arial.ttf" under the resource manager's instance id: DejaVu Sans.
     void RegisterBuiltinFont()
     {
-        fonts = true;
-        CTFontSetFontFolder(TextTest::kDejaVu.c_str());
-        CreateFileSystem();
-        persistent = std::make_unique<PathNamePersistentManager>(kMemManager);
-        TextRendering::Font::InitializeClass();
-        TextRendering::ForgetBuiltinFont();
+        fontWorld.Start();
         // The font's material over its atlas, where the text graphic finds its texture (made
         // before the resource table, whose absent error shader a new material would ask for).
         ::Texture2D* atlas = ::Texture2D::CreateFromCode(4, kMemBaseObject);
