@@ -134,15 +134,17 @@ protected:
         ReleaseAudioScriptingClasses();
         m_Harness.reset();
     }
-    // A clip of a 440 Hz tone at half amplitude (one second, mono, 48 kHz), from a WAV file.
-    AudioClip* ToneClip()
+    // A clip of a 440 Hz tone at half amplitude (one second, mono, 48 kHz), from a WAV file. A
+    // cosine's first frame is not zero, so the first audible frame is where the clip starts.
+    AudioClip* ToneClip(bool cosine = false)
     {
         const std::string dir = ::testing::TempDir() + "ondrel-audio-scripting-" + std::to_string(::getpid());
         audiokittest::Run("mkdir -p '" + dir + "'");
         std::vector<float> tone(kRate);
+        const double phase = cosine ? M_PI / 2.0 : 0.0;
         for (size_t i = 0; i < tone.size(); ++i)
-            tone[i] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / kRate));
-        const std::string path = dir + "/t440.wav";
+            tone[i] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / kRate + phase));
+        const std::string path = dir + (cosine ? "/c440.wav" : "/t440.wav");
         EXPECT_TRUE(audiokittest::WriteWav(path, tone.data(), tone.size(), 1, kRate, 16));
         AudioClip* clip = static_cast<AudioClip*>(Object::Produce(&ClassType::AudioClip, &ClassType::AudioClip, 0, kMemBaseObject, kCreateObjectDefault));
         m_Clips.push_back(clip);
@@ -172,14 +174,14 @@ protected:
         return go;
     }
     // A listener and a 2D looping source of the tone.
-    AudioSource* ToneSource()
+    AudioSource* ToneSource(bool cosine = false)
     {
         AddMember<AudioListener>(NewObject("Ears"), ClassType::AudioListener);
         AudioSource* source = AddMember<AudioSource>(NewObject("Speaker"), ClassType::AudioSource);
         source->m_PanLevelCustomCurve = AnimationCurve();
         source->m_PanLevelCustomCurve.AddKey(Keyframe(0.0f, 0.0f));
         source->m_Loop = true;
-        source->SetAudioClip(ToneClip());
+        source->SetAudioClip(ToneClip(cosine));
         return source;
     }
     template <class T>
@@ -302,7 +304,7 @@ TEST_F(AudioScriptingTest, TheClipsSampleCallbacksReachTheirDelegates)
 
 TEST_F(AudioScriptingTest, PlayWithADelayStartsThatMuchLaterAndWarns)
 {
-    AudioSource* source = ToneSource();
+    AudioSource* source = ToneSource(true);
     OE::AudioSource* managed = Wrapper<OE::AudioSource>(source);
     const char* warning = "Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!";
     managed->Play();
@@ -315,8 +317,7 @@ TEST_F(AudioScriptingTest, PlayWithADelayStartsThatMuchLaterAndWarns)
     ASSERT_EQ(m_System->pump(100), AUDIOKIT_OK); // 100 blocks of 512 frames
     const std::vector<float> left = CaptureLeft();
     const size_t first = static_cast<size_t>(std::find_if(left.begin(), left.end(), [](float v) { return v != 0.0f; }) - left.begin());
-    EXPECT_GE(first, 48000u);
-    EXPECT_LE(first, 48001u);
+    EXPECT_EQ(first, 48000u) << "44,100 samples at 44.1 kHz are one second: 48,000 frames at 48 kHz";
 }
 
 TEST_F(AudioScriptingTest, TheEngineCallsTheHooksByName)
@@ -342,13 +343,18 @@ TEST_F(AudioScriptingTest, TheEngineCallsTheHooksByName)
     source->Play();
     EXPECT_EQ(std::count(AudioFixture::AddonRecords().begin(), AudioFixture::AddonRecords().end(), "OnPlay"), 2);
 
-    // The configuration hook raises the settings' event with the flag it was given.
+    // The configuration hook raises the settings' event with the device flag: false for a
+    // rebuild the game asked for, true when the kit reports that the device list changed (the
+    // next update takes the kit's report, switches back to the current device and tells scripts).
     static std::vector<int> s_Flags;
     s_Flags.clear();
     OE::AudioSettings::S().OnAudioConfigurationChanged =
         mr::New<OE::AudioSettings::ConfigurationChangedCallback>(mr::FromLambda([](bool device) { s_Flags.push_back(device ? 1 : 0); }));
     m_Manager->ReloadSoundSystem(false);
-    OE::AudioSettings::InvokeOnAudioConfigurationChanged(true);
+    m_System = m_Manager->GetAudioKitSystem();
+    ASSERT_EQ(m_System->raiseDeviceListChanged(), AUDIOKIT_OK);
+    m_Manager->Update();
+    m_Manager->Update(); // nothing more to report
     EXPECT_EQ(s_Flags, (std::vector<int>{0, 1}));
     OE::AudioSettings::S().OnAudioConfigurationChanged = nullptr;
     OE::AudioExtensionManager::S().s_SourceSpatializerDefinitions->Clear();
