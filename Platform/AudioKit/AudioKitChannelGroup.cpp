@@ -55,8 +55,8 @@ float GroupChainGain(const GroupImpl* group, float* audibilityFactor, float* pit
     for (const GroupImpl* g = group; g; g = g->parent)
     {
         gain *= g->mute ? 0.0f : g->volume;
-        *audibilityFactor *= g->audibilityFactor;
-        *pitch *= g->pitch;
+        *audibilityFactor *= g->audibilityFactor.load(std::memory_order_relaxed);
+        *pitch *= g->pitch.load(std::memory_order_relaxed);
     }
     return gain;
 }
@@ -248,39 +248,61 @@ AudioKitResult AudioKitChannelGroup::getMute(bool* mute)
     return AUDIOKIT_OK;
 }
 
+// Pitch and audibility are single values the mix reads once per block: they are set and read
+// without the system lock, so a caller setting them every frame never waits for a block's mix.
 AudioKitResult AudioKitChannelGroup::setPitch(float pitch)
 {
-    AUDIOKIT_GROUP();
     if (!(pitch >= 0.0f) || std::isinf(pitch))
         return AUDIOKIT_ERR_INVALID_PARAM;
-    g.pitch = pitch;
+    Impl(this)->pitch.store(pitch, std::memory_order_relaxed);
     return AUDIOKIT_OK;
 }
 
 AudioKitResult AudioKitChannelGroup::getPitch(float* pitch)
 {
-    AUDIOKIT_GROUP();
     if (!pitch)
         return AUDIOKIT_ERR_INVALID_PARAM;
-    *pitch = g.pitch;
+    *pitch = Impl(this)->pitch.load(std::memory_order_relaxed);
     return AUDIOKIT_OK;
 }
 
 AudioKitResult AudioKitChannelGroup::setAudibilityFactor(float factor)
 {
-    AUDIOKIT_GROUP();
     if (!(factor >= 0.0f))
         return AUDIOKIT_ERR_INVALID_PARAM;
-    g.audibilityFactor = factor;
+    Impl(this)->audibilityFactor.store(factor, std::memory_order_relaxed);
     return AUDIOKIT_OK;
 }
 
 AudioKitResult AudioKitChannelGroup::getAudibilityFactor(float* factor)
 {
-    AUDIOKIT_GROUP();
     if (!factor)
         return AUDIOKIT_ERR_INVALID_PARAM;
-    *factor = g.audibilityFactor;
+    *factor = Impl(this)->audibilityFactor.load(std::memory_order_relaxed);
+    return AUDIOKIT_OK;
+}
+
+namespace AudioKitChannelGroupDetail
+{
+// Under the system lock.
+bool AnyChannelPlaysBelow(const GroupImpl& group)
+{
+    for (const ChannelImpl* channel : group.channels)
+        if (channel->state == ChannelState::Playing)
+            return true;
+    for (const GroupImpl* child : group.children)
+        if (AnyChannelPlaysBelow(*child))
+            return true;
+    return false;
+}
+} // namespace AudioKitChannelGroupDetail
+
+AudioKitResult AudioKitChannelGroup::isPlaying(bool* isplaying)
+{
+    AUDIOKIT_GROUP();
+    if (!isplaying)
+        return AUDIOKIT_ERR_INVALID_PARAM;
+    *isplaying = AudioKitChannelGroupDetail::AnyChannelPlaysBelow(g);
     return AUDIOKIT_OK;
 }
 

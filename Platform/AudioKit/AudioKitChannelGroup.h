@@ -33,6 +33,8 @@ public:
     /// mix gain does not change.
     AudioKitResult setAudibilityFactor(float factor);
     AudioKitResult getAudibilityFactor(float* factor);
+    /// Whether a channel of the group, or of any group below it, plays (one look under the lock).
+    AudioKitResult isPlaying(bool* isplaying);
     /// Stops every channel below the group (end callbacks run before it returns).
     AudioKitResult stop();
     /// The group's head: the last added unit, or the group unit when none was added.

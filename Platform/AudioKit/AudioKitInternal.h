@@ -131,8 +131,9 @@ struct GroupImpl final : AudioKitChannelGroup
     DSPImpl* unit = nullptr;
     KitVector<DSPImpl*> chain; ///< added units, first added first
     float volume = 1.0f;
-    float pitch = 1.0f;
-    float audibilityFactor = 1.0f;
+    /// Set without the system lock (the mixer thread holds it for a whole block), read by the mix.
+    std::atomic<float> pitch{1.0f};
+    std::atomic<float> audibilityFactor{1.0f};
     bool mute = false;
     bool isMaster = false;
     void* userdata = nullptr;

@@ -1,6 +1,6 @@
 // The DSP graph and groups: volumes multiply, mute, bypass and active act as named, a custom
 // unit's output replaces its input, the clock seen by the master unit, the walk the engine makes
-// below the master group, the equal-power pan and the rolloff callback.
+// below the master group, whether a group plays, the equal-power pan and the rolloff callback.
 #include <cmath>
 #include <cstring>
 
@@ -163,6 +163,51 @@ TEST(AudioKitGraph, TheEnginesWalkBelowTheMasterGroupSucceeds)
     AudioKitDSP* none = reinterpret_cast<AudioKitDSP*>(1);
     EXPECT_EQ(kit.system->createDSPByType(AUDIOKIT_DSP_TYPE_UNKNOWN, &none), AUDIOKIT_ERR_UNSUPPORTED);
     EXPECT_EQ(none, nullptr);
+}
+
+// A group plays while a channel of it or of any group below it plays; the look stops at the
+// group, so a sibling and the groups above a silent branch answer false.
+TEST(AudioKitGraph, AGroupPlaysWhileAChannelBelowItPlays)
+{
+    TemporaryFolder folder;
+    OfflineKit kit;
+    AudioKitSound* sound = kit.Open(Constant(folder, 0.4f));
+    AudioKitChannelGroup *top = nullptr, *middle = nullptr, *bottom = nullptr, *sibling = nullptr;
+    ASSERT_EQ(kit.system->createChannelGroup("top", &top), AUDIOKIT_OK);
+    ASSERT_EQ(kit.system->createChannelGroup("middle", &middle), AUDIOKIT_OK);
+    ASSERT_EQ(kit.system->createChannelGroup("bottom", &bottom), AUDIOKIT_OK);
+    ASSERT_EQ(kit.system->createChannelGroup("sibling", &sibling), AUDIOKIT_OK);
+    ASSERT_EQ(top->addGroup(middle), AUDIOKIT_OK);
+    ASSERT_EQ(middle->addGroup(bottom), AUDIOKIT_OK);
+    ASSERT_EQ(top->addGroup(sibling), AUDIOKIT_OK);
+    const auto playing = [](AudioKitChannelGroup* group) {
+        bool answer = true;
+        EXPECT_EQ(group->isPlaying(&answer), AUDIOKIT_OK);
+        return answer;
+    };
+    EXPECT_FALSE(playing(top));
+    EXPECT_EQ(top->isPlaying(nullptr), AUDIOKIT_ERR_INVALID_PARAM);
+
+    AudioKitChannel* channel = kit.Play(sound, true);
+    ASSERT_EQ(channel->setChannelGroup(bottom), AUDIOKIT_OK);
+    EXPECT_TRUE(playing(top)) << "a paused channel still plays";
+    EXPECT_TRUE(playing(middle));
+    EXPECT_TRUE(playing(bottom));
+    EXPECT_FALSE(playing(sibling));
+    ASSERT_EQ(channel->stop(), AUDIOKIT_OK);
+    EXPECT_FALSE(playing(top));
+    EXPECT_FALSE(playing(bottom));
+
+    // A sound that ends on the mixer stops counting before its end is delivered.
+    channel = kit.Play(sound, true);
+    ASSERT_EQ(channel->setChannelGroup(sibling), AUDIOKIT_OK);
+    channel->setPaused(false);
+    EXPECT_TRUE(playing(top));
+    kit.Render(100); // two seconds of sound, then silence
+    EXPECT_FALSE(playing(top));
+    EXPECT_FALSE(playing(sibling));
+    for (AudioKitChannelGroup* group : {bottom, middle, sibling, top})
+        group->release();
 }
 
 AudioKitResult Constant025(AudioKitDSPState*, float*, float* out, unsigned int length, int, int outchannels)

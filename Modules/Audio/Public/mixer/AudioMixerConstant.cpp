@@ -59,6 +59,12 @@ float ConstantView::SnapshotValue(uint32_t snapshot, uint32_t i) const
     return Read<float>(Target(record + offsetof(SnapshotRecord, values)) + i * 4);
 }
 
+const uint8_t* ConstantView::SnapshotValueBytes(uint32_t snapshot) const
+{
+    const size_t record = Target(kSnapshotsOffset) + snapshot * kSnapshotRecordSize;
+    return m_Block + Target(record + offsetof(SnapshotRecord, values));
+}
+
 int32_t ConstantView::SnapshotOverrideType(uint32_t snapshot, uint32_t k) const
 {
     const size_t record = Target(kSnapshotsOffset) + snapshot * kSnapshotRecordSize;

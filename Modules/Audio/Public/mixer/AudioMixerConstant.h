@@ -99,6 +99,8 @@ public:
     void GroupIdentifier(uint32_t i, uint32_t out[4]) const { std::memcpy(out, m_Block + Target(kGroupIdentifiersOffset) + i * kGroupIdentifierSize, 16); }
     int32_t EffectParameterIndex(uint32_t effect, uint32_t k) const;
     float SnapshotValue(uint32_t snapshot, uint32_t i) const;
+    /// The first byte of the snapshot's values (value count floats, not necessarily aligned).
+    const uint8_t* SnapshotValueBytes(uint32_t snapshot) const;
     int32_t SnapshotOverrideType(uint32_t snapshot, uint32_t k) const;
     int32_t SnapshotOverrideIndex(uint32_t snapshot, uint32_t k) const;
     int32_t ExposedIndex(uint32_t i) const { return Read<int32_t>(Target(kExposedIndicesOffset) + i * 4); }

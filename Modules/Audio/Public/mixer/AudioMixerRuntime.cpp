@@ -129,6 +129,9 @@ Runtime* CreateRuntime(const void* constant, size_t constantSize, AudioKitSystem
     r.exposedCount = view.ExposedCount();
     r.currentSnapshot = std::clamp(startSnapshot, 0, static_cast<int>(view.SnapshotCount()) - 1);
     r.valueCount = view.ValueCount();
+    r.groups = AllocateZeroed<GroupRecord>(label, r.groupCount);
+    for (uint32_t g = 0; g < r.groupCount; ++g)
+        r.groups[g] = view.Group(g);
     r.groupChannelGroups = AllocateZeroed<AudioKitChannelGroup*>(label, r.groupCount);
     r.groupFaderDSPs = AllocateZeroed<AudioKitDSP*>(label, r.groupCount);
     r.embeddedFaders = AllocateZeroed<FaderRecord>(label, r.groupCount);
@@ -343,8 +346,32 @@ void UpdateRuntime(Runtime& r, AudioKitSystem* system, float deltaTime, float th
     {
         const uint32_t snapshot = static_cast<uint32_t>(r.currentSnapshot);
         const SnapshotRecord record = view.Snapshot(snapshot);
-        for (uint32_t i = 0; i < values; ++i)
-            r.currentValues[i] = Interpolate(record.defaultTransition, r.startValues[i], view.SnapshotValue(snapshot, i), t);
+        // Interpolate for every value with the weight taken once: the same results, in a loop
+        // the compiler can widen.
+        const uint8_t* targets = view.SnapshotValueBytes(snapshot);
+        const float* start = r.startValues;
+        float* current = r.currentValues;
+        const int32_t type = record.defaultTransition;
+        if (type == 4 || type == 5)
+        {
+            const bool reached = type == 4 ? t > 0.000000001f : !(t < 1.0f);
+            for (uint32_t i = 0; i < values; ++i)
+            {
+                float target;
+                std::memcpy(&target, targets + static_cast<size_t>(i) * 4, 4);
+                current[i] = start[i] == target || reached ? target : start[i];
+            }
+        }
+        else
+        {
+            const float w = Weight(type, t);
+            for (uint32_t i = 0; i < values; ++i)
+            {
+                float target;
+                std::memcpy(&target, targets + static_cast<size_t>(i) * 4, 4);
+                current[i] = start[i] == target ? target : start[i] + w * (target - start[i]);
+            }
+        }
         // The counts were checked against the arrays when the constant was accepted.
         for (uint32_t k = 0; k < record.overrideCount; ++k)
         {
@@ -360,7 +387,7 @@ void UpdateRuntime(Runtime& r, AudioKitSystem* system, float deltaTime, float th
 
     for (uint32_t g = 0; g < r.groupCount; ++g)
     {
-        const GroupRecord group = view.Group(g);
+        const GroupRecord& group = r.groups[g];
         AudioKitChannelGroup* channelGroup = r.groupChannelGroups[g];
         if (group.volumeIndex >= 0 && r.changed[group.volumeIndex] != 0)
         {
@@ -473,26 +500,9 @@ bool IsSuspended(const Runtime& r)
 
 bool IsAnyChannelPlaying(AudioKitChannelGroup* group)
 {
-    if (group == nullptr)
-        return false;
-    int channels = 0;
-    if (group->getNumChannels(&channels) == AUDIOKIT_OK)
-        for (int i = 0; i < channels; ++i)
-        {
-            AudioKitChannel* channel = nullptr;
-            bool playing = false;
-            if (group->getChannel(i, &channel) == AUDIOKIT_OK && channel != nullptr && channel->isPlaying(&playing) == AUDIOKIT_OK && playing)
-                return true;
-        }
-    int groups = 0;
-    if (group->getNumGroups(&groups) == AUDIOKIT_OK)
-        for (int i = 0; i < groups; ++i)
-        {
-            AudioKitChannelGroup* child = nullptr;
-            if (group->getGroup(i, &child) == AUDIOKIT_OK && IsAnyChannelPlaying(child))
-                return true;
-        }
-    return false;
+    // The kit looks at the group's channels and every group below it in one locked walk.
+    bool playing = false;
+    return group != nullptr && group->isPlaying(&playing) == AUDIOKIT_OK && playing;
 }
 
 void SetGroupMuted(Runtime& r, uint32_t group, bool muted)
@@ -570,7 +580,7 @@ void DestroyRuntime(Runtime* runtime, AudioKitSystem* system)
     if (system != nullptr)
         Check(system->update(), 516);
     const MemLabelId label = r.label;
-    for (void* memory : {static_cast<void*>(r.groupChannelGroups), static_cast<void*>(r.groupFaderDSPs), static_cast<void*>(r.embeddedFaders),
+    for (void* memory : {static_cast<void*>(r.groups), static_cast<void*>(r.groupChannelGroups), static_cast<void*>(r.groupFaderDSPs), static_cast<void*>(r.embeddedFaders),
              static_cast<void*>(r.groupFaders), static_cast<void*>(r.effects), static_cast<void*>(r.startValues), static_cast<void*>(r.currentValues),
              static_cast<void*>(r.appliedValues), static_cast<void*>(r.changed), static_cast<void*>(r.blendTargetValues),
              static_cast<void*>(r.exposedValues), static_cast<void*>(r.groupMuted), static_cast<void*>(r.sideChainBuffers)})

@@ -27,6 +27,8 @@ struct Runtime
     uint32_t groupCount = 0;
     uint32_t effectCount = 0;
     uint32_t exposedCount = 0;
+    /// The constant's group records, read once (each update walks them).
+    GroupRecord* groups = nullptr;
     AudioKitChannelGroup** groupChannelGroups = nullptr;
     AudioKitDSP** groupFaderDSPs = nullptr;
     FaderRecord* embeddedFaders = nullptr;
