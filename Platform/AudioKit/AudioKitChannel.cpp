@@ -235,6 +235,7 @@ void SystemImpl::EndChannel(ChannelImpl* c, bool deliverNow)
 {
     if (c->state != ChannelState::Playing)
         return;
+    CountPlaying(c->group, -1);
     c->state = ChannelState::Ended;
     if (c->sound && c->sound->streamChannel == c)
     {

@@ -30,12 +30,20 @@ void AudioKitStopGroup(GroupImpl* group)
 
 namespace audiokit
 {
+void CountPlaying(GroupImpl* group, int delta)
+{
+    for (GroupImpl* g = group; g; g = g->parent)
+        g->playingBelow += delta;
+}
+
 void DetachChannel(ChannelImpl* channel)
 {
     if (!channel->group)
         return;
     auto& list = channel->group->channels;
     list.erase(std::remove(list.begin(), list.end(), channel), list.end());
+    if (channel->state == ChannelState::Playing)
+        CountPlaying(channel->group, -1);
     channel->group = nullptr;
 }
 
@@ -43,8 +51,11 @@ void AttachChannel(ChannelImpl* channel, GroupImpl* group)
 {
     DetachChannel(channel);
     channel->group = group;
-    if (group)
-        group->channels.push_back(channel);
+    if (!group)
+        return;
+    group->channels.push_back(channel);
+    if (channel->state == ChannelState::Playing)
+        CountPlaying(group, 1);
 }
 
 float GroupChainGain(const GroupImpl* group, float* audibilityFactor, float* pitch)
@@ -98,12 +109,14 @@ void SystemImpl::FreeGroup(GroupImpl* group)
         {
             group->children.pop_back();
             child->parent = nullptr;
+            group->playingBelow -= child->playingBelow;
         }
     }
     while (!group->chain.empty())
         group->chain.back()->remove();
     if (group->parent)
     {
+        CountPlaying(group->parent, -group->playingBelow);
         auto& siblings = group->parent->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), group), siblings.end());
     }
@@ -150,6 +163,7 @@ AudioKitResult AudioKitChannelGroup::addGroup(AudioKitChannelGroup* groupPublic)
     DSPImpl* head = child->Head();
     if (GroupImpl* old = child->parent)
     {
+        CountPlaying(old, -child->playingBelow);
         old->children.erase(std::remove(old->children.begin(), old->children.end(), child), old->children.end());
         for (size_t i = head->outputs.size(); i-- > 0;)
             if (head->outputs[i]->output == old->unit)
@@ -158,6 +172,7 @@ AudioKitResult AudioKitChannelGroup::addGroup(AudioKitChannelGroup* groupPublic)
     Connect(head, g.unit, 1.0f);
     g.children.push_back(child);
     child->parent = &g;
+    CountPlaying(&g, child->playingBelow);
     return AUDIOKIT_OK;
 }
 
@@ -282,27 +297,12 @@ AudioKitResult AudioKitChannelGroup::getAudibilityFactor(float* factor)
     return AUDIOKIT_OK;
 }
 
-namespace AudioKitChannelGroupDetail
-{
-// Under the system lock.
-bool AnyChannelPlaysBelow(const GroupImpl& group)
-{
-    for (const ChannelImpl* channel : group.channels)
-        if (channel->state == ChannelState::Playing)
-            return true;
-    for (const GroupImpl* child : group.children)
-        if (AnyChannelPlaysBelow(*child))
-            return true;
-    return false;
-}
-} // namespace AudioKitChannelGroupDetail
-
 AudioKitResult AudioKitChannelGroup::isPlaying(bool* isplaying)
 {
     AUDIOKIT_GROUP();
     if (!isplaying)
         return AUDIOKIT_ERR_INVALID_PARAM;
-    *isplaying = AudioKitChannelGroupDetail::AnyChannelPlaysBelow(g);
+    *isplaying = g.playingBelow > 0;
     return AUDIOKIT_OK;
 }
 

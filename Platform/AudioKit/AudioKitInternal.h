@@ -136,6 +136,9 @@ struct GroupImpl final : AudioKitChannelGroup
     std::atomic<float> audibilityFactor{1.0f};
     bool mute = false;
     bool isMaster = false;
+    /// Playing channels attached to this group or to a group below it (kept by AttachChannel,
+    /// DetachChannel, EndChannel and addGroup), so asking whether a group plays walks nothing.
+    int playingBelow = 0;
     void* userdata = nullptr;
     DSPImpl* Head() const { return chain.empty() ? unit : chain.back(); }
 };
@@ -326,6 +329,8 @@ bool Feeds(DSPImpl* from, DSPImpl* to); ///< true when from reaches to through o
 const float* ProcessUnit(SystemImpl* system, DSPImpl* unit);
 
 // Group helpers (AudioKitChannelGroup.cpp), lock held.
+/// Adds delta to the playing count of group and of every group above it.
+void CountPlaying(GroupImpl* group, int delta);
 void DetachChannel(ChannelImpl* channel);
 void AttachChannel(ChannelImpl* channel, GroupImpl* group);
 float GroupChainGain(const GroupImpl* group, float* audibilityFactor, float* pitch);

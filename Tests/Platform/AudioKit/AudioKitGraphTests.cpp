@@ -194,9 +194,31 @@ TEST(AudioKitGraph, AGroupPlaysWhileAChannelBelowItPlays)
     EXPECT_TRUE(playing(middle));
     EXPECT_TRUE(playing(bottom));
     EXPECT_FALSE(playing(sibling));
+    // The answer follows the channel and its group when either moves.
+    ASSERT_EQ(sibling->addGroup(bottom), AUDIOKIT_OK);
+    EXPECT_FALSE(playing(middle));
+    EXPECT_TRUE(playing(sibling));
+    EXPECT_TRUE(playing(top));
+    ASSERT_EQ(channel->setChannelGroup(middle), AUDIOKIT_OK);
+    EXPECT_TRUE(playing(middle));
+    EXPECT_FALSE(playing(sibling));
+    ASSERT_EQ(channel->setChannelGroup(bottom), AUDIOKIT_OK);
+    // A released group hands its channels and groups to the master group.
+    ASSERT_EQ(sibling->release(), AUDIOKIT_OK);
+    sibling = nullptr;
+    EXPECT_FALSE(playing(top));
+    EXPECT_TRUE(playing(bottom));
+    AudioKitChannelGroup* master = nullptr;
+    ASSERT_EQ(kit.system->getMasterChannelGroup(&master), AUDIOKIT_OK);
+    EXPECT_TRUE(playing(master));
+    ASSERT_EQ(top->addGroup(bottom), AUDIOKIT_OK);
+    ASSERT_EQ(kit.system->createChannelGroup("sibling", &sibling), AUDIOKIT_OK);
+    ASSERT_EQ(top->addGroup(sibling), AUDIOKIT_OK);
+    EXPECT_TRUE(playing(top));
     ASSERT_EQ(channel->stop(), AUDIOKIT_OK);
     EXPECT_FALSE(playing(top));
     EXPECT_FALSE(playing(bottom));
+    EXPECT_FALSE(playing(master));
 
     // A sound that ends on the mixer stops counting before its end is delivered.
     channel = kit.Play(sound, true);
@@ -206,6 +228,7 @@ TEST(AudioKitGraph, AGroupPlaysWhileAChannelBelowItPlays)
     kit.Render(100); // two seconds of sound, then silence
     EXPECT_FALSE(playing(top));
     EXPECT_FALSE(playing(sibling));
+    EXPECT_FALSE(playing(master));
     for (AudioKitChannelGroup* group : {bottom, middle, sibling, top})
         group->release();
 }

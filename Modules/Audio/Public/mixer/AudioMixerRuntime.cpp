@@ -382,16 +382,22 @@ void UpdateRuntime(Runtime& r, AudioKitSystem* system, float deltaTime, float th
     for (uint32_t i = 0; i < r.exposedCount; ++i)
         if (r.exposedValues[i] != kNegativeInfinity)
             r.currentValues[view.ExposedIndex(i)] = r.exposedValues[i];
-    for (uint32_t i = 0; i < values; ++i)
-        r.changed[i] = r.currentValues[i] != r.appliedValues[i] ? 1 : 0;
+    // Local pointers: the byte flags could alias anything the runtime holds.
+    const float* current = r.currentValues;
+    uint8_t* changed = r.changed;
+    {
+        const float* applied = r.appliedValues;
+        for (uint32_t i = 0; i < values; ++i)
+            changed[i] = current[i] != applied[i] ? 1 : 0;
+    }
 
     for (uint32_t g = 0; g < r.groupCount; ++g)
     {
-        const GroupRecord& group = r.groups[g];
+        const GroupRecord group = r.groups[g];
         AudioKitChannelGroup* channelGroup = r.groupChannelGroups[g];
-        if (group.volumeIndex >= 0 && r.changed[group.volumeIndex] != 0)
+        if (group.volumeIndex >= 0 && changed[group.volumeIndex] != 0)
         {
-            const float gain = DecibelsToGain(r.currentValues[group.volumeIndex]);
+            const float gain = DecibelsToGain(current[group.volumeIndex]);
             if ((r.groupFaders[g].flags & FaderRecord::kApplyGain) != 0)
             {
                 r.groupFaders[g].targetGain = gain;
@@ -405,8 +411,8 @@ void UpdateRuntime(Runtime& r, AudioKitSystem* system, float deltaTime, float th
                     Check(channelGroup->setAudibilityFactor(gain), 688);
             }
         }
-        if (group.pitchIndex >= 0 && r.changed[group.pitchIndex] != 0 && channelGroup != nullptr)
-            Check(channelGroup->setPitch(r.currentValues[group.pitchIndex]), 695);
+        if (group.pitchIndex >= 0 && changed[group.pitchIndex] != 0 && channelGroup != nullptr)
+            Check(channelGroup->setPitch(current[group.pitchIndex]), 695);
     }
 
     for (uint32_t e = 0; e < r.effectCount; ++e)
