@@ -189,6 +189,50 @@ protected:
     {
         return static_cast<T*>(Scripting::GetOrCreateWrapperForObject(object));
     }
+    // What a script's reader sees: every block it fills, on which thread, attached or not.
+    struct ReaderRecord
+    {
+        std::atomic<int> reads{0}, offMainThread{0}, unattached{0};
+        platform::ThreadID mainThread{};
+        int64_t sample = 0; // one reader at a time: the pool's script-PCM mutex
+    };
+    static ReaderRecord& Reader()
+    {
+        static ReaderRecord record;
+        return record;
+    }
+    // A streamed mono clip whose samples the managed clip's reader delegate generates: a 440 Hz
+    // sine at half amplitude, counted from the clip's start.
+    AudioClip* ScriptToneClip()
+    {
+        AudioClip* clip = static_cast<AudioClip*>(Object::Produce(&ClassType::AudioClip, &ClassType::AudioClip, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Clips.push_back(clip);
+        clip->m_Channels = 1;
+        clip->m_Frequency = kRate;
+        clip->EnsureLegacyData();
+        AudioClipLegacyData& legacy = *clip->GetLegacyData();
+        legacy.scriptGenerated = true;
+        legacy.lengthInSamples = kRate;
+        legacy.sampleFormat = AUDIOKIT_SOUND_FORMAT_PCMFLOAT;
+        legacy.pcmStream = true;
+        ReaderRecord& record = Reader();
+        record.reads = record.offMainThread = record.unattached = 0;
+        record.mainThread = GetCurrentThreadID();
+        record.sample = 0;
+        Wrapper<OE::AudioClip>(clip)->m_ReaderCallback = mr::New<OE::AudioClip::PCMReaderCallback>(mr::FromLambda([](mr::Array<float> data) {
+            ReaderRecord& r = Reader();
+            ++r.reads;
+            if (GetCurrentThreadID() != r.mainThread)
+            {
+                ++r.offMainThread;
+                r.unattached += Scripting::IsThreadAttached() ? 0 : 1;
+            }
+            for (int32_t i = 0; i < data.get_Length(); ++i, ++r.sample)
+                data[i] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * static_cast<double>(r.sample) / kRate));
+        }));
+        EXPECT_TRUE(clip->LoadLegacySound());
+        return clip;
+    }
     std::vector<float> CaptureLeft()
     {
         const float* frames = nullptr;
@@ -541,6 +585,43 @@ TEST_F(AudioScriptingRealTimeTest, AScriptFilterRunsOnTheKitsMixerThread)
     EXPECT_GE(s_OffMainThread.load(), 3);
     EXPECT_EQ(s_Unattached.load(), 0);
     EXPECT_EQ(s_Unlocked.load(), 0);
+}
+
+// A source playing a clip a script generates: the kit's mixer thread asks the reader for more,
+// attached to the managed runtime.
+TEST_F(AudioScriptingRealTimeTest, AScriptClipsReaderRunsOnTheKitsMixerThread)
+{
+    AudioSource* source = ToneSource();
+    source->SetAudioClip(ScriptToneClip());
+    OE::AudioSource* managed = Wrapper<OE::AudioSource>(source);
+    const int before = Reader().offMainThread.load();
+    managed->Play();
+    m_Manager->Update();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Reader().offMainThread.load() < before + 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(managed->get_isPlaying());
+    managed->Stop();
+    EXPECT_GE(Reader().offMainThread.load(), before + 3);
+    EXPECT_EQ(Reader().unattached.load(), 0);
+}
+
+TEST_F(AudioScriptingTest, AClipWhoseReaderGeneratesASinePlaysItThroughASource)
+{
+    AudioSource* source = ToneSource();
+    source->SetAudioClip(ScriptToneClip());
+    OE::AudioSource* managed = Wrapper<OE::AudioSource>(source);
+    m_System->clearCaptureBuffer();
+    managed->Play();
+    EXPECT_TRUE(managed->get_isPlaying());
+    m_Manager->Update();
+    ASSERT_EQ(m_System->pump(100), AUDIOKIT_OK);
+    const std::vector<float> left = CaptureLeft();
+    const size_t first = static_cast<size_t>(std::find_if(left.begin(), left.end(), [](float v) { return v != 0.0f; }) - left.begin());
+    ASSERT_LT(first + 1024 + 24576, left.size());
+    EXPECT_NEAR(audiokittest::GoertzelFrequency(left.data() + first + 1024, 24576, kRate, 300, 600), 440.0, 0.5);
+    EXPECT_GT(Reader().reads.load(), 0);
+    managed->Stop();
 }
 
 TEST_F(AudioScriptingTest, AScriptPlaysAClipThroughASourceForSixtyFrames)
