@@ -1,14 +1,15 @@
 // Audio from scripts, on a started audio manager over the pump output (1024-frame stereo blocks)
 // inside a script harness kept for the whole run:
-// - `ScriptFilterBlock`: one mixed block of a playing source whose object carries a script filter
-//   doubling every sample, against `NativeFilterBlock`: the same block with the script disabled
-//   and a native kit unit doubling the samples in the same group (the block's other work is the
-//   same in both);
-// - `ResolvedBinding`: the managed AudioSource.isPlaying through its resolved binding, against
-//   `DirectIsPlaying`: AudioSource::IsPlaying called directly;
-// - `MixerUpdate16`: the mixer runtime's update of 16 groups during a snapshot transition,
-//   against `PlainInterpolation`: a loop interpolating the same value arrays and computing the
-//   same gains into an array.
+// - `BM_ScriptFilterBlock_Engine`: one mixed block of a playing source whose object carries a
+//   script filter doubling every sample, against `BM_ScriptFilterBlock_BaselineNativeFilter`:
+//   the same block with the script disabled and a native kit unit doubling the samples in the
+//   same group (the block's other work is the same in both);
+// - `BM_AudioSourceIsPlaying_Engine`: the managed AudioSource.isPlaying through its resolved
+//   binding, against `BM_AudioSourceIsPlaying_BaselineDirectCall`: AudioSource::IsPlaying
+//   called directly;
+// - `BM_MixerUpdate16_Engine`: the mixer runtime's update of 16 groups during a snapshot
+//   transition, against `BM_MixerUpdate16_BaselinePlainLoop`: a loop interpolating the same
+//   value arrays and computing the same gains into an array.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -135,7 +136,7 @@ Scene* GetScene()
     return &s;
 }
 
-void ScriptFilterBlock(benchmark::State& state)
+void BM_ScriptFilterBlock_Engine(benchmark::State& state)
 {
     Scene* scene = GetScene();
     if (scene == nullptr)
@@ -149,9 +150,9 @@ void ScriptFilterBlock(benchmark::State& state)
         scene->system->pump(1);
     scene->system->clearCaptureBuffer();
 }
-BENCHMARK(ScriptFilterBlock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptFilterBlock_Engine)->Unit(benchmark::kMicrosecond);
 
-void NativeFilterBlock(benchmark::State& state)
+void BM_ScriptFilterBlock_BaselineNativeFilter(benchmark::State& state)
 {
     Scene* scene = GetScene();
     if (scene == nullptr)
@@ -166,9 +167,9 @@ void NativeFilterBlock(benchmark::State& state)
     scene->native->setBypass(true);
     scene->system->clearCaptureBuffer();
 }
-BENCHMARK(NativeFilterBlock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptFilterBlock_BaselineNativeFilter)->Unit(benchmark::kMicrosecond);
 
-void ResolvedBinding(benchmark::State& state)
+void BM_AudioSourceIsPlaying_Engine(benchmark::State& state)
 {
     Scene* scene = GetScene();
     if (scene == nullptr)
@@ -180,9 +181,9 @@ void ResolvedBinding(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(managed->get_isPlaying());
 }
-BENCHMARK(ResolvedBinding);
+BENCHMARK(BM_AudioSourceIsPlaying_Engine);
 
-void DirectIsPlaying(benchmark::State& state)
+void BM_AudioSourceIsPlaying_BaselineDirectCall(benchmark::State& state)
 {
     Scene* scene = GetScene();
     if (scene == nullptr)
@@ -197,7 +198,7 @@ void DirectIsPlaying(benchmark::State& state)
         benchmark::DoNotOptimize(source->IsPlaying());
     }
 }
-BENCHMARK(DirectIsPlaying);
+BENCHMARK(BM_AudioSourceIsPlaying_BaselineDirectCall);
 
 // 16 groups with a volume and a pitch each, two snapshots apart.
 std::vector<uint8_t> SixteenGroups()
@@ -224,7 +225,7 @@ std::vector<uint8_t> SixteenGroups()
     return mixer.Build();
 }
 
-void MixerUpdate16(benchmark::State& state)
+void BM_MixerUpdate16_Engine(benchmark::State& state)
 {
     Scene* scene = GetScene();
     if (scene == nullptr)
@@ -243,9 +244,9 @@ void MixerUpdate16(benchmark::State& state)
     }
     AudioMixer::DestroyRuntime(runtime, scene->system);
 }
-BENCHMARK(MixerUpdate16);
+BENCHMARK(BM_MixerUpdate16_Engine);
 
-void PlainInterpolation(benchmark::State& state)
+void BM_MixerUpdate16_BaselinePlainLoop(benchmark::State& state)
 {
     std::vector<float> start(32), target(32), current(32), applied(32, -1.0f), gains(16), pitches(16);
     for (int g = 0; g < 16; ++g)
@@ -274,5 +275,5 @@ void PlainInterpolation(benchmark::State& state)
         benchmark::DoNotOptimize(pitches.data());
     }
 }
-BENCHMARK(PlainInterpolation);
+BENCHMARK(BM_MixerUpdate16_BaselinePlainLoop);
 } // namespace
