@@ -175,7 +175,8 @@ struct Writer
     const Matrix4x4f* cameraToWorld;
     size_t written = 0;
 
-    void Put(V3 cameraPoint, uint32_t colour, float u, float v, V3 side)
+    // Inlined: two calls a point, and a call each costs about what the vertex does.
+    [[gnu::always_inline]] void Put(V3 cameraPoint, uint32_t colour, float u, float v, V3 side)
     {
         const size_t stride = lit ? kLitStride : kPlainStride;
         if (cursor + stride > end)
@@ -349,29 +350,29 @@ void BuildRibbons(Writer& out, const ParticleTrailJobData& job, const ParticleSy
     SortRibbonEntries(entries);
 
     const size_t ribbons = trail.ribbonCount > 0 ? static_cast<size_t>(trail.ribbonCount) : 1u;
+    // Room for the longest run (every ribbons-th entry) up front: the points are written in place.
+    const size_t longest = (c + ribbons - 1) / ribbons;
     dynamic_array<V3> world(kMemTempAlloc);
     dynamic_array<TrailParticleAttributes> attributes(kMemTempAlloc);
+    world.resize_uninitialized(longest);
+    attributes.resize_uninitialized(longest);
     Strip strip;
     for (size_t n = 0; n < ribbons && n < c; ++n)
     {
         size_t j = n;
         while (j < c)
         {
-            world.clear();
-            attributes.clear();
+            size_t f = 0;
             size_t next = j;
             uint64_t group = entries[j].key >> 32;
-            for (; next < c; next += ribbons)
+            for (; next < c; next += ribbons, ++f)
             {
                 if (split && (entries[next].key >> 32) != group)
                     break;
                 const size_t i = entries[next].index;
-                world.push_back(V3{particles.position[0][i], particles.position[1][i], particles.position[2][i]});
-                TrailParticleAttributes a;
-                EvaluateTrailParticleAttributes(a, particles, i, trail, fixed, colours, uniformScale, job.meshMode);
-                attributes.push_back(a);
+                world[f] = V3{particles.position[0][i], particles.position[1][i], particles.position[2][i]};
+                EvaluateTrailParticleAttributes(attributes[f], particles, i, trail, fixed, colours, uniformScale, job.meshMode);
             }
-            const size_t f = world.size();
             if (f == 1)
             {
                 // A single point has no area: four degenerate vertices at the camera keep the count.
