@@ -258,12 +258,21 @@ void EmitStrip(Writer& out, const Strip& strip, size_t f, const TrailModule& tra
         }
         // Interior points sit on the bisector of their two segments' sides, lengthened so that
         // the strip keeps its width across the corner (at most twice, for sharp turns).
+        // With b = s0 + s1 the unit bisector is b / |b| and its cosine to s0 is (b · s0) / |b|,
+        // so the miter (b / |b|) × h / max(cosine, ½) is b × h / (b · s0) while the cosine is at
+        // least ½ (4 (b · s0)² ≥ |b|²), and b × 2 h / |b| beyond: one division, and a square
+        // root only at sharp turns.
         const V3 s0 = strip.sides[m], s1 = strip.sides[m + 1];
-        V3 bisector = s0 + s1;
-        const float l2 = bisector.x * bisector.x + bisector.y * bisector.y;
-        bisector = l2 > 1e-12f ? bisector * (1.0f / std::sqrt(l2)) : s0;
-        const float cosine = bisector.x * s0.x + bisector.y * s0.y;
-        const V3 miter = bisector * (h / std::max(cosine, 0.5f));
+        const V3 b = s0 + s1;
+        const float l2 = b.x * b.x + b.y * b.y;
+        V3 miter;
+        if (l2 > 1e-12f)
+        {
+            const float along = b.x * s0.x + b.y * s0.y;
+            miter = along > 0.0f && 4.0f * along * along >= l2 ? b * (h / along) : b * (2.0f * h / std::sqrt(l2));
+        }
+        else
+            miter = s0 * (h / std::max(s0.x * s0.x + s0.y * s0.y, 0.5f));
         out.Put(p + miter, colour, u, 1.0f, endSide);
         out.Put(p - miter, colour, u, 0.0f, endSide);
     }

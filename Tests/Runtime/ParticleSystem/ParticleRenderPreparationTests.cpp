@@ -3,6 +3,7 @@
 // mesh refusal; node callbacks, batching words, draw ranges and stencil bindings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -540,6 +541,49 @@ TEST_F(ParticleTrailGeometryTest, RibbonsOrderAnyStorageOrderOldestFirst)
                 if (m > 0)
                     EXPECT_GE(m_Particles->agePercent[order[k - 1]], m_Particles->agePercent[i]) << "point " << m << " of run " << g;
             }
+    }
+}
+
+// An interior point of a ribbon sits on the bisector of its two segments' sides, far enough out
+// that the strip keeps its width across the turn, at most twice the half width; a full reversal
+// keeps the first segment's side.
+TEST_F(ParticleTrailGeometryTest, InteriorPointsTakeTheCappedMiterOfTheirTurn)
+{
+    TrailModule& trail = m_Modules->trail;
+    trail.mode = TrailModule::kModeRibbon;
+    const float kPi = 3.14159265f;
+    const float turns[] = {0.0f, 0.25f * kPi, 0.5f * kPi, (2.0f / 3.0f) * kPi, 0.8f * kPi, kPi};
+    for (float turn : turns)
+    {
+        SCOPED_TRACE(turn);
+        Fill(*m_Particles, 3);
+        // Oldest first: (0, 0), (1, 0), then one unit on at the turn, all at z = -5.
+        const float x[3] = {0.0f, 1.0f, 1.0f + std::cos(turn)}, y[3] = {0.0f, 0.0f, std::sin(turn)};
+        for (size_t i = 0; i < 3; ++i)
+        {
+            m_Particles->position[0][i] = x[i];
+            m_Particles->position[1][i] = y[i];
+            m_Particles->position[2][i] = -5.0f;
+            m_Particles->agePercent[i] = 30.0f - 10.0f * float(i);
+        }
+        const std::vector<TrailVertex> v = Run();
+        ASSERT_EQ(v.size(), 8u);
+        // The sides of the two segments, their bisector and the expected miter (half width 0.5).
+        const float s0x = 0.0f, s0y = 1.0f, s1x = -std::sin(turn), s1y = std::cos(turn);
+        float bx = s0x + s1x, by = s0y + s1y;
+        const float bl = std::sqrt(bx * bx + by * by);
+        float length = 0.5f;
+        if (bl > 1e-6f)
+        {
+            bx /= bl, by /= bl;
+            length = 0.5f / std::max(bx * s0x + by * s0y, 0.5f);
+        }
+        else
+            bx = s0x, by = s0y;
+        EXPECT_NEAR(v[3].position[0] - 1.0f, bx * length, 1e-5f);
+        EXPECT_NEAR(v[3].position[1], by * length, 1e-5f);
+        EXPECT_NEAR(v[4].position[0] - 1.0f, -bx * length, 1e-5f);
+        EXPECT_NEAR(v[4].position[1], -by * length, 1e-5f);
     }
 }
 
