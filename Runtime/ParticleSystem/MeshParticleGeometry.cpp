@@ -10,6 +10,11 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#define ONDREL_MESH_PARTICLES_SSE2 1
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -136,6 +141,32 @@ ListedStreams ScanList(const uint8_t* list)
     return out;
 }
 
+// The bytes of a vertex written without custom streams, tangents or animated UVs: position,
+// then the normal and colour when listed, then each UV stream (the second with its blend pair).
+size_t PlainLayoutSize(const ListedStreams& listed, int uvStreams)
+{
+    size_t size = 12 + (listed.normal ? 12 : 0) + (listed.color ? 4 : 0);
+    for (int s = 0; s < uvStreams && s < 4; ++s)
+        size += s == 1 ? 16 : 8;
+    return size;
+}
+
+// Whether every vertex colour of the mesh is white (or it has none): the particle's colour is
+// then written as it is, which is what modulating by white gives.
+bool MeshColoursAreWhite(const MeshChannels& mesh)
+{
+    if (mesh.color.data == nullptr)
+        return true;
+    for (uint32_t v = 0; v < mesh.vertexCount; ++v)
+    {
+        uint32_t c;
+        std::memcpy(&c, mesh.color.data + size_t(v) * mesh.color.stride, 4);
+        if (c != 0xFFFFFFFFu)
+            return false;
+    }
+    return true;
+}
+
 template<class From, class To>
 To* CopyIndices(To* destination, const From* source, int32_t count, uint32_t base)
 {
@@ -228,6 +259,14 @@ struct Generator
         const UVModule& uv = modules.uv;
         const bool spriteMode = uv.enabled && uv.mode == 1;
 
+        // The plain layout is written straight into the range, four lanes at a time where SSE2 is
+        // there; other layouts go through a staging vertex.
+        const int uvStreams = settings.uvStreamCount < 4 ? settings.uvStreamCount : 4;
+        const bool plain = !custom && !listed.tangent && animatedMask == 0 && PlainLayoutSize(listed, uvStreams) == stride;
+        bool whiteMesh[kParticleMaxMeshes];
+        for (int k = 0; k < n; ++k)
+            whiteMesh[k] = MeshColoursAreWhite(channels[k]);
+
         uint32_t written = 0;
         uint32_t indexCursor = 0;
         alignas(16) uint8_t vertex[kMaxVertexBytes];
@@ -318,7 +357,10 @@ struct Generator
                     std::memcpy(slot + shift, &world, 12);
             }
             const float frame = hasFrames ? params.frameCount * scratch.frameFractions[i] : 0.0f;
-            for (uint32_t v = 0; v < meshVertices; ++v)
+            if (plain)
+                WritePlainVertices(vertices + size_t(written) * stride, stride, mesh, m, orientation, pivot, colour, whiteMesh[chosen], listed,
+                    uvStreams);
+            for (uint32_t v = 0; !plain && v < meshVertices; ++v)
             {
                 uint8_t* at = vertex;
                 const V3 local = mesh.position.data != nullptr ? V3{At(mesh.position, v)[0], At(mesh.position, v)[1], At(mesh.position, v)[2]}
@@ -428,6 +470,94 @@ struct Generator
         if (indices != nullptr && indexCursor < indexCapacity)
             std::memset(static_cast<uint8_t*>(indices) + size_t(indexCursor) * (output32 ? 4 : 2), 0,
                 size_t(indexCapacity - indexCursor) * (output32 ? 4 : 2));
+    }
+
+    // One particle's copy of the mesh in the plain layout: the same arithmetic as the staging
+    // path, in the same order, so the bytes agree.
+    static void WritePlainVertices(uint8_t* out, size_t stride, const MeshChannels& mesh, const Affine& m, const Affine& orientation, V3 pivot,
+        uint32_t colour, bool whiteMesh, const ListedStreams& listed, int uvStreams)
+    {
+        const uint32_t count = mesh.vertexCount;
+        const size_t colourAt = 12 + (listed.normal ? 12 : 0);
+        const size_t uvAt = colourAt + (listed.color ? 4 : 0);
+#if defined(ONDREL_MESH_PARTICLES_SSE2)
+        const __m128 m0 = _mm_setr_ps(m.c[0].x, m.c[0].y, m.c[0].z, 0.0f), m1 = _mm_setr_ps(m.c[1].x, m.c[1].y, m.c[1].z, 0.0f);
+        const __m128 m2 = _mm_setr_ps(m.c[2].x, m.c[2].y, m.c[2].z, 0.0f), m3 = _mm_setr_ps(m.c[3].x, m.c[3].y, m.c[3].z, 0.0f);
+        const __m128 o0 = _mm_setr_ps(orientation.c[0].x, orientation.c[0].y, orientation.c[0].z, 0.0f);
+        const __m128 o1 = _mm_setr_ps(orientation.c[1].x, orientation.c[1].y, orientation.c[1].z, 0.0f);
+        const __m128 o2 = _mm_setr_ps(orientation.c[2].x, orientation.c[2].y, orientation.c[2].z, 0.0f);
+        // A 16-byte store may run past a 12-byte field only into the bytes written after it.
+        const bool widePosition = stride >= 16;
+        const bool wideNormal = stride >= 28;
+#endif
+        for (uint32_t v = 0; v < count; ++v, out += stride)
+        {
+            const V3 local = mesh.position.data != nullptr ? V3{At(mesh.position, v)[0], At(mesh.position, v)[1], At(mesh.position, v)[2]} : V3{0, 0, 0};
+            const V3 shifted = local + pivot;
+#if defined(ONDREL_MESH_PARTICLES_SSE2)
+            const __m128 p = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m0, _mm_set1_ps(shifted.x)), _mm_mul_ps(m1, _mm_set1_ps(shifted.y))),
+                                            _mm_mul_ps(m2, _mm_set1_ps(shifted.z))),
+                m3);
+            if (widePosition)
+                _mm_storeu_ps(reinterpret_cast<float*>(out), p);
+            else
+            {
+                _mm_storel_pi(reinterpret_cast<__m64*>(out), p);
+                _mm_store_ss(reinterpret_cast<float*>(out + 8), _mm_movehl_ps(p, p));
+            }
+#else
+            const V3 position = m.Apply(shifted);
+            std::memcpy(out, &position, 12);
+#endif
+            if (listed.normal)
+            {
+                const V3 source = mesh.normal.data != nullptr ? V3{At(mesh.normal, v)[0], At(mesh.normal, v)[1], At(mesh.normal, v)[2]} : V3{0, 0, 0};
+#if defined(ONDREL_MESH_PARTICLES_SSE2)
+                __m128 normal = _mm_setzero_ps();
+                if (mesh.normal.data != nullptr)
+                    normal = _mm_add_ps(_mm_add_ps(_mm_mul_ps(o0, _mm_set1_ps(source.x)), _mm_mul_ps(o1, _mm_set1_ps(source.y))),
+                        _mm_mul_ps(o2, _mm_set1_ps(source.z)));
+                if (wideNormal)
+                    _mm_storeu_ps(reinterpret_cast<float*>(out + 12), normal);
+                else
+                {
+                    _mm_storel_pi(reinterpret_cast<__m64*>(out + 12), normal);
+                    _mm_store_ss(reinterpret_cast<float*>(out + 20), _mm_movehl_ps(normal, normal));
+                }
+#else
+                const V3 normal = mesh.normal.data != nullptr ? orientation.Rotate(source) : V3{0, 0, 0};
+                std::memcpy(out + 12, &normal, 12);
+#endif
+            }
+            if (listed.color)
+            {
+                uint32_t c = colour;
+                if (!whiteMesh)
+                {
+                    uint32_t meshColour;
+                    std::memcpy(&meshColour, mesh.color.data + size_t(v) * mesh.color.stride, 4);
+                    c = Modulate(colour, meshColour);
+                }
+                std::memcpy(out + colourAt, &c, 4);
+            }
+            uint8_t* at = out + uvAt;
+            float previous[2] = {0.0f, 0.0f};
+            for (int s = 0; s < uvStreams; ++s)
+            {
+                if (mesh.uv[s].data != nullptr)
+                {
+                    previous[0] = At(mesh.uv[s], v)[0];
+                    previous[1] = At(mesh.uv[s], v)[1];
+                }
+                std::memcpy(at, previous, 8);
+                at += 8;
+                if (s == 1)
+                {
+                    std::memset(at, 0, 8);
+                    at += 8;
+                }
+            }
+        }
     }
 
     void AnimateUV(float uvValue[2], float frame, bool next, bool sprite, const UVModule& uvModule) const

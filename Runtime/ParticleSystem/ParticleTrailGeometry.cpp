@@ -55,6 +55,43 @@ inline uint32_t Bits(ColorRGBA32 c)
     return out;
 }
 
+// The trail's curves that take the same value at every point (a single colour, a constant width)
+// are evaluated once per job; a white colour modulates nothing.
+struct TrailCurveValues
+{
+    bool lifetimeColourFixed;
+    uint32_t lifetimeColour;
+    bool trailColourFixed;
+    uint32_t trailColour;
+    bool widthFixed;
+    float width;
+};
+
+inline bool GradientIsOneColour(const MinMaxGradient& g)
+{
+    const uint16_t mode = g.minMaxState;
+    return mode != kMinMaxGradientGradient && mode != kMinMaxGradientTwoColors && mode != kMinMaxGradientTwoGradients &&
+        mode != kMinMaxGradientRandomColor;
+}
+
+TrailCurveValues EvaluateFixedTrailCurves(const TrailModule& trail)
+{
+    TrailCurveValues out;
+    out.lifetimeColourFixed = GradientIsOneColour(trail.colorOverLifetime);
+    out.lifetimeColour = out.lifetimeColourFixed ? Bits(trail.colorOverLifetime.Evaluate(0.0f, 0.0f)) : 0u;
+    out.trailColourFixed = GradientIsOneColour(trail.colorOverTrail);
+    out.trailColour = out.trailColourFixed ? Bits(trail.colorOverTrail.Evaluate(0.0f, 0.0f)) : 0u;
+    out.widthFixed = trail.widthOverTrail.minMaxState == kMinMaxCurveConstant;
+    out.width = out.widthFixed ? trail.widthOverTrail.scalar : 0.0f;
+    return out;
+}
+
+// a modulated by b; b white leaves a as it is (both orders of a white operand are exact).
+inline uint32_t ModulateUnlessWhite(uint32_t a, uint32_t b)
+{
+    return b == 0xFFFFFFFFu ? a : (a == 0xFFFFFFFFu ? b : Modulate(a, b));
+}
+
 // One particle's trail attributes.
 struct TrailParticleAttributes
 {
@@ -65,7 +102,7 @@ struct TrailParticleAttributes
 };
 
 void EvaluateTrailParticleAttributes(TrailParticleAttributes& out, const ParticleSystemParticles& particles, size_t i, const TrailModule& trail,
-    const uint32_t* colours, float uniformScale, bool meshMode)
+    const TrailCurveValues& fixed, const uint32_t* colours, float uniformScale, bool meshMode)
 {
     const uint32_t seed = particles.randomSeed[i];
     float factor = 1.0f;
@@ -77,13 +114,18 @@ void EvaluateTrailParticleAttributes(TrailParticleAttributes& out, const Particl
             factor = meshMode ? std::cbrt(sizes[0][i] * sizes[1][i] * sizes[2][i]) : std::sqrt(sizes[0][i] * sizes[1][i]);
     }
     out.width = factor * uniformScale;
-    uint32_t colour = trail.inheritParticleColor ? colours[i] : 0xFFFFFFFFu;
-    const float inverse = particles.invStartLifetime[i];
-    const float t = inverse > 0.0f && std::isfinite(inverse) ? particles.agePercent[i] * 0.01f : 0.0f;
-    colour = Modulate(colour, Bits(trail.colorOverLifetime.Evaluate(t, ParticleStreamRandom(seed, kLifetimeColorOffset))));
-    out.colour = colour;
-    out.widthRandom = ParticleStreamRandom(seed, kWidthRandomOffset);
-    out.colourRandom = ParticleStreamRandom(seed, kColorRandomOffset);
+    const uint32_t colour = trail.inheritParticleColor ? colours[i] : 0xFFFFFFFFu;
+    if (fixed.lifetimeColourFixed)
+        out.colour = ModulateUnlessWhite(colour, fixed.lifetimeColour);
+    else
+    {
+        const float inverse = particles.invStartLifetime[i];
+        const float t = inverse > 0.0f && std::isfinite(inverse) ? particles.agePercent[i] * 0.01f : 0.0f;
+        out.colour = Modulate(colour, Bits(trail.colorOverLifetime.Evaluate(t, ParticleStreamRandom(seed, kLifetimeColorOffset))));
+    }
+    // Fixed curves read no random value.
+    out.widthRandom = fixed.widthFixed ? 0.0f : ParticleStreamRandom(seed, kWidthRandomOffset);
+    out.colourRandom = fixed.trailColourFixed ? 0.0f : ParticleStreamRandom(seed, kColorRandomOffset);
 }
 
 // The strip builder's record: camera-space points, segment lengths and per-segment sides.
@@ -133,7 +175,8 @@ struct Writer
     const Matrix4x4f* cameraToWorld;
     size_t written = 0;
 
-    void Put(V3 cameraPoint, uint32_t colour, float u, float v, V3 side)
+    // Inlined: two calls a point, and a call each costs about what the vertex does.
+    [[gnu::always_inline]] void Put(V3 cameraPoint, uint32_t colour, float u, float v, V3 side)
     {
         const size_t stride = lit ? kLitStride : kPlainStride;
         if (cursor + stride > end)
@@ -165,7 +208,7 @@ struct Writer
 
 // The f ≥ 2 points of a built strip; attributes(m) gives point m's particle attributes.
 template<class Attributes>
-void EmitStrip(Writer& out, const Strip& strip, size_t f, const TrailModule& trail, Attributes&& attributes)
+void EmitStrip(Writer& out, const Strip& strip, size_t f, const TrailModule& trail, const TrailCurveValues& fixed, Attributes&& attributes)
 {
     const size_t c = f - 1;
     const float inverseLength = strip.total > 0.0f ? 1.0f / strip.total : 0.0f;
@@ -196,8 +239,9 @@ void EmitStrip(Writer& out, const Strip& strip, size_t f, const TrailModule& tra
         }
         const TrailParticleAttributes& a = attributes(m);
         const float tc = std::clamp(t, 0.0f, 1.0f);
-        const float width = a.width * trail.widthOverTrail.Evaluate(tc, a.widthRandom);
-        const uint32_t colour = Modulate(Bits(trail.colorOverTrail.Evaluate(tc, a.colourRandom)), a.colour);
+        const float width = a.width * (fixed.widthFixed ? fixed.width : trail.widthOverTrail.Evaluate(tc, a.widthRandom));
+        const uint32_t colour = fixed.trailColourFixed ? ModulateUnlessWhite(fixed.trailColour, a.colour)
+                                                       : Modulate(Bits(trail.colorOverTrail.Evaluate(tc, a.colourRandom)), a.colour);
         const float h = width * 0.5f;
         const V3 p = strip.points[m];
         const V3 endSide = strip.sides[std::min(c, m + 1)];
@@ -214,12 +258,21 @@ void EmitStrip(Writer& out, const Strip& strip, size_t f, const TrailModule& tra
         }
         // Interior points sit on the bisector of their two segments' sides, lengthened so that
         // the strip keeps its width across the corner (at most twice, for sharp turns).
+        // With b = s0 + s1 the unit bisector is b / |b| and its cosine to s0 is (b · s0) / |b|,
+        // so the miter (b / |b|) × h / max(cosine, ½) is b × h / (b · s0) while the cosine is at
+        // least ½ (4 (b · s0)² ≥ |b|²), and b × 2 h / |b| beyond: one division, and a square
+        // root only at sharp turns.
         const V3 s0 = strip.sides[m], s1 = strip.sides[m + 1];
-        V3 bisector = s0 + s1;
-        const float l2 = bisector.x * bisector.x + bisector.y * bisector.y;
-        bisector = l2 > 1e-12f ? bisector * (1.0f / std::sqrt(l2)) : s0;
-        const float cosine = bisector.x * s0.x + bisector.y * s0.y;
-        const V3 miter = bisector * (h / std::max(cosine, 0.5f));
+        const V3 b = s0 + s1;
+        const float l2 = b.x * b.x + b.y * b.y;
+        V3 miter;
+        if (l2 > 1e-12f)
+        {
+            const float along = b.x * s0.x + b.y * s0.y;
+            miter = along > 0.0f && 4.0f * along * along >= l2 ? b * (h / along) : b * (2.0f * h / std::sqrt(l2));
+        }
+        else
+            miter = s0 * (h / std::max(s0.x * s0.x + s0.y * s0.y, 0.5f));
         out.Put(p + miter, colour, u, 1.0f, endSide);
         out.Put(p - miter, colour, u, 0.0f, endSide);
     }
@@ -231,8 +284,64 @@ struct RibbonSortEntry
     uint64_t key;
 };
 
+// Puts the entries in falling key order (equal keys in no particular order). Particles mostly
+// sit in storage by birth, so ages usually arrive ordered one way or the other: either costs one
+// pass. Anything else takes a least-significant-digit radix sort over the key bytes that differ
+// between entries (one byte pass each; a plain ribbon's keys have four).
+void SortRibbonEntries(dynamic_array<RibbonSortEntry>& entries)
+{
+    const size_t c = entries.size();
+    if (c < 2)
+        return;
+    RibbonSortEntry* e = entries.data();
+    bool falling = true, rising = true;
+    for (size_t i = 1; i < c && (falling || rising); ++i)
+    {
+        falling &= e[i - 1].key >= e[i].key;
+        rising &= e[i - 1].key <= e[i].key;
+    }
+    if (falling)
+        return;
+    if (rising)
+    {
+        std::reverse(e, e + c);
+        return;
+    }
+    // Rising order of the complemented key is falling order of the key.
+    uint32_t histogram[8][256] = {};
+    for (size_t i = 0; i < c; ++i)
+    {
+        const uint64_t k = ~e[i].key;
+        for (int d = 0; d < 8; ++d)
+            ++histogram[d][(k >> (8 * d)) & 0xFFu];
+    }
+    dynamic_array<RibbonSortEntry> spare(kMemTempAlloc);
+    spare.resize_uninitialized(c);
+    RibbonSortEntry* from = e;
+    RibbonSortEntry* to = spare.data();
+    for (int d = 0; d < 8; ++d)
+    {
+        uint32_t* counts = histogram[d];
+        // A byte that every entry shares orders nothing.
+        if (counts[(~from[0].key >> (8 * d)) & 0xFFu] == c)
+            continue;
+        uint32_t offset = 0;
+        for (int b = 0; b < 256; ++b)
+        {
+            const uint32_t n = counts[b];
+            counts[b] = offset;
+            offset += n;
+        }
+        for (size_t i = 0; i < c; ++i)
+            to[counts[(~from[i].key >> (8 * d)) & 0xFFu]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != e)
+        std::memcpy(e, from, c * sizeof(RibbonSortEntry));
+}
+
 void BuildRibbons(Writer& out, const ParticleTrailJobData& job, const ParticleSystemParticles& particles, const TrailModule& trail,
-    const uint32_t* colours, float uniformScale)
+    const TrailCurveValues& fixed, const uint32_t* colours, float uniformScale)
 {
     const size_t c = particles.GetParticleCount();
     const bool split = trail.splitSubEmitterRibbons && particles.hasRibbonGroup;
@@ -247,32 +356,32 @@ void BuildRibbons(Writer& out, const ParticleTrailJobData& job, const ParticleSy
         entries[i] = RibbonSortEntry{static_cast<uint32_t>(i), (group << 32) | bits};
     }
     // Groups with higher ids first, the oldest particle of a group first (ties in no particular order).
-    std::sort(entries.begin(), entries.end(), [](const RibbonSortEntry& a, const RibbonSortEntry& b) { return a.key > b.key; });
+    SortRibbonEntries(entries);
 
     const size_t ribbons = trail.ribbonCount > 0 ? static_cast<size_t>(trail.ribbonCount) : 1u;
+    // Room for the longest run (every ribbons-th entry) up front: the points are written in place.
+    const size_t longest = (c + ribbons - 1) / ribbons;
     dynamic_array<V3> world(kMemTempAlloc);
     dynamic_array<TrailParticleAttributes> attributes(kMemTempAlloc);
+    world.resize_uninitialized(longest);
+    attributes.resize_uninitialized(longest);
     Strip strip;
     for (size_t n = 0; n < ribbons && n < c; ++n)
     {
         size_t j = n;
         while (j < c)
         {
-            world.clear();
-            attributes.clear();
+            size_t f = 0;
             size_t next = j;
             uint64_t group = entries[j].key >> 32;
-            for (; next < c; next += ribbons)
+            for (; next < c; next += ribbons, ++f)
             {
                 if (split && (entries[next].key >> 32) != group)
                     break;
                 const size_t i = entries[next].index;
-                world.push_back(V3{particles.position[0][i], particles.position[1][i], particles.position[2][i]});
-                TrailParticleAttributes a;
-                EvaluateTrailParticleAttributes(a, particles, i, trail, colours, uniformScale, job.meshMode);
-                attributes.push_back(a);
+                world[f] = V3{particles.position[0][i], particles.position[1][i], particles.position[2][i]};
+                EvaluateTrailParticleAttributes(attributes[f], particles, i, trail, fixed, colours, uniformScale, job.meshMode);
             }
-            const size_t f = world.size();
             if (f == 1)
             {
                 // A single point has no area: four degenerate vertices at the camera keep the count.
@@ -282,7 +391,7 @@ void BuildRibbons(Writer& out, const ParticleTrailJobData& job, const ParticleSy
             else if (f >= 2)
             {
                 BuildStrip(strip, job.pointMatrix, world.data(), f);
-                EmitStrip(out, strip, f, trail, [&](size_t m) -> const TrailParticleAttributes& { return attributes[m]; });
+                EmitStrip(out, strip, f, trail, fixed, [&](size_t m) -> const TrailParticleAttributes& { return attributes[m]; });
             }
             // A run that stopped at a group change goes on from there; otherwise the ribbon is done.
             if (next < c && split && (entries[next].key >> 32) != group)
@@ -294,7 +403,7 @@ void BuildRibbons(Writer& out, const ParticleTrailJobData& job, const ParticleSy
 }
 
 void BuildPerParticleTrails(Writer& out, const ParticleTrailJobData& job, const ParticleSystemParticles& particles, const TrailModule& trail,
-    const uint32_t* colours, float uniformScale)
+    const TrailCurveValues& fixed, const uint32_t* colours, float uniformScale)
 {
     if (!particles.hasTrailHistory)
         return;
@@ -319,10 +428,10 @@ void BuildPerParticleTrails(Writer& out, const ParticleTrailJobData& job, const 
             head = particles.agePercent[i] > 100.0f ? world[1] : ApplyMatrix(job.localToWorld, head);
         world[0] = head;
         TrailParticleAttributes a;
-        EvaluateTrailParticleAttributes(a, particles, i, trail, colours, uniformScale, job.meshMode);
+        EvaluateTrailParticleAttributes(a, particles, i, trail, fixed, colours, uniformScale, job.meshMode);
         const size_t f = static_cast<size_t>(q) + 1;
         BuildStrip(strip, job.pointMatrix, world.data(), f);
-        EmitStrip(out, strip, f, trail, [&](size_t) -> const TrailParticleAttributes& { return a; });
+        EmitStrip(out, strip, f, trail, fixed, [&](size_t) -> const TrailParticleAttributes& { return a; });
     }
 }
 } // namespace ParticleTrailGeometryDetail
@@ -347,10 +456,11 @@ void ParticleTrailGeometryJob(void* userData, unsigned jobIndex)
 
         uint8_t* begin = static_cast<uint8_t*>(e.vertexWritePointer);
         Writer out{begin, begin + size_t(e.vertexCount) * e.vertexStride, e.vertexStride == kLitStride, &r.cameraToWorld};
+        const TrailCurveValues fixed = EvaluateFixedTrailCurves(trail);
         if (trail.mode == TrailModule::kModeRibbon)
-            BuildRibbons(out, r, particles, trail, colours.data(), uniformScale);
+            BuildRibbons(out, r, particles, trail, fixed, colours.data(), uniformScale);
         else
-            BuildPerParticleTrails(out, r, particles, trail, colours.data(), uniformScale);
+            BuildPerParticleTrails(out, r, particles, trail, fixed, colours.data(), uniformScale);
         // Split ribbons reserve an upper bound: the rest of the range draws nothing.
         if (out.cursor < out.end)
             std::memset(out.cursor, 0, static_cast<size_t>(out.end - out.cursor));

@@ -75,18 +75,43 @@ void ExternalForcesModule::EndUpdate(ParticleSystemUpdateData& data)
 
 namespace
 {
-void PushDirectional(ParticleSystemParticles& p, size_t from, size_t to, const Vector3f& direction, const float step[4])
+// One source's push over the particles: directional (a fixed direction) or spherical (towards
+// the centre, fading as 1 − (distance / radius)² to nothing at the radius; nothing for a particle
+// at the centre). The step is dt × strength × multiplier per lane of four.
+struct WindPush
 {
-    float* velocity[3] = {p.velocity[0].data(), p.velocity[1].data(), p.velocity[2].data()};
-    const float d[3] = {direction.x, direction.y, direction.z};
-    for (int axis = 0; axis < 3; ++axis)
-        for (size_t i = from; i < to; ++i)
-            velocity[axis][i] += d[axis] * step[(i - from) & 3];
+    bool spherical;
+    float x, y, z; // the direction, or the centre
+    float inverseRadius;
+    float step[4];
+};
+
+// The scalar form of one push on particle i (lane `lane`).
+inline void ApplyWindPush(const WindPush& push, float px, float py, float pz, float& vx, float& vy, float& vz, size_t lane)
+{
+    const float step = push.step[lane];
+    if (!push.spherical)
+    {
+        vx += push.x * step;
+        vy += push.y * step;
+        vz += push.z * step;
+        return;
+    }
+    const float dx = push.x - px, dy = push.y - py, dz = push.z - pz;
+    const float s = dx * dx + dy * dy + dz * dz;
+    if (!(s > 1e-30f))
+        return;
+    const float h = 1.0f / std::sqrt(s);
+    const float ratio = std::min(std::max(s * h * push.inverseRadius, 0.0f), 1.0f);
+    const float scale = h * step * (1.0f - ratio * ratio);
+    vx += dx * scale;
+    vy += dy * scale;
+    vz += dz * scale;
 }
 
-// Towards the centre, fading as 1 − (distance / radius)² to nothing at the radius; nothing for a
-// particle at the centre.
-void PushSpherical(ParticleSystemParticles& p, size_t from, size_t to, const Vector3f& centre, float radius, const float step[4])
+// Every push on the particles from..to, each particle taking them in order: one pass over the
+// arrays whatever the number of sources.
+void ApplyWindPushes(ParticleSystemParticles& p, size_t from, size_t to, const WindPush* pushes, size_t count)
 {
     float* vx = p.velocity[0].data();
     float* vy = p.velocity[1].data();
@@ -94,49 +119,52 @@ void PushSpherical(ParticleSystemParticles& p, size_t from, size_t to, const Vec
     const float* px = p.position[0].data();
     const float* py = p.position[1].data();
     const float* pz = p.position[2].data();
-    const float inverseRadius = 1.0f / radius;
     size_t i = from;
 #if defined(__SSE2__)
     {
-        const __m128 cx = _mm_set1_ps(centre.x), cy = _mm_set1_ps(centre.y), cz = _mm_set1_ps(centre.z);
-        const __m128 invR = _mm_set1_ps(inverseRadius);
-        const __m128 half = _mm_set1_ps(0.5f), threeHalves = _mm_set1_ps(1.5f), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+        const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
         const __m128 tiny = _mm_set1_ps(1e-30f);
-        const __m128 steps = _mm_loadu_ps(step);
         for (; i + 4 <= to; i += 4)
         {
-            const __m128 dx = _mm_sub_ps(cx, _mm_loadu_ps(px + i));
-            const __m128 dy = _mm_sub_ps(cy, _mm_loadu_ps(py + i));
-            const __m128 dz = _mm_sub_ps(cz, _mm_loadu_ps(pz + i));
-            const __m128 s = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
-            const __m128 far = _mm_cmpgt_ps(s, tiny);
-            // 1/√s from the estimate and two Newton steps; lanes at the centre push nothing.
-            __m128 h = _mm_rsqrt_ps(_mm_max_ps(s, tiny));
-            h = _mm_mul_ps(h, _mm_sub_ps(threeHalves, _mm_mul_ps(_mm_mul_ps(half, s), _mm_mul_ps(h, h))));
-            h = _mm_mul_ps(h, _mm_sub_ps(threeHalves, _mm_mul_ps(_mm_mul_ps(half, s), _mm_mul_ps(h, h))));
-            const __m128 distance = _mm_mul_ps(s, h);
-            const __m128 ratio = _mm_min_ps(_mm_max_ps(_mm_mul_ps(distance, invR), zero), one);
-            const __m128 fade = _mm_sub_ps(one, _mm_mul_ps(ratio, ratio));
-            const __m128 scale = _mm_and_ps(far, _mm_mul_ps(_mm_mul_ps(h, steps), fade));
-            _mm_storeu_ps(vx + i, _mm_add_ps(_mm_loadu_ps(vx + i), _mm_mul_ps(dx, scale)));
-            _mm_storeu_ps(vy + i, _mm_add_ps(_mm_loadu_ps(vy + i), _mm_mul_ps(dy, scale)));
-            _mm_storeu_ps(vz + i, _mm_add_ps(_mm_loadu_ps(vz + i), _mm_mul_ps(dz, scale)));
+            const __m128 x = _mm_loadu_ps(px + i), y = _mm_loadu_ps(py + i), z = _mm_loadu_ps(pz + i);
+            __m128 ax = _mm_loadu_ps(vx + i), ay = _mm_loadu_ps(vy + i), az = _mm_loadu_ps(vz + i);
+            for (size_t k = 0; k < count; ++k)
+            {
+                const WindPush& push = pushes[k];
+                const __m128 steps = _mm_loadu_ps(push.step);
+                if (!push.spherical)
+                {
+                    ax = _mm_add_ps(ax, _mm_mul_ps(_mm_set1_ps(push.x), steps));
+                    ay = _mm_add_ps(ay, _mm_mul_ps(_mm_set1_ps(push.y), steps));
+                    az = _mm_add_ps(az, _mm_mul_ps(_mm_set1_ps(push.z), steps));
+                    continue;
+                }
+                const __m128 dx = _mm_sub_ps(_mm_set1_ps(push.x), x);
+                const __m128 dy = _mm_sub_ps(_mm_set1_ps(push.y), y);
+                const __m128 dz = _mm_sub_ps(_mm_set1_ps(push.z), z);
+                const __m128 s = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+                const __m128 far = _mm_cmpgt_ps(s, tiny);
+                // The distance and its reciprocal as the one-particle form takes them (the same
+                // bits); lanes at the centre push nothing.
+                const __m128 root = _mm_sqrt_ps(_mm_max_ps(s, tiny));
+                const __m128 h = _mm_div_ps(one, root);
+                const __m128 distance = _mm_mul_ps(s, h);
+                const __m128 ratio = _mm_min_ps(_mm_max_ps(_mm_mul_ps(distance, _mm_set1_ps(push.inverseRadius)), zero), one);
+                const __m128 fade = _mm_sub_ps(one, _mm_mul_ps(ratio, ratio));
+                const __m128 scale = _mm_and_ps(far, _mm_mul_ps(_mm_mul_ps(h, steps), fade));
+                ax = _mm_add_ps(ax, _mm_mul_ps(dx, scale));
+                ay = _mm_add_ps(ay, _mm_mul_ps(dy, scale));
+                az = _mm_add_ps(az, _mm_mul_ps(dz, scale));
+            }
+            _mm_storeu_ps(vx + i, ax);
+            _mm_storeu_ps(vy + i, ay);
+            _mm_storeu_ps(vz + i, az);
         }
     }
 #endif
     for (; i < to; ++i)
-    {
-        const float dx = centre.x - px[i], dy = centre.y - py[i], dz = centre.z - pz[i];
-        const float s = dx * dx + dy * dy + dz * dz;
-        if (!(s > 1e-30f))
-            continue;
-        const float h = 1.0f / std::sqrt(s);
-        const float ratio = std::min(std::max(s * h * inverseRadius, 0.0f), 1.0f);
-        const float scale = h * step[(i - from) & 3] * (1.0f - ratio * ratio);
-        vx[i] += dx * scale;
-        vy[i] += dy * scale;
-        vz[i] += dz * scale;
-    }
+        for (size_t k = 0; k < count; ++k)
+            ApplyWindPush(pushes[k], px[i], py[i], pz[i], vx[i], vy[i], vz[i], (i - from) & 3);
 }
 } // namespace
 
@@ -150,23 +178,46 @@ void ExternalForcesModule::Update(const ParticleSystemUpdateData& data, const Pa
     const AABB bounds(Vector3f((b[0] + b[3]) * 0.5f, (b[1] + b[4]) * 0.5f, (b[2] + b[5]) * 0.5f),
         Vector3f((b[3] - b[0]) * 0.5f, (b[4] - b[1]) * 0.5f, (b[5] - b[2]) * 0.5f));
     const bool world = settings.moveWithTransform == 1;
-    for (const WindSnapshot& source : data.windSnapshots)
+    // The sources that reach the system, in the list's order, a batch at a time.
+    constexpr size_t kBatch = 16;
+    WindPush pushes[kBatch];
+    size_t count = 0;
+    const size_t sources = data.windSnapshots.size();
+    for (size_t n = 0; n < sources; ++n)
     {
-        if (source.mode != 0 && source.mode != 1)
-            continue;
-        Vector3f position(source.position[0], source.position[1], source.position[2]);
-        Vector3f direction(source.direction[0], source.direction[1], source.direction[2]);
-        if (!world)
+        const WindSnapshot& source = data.windSnapshots[n];
+        if (source.mode == 0 || source.mode == 1)
         {
-            position = ParticleMultiplyPoint(state.worldToLocal, position);
-            direction = ParticleMultiplyVector(state.worldToLocal, direction);
+            Vector3f position(source.position[0], source.position[1], source.position[2]);
+            Vector3f direction(source.direction[0], source.direction[1], source.direction[2]);
+            if (!world)
+            {
+                position = ParticleMultiplyPoint(state.worldToLocal, position);
+                direction = ParticleMultiplyVector(state.worldToLocal, direction);
+            }
+            const float k = source.strength * multiplier;
+            WindPush& push = pushes[count];
+            push.step[0] = dt[0] * k, push.step[1] = dt[1] * k, push.step[2] = dt[2] * k, push.step[3] = dt[3] * k;
+            if (source.mode == 0)
+            {
+                push.spherical = false;
+                push.x = direction.x, push.y = direction.y, push.z = direction.z;
+                push.inverseRadius = 0.0f;
+                ++count;
+            }
+            else if (SphereIntersectsBox(position, source.radius, bounds))
+            {
+                push.spherical = true;
+                push.x = position.x, push.y = position.y, push.z = position.z;
+                push.inverseRadius = 1.0f / source.radius;
+                ++count;
+            }
         }
-        const float k = source.strength * multiplier;
-        const float step[4] = {dt[0] * k, dt[1] * k, dt[2] * k, dt[3] * k};
-        if (source.mode == 0)
-            PushDirectional(particles, from, to, direction, step);
-        else if (SphereIntersectsBox(position, source.radius, bounds))
-            PushSpherical(particles, from, to, position, source.radius, step);
+        if (count == kBatch || (n + 1 == sources && count > 0))
+        {
+            ApplyWindPushes(particles, from, to, pushes, count);
+            count = 0;
+        }
     }
 }
 

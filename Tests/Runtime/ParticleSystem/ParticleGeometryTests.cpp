@@ -630,6 +630,95 @@ public:
 };
 } // namespace
 
+// Layouts without custom streams, tangents or animated UVs are written straight into the range;
+// each must give the bytes the staging writer gives for the same streams (here the same list with
+// a tangent appended, which the direct writer does not take), and write nothing past the range.
+TEST_F(MeshParticleGeometryTest, DirectLayoutsWriteTheStagingWritersBytes)
+{
+    constexpr uint32_t kVertices = 5;
+    const std::vector<uint32_t> triangles = {0, 1, 2, 2, 3, 4};
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> streams;
+        int uvStreams;
+        uint16_t stride;
+        int colours; // 0 none, 1 white, 2 tinted
+        bool normals;
+    };
+    const Case cases[] = {
+        {"position", {kParticleStreamPosition}, 0, 12, 0, false},
+        {"position, normal", {kParticleStreamPosition, kParticleStreamNormal}, 0, 24, 0, true},
+        {"position, colour", {kParticleStreamPosition, kParticleStreamColor}, 0, 16, 2, false},
+        {"position, normal, colour (white mesh)", {kParticleStreamPosition, kParticleStreamNormal, kParticleStreamColor}, 0, 28, 1, true},
+        {"position, normal, colour (tinted mesh)", {kParticleStreamPosition, kParticleStreamNormal, kParticleStreamColor}, 0, 28, 2, true},
+        {"no mesh normals", {kParticleStreamPosition, kParticleStreamNormal, kParticleStreamColor}, 0, 28, 0, false},
+        {"two UVs", {kParticleStreamPosition, kParticleStreamNormal, kParticleStreamColor, kParticleStreamTexCoord0, kParticleStreamTexCoord1}, 2,
+            52, 2, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ReleaseParticleMeshDrawData(m_Draw);
+        m_Draw = ParticleMeshDrawData();
+        Mesh* mesh = MakeMesh(kVertices, triangles);
+        std::vector<Vector3f> normals;
+        std::vector<ColorRGBA32> colours;
+        for (uint32_t v = 0; v < kVertices; ++v)
+        {
+            normals.push_back(Vector3f(0.6f * float(v % 2), 0.8f, 0.1f * float(v)));
+            colours.push_back(c.colours == 1 ? ColorRGBA32(255, 255, 255, 255)
+                                             : ColorRGBA32(uint8_t(40 * v), uint8_t(255 - 30 * v), 128, uint8_t(200 + v)));
+        }
+        if (c.normals)
+            mesh->SetNormals(normals.data(), kVertices);
+        if (c.colours > 0)
+            mesh->SetColors32(colours.data(), kVertices);
+        const float uvs[2 * kVertices] = {0, 0, 1, 0, 1, 1, 0, 1, 0.5f, 0.25f};
+        mesh->SetUv(0, uvs, 2, kVertices);
+        mesh->SetUv(1, uvs, 2, kVertices);
+        AddMesh(mesh, 0);
+        constexpr size_t kCount = 7;
+        Fill(*m_Particles, kCount);
+        for (size_t i = 0; i < kCount; ++i)
+        {
+            m_Particles->position[0][i] = 0.7f * float(i) - 2.0f;
+            m_Particles->position[1][i] = 0.3f * float(i);
+            m_Particles->rotation[2][i] = 0.9f * float(i);
+            m_Particles->startSize[0][i] = 0.5f + 0.25f * float(i);
+            m_Particles->color[i] = 0xFF80C040u + uint32_t(i);
+        }
+        m_Particles->agePercent[3] = 100.0f; // collapsed to its position
+        const ParticleGeometryParams params = MakeParams();
+        ParticleRendererSettings direct;
+        direct.renderMode = kParticleRenderMesh;
+        direct.renderAlignment = kParticleAlignWorld;
+        direct.pivot[0] = 0.25f, direct.pivot[1] = -0.5f, direct.pivot[2] = 0.125f;
+        std::memset(direct.activeStreams, kParticleStreamEnd, sizeof(direct.activeStreams));
+        std::memcpy(direct.activeStreams, c.streams.data(), c.streams.size());
+        direct.uvStreamCount = static_cast<uint16_t>(c.uvStreams);
+        direct.vertexStride = c.stride;
+        ParticleRendererSettings staged = direct;
+        staged.activeStreams[c.streams.size()] = kParticleStreamTangent;
+        staged.vertexStride = static_cast<uint16_t>(c.stride + 16);
+
+        const uint32_t vertexCount = uint32_t(kCount) * kVertices;
+        constexpr size_t kGuard = 32;
+        std::vector<uint8_t> a(size_t(vertexCount) * c.stride + kGuard, 0xCD);
+        std::vector<uint8_t> b(size_t(vertexCount) * staged.vertexStride, 0xCD);
+        std::vector<uint16_t> ia(kCount * triangles.size()), ib(kCount * triangles.size());
+        GenerateSingleMeshParticles(m_Draw, params, *m_Particles, ParticleGeometryScratch(), direct, *m_Modules, a.data(), vertexCount, ia.data(),
+            uint32_t(ia.size()));
+        GenerateSingleMeshParticles(m_Draw, params, *m_Particles, ParticleGeometryScratch(), staged, *m_Modules, b.data(), vertexCount, ib.data(),
+            uint32_t(ib.size()));
+        for (uint32_t v = 0; v < vertexCount; ++v)
+            ASSERT_EQ(std::memcmp(a.data() + size_t(v) * c.stride, b.data() + size_t(v) * staged.vertexStride, c.stride), 0) << "vertex " << v;
+        for (size_t k = 0; k < kGuard; ++k)
+            ASSERT_EQ(a[size_t(vertexCount) * c.stride + k], 0xCD) << "past the range";
+        EXPECT_EQ(ia, ib);
+    }
+}
+
 TEST_F(MeshParticleGeometryTest, TheRandomPickStaysInsideTheMeshList)
 {
     struct Case

@@ -3,6 +3,8 @@
 // mesh refusal; node callbacks, batching words, draw ranges and stencil bindings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -468,6 +470,120 @@ TEST_F(ParticleTrailGeometryTest, RibbonsRunThroughTheParticlesOldestFirst)
         EXPECT_EQ(each.position[2], 0.0f) << "at the camera";
         EXPECT_EQ(each.color, 0xFFFFFFFFu);
         EXPECT_EQ(each.u, 0.0f);
+    }
+}
+
+// Ribbons order their points by falling age whatever order storage holds them in: ordered either
+// way (the common cases, taken without sorting), scrambled, with repeated ages, and split into
+// sub-emitter groups (higher groups first, each oldest first).
+TEST_F(ParticleTrailGeometryTest, RibbonsOrderAnyStorageOrderOldestFirst)
+{
+    TrailModule& trail = m_Modules->trail;
+    trail.mode = TrailModule::kModeRibbon;
+    constexpr size_t kCount = 600;
+    struct Case
+    {
+        const char* name;
+        float (*age)(size_t);
+        bool split;
+    };
+    const Case cases[] = {
+        {"rising", [](size_t i) { return 0.1f * float(i); }, false},
+        {"falling", [](size_t i) { return 0.1f * float(kCount - i); }, false},
+        {"scrambled", [](size_t i) { return 0.1f * float((i * 7919u) % kCount); }, false},
+        {"repeated ages", [](size_t i) { return float((i * 31u) % 17u); }, false},
+        {"wide range", [](size_t i) { return (i % 3 == 0 ? 1e-30f : (i % 3 == 1 ? 3e4f : 0.5f)) * float(1 + i % 7); }, false},
+        {"split groups", [](size_t i) { return 0.1f * float((i * 7919u) % kCount); }, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Fill(*m_Particles, kCount);
+        trail.splitSubEmitterRibbons = c.split;
+        if (c.split)
+            m_Particles->EnsureRibbonGroup();
+        for (size_t i = 0; i < kCount; ++i)
+        {
+            m_Particles->position[0][i] = static_cast<float>(i);
+            m_Particles->position[2][i] = -5.0f;
+            m_Particles->agePercent[i] = c.age(i);
+            if (c.split)
+                m_Particles->ribbonGroup[i] = static_cast<uint32_t>(i % 3 == 0 ? 7 : 2);
+        }
+        const std::vector<TrailVertex> v = Run();
+        // Each strip of f points takes 2 f + 2 vertices; point 0 is its first vertex, point m its
+        // vertex 2 m + 1.
+        std::vector<size_t> order;
+        std::vector<size_t> runs;
+        const size_t groups = c.split ? 2 : 1;
+        size_t offset = 0;
+        for (size_t g = 0; g < groups; ++g)
+        {
+            const size_t f = c.split ? (g == 0 ? kCount / 3 : kCount - kCount / 3) : kCount;
+            ASSERT_LE(offset + 2 * f + 2, v.size());
+            for (size_t m = 0; m < f; ++m)
+                order.push_back(static_cast<size_t>(std::lround(v[offset + (m == 0 ? 0 : 2 * m + 1)].position[0])));
+            runs.push_back(f);
+            offset += 2 * f + 2;
+        }
+        ASSERT_EQ(order.size(), kCount);
+        std::vector<bool> seen(kCount, false);
+        size_t k = 0;
+        for (size_t g = 0; g < runs.size(); ++g)
+            for (size_t m = 0; m < runs[g]; ++m, ++k)
+            {
+                const size_t i = order[k];
+                ASSERT_LT(i, kCount);
+                EXPECT_FALSE(seen[i]) << "particle " << i << " twice";
+                seen[i] = true;
+                if (c.split)
+                    EXPECT_EQ(m_Particles->ribbonGroup[i], g == 0 ? 7u : 2u) << "the higher group first";
+                if (m > 0)
+                    EXPECT_GE(m_Particles->agePercent[order[k - 1]], m_Particles->agePercent[i]) << "point " << m << " of run " << g;
+            }
+    }
+}
+
+// An interior point of a ribbon sits on the bisector of its two segments' sides, far enough out
+// that the strip keeps its width across the turn, at most twice the half width; a full reversal
+// keeps the first segment's side.
+TEST_F(ParticleTrailGeometryTest, InteriorPointsTakeTheCappedMiterOfTheirTurn)
+{
+    TrailModule& trail = m_Modules->trail;
+    trail.mode = TrailModule::kModeRibbon;
+    const float kPi = 3.14159265f;
+    const float turns[] = {0.0f, 0.25f * kPi, 0.5f * kPi, (2.0f / 3.0f) * kPi, 0.8f * kPi, kPi};
+    for (float turn : turns)
+    {
+        SCOPED_TRACE(turn);
+        Fill(*m_Particles, 3);
+        // Oldest first: (0, 0), (1, 0), then one unit on at the turn, all at z = -5.
+        const float x[3] = {0.0f, 1.0f, 1.0f + std::cos(turn)}, y[3] = {0.0f, 0.0f, std::sin(turn)};
+        for (size_t i = 0; i < 3; ++i)
+        {
+            m_Particles->position[0][i] = x[i];
+            m_Particles->position[1][i] = y[i];
+            m_Particles->position[2][i] = -5.0f;
+            m_Particles->agePercent[i] = 30.0f - 10.0f * float(i);
+        }
+        const std::vector<TrailVertex> v = Run();
+        ASSERT_EQ(v.size(), 8u);
+        // The sides of the two segments, their bisector and the expected miter (half width 0.5).
+        const float s0x = 0.0f, s0y = 1.0f, s1x = -std::sin(turn), s1y = std::cos(turn);
+        float bx = s0x + s1x, by = s0y + s1y;
+        const float bl = std::sqrt(bx * bx + by * by);
+        float length = 0.5f;
+        if (bl > 1e-6f)
+        {
+            bx /= bl, by /= bl;
+            length = 0.5f / std::max(bx * s0x + by * s0y, 0.5f);
+        }
+        else
+            bx = s0x, by = s0y;
+        EXPECT_NEAR(v[3].position[0] - 1.0f, bx * length, 1e-5f);
+        EXPECT_NEAR(v[3].position[1], by * length, 1e-5f);
+        EXPECT_NEAR(v[4].position[0] - 1.0f, -bx * length, 1e-5f);
+        EXPECT_NEAR(v[4].position[1], -by * length, 1e-5f);
     }
 }
 

@@ -1,6 +1,7 @@
 // The inherit-velocity, external-forces and custom-data modules: one table of edge cases per
 // module against the module's own step, the wind snapshot of sources on game objects, the birth
 // velocity through the step, the stored rules and the binding rows.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -275,6 +276,76 @@ TEST(ExternalForcesModule, WindPushesByModeStrengthMultiplierAndTheStrictBoundsT
             IwcExpectNear(particles.Velocity(i), expect, 2e-6f, std::string(c.name) + " #" + std::to_string(i));
         }
     }
+}
+
+// More sources than one pass over the particles takes, mixed and in list order: every particle
+// gets the sum of the pushes that reach the system, and a particle in the four-wide part gets the
+// same bits as its twin in the one-particle tail.
+TEST(ExternalForcesModule, ManySourcesSumInOrderAndTheFourWidePartMatchesTheTail)
+{
+    ExternalForcesModule m;
+    m.Reset();
+    m.enabled = true;
+    m.multiplier = 1.5f;
+    ParticleSystemMainSettings settings(kMemTempAlloc);
+    settings.moveWithTransform = 1;
+    ParticleSystemState state(kMemTempAlloc);
+    const float box[6] = {-4, -4, -4, 4, 4, 4};
+    std::memcpy(state.bounds, box, sizeof(box));
+    ParticleSystemUpdateData data(kMemTempAlloc);
+    for (int k = 0; k < 40; ++k)
+    {
+        const float a = 0.37f * float(k);
+        const int32_t mode = k % 9 == 4 ? 3 : (k % 3 == 0 ? 0 : 1); // every ninth from 4 an unknown mode
+        const float centreX = k == 7 ? 40.0f : std::cos(a) * 2.0f;  // the seventh misses the bounds
+        data.windSnapshots.push_back(WindSnapshot{{centreX, std::sin(a) * 2.0f, 0.5f * float(k % 5) - 1.0f},
+            {std::sin(a), 0.5f, std::cos(a)}, mode, 1.0f + 0.25f * float(k % 7), 0.5f + 0.1f * float(k)});
+    }
+    // Particles 1–4 and 5–8 run four wide, 9–11 in the tail: 9, 10 and 11 are twins of 1, 2 and 3
+    // (the same lane of the step), and particle 0 is outside the range.
+    IwcParticles particles(12);
+    for (size_t i = 0; i < 12; ++i)
+    {
+        const size_t twin = i >= 9 ? i - 8 : i;
+        particles.p.position[0][i] = 0.3f * float(twin) - 1.5f;
+        particles.p.position[1][i] = 0.2f * float(twin * twin % 7) - 0.6f;
+        particles.p.position[2][i] = 0.1f * float(twin);
+    }
+    // Particle 2 and its twin sit exactly at a spherical source's centre, which pushes them not at all.
+    for (int axis = 0; axis < 3; ++axis)
+        particles.p.position[axis][2] = particles.p.position[axis][10] = data.windSnapshots[1].position[axis];
+    const float dt[4] = {0.02f, 0.03f, 0.04f, 0.05f};
+    m.Update(data, settings, state, particles.p, 1, 12, dt);
+
+    IwcExpectNear(particles.Velocity(0), Vector3f(0, 0, 0), 0.0f, "outside the range");
+    for (size_t i = 1; i < 12; ++i)
+    {
+        Vector3f expect(0, 0, 0);
+        const Vector3f p(particles.p.position[0][i], particles.p.position[1][i], particles.p.position[2][i]);
+        const float step = dt[(i - 1) & 3];
+        for (int k = 0; k < 40; ++k)
+        {
+            const WindSnapshot& w = data.windSnapshots[k];
+            const double strength = double(w.strength) * 1.5 * step;
+            if (w.mode == 0)
+                expect += Vector3f(w.direction[0], w.direction[1], w.direction[2]) * float(strength);
+            else if (w.mode == 1 && k != 7)
+            {
+                const double dx = w.position[0] - p.x, dy = w.position[1] - p.y, dz = w.position[2] - p.z;
+                const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+                if (d > 1e-15)
+                {
+                    const double ratio = std::min(d / w.radius, 1.0);
+                    const double scale = strength * (1.0 - ratio * ratio) / d;
+                    expect += Vector3f(float(dx * scale), float(dy * scale), float(dz * scale));
+                }
+            }
+        }
+        IwcExpectNear(particles.Velocity(i), expect, 2e-5f, "particle " + std::to_string(i));
+    }
+    for (size_t i = 9; i < 12; ++i)
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(particles.p.velocity[axis][i], particles.p.velocity[axis][i - 8]) << "tail particle " << i << " axis " << axis;
 }
 
 TEST(ExternalForcesModule, ASphereOnlyTouchingTheBoundsIsSkippedAndNoSourceChangesNothing)
