@@ -1,6 +1,6 @@
 // The video back end's hot paths against the plainest way to do the same work in process:
 // - Ring: one write and one read of 512 stereo frames through the video sound ring, against two
-//   memcpy calls of the same 4,096 bytes.
+//   memcpy calls of the same 4,096 bytes into and out of a ring of the same size.
 // - Decode: every frame of the 160 x 90, 2 s clip decoded and converted to BGRA by the movie reader
 //   the loader's video output decodes with, against the same demux, avcodec_send_packet /
 //   avcodec_receive_frame and sws_scale loop written out here.
@@ -44,9 +44,13 @@ void BM_VideoRingWriteRead_Baseline(benchmark::State& state)
     std::vector<float> in(kRingFrames * 2, 0.5f);
     std::vector<float> out(kRingFrames * 2);
     size_t offset = 0;
+    // The ring is memory another party reads: without these the compiler drops the ring and turns
+    // the two copies into one from `in` to `out`.
+    benchmark::DoNotOptimize(ring.data());
     for (auto _ : state)
     {
         std::memcpy(ring.data() + offset, in.data(), in.size() * 4);
+        benchmark::ClobberMemory();
         std::memcpy(out.data(), ring.data() + offset, out.size() * 4);
         offset = (offset + in.size()) % ring.size();
         benchmark::DoNotOptimize(out.data());
