@@ -5,11 +5,13 @@
 //   the loader's video output decodes with, against the same demux, avcodec_send_packet /
 //   avcodec_receive_frame and sws_scale loop written out here.
 // - Pool: acquiring and releasing a 256 KiB read buffer, against reusing one from a
-//   std::vector<std::unique_ptr<uint8_t[]>> of that size.
+//   std::vector<std::unique_ptr<uint8_t[]>> of that size (and, for reference, the same vector
+//   under a std::mutex).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -188,4 +190,31 @@ void BM_VideoPoolAcquireRelease_Baseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_VideoPoolAcquireRelease_Baseline);
+
+// Beside the target's baseline, for reference: the same reuse made safe for the threads the pool
+// serves by a std::mutex around the vector (what the pool's spin lock replaces).
+void BM_VideoPoolAcquireRelease_BaselineLocked(benchmark::State& state)
+{
+    std::mutex lock;
+    std::vector<std::unique_ptr<uint8_t[]>> pool;
+    pool.push_back(std::make_unique<uint8_t[]>(262144));
+    for (auto _ : state)
+    {
+        std::unique_ptr<uint8_t[]> buffer;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (!pool.empty())
+            {
+                buffer = std::move(pool.back());
+                pool.pop_back();
+            }
+        }
+        if (!buffer)
+            buffer = std::make_unique<uint8_t[]>(262144);
+        benchmark::DoNotOptimize(buffer.get());
+        std::lock_guard<std::mutex> guard(lock);
+        pool.push_back(std::move(buffer));
+    }
+}
+BENCHMARK(BM_VideoPoolAcquireRelease_BaselineLocked);
 } // namespace
