@@ -38,12 +38,10 @@ bool PixelBufferBlitter::Blit(const CVPixelBuffer& frame)
         ErrorString("Video frame texture has no pixel storage.");
         return false;
     }
+    // The frame's rows run from the top; a texture's from the bottom.
     const uint8_t* source = frame.BaseAddress();
-    if (frame.BytesPerRow() == rowBytes)
-        std::memcpy(target, source, rowBytes * static_cast<size_t>(height));
-    else
-        for (int y = 0; y < height; ++y)
-            std::memcpy(target + static_cast<size_t>(y) * rowBytes, source + static_cast<size_t>(y) * frame.BytesPerRow(), rowBytes);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(target + static_cast<size_t>(height - 1 - y) * rowBytes, source + static_cast<size_t>(y) * frame.BytesPerRow(), rowBytes);
     texture->Apply(false, false);
     return true;
 }

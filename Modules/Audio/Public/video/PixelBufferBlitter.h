@@ -12,8 +12,8 @@ struct PixelBufferBlitter
     Texture2D* texture = nullptr;
 
     /// Puts the frame into `texture` (made again as a one-level BGRA32 texture of the frame's size
-    /// when it is not one already) and uploads it. Texel row 0 holds the frame's top row, as the
-    /// pixel buffer lays it out. False, with a logged error, without a texture or for a frame that
-    /// is not BGRA; the texture then keeps what it had.
+    /// when it is not one already) and uploads it, upright as every texture is stored: the frame's
+    /// bottom row is texel row 0. False, with a logged error, without a texture or for a frame
+    /// that is not BGRA; the texture then keeps what it had.
     bool Blit(const CVPixelBuffer& frame);
 };

@@ -102,8 +102,9 @@ protected:
             m_Texture = RegisteredClassesScope::Produce<Texture2D>(ClassType::Texture2D);
         return m_Texture;
     }
-    // The texture drawn 1:1 over the back buffer and read back, as BGRA rows from the top, the
-    // order of the pixel buffers and of ffmpeg's frames.
+    // The texture drawn 1:1 over the back buffer and read back (rows from the bottom of the
+    // screen), turned into BGRA rows from the top, the order of the pixel buffers and of ffmpeg's
+    // frames: an upright texture gives the frame as it was decoded.
     std::vector<uint8_t> ReadBack(TextureID texture)
     {
         EXPECT_TRUE(blitter.Init(*device, 1, false));
@@ -111,13 +112,16 @@ protected:
         blitter.DrawFullTexture(*device, texture);
         const std::vector<uint8_t> rgba = Screenshot(0, 0, kWidth, kHeight);
         std::vector<uint8_t> bgra(rgba.size());
-        for (size_t i = 0; i < kPixels; ++i)
-        {
-            bgra[i * 4 + 0] = rgba[i * 4 + 2];
-            bgra[i * 4 + 1] = rgba[i * 4 + 1];
-            bgra[i * 4 + 2] = rgba[i * 4 + 0];
-            bgra[i * 4 + 3] = rgba[i * 4 + 3];
-        }
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const uint8_t* from = rgba.data() + (static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 4;
+                uint8_t* to = bgra.data() + (static_cast<size_t>(y) * kWidth + x) * 4;
+                to[0] = from[2];
+                to[1] = from[1];
+                to[2] = from[0];
+                to[3] = from[3];
+            }
         return bgra;
     }
 
