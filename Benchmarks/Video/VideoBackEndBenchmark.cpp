@@ -1,15 +1,17 @@
 // The video back end's hot paths against the plainest way to do the same work in process:
 // - Ring: one write and one read of 512 stereo frames through the video sound ring, against two
-//   memcpy calls of the same 4,096 bytes.
+//   memcpy calls of the same 4,096 bytes into and out of a ring of the same size.
 // - Decode: every frame of the 160 x 90, 2 s clip decoded and converted to BGRA by the movie reader
 //   the loader's video output decodes with, against the same demux, avcodec_send_packet /
 //   avcodec_receive_frame and sws_scale loop written out here.
 // - Pool: acquiring and releasing a 256 KiB read buffer, against reusing one from a
-//   std::vector<std::unique_ptr<uint8_t[]>> of that size.
+//   std::vector<std::unique_ptr<uint8_t[]>> of that size (and, for reference, the same vector
+//   under a std::mutex).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,9 +46,13 @@ void BM_VideoRingWriteRead_Baseline(benchmark::State& state)
     std::vector<float> in(kRingFrames * 2, 0.5f);
     std::vector<float> out(kRingFrames * 2);
     size_t offset = 0;
+    // The ring is memory another party reads: without these the compiler drops the ring and turns
+    // the two copies into one from `in` to `out`.
+    benchmark::DoNotOptimize(ring.data());
     for (auto _ : state)
     {
         std::memcpy(ring.data() + offset, in.data(), in.size() * 4);
+        benchmark::ClobberMemory();
         std::memcpy(out.data(), ring.data() + offset, out.size() * 4);
         offset = (offset + in.size()) % ring.size();
         benchmark::DoNotOptimize(out.data());
@@ -184,4 +190,31 @@ void BM_VideoPoolAcquireRelease_Baseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_VideoPoolAcquireRelease_Baseline);
+
+// Beside the target's baseline, for reference: the same reuse made safe for the threads the pool
+// serves by a std::mutex around the vector (what the pool's spin lock replaces).
+void BM_VideoPoolAcquireRelease_BaselineLocked(benchmark::State& state)
+{
+    std::mutex lock;
+    std::vector<std::unique_ptr<uint8_t[]>> pool;
+    pool.push_back(std::make_unique<uint8_t[]>(262144));
+    for (auto _ : state)
+    {
+        std::unique_ptr<uint8_t[]> buffer;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (!pool.empty())
+            {
+                buffer = std::move(pool.back());
+                pool.pop_back();
+            }
+        }
+        if (!buffer)
+            buffer = std::make_unique<uint8_t[]>(262144);
+        benchmark::DoNotOptimize(buffer.get());
+        std::lock_guard<std::mutex> guard(lock);
+        pool.push_back(std::move(buffer));
+    }
+}
+BENCHMARK(BM_VideoPoolAcquireRelease_BaselineLocked);
 } // namespace

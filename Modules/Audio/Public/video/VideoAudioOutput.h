@@ -9,13 +9,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "Modules/Audio/Public/video/PixelBufferBlitter.h"
 #include "Runtime/BaseClasses/PPtr.h"
 
 class AudioSource;
 
 class NSObject;
-class Texture2D;
-class TextureCache;
 class VideoAudioData;
 class MTAudioProcessingTap;
 struct AudioStreamBasicDescription;
@@ -40,12 +39,6 @@ public:
     AVFoundationVideoPlayback(const AVFoundationVideoPlayback&) = delete;
     AVFoundationVideoPlayback& operator=(const AVFoundationVideoPlayback&) = delete;
     std::vector<VideoTrackAudioOutput> m_AudioOutputs;
-};
-
-struct PixelBufferBlitter
-{
-    TextureCache* textureCache = nullptr;
-    Texture2D* texture = nullptr;
 };
 
 /// The owner's record the loader is made with; the loader never frees it.

@@ -39,19 +39,24 @@ struct PooledBuffer
     uint32_t age;
 };
 
+// A class's entries, oldest first; reused from the back, trimmed from the front. Its size is the
+// class's share of the pooled count, kept under the class's lock: a pooled count of its own would
+// cost every acquire and release a second read-modify-write.
 struct ClassList
 {
     PoolSpinLock lock;
-    std::vector<PooledBuffer> entries; // oldest first; reused from the back, trimmed from the front
+    std::vector<PooledBuffer> entries;
 };
 
 struct Pool
 {
     ClassList classes[VideoReadBufferPool::kClassCount];
-    std::atomic<int32_t> pooled{0};
     std::mutex timerLock;
     std::shared_ptr<DispatchTimerSource> timer;
-    std::atomic<bool> timerRunning{false}; // mirrors `timer`, for the release path's check without the lock
+    // Mirrors `timer` for the release path, which reads it without the lock: a release that finds
+    // it false starts the timer. Cleared before a stop counts the lists a last time (see
+    // UpdateTrimTimer), so a release never both sees it set and stays unseen by that count.
+    std::atomic<bool> timerRunning{false};
 };
 
 // Made on first use and kept to the end of the process: buffers may come back from any thread,
@@ -65,6 +70,19 @@ Pool& ThePool()
 void FreeBuffer(uint8_t* buffer)
 {
     ONDREL_FREE(kMemVideo, buffer);
+}
+
+// Buffers in every class, each counted under its lock.
+int CountPooled(Pool& pool)
+{
+    int count = 0;
+    for (ClassList& list : pool.classes)
+    {
+        list.lock.Lock();
+        count += static_cast<int>(list.entries.size());
+        list.lock.Unlock();
+    }
+    return count;
 }
 } // namespace
 
@@ -91,7 +109,6 @@ uint8_t* Acquire(uint64_t length)
     {
         uint8_t* buffer = list.entries.back().buffer;
         list.entries.pop_back();
-        pool.pooled.fetch_sub(1, std::memory_order_acq_rel);
         list.lock.Unlock();
         return buffer;
     }
@@ -114,7 +131,8 @@ void Release(uint8_t* buffer, uint64_t length)
     list.lock.Lock();
     list.entries.push_back(PooledBuffer{buffer, 0});
     list.lock.Unlock();
-    if (pool.pooled.fetch_add(1, std::memory_order_acq_rel) + 1 == 1)
+    // The first buffer of an empty pool starts the timer; later ones find it running.
+    if (!pool.timerRunning.load(std::memory_order_acquire))
         UpdateTrimTimer();
 }
 
@@ -126,19 +144,22 @@ void ReleaseData(void* buffer, size_t length)
 void UpdateTrimTimer()
 {
     Pool& pool = ThePool();
-    // A running timer with buffers pooled stays as it is. A tick that finds the pool empty decides
-    // under the lock again, reading the count there, so a release racing it keeps its timer.
-    if (pool.timerRunning.load(std::memory_order_acquire) && pool.pooled.load(std::memory_order_acquire) > 0)
-        return;
     std::lock_guard<std::mutex> lock(pool.timerLock);
-    if (pool.pooled.load(std::memory_order_acquire) <= 0)
+    if (CountPooled(pool) <= 0)
     {
-        if (pool.timer)
+        if (!pool.timer)
+            return;
+        // A release that still saw the timer running pushed its buffer under a class lock that
+        // this count takes after the flag is cleared, so the count finds it; one that comes after
+        // sees the flag cleared and starts the timer again itself.
+        pool.timerRunning.store(false, std::memory_order_seq_cst);
+        if (CountPooled(pool) > 0)
         {
-            pool.timer->Cancel();
-            pool.timer.reset();
-            pool.timerRunning.store(false, std::memory_order_release);
+            pool.timerRunning.store(true, std::memory_order_release);
+            return;
         }
+        pool.timer->Cancel();
+        pool.timer.reset();
         return;
     }
     if (!pool.timer)
@@ -153,6 +174,7 @@ void Trim()
 {
     Pool& pool = ThePool();
     std::vector<uint8_t*> collected;
+    int remainingInPool = 0;
     for (ClassList& list : pool.classes)
     {
         list.lock.Lock();
@@ -170,24 +192,24 @@ void Trim()
             if (list.entries[removed].age <= threshold)
                 break;
             collected.push_back(list.entries[removed].buffer);
-            pool.pooled.fetch_sub(1, std::memory_order_acq_rel);
             ++removed;
         }
         list.entries.erase(list.entries.begin(), list.entries.begin() + static_cast<std::ptrdiff_t>(removed));
         for (PooledBuffer& entry : list.entries)
             ++entry.age;
+        remainingInPool += static_cast<int>(list.entries.size());
         list.lock.Unlock();
         for (uint8_t* buffer : collected)
             FreeBuffer(buffer);
         collected.clear();
     }
-    if (pool.pooled.load(std::memory_order_acquire) == 0)
+    if (remainingInPool == 0)
         UpdateTrimTimer();
 }
 
 int PooledCount()
 {
-    return ThePool().pooled.load(std::memory_order_acquire);
+    return CountPooled(ThePool());
 }
 
 int PooledCountInClass(int sizeClass)
@@ -230,7 +252,6 @@ void FreeAll()
         list.lock.Lock();
         for (const PooledBuffer& entry : list.entries)
             collected.push_back(entry.buffer);
-        pool.pooled.fetch_sub(static_cast<int32_t>(list.entries.size()), std::memory_order_acq_rel);
         list.entries.clear();
         list.lock.Unlock();
     }

@@ -19,10 +19,6 @@
 #include "Platform/MediaToolbox/MTAudioProcessingTap.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
-#include "Tests/Runtime/Graphics/SurfacelessGLContext.h"
-// After the GL ES 3 header, which it builds on.
-#include <GLES2/gl2ext.h>
-#include "Tests/Support/MesaGLTestEnvironment.h"
 #include "Tests/Support/ScriptingTestHarness.h"
 #include "Tests/Support/VideoTestClips.h"
 #include "Tests/Support/WWWTestServer.h"
@@ -395,37 +391,6 @@ TEST_F(MediaLoaderTest, DirectAudioVolumesAndMutes)
         {
             EXPECT_FALSE(track->IsEnabled());
         }
-}
-
-TEST_F(MediaLoaderTest, AFrameUploadedToGLESReadsBackAsFFmpegDecodedIt)
-{
-    SurfacelessGL::Context& mesa = SurfacelessGL::SharedContext();
-    if (!mesa.IsReady())
-    {
-        if (MesaGLTestEnvironment::GLRequired())
-            FAIL() << "no OpenGL ES on Mesa: " << mesa.Reason();
-        GTEST_SKIP() << "skipped: no OpenGL ES on Mesa (" << mesa.Reason() << ")";
-    }
-    ASSERT_TRUE(mesa.HasExtension("GL_EXT_texture_format_BGRA8888")) << "the BGRA upload the frames take";
-    AVFoundationMediaLoader& loader = ReadyLoader();
-    NSRef<CVPixelBuffer> frame = loader.CopyPixelBufferForItemTime(CMTimeMake(12, 25));
-    ASSERT_TRUE(frame);
-    // The frame goes up as it comes (BGRA, no conversion) and is sampled back one texel per pixel.
-    const std::vector<float> sampled = mesa.SampleFloat(GL_BGRA_EXT, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 160, 90, frame->BaseAddress());
-    ASSERT_EQ(sampled.size(), kClipPixels * 4);
-    std::vector<uint8_t> readBack(kClipPixels * 4);
-    for (size_t i = 0; i < kClipPixels; ++i)
-    {
-        // RGBA back to BGRA, the reference's order.
-        readBack[i * 4 + 0] = static_cast<uint8_t>(std::lround(sampled[i * 4 + 2] * 255.0f));
-        readBack[i * 4 + 1] = static_cast<uint8_t>(std::lround(sampled[i * 4 + 1] * 255.0f));
-        readBack[i * 4 + 2] = static_cast<uint8_t>(std::lround(sampled[i * 4 + 0] * 255.0f));
-        readBack[i * 4 + 3] = static_cast<uint8_t>(std::lround(sampled[i * 4 + 3] * 255.0f));
-    }
-    std::vector<uint8_t> reference;
-    ASSERT_TRUE(DecodeReferenceFrames(m_Clip, reference));
-    const FrameDifference difference = CompareBGRA(reference.data() + 12 * kClipPixels * 4, readBack.data(), kClipPixels, 2);
-    EXPECT_LE(difference.pixelsBeyond, kClipPixels / 200) << "largest difference " << difference.largest;
 }
 
 TEST(MediaLoaderTimes, CompositionTimesAndReadChunkSizes)

@@ -1,7 +1,10 @@
 // The read buffer pool: size classes, where a release goes, and the trim timer's ticks on the
-// manual dispatch clock (ages, the nine-buffer rule, the lone buffer that stops the timer).
+// manual dispatch clock (ages, the nine-buffer rule, the lone buffer that stops the timer), and
+// releases from other threads racing the ticks that stop it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "Modules/Audio/Public/video/VideoReadBufferPool.h"
@@ -95,4 +98,41 @@ TEST_F(VideoReadBufferPoolTest, ALoneBufferIsFreedAtTheTickThatSeesAgeTenWhichSt
     EXPECT_EQ(VideoReadBufferPool::PooledCount(), 0);
     EXPECT_FALSE(VideoReadBufferPool::IsTrimTimerRunning());
     EXPECT_EQ(AdvanceManualDispatchClock(), 0);
+}
+
+// Releases from other threads race the ticks that empty the pool and stop the timer: whenever
+// buffers are pooled once the threads are done, the timer runs (none is left unaged for ever), and
+// every buffer handed out is accounted for.
+TEST_F(VideoReadBufferPoolTest, ReleasesOnOtherThreadsNeverLeaveBuffersWithoutATimer)
+{
+    constexpr int kThreads = 3;
+    constexpr int kRounds = 400;
+    std::atomic<int> finished{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &finished] {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                uint8_t* buffer = VideoReadBufferPool::Acquire(VideoReadBufferPool::ClassBytes(t));
+                ASSERT_NE(buffer, nullptr);
+                buffer[0] = static_cast<uint8_t>(round);
+                VideoReadBufferPool::Release(buffer, VideoReadBufferPool::ClassBytes(t));
+                std::this_thread::yield();
+            }
+            finished.fetch_add(1, std::memory_order_release);
+        });
+    // Ticks as fast as they come: a lone buffer ages out after eleven of them, so the pool keeps
+    // emptying and the timer keeps stopping while the threads release.
+    while (finished.load(std::memory_order_acquire) < kThreads)
+        AdvanceManualDispatchClock();
+    for (std::thread& thread : threads)
+        thread.join();
+    const int pooled = VideoReadBufferPool::PooledCount();
+    EXPECT_LE(pooled, kThreads);
+    EXPECT_EQ(VideoReadBufferPool::IsTrimTimerRunning(), pooled > 0);
+    // The rest ages out and the last tick stops the timer.
+    for (int tick = 0; tick < 12; ++tick)
+        AdvanceManualDispatchClock();
+    EXPECT_EQ(VideoReadBufferPool::PooledCount(), 0);
+    EXPECT_FALSE(VideoReadBufferPool::IsTrimTimerRunning());
 }
