@@ -39,15 +39,6 @@ ScriptingObjectPtr Scripting::GetHandleTarget(int64_t handle)
     return mirrak_gchandle_get_target(static_cast<uint32_t>(handle));
 }
 
-void* Scripting::GetNativePtrFromWrapper(ScriptingObjectPtr wrapper)
-{
-    if (wrapper == nullptr)
-        return nullptr;
-    void* native;
-    std::memcpy(&native, static_cast<const char*>(wrapper) + kCachedPtrOffset, sizeof(native));
-    return native;
-}
-
 void Scripting::SetCachedNativePtr(ScriptingObjectPtr wrapper, void* native)
 {
     if (wrapper != nullptr)

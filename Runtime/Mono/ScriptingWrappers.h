@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -23,8 +24,16 @@ ScriptingObjectPtr GetHandleTarget(int64_t handle);
 // Under the object-creation lock: a native that already has a live wrapper keeps it (returned,
 // the given one stays unconnected); otherwise the given one is connected and returned.
 ScriptingObjectPtr ConnectWrapperToNative(ScriptingObjectPtr wrapper, Object* native);
-// The wrapper's native object or value, null for a null wrapper or a cleared pointer.
-void* GetNativePtrFromWrapper(ScriptingObjectPtr wrapper);
+// The wrapper's native object or value, null for a null wrapper or a cleared pointer. Inline:
+// every binding call on an engine object starts here.
+inline void* GetNativePtrFromWrapper(ScriptingObjectPtr wrapper)
+{
+    if (wrapper == nullptr)
+        return nullptr;
+    void* native;
+    std::memcpy(&native, static_cast<const char*>(wrapper) + kCachedPtrOffset, sizeof(native));
+    return native;
+}
 void SetCachedNativePtr(ScriptingObjectPtr wrapper, void* native);
 // 0 for a null wrapper or one whose native object is gone.
 int32_t GetInstanceIDFromWrapper(ScriptingObjectPtr wrapper);
