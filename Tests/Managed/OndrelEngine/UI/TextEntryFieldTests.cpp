@@ -305,6 +305,41 @@ TEST_F(TextEntry, SetValueCleansCutsAndFiltersThenReports)
     EXPECT_EQ(TakeChanges(), (std::vector<std::string>{""}));
 }
 
+// A value assigned under a rule is what the rule makes of it character by character at the end of
+// the text built so far (the setter's own loops stand in for the rule where they can).
+TEST_F(TextEntry, SetValueUnderARuleIsTheRuleAppliedCharacterByCharacter)
+{
+    Make();
+    std::u16string input = u"ab.c@d..e!f\u00e9g#h.i@j -5..12'O'b  jo Ann' x@@y.z..";
+    for (char16_t c = 1; c < 128; ++c)
+        input += c;
+    input += u"\u00c9\u00e9\u01c5\u02b0\u05d0\u2028\uff21";
+    input += {char16_t(0xD83D), char16_t(0xDE00), char16_t(0xDC00)}; // a pair and a lone half
+    input += input; // a second round: the flags set in the first hold
+    for (CharacterRule rule : {CharacterRule::WholeNumberChars, CharacterRule::FractionalNumberChars, CharacterRule::LetterDigitChars,
+             CharacterRule::PersonNameChars, CharacterRule::MailAddressChars})
+        for (int32_t limit : {0, 40})
+        {
+            field->validation = rule;
+            field->characterLimit = limit;
+            field->textValue = u"previous"_ms;
+            field->SetValue(mr::String::FromUtf16(input.data(), input.size()));
+            std::u16string cleaned;
+            for (char16_t c : input)
+                if (c != 0 && c != u'\n' && c != u'\t')
+                    cleaned += c;
+            const int32_t ends = int32_t(cleaned.size());
+            if (limit > 0)
+                cleaned.resize(size_t(limit));
+            std::u16string expected;
+            for (char16_t c : cleaned)
+                if (const char16_t r = TextEntryField::ApplyRule(rule, expected, int32_t(expected.size()), c, ends, ends,
+                        expected.find(u'.') != expected.npos, expected.find(u'@') != expected.npos, expected.find(u'\'') != expected.npos))
+                    expected += r;
+            EXPECT_TRUE(field->textValue.View() == expected) << int(rule) << " limit " << limit << ": " << Value();
+        }
+}
+
 TEST_F(TextEntry, TextTargetSwapMovesTheCallbacksAndTheWrapMode)
 {
     Make(100, 20, TextLineMode::OneLine, false);
@@ -381,9 +416,9 @@ TEST_F(TextEntry, CharacterRulesTable)
     }
     // The mail punctuation is exactly the specials of an address's local part.
     std::u16string punctuation;
-    for (char16_t c = 0; c < 128; ++c)
-        if (TextEntryField::IsMailPunctuation(c))
-            punctuation += c;
+    for (uint32_t c = 0; c <= 0xFFFF; ++c)
+        if (TextEntryField::IsMailPunctuation(char16_t(c)))
+            punctuation += char16_t(c);
     EXPECT_EQ(punctuation, u"!#$%&'*+-/=?^_`{|}~");
 
     // A disabled field accepts every character unchanged.
@@ -474,10 +509,12 @@ TEST_F(TextEntry, SingleLineWindowScrollsOnlyAsFarAsTheCaretNeeds)
     Pump();
     EXPECT_EQ(std::make_pair(field->firstVisible, field->visibleEnd), std::make_pair(0, 10));
     EXPECT_EQ(text->get_Text().ToUtf8(), "abcdefghij");
+    const mr::String window = text->get_Text();
     for (int i = 0; i < 5; ++i)
         Key(275); // Right inside the window
     Pump();
     EXPECT_EQ(std::make_pair(field->firstVisible, field->visibleEnd), std::make_pair(0, 10));
+    EXPECT_EQ(text->get_Text().ObjectStart(), window.ObjectStart()) << "the same window is handed again, not copied";
     Key(279);
     Key(8);
     Key(8);
