@@ -27,7 +27,7 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Ambler: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "* | "Switchboard: "* | "Typist: "* | "Knocker: "* | "Darkroom: "* | "Stylist: "* | "Linguist: "* | "Conductor: "* | "Linkman: "* | "Semaphore: "* | "Gauge: "* | "Auditor: "* | "Clerk: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Ambler: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "* | "Switchboard: "* | "Typist: "* | "Knocker: "* | "Darkroom: "* | "Stylist: "* | "Linguist: "* | "Conductor: "* | "Linkman: "* | "Semaphore: "* | "Gauge: "* | "Auditor: "* | "Clerk: "* | "Scribe: "*) ;; # the demo scripts' Debug.Log lines
         "WaitingScreen: an action is still under way; this one is dropped") ;; # the Linkman's second tap, refused behind the waiting screen
         "openURL: https://brelloq.example.com/ (recorded; nothing is launched)") ;; # the Linkman's first tap, through the recording URL opener
         "ConditionGate: switched "*) ;;          # the game's gate reports its switches when asked to (the demo's drawbridge gate)
@@ -37,6 +37,7 @@ allowed_line() { # line
         "OndrelEngine.U2D.SpriteAtlasManager:RequestAtlas(String)" | "OndrelEngine.U2D.SpriteAtlasManager:PostRegisteredAtlas(SpriteAtlas)") ;; # and under one logged from the atlas manager's request or registration
         "Brelloq.CloudSaveBridge:ExternalChange(String)") ;; # and under one logged while the cloud bridge hands on a change
         "OndrelEngine.GUI:CallWindowDelegate(Object, Int32, Int32, Object, Int32, Single, Single, Object)") ;; # and under one logged from a GUI window's function (the clerk's)
+        "OndrelEngine.UI.TextEntryField:LateUpdate()") ;; # and under one logged from an entry field's submit event (the scribe's)
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
         "" | " ") ;;                              # the blank lines between log entries
         "Game Center: the local back end answers from "*) ;; # the boot setting chose the local game-centre service
@@ -194,7 +195,7 @@ for layout in packed loose; do
         "controller: Gait layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "controller: Locomotion layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 103, scripts: 104, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 106, scripts: 108, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -375,8 +376,11 @@ expect_in_order "$out" \
     "final: material Slipway: Standard on Standard, queue 2000, keywords \"\", colour 0.4 0.9 0.5 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 103, scripts: 104, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 106, scripts: 108, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
+# The scribe shows the overlay's entry field at its 20th update; the player's keyboard is the
+# shell's on-screen keyboard.
+expect_line "$out" "Scribe: entry field Entry shown at update 20, on-screen keyboard supported, limit 24"
 # The scene's look: the Darkroom camera draws its clear grey through the game's blur and its
 # vignette with corner blur and full aberration (its image-effect chain), both still on at update
 # 5, which leave the corners darker than the centre; the Stylist's preset colours the clear
@@ -820,6 +824,32 @@ expect_in_order "$out" \
     "Clerk: the Stamp's button was pressed (2); in front: Stamp, focused: Stamp"
 [ "$(grep -c '^Clerk: ' "$out")" -eq 4 ] || fail "desk: not exactly one click for each of the four taps"
 
+# The scribe's entry field (shown from its 20th update on, in the overlay's lower right corner),
+# tapped through the shell's touches: the tap selects it and it opens the shell's on-screen
+# keyboard, the script types into the keyboard (its composed characters arrive in one frame, one
+# value change) and presses its Done, and the field submits the keyboard's text. A second tap
+# opens the keyboard on that text; what is typed past the field's limit of 24 is cut, and Cancel
+# gives back the text editing began with (the value set to the keyboard's text, unchanged).
+{
+    echo "frame 30 touch 1 began 590 349"
+    echo "frame 31 touch 1 ended 590 349"
+    echo "frame 36 type \"Brelloq 42\""
+    echo "frame 40 key done"
+    echo "frame 50 touch 2 began 590 349"
+    echo "frame 51 touch 2 ended 590 349"
+    echo "frame 56 type \" and a long tail past the limit\""
+    echo "frame 60 key cancel"
+} >"$work/entry.events"
+out="$work/entry.out"
+run_driver "$out" --bundle "$work/loose" --frames 70 --events "$work/entry.events" -batchmode
+[ $? -eq 0 ] || { fail "entry: exit status not 0"; cat "$out"; }
+expect_clean "$out"
+expect_in_order "$out" \
+    "Scribe: entry field Entry shown at update 20, on-screen keyboard supported, limit 24" \
+    "Scribe: submitted \"Brelloq 42\" (1 value changes heard)" \
+    "Scribe: submitted \"Brelloq 42\" (2 value changes heard)"
+[ "$(grep -c '^Scribe: submitted ' "$out")" -eq 2 ] || fail "entry: not exactly one submission for each of the two edits"
+
 # Bad touches: a NaN and a line of another verb are refused when the script is read (the run goes
 # on), a touch far off the screen is dropped, a pinch from two fingers on one point and two hundred
 # fingers at once (more than the touch pool and the kit's table hold) leave the camera where it is.
@@ -891,14 +921,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 103"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 106"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 103"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 106"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"

@@ -47,7 +47,8 @@ bool IsDue(const ScriptEvent& event, long frame, double seconds)
 bool HeadlessTouches::Load(const std::string& path, std::vector<std::string>& errors)
 {
     TouchSources::RegisterScriptVerbs();
-    RegisterKeyScriptVerb();
+    // "type", "paste" and "key": the on-screen keyboard's typing and keys, and the back key.
+    RegisterSystemKeyboardScriptVerbs();
     // The application going to the background and coming back, as the shell reports them.
     RegisterEventScriptVerb("pause", 0, 0, [](const std::vector<std::string>&) { SetPlayerState(2); });
     RegisterEventScriptVerb("resume", 0, 0, [](const std::vector<std::string>&) { SetPlayerState(0); });

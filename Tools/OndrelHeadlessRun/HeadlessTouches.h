@@ -1,6 +1,7 @@
 // Scripted touches for the headless driver. The script is the shell's event script, read by the
 // shell's reader with only the touch and key verbs registered ("frame N touch ID PHASE X Y", "frame
-// N drag ID X0 Y0 X1 Y1 FRAMES", "frame N key escape", "frame N pause" and "frame N resume" (the application leaving for the
+// N drag ID X0 Y0 X1 Y1 FRAMES", "frame N key escape", the on-screen keyboard's "frame N type TEXT",
+// "paste TEXT" and "key return|done|cancel|backspace", "frame N pause" and "frame N resume" (the application leaving for the
 // background and coming back), or "t SECONDS ..." on the virtual display's
 // clock), and the shell's touch sources deliver each change: they hit-test it in a key window covering the screen, whose
 // one view hands its touches (and hardware key presses, held for one frame) to the engine's

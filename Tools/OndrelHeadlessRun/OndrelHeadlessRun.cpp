@@ -65,6 +65,7 @@
 #include <vector>
 
 #include "Classes/Ondrel/WWWConnection.h"
+#include "Classes/UI/Keyboard.h"
 #include "Game/Save/CloudSaveBridge.h"
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioClip.h"
@@ -1148,8 +1149,10 @@ int main(int argc, char** argv)
     shell.StopGyroUpdates = &HeadlessNothing;
     shell.UpdateMotionSensors = &HeadlessNothing;
     shell.UpdateGameControllers = &HeadlessNothing;
-    // Web requests (and the online services) connect through the shell's own connections.
+    // Web requests (and the online services) connect through the shell's own connections, and
+    // the on-screen keyboard is the shell's (typed into by the event script).
     InstallWWWConnectionShellEntries(shell);
+    InstallKeyboardShellEntries(shell);
     SetShellInterface(shell);
     if (options.frameDumpEvery > 0)
         SetEAGLFrameDump(static_cast<int>(options.frameDumpEvery), options.frameDumpFolder);

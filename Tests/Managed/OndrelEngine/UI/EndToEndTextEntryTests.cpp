@@ -1,13 +1,16 @@
-// A text entry field on a stand-in overlay canvas of a touch platform, tapped by a finger on the
-// shell's touch path (TouchScreenStage), the input manager, the touch-only module and the canvas
-// graphic raycaster: the tap selects it, the keyboard opens at the next frame's late update
-// through the shell's keyboard callbacks (a recording keyboard), and its text and its done reach
-// the field and its submit event.
+// A text entry field on a stand-in overlay canvas of a touch platform, over the shell's own
+// on-screen keyboard (the keyboard delegate behind ShellInterface, typed into through the UIKit
+// stand-in's system keyboard as the event script types): a tap on the shell's touch path
+// (TouchScreenStage, the input manager, the touch-only module and the canvas graphic raycaster)
+// selects the field, the keyboard opens at the next frame's late update and is shown at the
+// frame's delivery of deferred requests, and its text, return, done and cancel reach the field.
 #include <gtest/gtest.h>
 
+#include "Classes/UI/Keyboard.h"
 #include "Managed/OndrelEngine/UI/Controls/TextEntry/TextEntryField.h"
 #include "Managed/OndrelEngine/UI/Events/TouchOnlyInputModule.h"
 #include "Managed/OndrelEngine/UI/Graphics/CanvasGraphicRaycaster.h"
+#include "Platform/UIKit/SystemKeyboard.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEngineEntryPoints.h"
 #include "Runtime/Input/InputManager.h"
 #include "Tests/Managed/OndrelEngine/UI/UiStandIns.h"
@@ -18,19 +21,13 @@
 namespace EndToEndTextEntryTesting
 {
 using namespace UiStandIns;
+using OndrelEngine::UI::CharacterRule;
 using OndrelEngine::UI::TextEntryField;
 using OndrelEngine::UI::TextGraphic;
+using OndrelEngine::UI::TextInputKind;
+using OndrelEngine::UI::TextLineMode;
 
 constexpr float kFrame = 0.05f;
-
-struct Keyboard
-{
-    std::vector<std::string> opened;
-    std::string text;
-    bool active = false;
-    bool done = false;
-};
-Keyboard g_Keyboard;
 
 class EndToEndTextEntry : public StandInTest, protected TestSupport::TouchScreenStage
 {
@@ -44,27 +41,13 @@ protected:
     FakeTextGenerator::Natives generator;
     GameManager* m_PreviousInput = nullptr;
     InputManager* m_Input = nullptr;
+    mr::Ref<TextEntryField> field;
+    std::vector<std::string> changes;
+    std::vector<std::string> submits;
 
     void SetUp() override
     {
-        g_Keyboard = Keyboard{};
-        Install([](ShellInterface& shell) {
-            shell.KeyboardSetParams = [](int type, int autocorrection, int multiline, int secure, int alert, const char* text, const char*) {
-                g_Keyboard.opened.push_back(std::to_string(type) + " " + std::to_string(autocorrection) + std::to_string(multiline) +
-                                            std::to_string(secure) + std::to_string(alert) + " '" + text + "'");
-                g_Keyboard.text = text;
-                g_Keyboard.active = true;
-            };
-            shell.KeyboardShow = [] {};
-            shell.KeyboardHide = [] { g_Keyboard.active = false; };
-            shell.KeyboardSetText = [](const char* text) { g_Keyboard.text = text; };
-            shell.KeyboardGetText = [] { return g_Keyboard.text.c_str(); };
-            shell.KeyboardIsActive = [] { return g_Keyboard.active; };
-            shell.KeyboardGetStatus = [] { return g_Keyboard.done; };
-            shell.KeyboardWasCanceled = [] { return false; };
-            shell.KeyboardSetInputHidden = [](bool) {};
-            shell.KeyboardCanGetSelection = [] { return false; };
-        });
+        Install([](ShellInterface& shell) { InstallKeyboardShellEntries(shell); });
         m_PreviousInput = GetGameManager(kInputManagerIndex);
         m_Input = static_cast<InputManager*>(Object::Produce(&ClassType::InputManager, &ClassType::InputManager, 0, kMemManager, kCreateObjectDefault));
         m_Input->Reset();
@@ -76,59 +59,179 @@ protected:
     }
     void TearDown() override
     {
+        field = nullptr;
         StandInTest::TearDown();
         OndrelEngine::UI::InteractiveControl::GetActiveControls()->Clear();
+        ResetKeyboardDelegate();
+        ResetSystemKeyboard();
         Restore();
         ResetPlayerEngineEntryPointsState();
         SetGameManager(kInputManagerIndex, m_PreviousInput);
         DeleteObjectInternal(m_Input);
     }
+    // One display-link tick as the shell runs it: touches, the player loop, then the deferred
+    // requests (a keyboard opened in the frame is shown here).
     void Frame()
     {
         UpdateTouchesForFrame();
         harness.Step(kFrame);
+        GetPlayerEngineEntryPoints().DeliverDeferredUIRequests();
         g_UnscaledTime += kFrame;
     }
+    // A hub with the touch module and a 256 x 64 field on an overlay canvas at pixels (100, 250),
+    // its text in an 18-point font; `setUp` adjusts the field before it is enabled.
+    template <typename SetUpField>
+    void Scene(SetUpField&& setUp)
+    {
+        GameObject& hubObject = Make("EventHub");
+        Add<UiEventSystem>(hubObject);
+        Add<OndrelEngine::UI::TouchOnlyInputModule>(hubObject);
+        GameObject& root = RectNode("Canvas", nullptr, 640, 960);
+        mr::Ref<OndrelEngine::Canvas> canvas = CanvasOn(root);
+        Add<OndrelEngine::UI::CanvasGraphicRaycaster>(root)->cachedCanvas = canvas;
+        GameObject& node = RectNode("Name", &root, 256, 64);
+        g_ScreenRects[RectOf(node).ObjectStart()] = Rect(100, 250, 256, 64);
+        GraphicCanvasTable::RegisterGraphic(canvas, GraphicOn<UIFixture::TestGraphic>(node, 1));
+        mr::Ref<TextGraphic> text = GraphicOn<TextGraphic>(RectNode("Text", &node, 256, 64), 2);
+        text->fontSettings->font = generator.LiveFont(harness);
+        text->set_FontSize(18);
+        field = Add<TextEntryField>(node, false);
+        field->set_textTarget(text);
+        field->onValueChanged->AddListener(
+            mr::New<System::Action<mr::String>>(mr::FromLambda([this](mr::String value) { changes.push_back(value.ToUtf8()); })));
+        field->onSubmit->AddListener(
+            mr::New<System::Action<mr::String>>(mr::FromLambda([this](mr::String value) { submits.push_back(value.ToUtf8()); })));
+        setUp(*field);
+        NativeOf(field)->SetEnabled(true);
+        Frame();
+        Frame(); // the module is taken; it processes from the next frame
+    }
+    // A tap inside the field: the press selects it, the keyboard opens in that frame's late update.
+    void Tap()
+    {
+        NSRef<UITouch> finger = Began({110, 335}); // pixel (220, 290): inside
+        Frame();
+        Change(finger.Get(), UITouchPhaseEnded, {110, 335});
+        Frame();
+    }
+    static KeyboardDelegate& Keyboard() { return *KeyboardDelegate::Existing(); }
+    static std::string KeyboardText() { return KeyboardGetText(); }
+    std::string Value() { return field->textValue.ToUtf8(); }
 };
 
-TEST_F(EndToEndTextEntry, ATapOpensTheKeyboardAndItsTextIsSubmitted)
+TEST_F(EndToEndTextEntry, ATapOpensTheKeyboardAndItsTextIsSubmittedOnDone)
 {
-    GameObject& hubObject = Make("EventHub");
-    Add<UiEventSystem>(hubObject);
-    Add<OndrelEngine::UI::TouchOnlyInputModule>(hubObject);
-    GameObject& root = RectNode("Canvas", nullptr, 640, 960);
-    mr::Ref<OndrelEngine::Canvas> canvas = CanvasOn(root);
-    Add<OndrelEngine::UI::CanvasGraphicRaycaster>(root)->cachedCanvas = canvas;
-    GameObject& node = RectNode("Name", &root, 256, 64);
-    g_ScreenRects[RectOf(node).ObjectStart()] = Rect(100, 250, 256, 64);
-    GraphicCanvasTable::RegisterGraphic(canvas, GraphicOn<UIFixture::TestGraphic>(node, 1));
-    mr::Ref<TextGraphic> text = GraphicOn<TextGraphic>(RectNode("Text", &node, 256, 64), 2);
-    text->fontSettings->font = generator.LiveFont(harness);
-    text->set_FontSize(18);
-    mr::Ref<TextEntryField> field = Add<TextEntryField>(node, false);
-    field->set_textTarget(text);
-    std::vector<std::string> submitted;
-    field->onSubmit->AddListener(
-        mr::New<System::Action<mr::String>>(mr::FromLambda([&submitted](mr::String value) { submitted.push_back(value.ToUtf8()); })));
+    Scene([](TextEntryField&) {});
+    EXPECT_EQ(KeyboardDelegate::Existing(), nullptr);
+    Tap();
+    ASSERT_TRUE(field->editing);
+    ASSERT_NE(KeyboardDelegate::Existing(), nullptr);
+    EXPECT_TRUE(KeyboardIsActive());
+    EXPECT_TRUE(IsSystemKeyboardShown()); // shown after the frame, so it takes typing
+    EXPECT_EQ(Keyboard().InputView(), Keyboard().TextField()) << "one line";
+    EXPECT_EQ(Keyboard().TextField()->autocorrectionType, 1) << "no autocorrection";
+    EXPECT_FALSE(Keyboard().TextField()->secureTextEntry);
+
+    ASSERT_TRUE(SystemKeyboardType("Brelloq 42", false));
+    Frame();
+    EXPECT_EQ(Value(), "Brelloq 42");
+    ASSERT_TRUE(SystemKeyboardKey("done"));
+    Frame();
+    EXPECT_FALSE(field->editing);
+    EXPECT_EQ(submits, (std::vector<std::string>{"Brelloq 42"}));
+    EXPECT_FALSE(KeyboardIsActive());
+    EXPECT_FALSE(IsSystemKeyboardShown());
+    EXPECT_EQ(harness.Log().Entries().size(), 0u);
+}
+
+TEST_F(EndToEndTextEntry, AMaskedFieldOpensASecureKeyboardAndItsTextComesBackFilteredAndCut)
+{
+    Scene([](TextEntryField& f) {
+        f.inputType = TextInputKind::MaskedInput;
+        f.validation = CharacterRule::WholeNumberChars;
+        f.characterLimit = 5;
+        f.keyboardType = 4;
+        f.textValue = mr::String::FromUtf8("12");
+    });
+    Tap();
+    ASSERT_TRUE(field->editing);
+    const UITextField* input = Keyboard().TextField();
+    EXPECT_TRUE(input->secureTextEntry);
+    EXPECT_EQ(input->autocorrectionType, 1) << "no autocorrection";
+    EXPECT_EQ(input->keyboardType, 4);
+    EXPECT_EQ(KeyboardText(), "12");
+
+    ASSERT_TRUE(SystemKeyboardType("a345678", false));
+    Frame();
+    EXPECT_EQ(Value(), "12345");
+    EXPECT_EQ(KeyboardText(), "12345"); // the cut text is written back into the keyboard
+    EXPECT_EQ(std::make_pair(field->anchorIndex, field->focusIndex), std::make_pair(5, 5)); // the keyboard's caret
+
+    // The keyboard's selection moves the field's ends.
+    Keyboard().InputView()->SetSelectedRange(NSRange{1, 2});
+    Frame();
+    EXPECT_EQ(std::make_pair(field->anchorIndex, field->focusIndex), std::make_pair(1, 3));
+
+    // A locked field pushes its value back into the keyboard.
+    field->locked = true;
+    ASSERT_TRUE(SystemKeyboardType("9", false));
+    Frame();
+    EXPECT_EQ(Value(), "12345");
+    EXPECT_EQ(KeyboardText(), "12345");
+    field->locked = false;
+    ASSERT_TRUE(SystemKeyboardKey("done"));
+    Frame();
+    EXPECT_EQ(submits, (std::vector<std::string>{"12345"}));
+    EXPECT_EQ(harness.Log().Entries().size(), 0u);
+}
+
+TEST_F(EndToEndTextEntry, ReturnOnAFieldWhoseReturnEndsDropsTheLineFeed)
+{
+    Scene([](TextEntryField& f) { f.lineMode = TextLineMode::ManyLinesReturnEnds; });
+    Tap();
+    ASSERT_TRUE(field->editing);
+    EXPECT_EQ(Keyboard().InputView(), Keyboard().TextView()) << "many lines";
+    ASSERT_TRUE(SystemKeyboardType("Brelloq", false));
+    ASSERT_TRUE(SystemKeyboardKey("return")); // the text view inserts a line feed
+    Frame();
+    EXPECT_FALSE(field->editing);
+    EXPECT_EQ(Value(), "Brelloq");
+    EXPECT_EQ(submits, (std::vector<std::string>{"Brelloq"}));
+    EXPECT_FALSE(KeyboardIsActive());
+
+    // A field that breaks lines keeps the line feed and goes on editing.
+    NativeOf(field)->SetEnabled(false);
+    field->lineMode = TextLineMode::ManyLinesReturnBreaks;
     NativeOf(field)->SetEnabled(true);
+    field->BeginEditing();
     Frame();
-    Frame(); // the module is taken; it processes from the next frame
+    ASSERT_TRUE(field->editing);
+    ASSERT_TRUE(SystemKeyboardKey("return"));
+    ASSERT_TRUE(SystemKeyboardType("42", false));
+    Frame();
+    EXPECT_TRUE(field->editing);
+    EXPECT_EQ(Value(), "Brelloq\n42");
+}
 
-    NSRef<UITouch> finger = Began({110, 335}); // pixel (220, 290): inside
+TEST_F(EndToEndTextEntry, CancelRestoresTheValueFromTheStartOfEditingAndSubmitsIt)
+{
+    Scene([](TextEntryField& f) { f.textValue = mr::String::FromUtf8("kept"); });
+    Tap();
+    ASSERT_TRUE(field->editing);
+    ASSERT_TRUE(SystemKeyboardType(" and more", false));
     Frame();
-    Change(finger.Get(), UITouchPhaseEnded, {110, 335});
-    Frame(); // the press selected the field; the keyboard opened in the frame's late update
-    ASSERT_EQ(g_Keyboard.opened, (std::vector<std::string>{"0 0000 ''"}));
-    EXPECT_TRUE(field->get_editing());
-
-    g_Keyboard.text = "Brelloq 42";
+    EXPECT_EQ(Value(), "kept and more");
+    changes.clear();
+    ASSERT_TRUE(SystemKeyboardKey("cancel"));
     Frame();
-    EXPECT_EQ(field->get_textValue().ToUtf8(), "Brelloq 42");
-    g_Keyboard.done = true;
-    Frame();
-    EXPECT_FALSE(field->get_editing());
-    EXPECT_EQ(submitted, (std::vector<std::string>{"Brelloq 42"}));
-    EXPECT_FALSE(g_Keyboard.active);
+    EXPECT_FALSE(field->editing);
+    EXPECT_EQ(Value(), "kept");
+    // The keyboard reports its initial text after a cancel: the value is set to it once, and the
+    // restore finds it equal.
+    EXPECT_LE(changes.size(), 2u);
+    EXPECT_EQ(changes.back(), "kept");
+    EXPECT_EQ(submits, (std::vector<std::string>{"kept"}));
+    EXPECT_FALSE(KeyboardIsActive());
     EXPECT_EQ(harness.Log().Entries().size(), 0u);
 }
 } // namespace EndToEndTextEntryTesting

@@ -305,6 +305,41 @@ TEST_F(TextEntry, SetValueCleansCutsAndFiltersThenReports)
     EXPECT_EQ(TakeChanges(), (std::vector<std::string>{""}));
 }
 
+// A value assigned under a rule is what the rule makes of it character by character at the end of
+// the text built so far (the setter's own loops stand in for the rule where they can).
+TEST_F(TextEntry, SetValueUnderARuleIsTheRuleAppliedCharacterByCharacter)
+{
+    Make();
+    std::u16string input = u"ab.c@d..e!f\u00e9g#h.i@j -5..12'O'b  jo Ann' x@@y.z..";
+    for (char16_t c = 1; c < 128; ++c)
+        input += c;
+    input += u"\u00c9\u00e9\u01c5\u02b0\u05d0\u2028\uff21";
+    input += {char16_t(0xD83D), char16_t(0xDE00), char16_t(0xDC00)}; // a pair and a lone half
+    input += input; // a second round: the flags set in the first hold
+    for (CharacterRule rule : {CharacterRule::WholeNumberChars, CharacterRule::FractionalNumberChars, CharacterRule::LetterDigitChars,
+             CharacterRule::PersonNameChars, CharacterRule::MailAddressChars})
+        for (int32_t limit : {0, 40})
+        {
+            field->validation = rule;
+            field->characterLimit = limit;
+            field->textValue = u"previous"_ms;
+            field->SetValue(mr::String::FromUtf16(input.data(), input.size()));
+            std::u16string cleaned;
+            for (char16_t c : input)
+                if (c != 0 && c != u'\n' && c != u'\t')
+                    cleaned += c;
+            const int32_t ends = int32_t(cleaned.size());
+            if (limit > 0)
+                cleaned.resize(size_t(limit));
+            std::u16string expected;
+            for (char16_t c : cleaned)
+                if (const char16_t r = TextEntryField::ApplyRule(rule, expected, int32_t(expected.size()), c, ends, ends,
+                        expected.find(u'.') != expected.npos, expected.find(u'@') != expected.npos, expected.find(u'\'') != expected.npos))
+                    expected += r;
+            EXPECT_TRUE(field->textValue.View() == expected) << int(rule) << " limit " << limit << ": " << Value();
+        }
+}
+
 TEST_F(TextEntry, TextTargetSwapMovesTheCallbacksAndTheWrapMode)
 {
     Make(100, 20, TextLineMode::OneLine, false);
@@ -381,9 +416,9 @@ TEST_F(TextEntry, CharacterRulesTable)
     }
     // The mail punctuation is exactly the specials of an address's local part.
     std::u16string punctuation;
-    for (char16_t c = 0; c < 128; ++c)
-        if (TextEntryField::IsMailPunctuation(c))
-            punctuation += c;
+    for (uint32_t c = 0; c <= 0xFFFF; ++c)
+        if (TextEntryField::IsMailPunctuation(char16_t(c)))
+            punctuation += char16_t(c);
     EXPECT_EQ(punctuation, u"!#$%&'*+-/=?^_`{|}~");
 
     // A disabled field accepts every character unchanged.
@@ -474,10 +509,12 @@ TEST_F(TextEntry, SingleLineWindowScrollsOnlyAsFarAsTheCaretNeeds)
     Pump();
     EXPECT_EQ(std::make_pair(field->firstVisible, field->visibleEnd), std::make_pair(0, 10));
     EXPECT_EQ(text->get_Text().ToUtf8(), "abcdefghij");
+    const mr::String window = text->get_Text();
     for (int i = 0; i < 5; ++i)
         Key(275); // Right inside the window
     Pump();
     EXPECT_EQ(std::make_pair(field->firstVisible, field->visibleEnd), std::make_pair(0, 10));
+    EXPECT_EQ(text->get_Text().ObjectStart(), window.ObjectStart()) << "the same window is handed again, not copied";
     Key(279);
     Key(8);
     Key(8);
@@ -597,6 +634,49 @@ TEST_F(TextEntry, DragOutsideTheLeftEdgeExtendsEveryTwentiethOfASecond)
     g_RealTime += 1.0f;
     Frame(3);
     EXPECT_EQ(field->focusIndex, stopped);
+    EXPECT_EQ(field->dragRoutine.ObjectStart(), nullptr);
+}
+
+TEST_F(TextEntry, DragAboveAManyLinesFieldExtendsALineEveryTenthOfASecond)
+{
+    Make(100, 40, TextLineMode::ManyLinesReturnBreaks); // two lines of 20 fit
+    field->SetValue(u"l0\nl1\nl2\nl3\nl4\nl5"_ms);
+    Edit();
+    Key(279);
+    Pump(); // lines 4 and 5 shown
+    ASSERT_EQ(field->firstVisible, 12);
+    LayOutShown();
+    mr::Ref<PointerEventRecord> drag = Pointer(PointerButton::Left, Vector2(10, 80)); // above the text
+    field->OnDragStarted(drag);
+    field->OnDragged(drag); // the focus goes to the window's first character, and the first step runs: line 3
+    std::vector<int32_t> focus{field->focusIndex};
+    for (int i = 0; i < 8; ++i)
+    {
+        g_RealTime += 0.04f; // a step every 0.1 s: frames 3 and 6 (a single-line field's 0.05 s would step every other frame)
+        Frame();
+        focus.push_back(field->focusIndex);
+    }
+    // Each step goes one line up to the character under the caret's x, the first line's start last.
+    EXPECT_EQ(focus, (std::vector<int32_t>{9, 9, 9, 6, 6, 6, 3, 3, 3}));
+    EXPECT_EQ(field->anchorIndex, 17); // the selection grows from where it was
+    EXPECT_EQ(field->firstVisible, 3); // the window follows the focus up
+
+    // Below the text it steps down, and at the last line it goes to the end.
+    field->set_caretIndex(3);
+    field->RefreshDisplay();
+    LayOutShown();
+    drag->position = Vector2(10, -30);
+    field->OnDragged(drag);
+    for (int i = 0; i < 12; ++i)
+    {
+        g_RealTime += 0.04f;
+        Frame();
+    }
+    EXPECT_EQ(field->focusIndex, 17);
+    EXPECT_EQ(field->anchorIndex, 3);
+    field->OnDragEnded(drag);
+    g_RealTime += 1.0f;
+    Frame(3);
     EXPECT_EQ(field->dragRoutine.ObjectStart(), nullptr);
 }
 
@@ -1050,6 +1130,68 @@ TEST_F(TextEntry, PressWhileEditingKeepsTheHighlightedLookUntilEditingEnds)
 }
 
 // ---- Bad input
+
+TEST_F(TextEntry, MegabyteValuesPastesAndKeyboardTextsStayDefined)
+{
+    const int32_t kMegabyte = 1 << 20;
+    Make();
+    // A counting listener: the fixture's keeps a copy of every value.
+    int32_t heard = 0;
+    field->onValueChanged->RemoveAllListeners();
+    field->onValueChanged->AddListener(mr::New<System::Action<mr::String>>(mr::FromLambda([&heard](mr::String) { ++heard; })));
+
+    // Assigned: kept whole without a rule, filtered in one pass with one (a dot after a dot refused).
+    std::u16string mail(size_t(kMegabyte), u'a');
+    for (size_t i = 0; i < mail.size(); i += 4)
+        mail[i] = u'.';
+    field->SetValue(mr::String::New(u'x', kMegabyte));
+    EXPECT_EQ(field->textValue.get_Length(), kMegabyte);
+    field->validation = CharacterRule::MailAddressChars;
+    field->characterLimit = 0;
+    field->SetValue(mr::String::FromUtf16(mail.data(), mail.size()));
+    EXPECT_EQ(field->textValue.get_Length(), kMegabyte);
+    EXPECT_EQ(Ends(), std::make_pair(kMegabyte, kMegabyte));
+    field->characterLimit = 7;
+    field->SetValue(mr::String::FromUtf16(mail.data() + 1, mail.size() - 1));
+    EXPECT_EQ(Value(), "aaa.aaa");
+    EXPECT_EQ(heard, 3);
+
+    // Pasted in place: characters go in one at a time up to 16,382, the rest is dropped.
+    field->validation = CharacterRule::AnyCharacter;
+    field->characterLimit = 0;
+    field->SetValue(mr::String::Empty());
+    Edit();
+    heard = 0;
+    const std::string paste(size_t(kMegabyte), 'p');
+    SetSystemCopyBuffer(paste.c_str());
+    Key(118, 'v', kCtrl);
+    Pump();
+    EXPECT_EQ(field->textValue.get_Length(), 16382);
+    EXPECT_EQ(Ends(), std::make_pair(16382, 16382));
+    EXPECT_EQ(heard, 16382); // one change per pasted character
+    EXPECT_TRUE(field->editing);
+    NativeOf(field)->SetEnabled(false);
+
+    // From the keyboard: taken in one frame, cut to the limit and written back.
+    g_Platform = 8;
+    Make();
+    field->characterLimit = 100;
+    field->BeginEditing();
+    Frame();
+    ASSERT_TRUE(field->editing);
+    changes.clear();
+    keyboard.text = std::string(size_t(kMegabyte), 'k');
+    Frame();
+    EXPECT_TRUE(Value() == std::string(100, 'k'));
+    EXPECT_TRUE(keyboard.text == std::string(100, 'k')); // the cut text is written back
+    EXPECT_EQ(changes.size(), 1u);
+    field->characterLimit = 0;
+    keyboard.text = std::string(size_t(kMegabyte), 'm');
+    Frame();
+    EXPECT_EQ(field->textValue.get_Length(), kMegabyte);
+    EXPECT_EQ(Ends(), std::make_pair(kMegabyte, kMegabyte));
+    EXPECT_EQ(harness.Log().Entries().size(), 0u);
+}
 
 TEST_F(TextEntry, OutOfRangeEndsCompositionAndFailedLayoutsStayDefined)
 {

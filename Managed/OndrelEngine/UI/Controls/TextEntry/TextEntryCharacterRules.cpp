@@ -8,11 +8,6 @@ namespace OndrelEngine::UI
 {
 namespace
 {
-bool IsAsciiLetterOrDigit(char16_t ch)
-{
-    return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9');
-}
-
 // The neighbour test of a name's space and apostrophe: never after or before another of them.
 bool NameSeparatorFits(std::u16string_view text, int32_t pos)
 {
@@ -24,13 +19,6 @@ bool NameSeparatorFits(std::u16string_view text, int32_t pos)
     return true;
 }
 } // namespace
-
-bool TextEntryField::IsMailPunctuation(char16_t ch)
-{
-    // The specials a mail address's local part may hold unquoted.
-    static constexpr std::u16string_view kSpecials = u"!#$%&'*+-/=?^_`{|}~";
-    return kSpecials.find(ch) != std::u16string_view::npos;
-}
 
 char16_t TextEntryField::FilterCharacter(mr::String text, int32_t pos, char16_t ch)
 {

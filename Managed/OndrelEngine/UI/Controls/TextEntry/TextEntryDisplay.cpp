@@ -115,7 +115,16 @@ void TextEntryField::RefreshDisplay()
         const int32_t from = std::clamp(firstVisible, 0, length);
         const int32_t to = std::clamp(visibleEnd, from, length);
         if (from > 0 || to < length)
-            shown = shown.Substring(from, to - from);
+        {
+            if (shownSource.ObjectStart() != shown.ObjectStart() || shownWindow.ObjectStart() == nullptr || shownFrom != from || shownTo != to)
+            {
+                shownWindow = shown.Substring(from, to - from);
+                shownSource = shown;
+                shownFrom = from;
+                shownTo = to;
+            }
+            shown = shownWindow;
+        }
         RestartCaretBlink();
     }
     textTarget->set_Text(shown);

@@ -336,34 +336,44 @@ void TextEntryField::SetValue(mr::String value)
         return;
     const std::u16string_view input = value.View(); // absent reads as empty
     const bool oneLine = lineMode == TextLineMode::OneLine;
-    // Rebuilt in one pass each, linear in the value's length (main thread only).
-    static std::u16string s_Cleaned;
-    static std::u16string s_Built;
-    s_Cleaned.clear();
-    s_Cleaned.reserve(input.size());
     // The null character, and on one line the line feeds and tabs, never enter a value.
+    const auto removed = [oneLine](char16_t c) { return c == 0 || (oneLine && (c == u'\n' || c == u'\t')); };
+    int32_t length = 0;
     for (char16_t c : input)
-        if (c != 0 && !(oneLine && (c == u'\n' || c == u'\t')))
-            s_Cleaned.push_back(c);
-    const int32_t length = int32_t(s_Cleaned.size());
+        length += removed(c) ? 0 : 1;
     const int32_t count = characterLimit > 0 ? std::min(characterLimit, length) : length;
+    // The value is rebuilt in one pass into a scratch buffer, linear in its length (main thread only).
+    static TextEntryScratch s_Scratch;
+    const auto cleanedPrefix = [&]() -> std::u16string_view {
+        if (length == int32_t(input.size()))
+            return input.substr(0, size_t(count));
+        char16_t* out = s_Scratch.Reserve(size_t(count));
+        size_t n = 0;
+        for (size_t i = 0; n < size_t(count); ++i)
+            if (!removed(input[i]))
+                out[n++] = input[i];
+        return std::u16string_view(out, n);
+    };
 
-    if (onValidateInput.ObjectStart() == nullptr && validation == CharacterRule::AnyCharacter)
+    const bool filtered = onValidateInput.ObjectStart() != nullptr || validation != CharacterRule::AnyCharacter;
+    if (filtered)
+        anchorIndex = focusIndex = length;
+    if (!filtered || (onValidateInput.ObjectStart() == nullptr && !get_enabled()))
     {
-        textValue = mr::String::FromUtf16(s_Cleaned.data(), size_t(count));
+        const std::u16string_view kept = cleanedPrefix();
+        textValue = mr::String::FromUtf16(kept.data(), kept.size());
     }
     else if (onValidateInput.ObjectStart() != nullptr)
     {
-        anchorIndex = focusIndex = length;
         // The game's validator reads the text so far as a string: a copy per character.
-        const std::u16string source = s_Cleaned;
+        const std::u16string source(cleanedPrefix());
         if (valueBuilder.ObjectStart() == nullptr)
             valueBuilder = mr::New<System::Text::StringBuilder>();
         mr::Ref<System::Text::StringBuilder> built = valueBuilder;
         built->Clear();
-        for (int32_t i = 0; i < count; ++i)
+        for (char16_t c : source)
         {
-            const char16_t r = ApplyFilter(built->ToString(), built->get_Length(), source[size_t(i)]);
+            const char16_t r = ApplyFilter(built->ToString(), built->get_Length(), c);
             if (r != 0)
                 built->Append(r);
         }
@@ -372,37 +382,52 @@ void TextEntryField::SetValue(mr::String value)
     }
     else
     {
-        anchorIndex = focusIndex = length;
-        if (get_enabled())
+        // The rule sees the ends just stored (with the composition), as the value is rebuilt
+        // from empty; the "contains" tests are kept as flags.
+        const int32_t compositionLength = PendingComposition().get_Length();
+        const int32_t ends = int32_t(std::min<int64_t>(int64_t(length) + compositionLength, INT32_MAX));
+        char16_t* out = s_Scratch.Reserve(size_t(count));
+        size_t n = 0;
+        int32_t taken = 0;
+        if (validation == CharacterRule::MailAddressChars)
         {
-            // The rule sees the ends just stored (with the composition), as the value is rebuilt
-            // from empty; the "contains" tests are kept as flags.
-            const int32_t compositionLength = PendingComposition().get_Length();
-            const int32_t ends = int32_t(std::min<int64_t>(int64_t(length) + compositionLength, INT32_MAX));
-            bool dot = false, at = false, apostrophe = false;
-            s_Built.clear();
-            s_Built.reserve(size_t(count));
-            const char16_t* cleaned = s_Cleaned.data();
-            for (int32_t i = 0; i < count; ++i)
+            // The mail rule at the end of the text: a dot after a dot is the only neighbour test.
+            bool at = false;
+            for (size_t i = 0; taken < count; ++i)
             {
-                const char16_t c = cleaned[i];
-                // Letters and digits pass every rule but the numbers' and the names' unchanged.
-                const bool plain = (validation == CharacterRule::MailAddressChars || validation == CharacterRule::LetterDigitChars) &&
-                    ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'));
-                const char16_t r = plain ? c : ApplyRule(validation, s_Built, int32_t(s_Built.size()), c, ends, ends, dot, at, apostrophe);
+                const char16_t c = input[i];
+                if (removed(c))
+                    continue;
+                ++taken;
+                const bool accept = IsAsciiLetterOrDigit(c) || (c == u'@' && !at) || IsMailPunctuation(c) ||
+                    (c == u'.' && (n == 0 || out[n - 1] != u'.'));
+                if (!accept)
+                    continue;
+                out[n++] = c;
+                at = at || c == u'@';
+            }
+        }
+        else
+        {
+            bool dot = false, at = false, apostrophe = false;
+            for (size_t i = 0; taken < count; ++i)
+            {
+                const char16_t c = input[i];
+                if (removed(c))
+                    continue;
+                ++taken;
+                const char16_t r = validation == CharacterRule::LetterDigitChars && IsAsciiLetterOrDigit(c)
+                    ? c
+                    : ApplyRule(validation, std::u16string_view(out, n), int32_t(n), c, ends, ends, dot, at, apostrophe);
                 if (r == 0)
                     continue;
-                s_Built.push_back(r);
+                out[n++] = r;
                 dot = dot || r == u'.';
                 at = at || r == u'@';
                 apostrophe = apostrophe || r == u'\'';
             }
-            textValue = mr::String::FromUtf16(s_Built.data(), s_Built.size());
         }
-        else
-        {
-            textValue = mr::String::FromUtf16(s_Cleaned.data(), size_t(count));
-        }
+        textValue = mr::String::FromUtf16(out, n);
     }
     if (keyboard.ObjectStart() != nullptr)
         keyboard->set_text(textValue);
@@ -606,6 +631,10 @@ MR_DESCRIBE(OndrelEngine::UI::TextEntryField, c)
     MR_FIELD(c, pendingEvent, mr::Private);
     MR_FIELD(c, caretBuilder, mr::Private);
     MR_FIELD(c, valueBuilder, mr::Private);
+    MR_FIELD(c, shownSource, mr::Private);
+    MR_FIELD(c, shownWindow, mr::Private);
+    MR_FIELD(c, shownFrom, mr::Private);
+    MR_FIELD(c, shownTo, mr::Private);
     MR_FIELD(c, caretRebuildCallback, mr::Private);
     MR_FIELD(c, refreshCallback, mr::Private);
     MR_FIELD(c, materialCallback, mr::Private);

@@ -8,6 +8,10 @@
 // TextEntryKeys.cpp, editing and the keyboard in TextEntryEditing.cpp. Main thread.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "Managed/OndrelEngine/CoreModule/Events/OndrelEvent.h"
@@ -92,6 +96,26 @@ class TextEntryValidator : public mr::Delegate<char16_t(mr::String, int32_t, cha
 };
 
 class TextEntryField;
+
+// A buffer of UTF-16 units that the value setter rebuilds a value into: grown as needed, never
+// shrunk, its contents undefined after Reserve. Main thread (one static instance).
+class TextEntryScratch
+{
+public:
+    char16_t* Reserve(size_t units)
+    {
+        if (units > m_Capacity || m_Units == nullptr)
+        {
+            m_Capacity = std::max(units, m_Capacity * 2);
+            m_Units.reset(new char16_t[m_Capacity > 0 ? m_Capacity : 1]);
+        }
+        return m_Units.get();
+    }
+
+private:
+    std::unique_ptr<char16_t[]> m_Units;
+    size_t m_Capacity = 0;
+};
 
 // The caret blink: on for the first half of every 1 / frequency seconds of unscaled time.
 class TextEntryBlink : public mr::Object, public System::Collections::IEnumerator
@@ -195,6 +219,12 @@ public:
     // Kept between rebuilds so that a blinking caret allocates nothing.
     mr::Ref<VertexHelper> caretBuilder;
     mr::Ref<System::Text::StringBuilder> valueBuilder;
+    // The last window handed to the text graphic and what it was cut from: a refresh that shows
+    // the same characters of the same text hands the same string again (no copy, nothing dirty).
+    mr::String shownSource;
+    mr::String shownWindow;
+    int32_t shownFrom;
+    int32_t shownTo;
     mr::Ref<DirtyCallback> caretRebuildCallback;
     mr::Ref<DirtyCallback> refreshCallback;
     mr::Ref<DirtyCallback> materialCallback;
@@ -301,7 +331,19 @@ public:
     // whole text's "contains" tests, so that a caller building the text keeps them as flags.
     static char16_t ApplyRule(CharacterRule rule, std::u16string_view text, int32_t pos, char16_t ch, int32_t anchor, int32_t focus,
         bool hasDot, bool hasAt, bool hasApostrophe);
-    static bool IsMailPunctuation(char16_t ch);
+    static bool IsAsciiLetterOrDigit(char16_t ch)
+    {
+        return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9');
+    }
+    // The specials a mail address's local part may hold unquoted: ! # $ % & ' * + - / = ? ^ _ ` { | } ~
+    static bool IsMailPunctuation(char16_t ch)
+    {
+        constexpr uint64_t kLow = (1ull << '!') | (1ull << '#') | (1ull << '$') | (1ull << '%') | (1ull << '&') | (1ull << '\'') |
+                                  (1ull << '*') | (1ull << '+') | (1ull << '-') | (1ull << '/') | (1ull << '=') | (1ull << '?');
+        constexpr uint64_t kHigh = (1ull << ('^' - 64)) | (1ull << ('_' - 64)) | (1ull << ('`' - 64)) | (1ull << ('{' - 64)) |
+                                   (1ull << ('|' - 64)) | (1ull << ('}' - 64)) | (1ull << ('~' - 64));
+        return ch < 64 ? ((kLow >> ch) & 1) != 0 : ch < 128 && ((kHigh >> (ch - 64)) & 1) != 0;
+    }
 
     // ---- Display and pointer (TextEntryDisplay.cpp).
     void RefreshDisplay();
