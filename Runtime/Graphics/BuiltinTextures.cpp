@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -259,7 +260,12 @@ T* CreateBuiltinSliced(const char* name, int width, int height, int depth, int f
     T* texture = T::CreateFromCode(4, kMemBaseObject);
     texture->SetHideFlags(kEngineObjectHideFlags);
     if (!texture->InitTexture(width, height, depth, format, false))
-        return texture;
+    {
+        // The device's limits refused it (the message says which): that default is absent,
+        // not an empty texture bound in its place.
+        DestroyObjectHighLevel(texture, true);
+        return nullptr;
+    }
     texture->SetStoredColorSpaceNoApply(colorSpace);
     texture->SetName(name);
     if (bytes != nullptr)
@@ -282,7 +288,10 @@ CubemapArray* CreateBuiltinCubemapArray(const char* name)
     CubemapArray* texture = CubemapArray::CreateFromCode(4, kMemBaseObject);
     texture->SetHideFlags(kEngineObjectHideFlags);
     if (!texture->InitTexture(1, 1, 1, kTexFormatRGBA32, false))
-        return texture;
+    {
+        DestroyObjectHighLevel(texture, true);
+        return nullptr;
+    }
     texture->SetStoredColorSpaceNoApply(1);
     texture->SetName(name);
     std::memset(texture->GetImageData(), 128, texture->GetImageDataSize());
