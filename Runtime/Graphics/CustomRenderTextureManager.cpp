@@ -14,8 +14,11 @@
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/Format.h"
@@ -100,8 +103,17 @@ void CustomRenderTextureBackend::Clear(const ColorRGBAf& color)
 
 void CustomRenderTextureBackend::DrawNullGeometry(int topology, int vertexCount, int instanceCount)
 {
-    if (GfxDevice* device = GetUncheckedGfxDevice())
-        device->DrawNullGeometry(topology, vertexCount, instanceCount);
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return;
+    // A zone's corners come from the vertex index, which OpenGL ES 2 programs do not have.
+    if (device->GetRenderer() == kGfxRendererOpenGLES20)
+    {
+        ReportLogMessageOnce("Custom render texture zones are not drawn on OpenGL ES 2, whose vertex programs have no vertex index to build them from",
+            kLogModeWarning, 0);
+        return;
+    }
+    device->DrawNullGeometry(topology, vertexCount, instanceCount);
 }
 
 bool CustomRenderTextureBackend::CopyTexture(Texture* source, Texture* destination)
@@ -131,8 +143,13 @@ void CustomRenderTextureBackend::SetTexture(Material& material, FastPropertyName
 
 void CustomRenderTextureBackend::SetPass(Material& material, int pass)
 {
-    if (ShaderPassContext* context = GetSharedPassContext())
-        material.SetPass(pass, *context, -1);
+    ShaderPassContext* context = GetSharedPassContext();
+    if (context == nullptr)
+        return;
+    // The pass of the subshader the device runs.
+    const Shader* shader = material.GetShader();
+    const RuntimeShader* form = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    material.SetPass(pass, *context, form != nullptr ? form->GetActiveSubShaderIndex() : 0);
 }
 
 void CustomRenderTextureBackend::Blit(Material& material, RenderTexture* destination)
@@ -276,20 +293,23 @@ void CustomRenderTextureManager::OnDeviceInitialized()
 {
     if (!m_Textures.empty())
         EnsureBlitMaterial();
-    const Vector4f zeros[kMaxZonesPerBatch] = {};
-    const float ids[kMaxZonesPerBatch] = {};
     for (CustomRenderTexture* texture : m_Textures)
     {
-        if (texture->m_UpdateMaterial != nullptr)
-        {
-            m_Backend->SetVectorArray(*texture->m_UpdateMaterial, m_Centers, zeros, kMaxZonesPerBatch);
-            m_Backend->SetVectorArray(*texture->m_UpdateMaterial, m_SizesAndRotations, zeros, kMaxZonesPerBatch);
-            m_Backend->SetFloatArray(*texture->m_UpdateMaterial, m_PrimitiveIDs, ids, kMaxZonesPerBatch);
-        }
+        if (Material* material = texture->m_UpdateMaterial)
+            SizeZoneArrays(*material);
         if (texture->m_InitializationMode != kCustomRenderTextureRealtime && !CustomRenderTextureManagerDetail::Contains(m_InitQueue, texture))
             m_InitQueue.push_back(texture);
         QueueUpdate(texture);
     }
+}
+
+void CustomRenderTextureManager::SizeZoneArrays(Material& material)
+{
+    const Vector4f zeros[kMaxZonesPerBatch] = {};
+    const float ids[kMaxZonesPerBatch] = {};
+    m_Backend->SetVectorArray(material, m_Centers, zeros, kMaxZonesPerBatch);
+    m_Backend->SetVectorArray(material, m_SizesAndRotations, zeros, kMaxZonesPerBatch);
+    m_Backend->SetFloatArray(material, m_PrimitiveIDs, ids, kMaxZonesPerBatch);
 }
 
 void CustomRenderTextureManager::Update(bool force, int frameCount, float deltaTime)
@@ -338,10 +358,16 @@ void CustomRenderTextureManager::Bookkeeping(CustomRenderTexture& texture, float
     if (texture.m_ZonesDirty)
         RebuildZones(texture);
     UpdateSecondTexture(texture);
-    const int32_t updateHash = texture.m_UpdateMaterial != nullptr ? m_Backend->Hash(*texture.m_UpdateMaterial) : 0;
-    const int32_t initHash = texture.m_InitMaterial != nullptr ? m_Backend->Hash(*texture.m_InitMaterial) : 0;
+    Material* update = texture.m_UpdateMaterial;
+    Material* init = texture.m_InitMaterial;
+    const int32_t updateHash = update != nullptr ? m_Backend->Hash(*update) : 0;
+    const int32_t initHash = init != nullptr ? m_Backend->Hash(*init) : 0;
     if (updateHash != texture.m_UpdateMaterialHash || (texture.m_InitSource == 1 && initHash != texture.m_InitMaterialHash))
     {
+        // A material first seen after the device started gets its full-size arrays too: an array
+        // property keeps the size it was first set with, and a first batch may be short.
+        if (update != nullptr && updateHash != texture.m_UpdateMaterialHash)
+            SizeZoneArrays(*update);
         texture.m_UpdateMaterialHash = updateHash;
         texture.m_InitMaterialHash = initHash;
         RefreshDependencies(texture);
@@ -403,7 +429,7 @@ void CustomRenderTextureManager::RefreshDependencies(CustomRenderTexture& textur
         other->m_Dependents.insert(id);
     };
     dependOn(texture.m_InitTexture);
-    for (Material* material : {texture.m_UpdateMaterial, texture.m_InitMaterial})
+    for (Material* material : {static_cast<Material*>(texture.m_UpdateMaterial), static_cast<Material*>(texture.m_InitMaterial)})
     {
         if (material == nullptr)
             continue;
@@ -564,21 +590,23 @@ void CustomRenderTextureManager::Initialize(CustomRenderTexture& t)
 void CustomRenderTextureManager::InitializeSlice(CustomRenderTexture& t, int slice)
 {
     const float depth = static_cast<float>(CustomRenderTextureManagerDetail::VolumeDepth(t));
-    if (t.m_InitSource == 1 && t.m_InitMaterial != nullptr)
+    Material* initMaterial = t.m_InitMaterial;
+    Texture* initTexture = t.m_InitTexture;
+    if (t.m_InitSource == 1 && initMaterial != nullptr)
     {
-        Material& m = *t.m_InitMaterial;
+        Material& m = *initMaterial;
         m_Backend->SetVector(m, m_Parameters,
             Vector4f(t.m_UpdateZoneSpace == 1 ? 1.0f : 0.0f, static_cast<float>(slice) / depth, t.GetDimension() == kTexDim3D ? 1.0f : 0.0f, 0.0f));
         m_Backend->SetVector(m, m_Info, Vector4f(static_cast<float>(t.GetWidth()), static_cast<float>(t.GetHeight()), depth, static_cast<float>(slice)));
         m_Backend->Blit(m, &t);
     }
-    else if (t.m_InitTexture == nullptr || m_BlitMaterial == nullptr)
+    else if (initTexture == nullptr || m_BlitMaterial == nullptr)
         m_Backend->Clear(t.m_InitColor);
     else
     {
         const ColorRGBAf& c = t.m_InitColor;
         m_Backend->SetVector(*m_BlitMaterial, m_Color, Vector4f(c.r, c.g, c.b, c.a));
-        m_Backend->SetTexture(*m_BlitMaterial, m_MainTex, t.m_InitTexture);
+        m_Backend->SetTexture(*m_BlitMaterial, m_MainTex, initTexture);
         m_Backend->Blit(*m_BlitMaterial, &t);
     }
 }
@@ -645,9 +673,10 @@ void CustomRenderTextureManager::UpdateTexture(CustomRenderTexture& t)
 
 void CustomRenderTextureManager::DrawZones(CustomRenderTexture& t, int slice)
 {
-    if (t.m_UpdateMaterial == nullptr)
+    Material* material = t.m_UpdateMaterial;
+    if (material == nullptr)
         return;
-    Material& m = *t.m_UpdateMaterial;
+    Material& m = *material;
     const int dimension = t.GetDimension();
     const float depth = static_cast<float>(CustomRenderTextureManagerDetail::VolumeDepth(t));
     m_Backend->SetViewport(t.GetWidth(), t.GetHeight());

@@ -93,6 +93,8 @@ private:
     void InitializeSlice(CustomRenderTexture& texture, int slice);
     void DrawZones(CustomRenderTexture& texture, int slice);
     void EnsureBlitMaterial();
+    /// The three zone arrays at their full 16 entries, zeroed.
+    void SizeZoneArrays(Material& material);
     CustomRenderTexture* Find(int32_t instanceID) const;
 
     CustomRenderTextureBackend m_DefaultBackend;

@@ -10,7 +10,9 @@
 #include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Graphics/CustomRenderTextureManager.h"
 #include "Runtime/Shaders/Material.h"
+#include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/Graphics/TextureTestSupport.h"
+#include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 namespace CustomRenderTextureTestsDetail
@@ -334,5 +336,103 @@ TEST_F(CustomRenderTextureTest, DependenciesComeFirstAndACycleIsBrokenAtListOrde
     EXPECT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.CountContaining("Custom render texture dependency cycle involving"), 1u);
     EXPECT_EQ(list.back(), d);
+}
+TEST_F(CustomRenderTextureTest, AMaterialFirstSeenAfterTheDeviceStartedTakesSixteenZonesWithoutAWarning)
+{
+    // The engine's own material writes on a real material (an array property keeps the size it
+    // is first set with); the device calls go nowhere.
+    class MaterialWrites : public CustomRenderTextureBackend
+    {
+    public:
+        void SetActive(RenderTexture*, int, int) override {}
+        RenderTexture* GetActive() override { return nullptr; }
+        void SetViewport(int, int) override {}
+        void SetDepthState(DeviceDepthState*) override {}
+        DeviceDepthState* CreateDepthState() override { return nullptr; }
+        void Clear(const ColorRGBAf&) override {}
+        void DrawNullGeometry(int, int, int) override {}
+        void SetPass(Material&, int) override {}
+        Material* CreateBlitMaterial() override { return nullptr; }
+    } writes;
+    CustomRenderTextureManager engine(&writes);
+    CustomRenderTexture* t = MakeCRT("Late", 32, 32);
+    m_Manager->RemoveTexture(t);
+    engine.AddTexture(t);
+    engine.OnDeviceInitialized();
+    Material* material = MakeMaterial();
+    t->m_UpdateMaterial = material;
+    const CustomRenderTextureUpdateZone one = Zone(0.5f, 0.5f, 0.25f, 0.25f);
+    t->SetUpdateZones(&one, 1);
+    engine.Update(false, 1, 0.0f);
+    std::vector<CustomRenderTextureUpdateZone> zones(16, Zone(0.25f, 0.25f, 0.1f, 0.1f));
+    t->SetUpdateZones(zones.data(), 16);
+    engine.QueueUpdate(t);
+    LogCapture log;
+    engine.Update(false, 2, 0.0f);
+    EXPECT_TRUE(log.Entries().empty()) << (log.Entries().empty() ? "" : log.Entries()[0].message);
+    engine.RemoveTexture(t);
+}
+
+struct CustomRenderTextureName
+{
+    static constexpr const char* kTypeName = "CustomRenderTexture";
+};
+
+TEST_F(CustomRenderTextureTest, TheStoredFormKeepsTheSettingsZonesAndReferences)
+{
+    CustomRenderTexture* source = MakeCRT("Stored", 32, 16);
+    CustomRenderTexture* read = MakeCRT("Read", 8, 8);
+    Material* update = MakeMaterial();
+    Material* init = MakeMaterial();
+    source->m_UpdateMaterial = update;
+    source->m_InitMaterial = init;
+    source->m_InitTexture = read;
+    source->m_ShaderPass = 3;
+    source->m_InitSource = 1;
+    source->m_InitializationMode = kCustomRenderTextureRealtime;
+    source->m_InitColor = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+    source->m_UpdateMode = kCustomRenderTextureOnDemand;
+    source->m_UpdatePeriod = 0.5f;
+    source->m_UpdateZoneSpace = 1;
+    source->m_CubemapFaceMask = 0b101;
+    source->m_DoubleBuffered = true;
+    source->m_WrapUpdateZones = true;
+    CustomRenderTextureUpdateZone zones[2] = {Zone(4.0f, 5.0f, 6.0f, 7.0f, 2, true), Zone(8.0f, 9.0f, 1.0f, 2.0f)};
+    zones[1].centerZ = 0.25f;
+    zones[1].sizeZ = 0.5f;
+    zones[1].rotation = 30.0f;
+    source->SetUpdateZones(zones, 2);
+    ObjectTransferVia<CustomRenderTextureName> via{source};
+    StoredObject stored = Store(via);
+
+    CustomRenderTexture* loaded = MakeCRT("Loaded");
+    loaded->m_ZonesDirty = false;
+    ObjectTransferVia<CustomRenderTextureName> into{loaded};
+    CheckedRead(stored.tree, stored.bytes, into);
+    EXPECT_EQ(loaded->GetWidth(), 32);
+    EXPECT_EQ(loaded->GetHeight(), 16);
+    EXPECT_EQ(static_cast<Material*>(loaded->m_UpdateMaterial), update);
+    EXPECT_EQ(static_cast<Material*>(loaded->m_InitMaterial), init);
+    EXPECT_EQ(static_cast<Texture*>(loaded->m_InitTexture), read);
+    EXPECT_EQ(loaded->m_ShaderPass, 3);
+    EXPECT_EQ(loaded->m_InitSource, 1);
+    EXPECT_EQ(loaded->m_InitializationMode, kCustomRenderTextureRealtime);
+    EXPECT_EQ(loaded->m_InitColor.b, 0.75f);
+    EXPECT_EQ(loaded->m_UpdateMode, kCustomRenderTextureOnDemand);
+    EXPECT_EQ(loaded->m_UpdatePeriod, 0.5f);
+    EXPECT_EQ(loaded->m_UpdateZoneSpace, 1);
+    EXPECT_EQ(loaded->m_CubemapFaceMask, 0b101u);
+    EXPECT_TRUE(loaded->m_DoubleBuffered);
+    EXPECT_TRUE(loaded->m_WrapUpdateZones);
+    EXPECT_TRUE(loaded->m_ZonesDirty) << "the instances are rebuilt from the zones read";
+    ASSERT_EQ(loaded->GetUpdateZones().size(), 2u);
+    for (int i = 0; i < 2; ++i)
+    {
+        const CustomRenderTextureUpdateZone& a = loaded->GetUpdateZones()[size_t(i)];
+        const CustomRenderTextureUpdateZone& b = zones[i];
+        EXPECT_TRUE(a.centerX == b.centerX && a.centerY == b.centerY && a.centerZ == b.centerZ && a.sizeX == b.sizeX && a.sizeY == b.sizeY &&
+            a.sizeZ == b.sizeZ && a.rotation == b.rotation && a.passIndex == b.passIndex && a.needSwap == b.needSwap)
+            << "zone " << i;
+    }
 }
 } // namespace CustomRenderTextureTestsDetail
