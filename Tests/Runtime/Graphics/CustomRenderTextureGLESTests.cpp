@@ -18,6 +18,8 @@
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Support/BakedTestShader.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesScope.h"
+#include "Runtime/Logging/LogMessageOnce.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
 
 namespace CustomRenderTextureGLESTestsDetail
@@ -137,5 +139,22 @@ TEST_F(CustomRenderTextureGLESMesa, AOnePassUpdateDrawsItsZonesOverTheInitialisa
                 return;
         }
     EXPECT_TRUE(device->GetWrapper().CheckErrors("custom render texture update", __FILE__, __LINE__));
+}
+TEST_F(CustomRenderTextureGLESMesa, OnOpenGLES2TheZonesAreNotDrawnAndThatIsReportedOnce)
+{
+    ONDREL_EXPECT_GL_CONTEXT(StartDevice(kGfxRendererOpenGLES20, 16, 16));
+    GfxDevice* previous = SetGfxDevice(device);
+    CustomRenderTextureBackend engine;
+    ClearLogMessageOnceSet();
+    {
+        LogCapture log;
+        engine.DrawNullGeometry(0, 6, 1);
+        engine.DrawNullGeometry(0, 12, 1);
+        EXPECT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.CountContaining("Custom render texture zones are not drawn on OpenGL ES 2"), 1u);
+    }
+    ClearLogMessageOnceSet();
+    EXPECT_TRUE(device->GetWrapper().CheckErrors("custom render texture on OpenGL ES 2", __FILE__, __LINE__));
+    SetGfxDevice(previous);
 }
 } // namespace CustomRenderTextureGLESTestsDetail
