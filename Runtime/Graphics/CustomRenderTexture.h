@@ -34,6 +34,18 @@ struct CustomRenderTextureUpdateZone
 };
 static_assert(sizeof(CustomRenderTextureUpdateZone) == 36, "a zone record is 36 bytes");
 
+/// What the manager last wrote to a texture's update material, so that an update whose values
+/// have not changed (and whose material nothing else has touched since) writes nothing again.
+struct CustomRenderTextureWrittenValues
+{
+    int32_t materialID = 0;  // 0: nothing kept
+    uint32_t writeCount = 0; // the material's write count right after those writes
+    Texture* self[3] = {};   // the 2D, 3D and cube self textures
+    Vector4f info = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    Vector4f parameters = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    bool arrays = false; // the zone arrays of the texture's one batch
+};
+
 /// A run of zone instances drawn with one pass in one draw (at most 16).
 struct CustomRenderTextureUpdateBatch
 {
@@ -100,6 +112,7 @@ public:
     bool m_WrapUpdateZones = false;
     std::set<int32_t> m_Dependencies;
     std::set<int32_t> m_Dependents;
+    CustomRenderTextureWrittenValues m_Written;
 
 private:
     dynamic_array<CustomRenderTextureUpdateZone> m_UpdateZones;

@@ -164,6 +164,11 @@ int32_t CustomRenderTextureBackend::Hash(Material& material)
     return static_cast<int32_t>(material.ComputeCRC());
 }
 
+uint32_t CustomRenderTextureBackend::WriteCount(Material& material)
+{
+    return material.GetPropertyWriteCount();
+}
+
 void CustomRenderTextureBackend::CollectTextures(Material& material, std::vector<Texture*>& textures)
 {
     for (const auto& entry : material.GetSavedProperties().m_TexEnvs)
@@ -498,6 +503,7 @@ void CustomRenderTextureManager::RebuildZones(CustomRenderTexture& t)
     t.m_ZoneSizesAndRotations.clear();
     t.m_ZonePrimitiveIDs.clear();
     t.m_UpdateBatches.clear();
+    t.m_Written.arrays = false;
     const bool pixels = t.m_UpdateZoneSpace == 1;
     auto isDefault = [&](int pass) { return pass == -1 || pass == t.m_ShaderPass; };
     auto add = [&](float cx, float cy, float cz, float sx, float sy, float sz, float rotation, int id, int pass, bool swap) {
@@ -681,13 +687,27 @@ void CustomRenderTextureManager::DrawZones(CustomRenderTexture& t, int slice)
     const float depth = static_cast<float>(CustomRenderTextureManagerDetail::VolumeDepth(t));
     m_Backend->SetViewport(t.GetWidth(), t.GetHeight());
     RenderTexture* second = t.m_DoubleBuffered ? t.GetSecondTexture() : nullptr;
-    m_Backend->SetTexture(m, m_Self2D, second != nullptr && dimension == kTexDim2D ? &t : nullptr);
-    m_Backend->SetTexture(m, m_Self3D, second != nullptr && dimension == kTexDim3D ? &t : nullptr);
-    m_Backend->SetTexture(m, m_SelfCube, second != nullptr && dimension == kTexDimCUBE ? &t : nullptr);
-    m_Backend->SetVector(m, m_Info, Vector4f(static_cast<float>(t.GetWidth()), static_cast<float>(t.GetHeight()), depth, static_cast<float>(slice)));
-    m_Backend->SetVector(m, m_Parameters,
-        Vector4f(t.m_UpdateZoneSpace == 1 ? 1.0f : 0.0f, static_cast<float>(slice) / depth, dimension == kTexDim3D ? 1.0f : 0.0f, 0.0f));
+    // The values this draw needs; a value the material still holds from this texture's last
+    // draw (nothing has written to the material since) is not written again.
+    CustomRenderTextureWrittenValues& written = t.m_Written;
+    const bool kept = written.materialID == m.GetInstanceID() && written.writeCount == m_Backend->WriteCount(m);
+    Texture* const self[3] = {second != nullptr && dimension == kTexDim2D ? &t : nullptr, second != nullptr && dimension == kTexDim3D ? &t : nullptr,
+        second != nullptr && dimension == kTexDimCUBE ? &t : nullptr};
+    const FastPropertyName selfNames[3] = {m_Self2D, m_Self3D, m_SelfCube};
+    for (int i = 0; i < 3; ++i)
+        if (!kept || written.self[i] != self[i])
+            m_Backend->SetTexture(m, selfNames[i], self[i]);
+    const Vector4f info(static_cast<float>(t.GetWidth()), static_cast<float>(t.GetHeight()), depth, static_cast<float>(slice));
+    const Vector4f parameters(t.m_UpdateZoneSpace == 1 ? 1.0f : 0.0f, static_cast<float>(slice) / depth, dimension == kTexDim3D ? 1.0f : 0.0f, 0.0f);
+    auto same = [](const Vector4f& a, const Vector4f& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; };
+    if (!kept || !same(written.info, info))
+        m_Backend->SetVector(m, m_Info, info);
+    if (!kept || !same(written.parameters, parameters))
+        m_Backend->SetVector(m, m_Parameters, parameters);
     m_Backend->SetDepthState(m_DepthState);
+    // With one batch the arrays are the same every draw until the zones are rebuilt.
+    const bool oneBatch = t.m_UpdateBatches.size() == 1;
+    const bool arraysKept = kept && oneBatch && written.arrays;
     size_t offset = 0;
     for (size_t b = 0; b < t.m_UpdateBatches.size(); ++b)
     {
@@ -695,11 +715,21 @@ void CustomRenderTextureManager::DrawZones(CustomRenderTexture& t, int slice)
         if (b != 0 && batch.swapBefore && second != nullptr)
             m_Backend->CopyTexture(second, &t);
         const int pass = batch.pass == -1 ? t.m_ShaderPass : batch.pass;
-        m_Backend->SetVectorArray(m, m_Centers, t.m_ZoneCenters.data() + offset, batch.zoneCount);
-        m_Backend->SetVectorArray(m, m_SizesAndRotations, t.m_ZoneSizesAndRotations.data() + offset, batch.zoneCount);
-        m_Backend->SetFloatArray(m, m_PrimitiveIDs, t.m_ZonePrimitiveIDs.data() + offset, batch.zoneCount);
+        if (!arraysKept)
+        {
+            m_Backend->SetVectorArray(m, m_Centers, t.m_ZoneCenters.data() + offset, batch.zoneCount);
+            m_Backend->SetVectorArray(m, m_SizesAndRotations, t.m_ZoneSizesAndRotations.data() + offset, batch.zoneCount);
+            m_Backend->SetFloatArray(m, m_PrimitiveIDs, t.m_ZonePrimitiveIDs.data() + offset, batch.zoneCount);
+        }
         m_Backend->SetPass(m, pass);
         m_Backend->DrawNullGeometry(0, batch.zoneCount * 6, 1);
         offset += static_cast<size_t>(batch.zoneCount);
     }
+    written.materialID = m.GetInstanceID();
+    written.writeCount = m_Backend->WriteCount(m);
+    for (int i = 0; i < 3; ++i)
+        written.self[i] = self[i];
+    written.info = info;
+    written.parameters = parameters;
+    written.arrays = oneBatch;
 }

@@ -40,6 +40,8 @@ public:
     /// Draws the material over the whole target (every pass).
     virtual void Blit(Material& material, RenderTexture* destination);
     virtual int32_t Hash(Material& material);
+    /// The material's count of property writes (Material::GetPropertyWriteCount).
+    virtual uint32_t WriteCount(Material& material);
     /// The textures the material's texture properties hold.
     virtual void CollectTextures(Material& material, std::vector<Texture*>& textures);
     /// The material of "Hidden/BlitCopy" (hide flags 61), or null without that shader.

@@ -43,16 +43,23 @@ public:
     void SetVector(Material& m, FastPropertyName name, const Vector4f& v) override
     {
         vectors[&m][name.GetName()] = v;
+        ++writes;
     }
     void SetVectorArray(Material& m, FastPropertyName name, const Vector4f* values, int count) override
     {
         vectorArrays[&m][name.GetName()].assign(values, values + count);
+        ++writes;
     }
     void SetFloatArray(Material& m, FastPropertyName name, const float* values, int count) override
     {
         floatArrays[&m][name.GetName()].assign(values, values + count);
+        ++writes;
     }
-    void SetTexture(Material& m, FastPropertyName name, Texture* t) override { textures[&m][name.GetName()] = t; }
+    void SetTexture(Material& m, FastPropertyName name, Texture* t) override
+    {
+        textures[&m][name.GetName()] = t;
+        ++writes;
+    }
     void SetPass(Material& m, int pass) override { Log("pass " + std::to_string(pass)); }
     void Blit(Material&, RenderTexture* destination) override { Log("blit " + Name(destination)); }
     int32_t Hash(Material& m) override { return hashes[&m]; }
@@ -75,6 +82,7 @@ public:
     }
 
     RenderTexture* active = nullptr;
+    int writes = 0; // material writes
     std::vector<std::string> calls;
     std::map<Material*, std::map<std::string, Vector4f>> vectors;
     std::map<Material*, std::map<std::string, std::vector<Vector4f>>> vectorArrays;
@@ -371,6 +379,37 @@ TEST_F(CustomRenderTextureTest, AMaterialFirstSeenAfterTheDeviceStartedTakesSixt
     engine.Update(false, 2, 0.0f);
     EXPECT_TRUE(log.Entries().empty()) << (log.Entries().empty() ? "" : log.Entries()[0].message);
     engine.RemoveTexture(t);
+}
+
+TEST_F(CustomRenderTextureTest, AnUpdateWritesOnlyWhatTheMaterialDoesNotAlreadyHoldFromIt)
+{
+    CustomRenderTexture* a = MakeCRT("A", 32, 32);
+    CustomRenderTexture* b = MakeCRT("B", 16, 8);
+    Material* shared = MakeMaterial();
+    a->m_UpdateMaterial = shared;
+    const CustomRenderTextureUpdateZone zone = Zone(0.5f, 0.5f, 0.5f, 0.5f);
+    a->SetUpdateZones(&zone, 1);
+    Draw(*a);
+    EXPECT_EQ(backend.writes, 8) << "three self textures, two vectors, three arrays";
+    // Again with nothing changed: the draw, and no writes.
+    backend.writes = 0;
+    backend.calls.clear();
+    m_Manager->UpdateTexture(*a);
+    EXPECT_EQ(backend.writes, 0);
+    EXPECT_EQ(backend.Lines("draw"), std::vector<std::string>{"draw 0 6 1"});
+    // Anything else written to the material (here by a real setter) makes the next draw write all.
+    shared->SetFloat(MakePropertyNameNow("_Other"), 1.0f);
+    backend.writes = 0;
+    m_Manager->UpdateTexture(*a);
+    EXPECT_EQ(backend.writes, 8);
+    // A second texture on the same material writes its own size; the first then writes it back.
+    b->m_UpdateMaterial = shared;
+    Draw(*b);
+    EXPECT_EQ(backend.vectors[shared]["_CustomRenderTextureInfo"].x, 16.0f);
+    shared->SetFloat(MakePropertyNameNow("_Other"), 2.0f); // what the engine's writes for B do
+    m_Manager->UpdateTexture(*a);
+    EXPECT_EQ(backend.vectors[shared]["_CustomRenderTextureInfo"].x, 32.0f);
+    EXPECT_EQ(backend.vectorArrays[shared]["CustomRenderTextureCenters"].size(), 1u);
 }
 
 struct CustomRenderTextureName
