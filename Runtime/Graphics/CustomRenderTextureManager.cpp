@@ -164,11 +164,6 @@ int32_t CustomRenderTextureBackend::Hash(Material& material)
     return static_cast<int32_t>(material.ComputeCRC());
 }
 
-uint32_t CustomRenderTextureBackend::WriteCount(Material& material)
-{
-    return material.GetPropertyWriteCount();
-}
-
 void CustomRenderTextureBackend::CollectTextures(Material& material, std::vector<Texture*>& textures)
 {
     for (const auto& entry : material.GetSavedProperties().m_TexEnvs)
@@ -638,7 +633,7 @@ void CustomRenderTextureManager::UpdateTexture(CustomRenderTexture& t)
             if ((t.m_CubemapFaceMask & (1u << face)) != 0)
             {
                 m_Backend->SetActive(target, face, 0);
-                DrawZones(t, face);
+                DrawZones(t, face, dimension, depth);
             }
     }
     else if (dimension == kTexDim3D)
@@ -666,31 +661,30 @@ void CustomRenderTextureManager::UpdateTexture(CustomRenderTexture& t)
         for (int slice = first; slice < end; ++slice)
         {
             m_Backend->SetActive(target, -1, slice);
-            DrawZones(t, slice);
+            DrawZones(t, slice, dimension, depth);
         }
     }
     else
     {
         m_Backend->SetActive(target, -1, 0);
-        DrawZones(t, 0);
+        DrawZones(t, 0, dimension, depth);
     }
     m_Backend->SetActive(previous, -1, 0);
 }
 
-void CustomRenderTextureManager::DrawZones(CustomRenderTexture& t, int slice)
+void CustomRenderTextureManager::DrawZones(CustomRenderTexture& t, int slice, int dimension, int volumeDepth)
 {
     Material* material = t.m_UpdateMaterial;
     if (material == nullptr)
         return;
     Material& m = *material;
-    const int dimension = t.GetDimension();
-    const float depth = static_cast<float>(CustomRenderTextureManagerDetail::VolumeDepth(t));
+    const float depth = static_cast<float>(volumeDepth);
     m_Backend->SetViewport(t.GetWidth(), t.GetHeight());
     RenderTexture* second = t.m_DoubleBuffered ? t.GetSecondTexture() : nullptr;
     // The values this draw needs; a value the material still holds from this texture's last
     // draw (nothing has written to the material since) is not written again.
     CustomRenderTextureWrittenValues& written = t.m_Written;
-    const bool kept = written.materialID == m.GetInstanceID() && written.writeCount == m_Backend->WriteCount(m);
+    const bool kept = written.materialID == m.GetInstanceID() && written.writeCount == m.GetPropertyWriteCount();
     Texture* const self[3] = {second != nullptr && dimension == kTexDim2D ? &t : nullptr, second != nullptr && dimension == kTexDim3D ? &t : nullptr,
         second != nullptr && dimension == kTexDimCUBE ? &t : nullptr};
     const FastPropertyName selfNames[3] = {m_Self2D, m_Self3D, m_SelfCube};
@@ -726,7 +720,7 @@ void CustomRenderTextureManager::DrawZones(CustomRenderTexture& t, int slice)
         offset += static_cast<size_t>(batch.zoneCount);
     }
     written.materialID = m.GetInstanceID();
-    written.writeCount = m_Backend->WriteCount(m);
+    written.writeCount = m.GetPropertyWriteCount();
     for (int i = 0; i < 3; ++i)
         written.self[i] = self[i];
     written.info = info;

@@ -40,8 +40,6 @@ public:
     /// Draws the material over the whole target (every pass).
     virtual void Blit(Material& material, RenderTexture* destination);
     virtual int32_t Hash(Material& material);
-    /// The material's count of property writes (Material::GetPropertyWriteCount).
-    virtual uint32_t WriteCount(Material& material);
     /// The textures the material's texture properties hold.
     virtual void CollectTextures(Material& material, std::vector<Texture*>& textures);
     /// The material of "Hidden/BlitCopy" (hide flags 61), or null without that shader.
@@ -93,7 +91,7 @@ private:
     void Bookkeeping(CustomRenderTexture& texture, float deltaTime);
     void UpdateSecondTexture(CustomRenderTexture& texture);
     void InitializeSlice(CustomRenderTexture& texture, int slice);
-    void DrawZones(CustomRenderTexture& texture, int slice);
+    void DrawZones(CustomRenderTexture& texture, int slice, int dimension, int depth);
     void EnsureBlitMaterial();
     /// The three zone arrays at their full 16 entries, zeroed.
     void SizeZoneArrays(Material& material);
