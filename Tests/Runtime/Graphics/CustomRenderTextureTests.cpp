@@ -410,6 +410,13 @@ TEST_F(CustomRenderTextureTest, AnUpdateWritesOnlyWhatTheMaterialDoesNotAlreadyH
     m_Manager->UpdateTexture(*a);
     EXPECT_EQ(backend.vectors[shared]["_CustomRenderTextureInfo"].x, 32.0f);
     EXPECT_EQ(backend.vectorArrays[shared]["CustomRenderTextureCenters"].size(), 1u);
+    // The material is held by reference: one destroyed first reads as none, and nothing is drawn.
+    Material* gone = Material::CreateMaterial(nullptr, 61);
+    a->m_UpdateMaterial = gone;
+    DestroyObjectHighLevel(gone, true);
+    backend.calls.clear();
+    m_Manager->UpdateTexture(*a);
+    EXPECT_TRUE(backend.Lines("draw").empty());
 }
 
 struct CustomRenderTextureName
