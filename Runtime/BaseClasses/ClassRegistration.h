@@ -46,6 +46,7 @@ enum ClassAttributeKind : uint32_t
     X(Texture, "", 27, NamedObject, true, false, kClassInitialize | kClassCleanup, kAttributeNoReferenceScan) \
     X(Texture2D, "", 28, Texture, false, false, kClassInitialize | kClassCleanup, kAttributeNoReferenceScan) \
     X(RenderTexture, "", 84, Texture, false, false, 0, kAttributeNoReferenceScan) \
+    X(CustomRenderTexture, "", 86, RenderTexture, false, false, 0, kAttributeNone) \
     X(Transform, "", 4, Component, false, false, kClassInitialize | kClassCleanup, kAttributeNone) \
     X(RectTransform, "UI", 224, Transform, false, true, kClassInitialize | kClassCleanup, kAttributeNone) \
     X(SpriteAtlas, "", 687078895, NamedObject, false, false, 0, kAttributeNone) \
@@ -170,7 +171,7 @@ struct RegisteredClassInfo
     ClassAttributeKind attribute;
 };
 
-inline constexpr int kRegisteredClassCount = 87;
+inline constexpr int kRegisteredClassCount = 88;
 // The rows of the class list, in registration order.
 const RegisteredClassInfo* GetRegisteredClasses();
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -179,13 +180,46 @@ void FillAttenuation16(Texture2D*, uint16_t* p, int x, int, int width, int)
     *p = static_cast<uint16_t>(std::floor(Attenuation(x, width) * 65535.0f + 0.5f));
 }
 
+// What the specular lookup's texels share: n depends on the column only, r and the power on
+// the row only. The texels are filled row by row, so each is worked out once per column and once
+// per row rather than for every texel, with the same single-precision steps.
+struct NHxRoughnessTerms
+{
+    static constexpr int kColumns = 256;
+    int width = 0, height = 0, row = -1;
+    float r = 0.0f, power = 0.0f;
+    float n[kColumns] = {};
+};
+
+NHxRoughnessTerms& GetNHxRoughnessTerms()
+{
+    static NHxRoughnessTerms terms;
+    return terms;
+}
+
 float NHxRoughness(int x, int y, int width, int height)
 {
-    const float n = std::pow(static_cast<float>(x) / static_cast<float>(width - 1), 0.25f);
-    const float r = static_cast<float>(y) / (static_cast<float>(height) - 0.5f);
-    const float l = std::log2((1.0f - r) * 0.968f + 0.03f);
-    const float q = 10.0f / l;
-    const float power = q * q * 0.25f;
+    NHxRoughnessTerms& terms = GetNHxRoughnessTerms();
+    auto columnTerm = [width](int column) { return std::pow(static_cast<float>(column) / static_cast<float>(width - 1), 0.25f); };
+    if (terms.width != width || terms.height != height)
+    {
+        terms.width = width;
+        terms.height = height;
+        terms.row = -1;
+        for (int column = 0; column < std::min(width, NHxRoughnessTerms::kColumns); ++column)
+            terms.n[column] = columnTerm(column);
+    }
+    if (terms.row != y)
+    {
+        terms.row = y;
+        terms.r = static_cast<float>(y) / (static_cast<float>(height) - 0.5f);
+        const float l = std::log2((1.0f - terms.r) * 0.968f + 0.03f);
+        const float q = 10.0f / l;
+        terms.power = q * q * 0.25f;
+    }
+    const float n = x >= 0 && x < NHxRoughnessTerms::kColumns ? terms.n[x] : columnTerm(x);
+    const float r = terms.r;
+    const float power = terms.power;
     float v = std::clamp(std::pow(n, power) * (power + 2.0f) / kTwoPi / 445.72195f, 0.0f, 1.0f);
     if (v > 0.0f && v <= 0.0031308f)
         v *= 12.92f;
@@ -259,7 +293,12 @@ T* CreateBuiltinSliced(const char* name, int width, int height, int depth, int f
     T* texture = T::CreateFromCode(4, kMemBaseObject);
     texture->SetHideFlags(kEngineObjectHideFlags);
     if (!texture->InitTexture(width, height, depth, format, false))
-        return texture;
+    {
+        // The device's limits refused it (the message says which): that default is absent,
+        // not an empty texture bound in its place.
+        DestroyObjectHighLevel(texture, true);
+        return nullptr;
+    }
     texture->SetStoredColorSpaceNoApply(colorSpace);
     texture->SetName(name);
     if (bytes != nullptr)
@@ -282,7 +321,10 @@ CubemapArray* CreateBuiltinCubemapArray(const char* name)
     CubemapArray* texture = CubemapArray::CreateFromCode(4, kMemBaseObject);
     texture->SetHideFlags(kEngineObjectHideFlags);
     if (!texture->InitTexture(1, 1, 1, kTexFormatRGBA32, false))
-        return texture;
+    {
+        DestroyObjectHighLevel(texture, true);
+        return nullptr;
+    }
     texture->SetStoredColorSpaceNoApply(1);
     texture->SetName(name);
     std::memset(texture->GetImageData(), 128, texture->GetImageDataSize());

@@ -2,12 +2,14 @@
 // initialised (from a colour and optional texture, or from an initialisation material) and
 // again on each update, over the whole texture or over rectangular update zones drawn as quads.
 // The CustomRenderTextureManager (CustomRenderTextureManager.h) owns the updates; a texture joins
-// the manager's lists when it wakes and leaves them when it is cleaned up. Main thread.
+// the manager's lists when it wakes and leaves them when it is cleaned up. Its stored form is the
+// render texture's followed by the update and initialisation settings and the zones. Main thread.
 #pragma once
 
 #include <cstdint>
 #include <set>
 
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Color.h"
@@ -25,8 +27,24 @@ struct CustomRenderTextureUpdateZone
     float rotation = 0.0f;
     int32_t passIndex = -1;
     bool needSwap = false;
+
+    static const char* GetTypeString() { return "UpdateZone"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 static_assert(sizeof(CustomRenderTextureUpdateZone) == 36, "a zone record is 36 bytes");
+
+/// What the manager last wrote to a texture's update material, so that an update whose values
+/// have not changed (and whose material nothing else has touched since) writes nothing again.
+struct CustomRenderTextureWrittenValues
+{
+    int32_t materialID = 0;  // 0: nothing kept
+    uint32_t writeCount = 0; // the material's write count right after those writes
+    Texture* self[3] = {};   // the 2D, 3D and cube self textures
+    Vector4f info = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    Vector4f parameters = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    bool arrays = false; // the zone arrays of the texture's one batch
+};
 
 /// A run of zone instances drawn with one pass in one draw (at most 16).
 struct CustomRenderTextureUpdateBatch
@@ -51,6 +69,10 @@ public:
     explicit CustomRenderTexture(MemLabelId label);
     ~CustomRenderTexture() override;
 
+    const TypeRecord* GetType() const override;
+    static Object* Produce(MemLabelId label, ObjectCreationMode mode);
+    ONDREL_DECLARE_OBJECT_SERIALIZE(CustomRenderTexture)
+
     /// Made from code: new instance id, reset, awoken (so it is in the manager's lists).
     static CustomRenderTexture* CreateFromCode(uint32_t hideFlags);
     /// Joins the manager's list and queues itself for initialisation.
@@ -63,16 +85,17 @@ public:
     void SetUpdateZones(const CustomRenderTextureUpdateZone* zones, int count);
     const dynamic_array<CustomRenderTextureUpdateZone>& GetUpdateZones() const { return m_UpdateZones; }
 
-    // What the manager reads and writes.
-    Material* m_UpdateMaterial = nullptr;
+    // What the manager reads and writes. The materials and the texture are held by reference, so
+    // one destroyed first reads as none.
+    PPtr<Material> m_UpdateMaterial;
     int32_t m_ShaderPass = 0;
     int32_t m_UpdateMaterialHash = 0;
     int32_t m_InitSource = 0; // 1: the initialisation material
-    Material* m_InitMaterial = nullptr;
+    PPtr<Material> m_InitMaterial;
     int32_t m_InitMaterialHash = 0;
     int32_t m_InitializationMode = kCustomRenderTextureOnLoad;
     ColorRGBAf m_InitColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
-    Texture* m_InitTexture = nullptr;
+    PPtr<Texture> m_InitTexture;
     int32_t m_UpdateMode = kCustomRenderTextureOnLoad;
     float m_UpdatePeriod = 0.0f;
     float m_AccumulatedTime = 0.0f;
@@ -89,6 +112,7 @@ public:
     bool m_WrapUpdateZones = false;
     std::set<int32_t> m_Dependencies;
     std::set<int32_t> m_Dependents;
+    CustomRenderTextureWrittenValues m_Written;
 
 private:
     dynamic_array<CustomRenderTextureUpdateZone> m_UpdateZones;

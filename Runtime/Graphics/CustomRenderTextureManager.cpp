@@ -14,8 +14,11 @@
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/Format.h"
@@ -100,8 +103,17 @@ void CustomRenderTextureBackend::Clear(const ColorRGBAf& color)
 
 void CustomRenderTextureBackend::DrawNullGeometry(int topology, int vertexCount, int instanceCount)
 {
-    if (GfxDevice* device = GetUncheckedGfxDevice())
-        device->DrawNullGeometry(topology, vertexCount, instanceCount);
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return;
+    // A zone's corners come from the vertex index, which OpenGL ES 2 programs do not have.
+    if (device->GetRenderer() == kGfxRendererOpenGLES20)
+    {
+        ReportLogMessageOnce("Custom render texture zones are not drawn on OpenGL ES 2, whose vertex programs have no vertex index to build them from",
+            kLogModeWarning, 0);
+        return;
+    }
+    device->DrawNullGeometry(topology, vertexCount, instanceCount);
 }
 
 bool CustomRenderTextureBackend::CopyTexture(Texture* source, Texture* destination)
@@ -131,8 +143,13 @@ void CustomRenderTextureBackend::SetTexture(Material& material, FastPropertyName
 
 void CustomRenderTextureBackend::SetPass(Material& material, int pass)
 {
-    if (ShaderPassContext* context = GetSharedPassContext())
-        material.SetPass(pass, *context, -1);
+    ShaderPassContext* context = GetSharedPassContext();
+    if (context == nullptr)
+        return;
+    // The pass of the subshader the device runs.
+    const Shader* shader = material.GetShader();
+    const RuntimeShader* form = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    material.SetPass(pass, *context, form != nullptr ? form->GetActiveSubShaderIndex() : 0);
 }
 
 void CustomRenderTextureBackend::Blit(Material& material, RenderTexture* destination)
@@ -276,20 +293,23 @@ void CustomRenderTextureManager::OnDeviceInitialized()
 {
     if (!m_Textures.empty())
         EnsureBlitMaterial();
-    const Vector4f zeros[kMaxZonesPerBatch] = {};
-    const float ids[kMaxZonesPerBatch] = {};
     for (CustomRenderTexture* texture : m_Textures)
     {
-        if (texture->m_UpdateMaterial != nullptr)
-        {
-            m_Backend->SetVectorArray(*texture->m_UpdateMaterial, m_Centers, zeros, kMaxZonesPerBatch);
-            m_Backend->SetVectorArray(*texture->m_UpdateMaterial, m_SizesAndRotations, zeros, kMaxZonesPerBatch);
-            m_Backend->SetFloatArray(*texture->m_UpdateMaterial, m_PrimitiveIDs, ids, kMaxZonesPerBatch);
-        }
+        if (Material* material = texture->m_UpdateMaterial)
+            SizeZoneArrays(*material);
         if (texture->m_InitializationMode != kCustomRenderTextureRealtime && !CustomRenderTextureManagerDetail::Contains(m_InitQueue, texture))
             m_InitQueue.push_back(texture);
         QueueUpdate(texture);
     }
+}
+
+void CustomRenderTextureManager::SizeZoneArrays(Material& material)
+{
+    const Vector4f zeros[kMaxZonesPerBatch] = {};
+    const float ids[kMaxZonesPerBatch] = {};
+    m_Backend->SetVectorArray(material, m_Centers, zeros, kMaxZonesPerBatch);
+    m_Backend->SetVectorArray(material, m_SizesAndRotations, zeros, kMaxZonesPerBatch);
+    m_Backend->SetFloatArray(material, m_PrimitiveIDs, ids, kMaxZonesPerBatch);
 }
 
 void CustomRenderTextureManager::Update(bool force, int frameCount, float deltaTime)
@@ -338,10 +358,16 @@ void CustomRenderTextureManager::Bookkeeping(CustomRenderTexture& texture, float
     if (texture.m_ZonesDirty)
         RebuildZones(texture);
     UpdateSecondTexture(texture);
-    const int32_t updateHash = texture.m_UpdateMaterial != nullptr ? m_Backend->Hash(*texture.m_UpdateMaterial) : 0;
-    const int32_t initHash = texture.m_InitMaterial != nullptr ? m_Backend->Hash(*texture.m_InitMaterial) : 0;
+    Material* update = texture.m_UpdateMaterial;
+    Material* init = texture.m_InitMaterial;
+    const int32_t updateHash = update != nullptr ? m_Backend->Hash(*update) : 0;
+    const int32_t initHash = init != nullptr ? m_Backend->Hash(*init) : 0;
     if (updateHash != texture.m_UpdateMaterialHash || (texture.m_InitSource == 1 && initHash != texture.m_InitMaterialHash))
     {
+        // A material first seen after the device started gets its full-size arrays too: an array
+        // property keeps the size it was first set with, and a first batch may be short.
+        if (update != nullptr && updateHash != texture.m_UpdateMaterialHash)
+            SizeZoneArrays(*update);
         texture.m_UpdateMaterialHash = updateHash;
         texture.m_InitMaterialHash = initHash;
         RefreshDependencies(texture);
@@ -403,7 +429,7 @@ void CustomRenderTextureManager::RefreshDependencies(CustomRenderTexture& textur
         other->m_Dependents.insert(id);
     };
     dependOn(texture.m_InitTexture);
-    for (Material* material : {texture.m_UpdateMaterial, texture.m_InitMaterial})
+    for (Material* material : {static_cast<Material*>(texture.m_UpdateMaterial), static_cast<Material*>(texture.m_InitMaterial)})
     {
         if (material == nullptr)
             continue;
@@ -472,6 +498,7 @@ void CustomRenderTextureManager::RebuildZones(CustomRenderTexture& t)
     t.m_ZoneSizesAndRotations.clear();
     t.m_ZonePrimitiveIDs.clear();
     t.m_UpdateBatches.clear();
+    t.m_Written.arrays = false;
     const bool pixels = t.m_UpdateZoneSpace == 1;
     auto isDefault = [&](int pass) { return pass == -1 || pass == t.m_ShaderPass; };
     auto add = [&](float cx, float cy, float cz, float sx, float sy, float sz, float rotation, int id, int pass, bool swap) {
@@ -564,21 +591,23 @@ void CustomRenderTextureManager::Initialize(CustomRenderTexture& t)
 void CustomRenderTextureManager::InitializeSlice(CustomRenderTexture& t, int slice)
 {
     const float depth = static_cast<float>(CustomRenderTextureManagerDetail::VolumeDepth(t));
-    if (t.m_InitSource == 1 && t.m_InitMaterial != nullptr)
+    Material* initMaterial = t.m_InitMaterial;
+    Texture* initTexture = t.m_InitTexture;
+    if (t.m_InitSource == 1 && initMaterial != nullptr)
     {
-        Material& m = *t.m_InitMaterial;
+        Material& m = *initMaterial;
         m_Backend->SetVector(m, m_Parameters,
             Vector4f(t.m_UpdateZoneSpace == 1 ? 1.0f : 0.0f, static_cast<float>(slice) / depth, t.GetDimension() == kTexDim3D ? 1.0f : 0.0f, 0.0f));
         m_Backend->SetVector(m, m_Info, Vector4f(static_cast<float>(t.GetWidth()), static_cast<float>(t.GetHeight()), depth, static_cast<float>(slice)));
         m_Backend->Blit(m, &t);
     }
-    else if (t.m_InitTexture == nullptr || m_BlitMaterial == nullptr)
+    else if (initTexture == nullptr || m_BlitMaterial == nullptr)
         m_Backend->Clear(t.m_InitColor);
     else
     {
         const ColorRGBAf& c = t.m_InitColor;
         m_Backend->SetVector(*m_BlitMaterial, m_Color, Vector4f(c.r, c.g, c.b, c.a));
-        m_Backend->SetTexture(*m_BlitMaterial, m_MainTex, t.m_InitTexture);
+        m_Backend->SetTexture(*m_BlitMaterial, m_MainTex, initTexture);
         m_Backend->Blit(*m_BlitMaterial, &t);
     }
 }
@@ -604,7 +633,7 @@ void CustomRenderTextureManager::UpdateTexture(CustomRenderTexture& t)
             if ((t.m_CubemapFaceMask & (1u << face)) != 0)
             {
                 m_Backend->SetActive(target, face, 0);
-                DrawZones(t, face);
+                DrawZones(t, face, dimension, depth);
             }
     }
     else if (dimension == kTexDim3D)
@@ -632,33 +661,47 @@ void CustomRenderTextureManager::UpdateTexture(CustomRenderTexture& t)
         for (int slice = first; slice < end; ++slice)
         {
             m_Backend->SetActive(target, -1, slice);
-            DrawZones(t, slice);
+            DrawZones(t, slice, dimension, depth);
         }
     }
     else
     {
         m_Backend->SetActive(target, -1, 0);
-        DrawZones(t, 0);
+        DrawZones(t, 0, dimension, depth);
     }
     m_Backend->SetActive(previous, -1, 0);
 }
 
-void CustomRenderTextureManager::DrawZones(CustomRenderTexture& t, int slice)
+void CustomRenderTextureManager::DrawZones(CustomRenderTexture& t, int slice, int dimension, int volumeDepth)
 {
-    if (t.m_UpdateMaterial == nullptr)
+    Material* material = t.m_UpdateMaterial;
+    if (material == nullptr)
         return;
-    Material& m = *t.m_UpdateMaterial;
-    const int dimension = t.GetDimension();
-    const float depth = static_cast<float>(CustomRenderTextureManagerDetail::VolumeDepth(t));
+    Material& m = *material;
+    const float depth = static_cast<float>(volumeDepth);
     m_Backend->SetViewport(t.GetWidth(), t.GetHeight());
     RenderTexture* second = t.m_DoubleBuffered ? t.GetSecondTexture() : nullptr;
-    m_Backend->SetTexture(m, m_Self2D, second != nullptr && dimension == kTexDim2D ? &t : nullptr);
-    m_Backend->SetTexture(m, m_Self3D, second != nullptr && dimension == kTexDim3D ? &t : nullptr);
-    m_Backend->SetTexture(m, m_SelfCube, second != nullptr && dimension == kTexDimCUBE ? &t : nullptr);
-    m_Backend->SetVector(m, m_Info, Vector4f(static_cast<float>(t.GetWidth()), static_cast<float>(t.GetHeight()), depth, static_cast<float>(slice)));
-    m_Backend->SetVector(m, m_Parameters,
-        Vector4f(t.m_UpdateZoneSpace == 1 ? 1.0f : 0.0f, static_cast<float>(slice) / depth, dimension == kTexDim3D ? 1.0f : 0.0f, 0.0f));
+    // The values this draw needs; a value the material still holds from this texture's last
+    // draw (nothing has written to the material since) is not written again.
+    CustomRenderTextureWrittenValues& written = t.m_Written;
+    const bool kept = written.materialID == m.GetInstanceID() && written.writeCount == m.GetPropertyWriteCount();
+    Texture* const self[3] = {second != nullptr && dimension == kTexDim2D ? &t : nullptr, second != nullptr && dimension == kTexDim3D ? &t : nullptr,
+        second != nullptr && dimension == kTexDimCUBE ? &t : nullptr};
+    const FastPropertyName selfNames[3] = {m_Self2D, m_Self3D, m_SelfCube};
+    for (int i = 0; i < 3; ++i)
+        if (!kept || written.self[i] != self[i])
+            m_Backend->SetTexture(m, selfNames[i], self[i]);
+    const Vector4f info(static_cast<float>(t.GetWidth()), static_cast<float>(t.GetHeight()), depth, static_cast<float>(slice));
+    const Vector4f parameters(t.m_UpdateZoneSpace == 1 ? 1.0f : 0.0f, static_cast<float>(slice) / depth, dimension == kTexDim3D ? 1.0f : 0.0f, 0.0f);
+    auto same = [](const Vector4f& a, const Vector4f& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; };
+    if (!kept || !same(written.info, info))
+        m_Backend->SetVector(m, m_Info, info);
+    if (!kept || !same(written.parameters, parameters))
+        m_Backend->SetVector(m, m_Parameters, parameters);
     m_Backend->SetDepthState(m_DepthState);
+    // With one batch the arrays are the same every draw until the zones are rebuilt.
+    const bool oneBatch = t.m_UpdateBatches.size() == 1;
+    const bool arraysKept = kept && oneBatch && written.arrays;
     size_t offset = 0;
     for (size_t b = 0; b < t.m_UpdateBatches.size(); ++b)
     {
@@ -666,11 +709,21 @@ void CustomRenderTextureManager::DrawZones(CustomRenderTexture& t, int slice)
         if (b != 0 && batch.swapBefore && second != nullptr)
             m_Backend->CopyTexture(second, &t);
         const int pass = batch.pass == -1 ? t.m_ShaderPass : batch.pass;
-        m_Backend->SetVectorArray(m, m_Centers, t.m_ZoneCenters.data() + offset, batch.zoneCount);
-        m_Backend->SetVectorArray(m, m_SizesAndRotations, t.m_ZoneSizesAndRotations.data() + offset, batch.zoneCount);
-        m_Backend->SetFloatArray(m, m_PrimitiveIDs, t.m_ZonePrimitiveIDs.data() + offset, batch.zoneCount);
+        if (!arraysKept)
+        {
+            m_Backend->SetVectorArray(m, m_Centers, t.m_ZoneCenters.data() + offset, batch.zoneCount);
+            m_Backend->SetVectorArray(m, m_SizesAndRotations, t.m_ZoneSizesAndRotations.data() + offset, batch.zoneCount);
+            m_Backend->SetFloatArray(m, m_PrimitiveIDs, t.m_ZonePrimitiveIDs.data() + offset, batch.zoneCount);
+        }
         m_Backend->SetPass(m, pass);
         m_Backend->DrawNullGeometry(0, batch.zoneCount * 6, 1);
         offset += static_cast<size_t>(batch.zoneCount);
     }
+    written.materialID = m.GetInstanceID();
+    written.writeCount = m.GetPropertyWriteCount();
+    for (int i = 0; i < 3; ++i)
+        written.self[i] = self[i];
+    written.info = info;
+    written.parameters = parameters;
+    written.arrays = oneBatch;
 }

@@ -91,8 +91,10 @@ private:
     void Bookkeeping(CustomRenderTexture& texture, float deltaTime);
     void UpdateSecondTexture(CustomRenderTexture& texture);
     void InitializeSlice(CustomRenderTexture& texture, int slice);
-    void DrawZones(CustomRenderTexture& texture, int slice);
+    void DrawZones(CustomRenderTexture& texture, int slice, int dimension, int depth);
     void EnsureBlitMaterial();
+    /// The three zone arrays at their full 16 entries, zeroed.
+    void SizeZoneArrays(Material& material);
     CustomRenderTexture* Find(int32_t instanceID) const;
 
     CustomRenderTextureBackend m_DefaultBackend;

@@ -64,3 +64,10 @@ void RenderTexture::Transfer(TransferFunction& transfer)
 }
 
 ONDREL_IMPLEMENT_OBJECT_SERIALIZE(RenderTexture)
+
+// For the classes derived from it (custom render textures), whose transfer starts with this one.
+template void RenderTexture::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);
+template void RenderTexture::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);
+template void RenderTexture::Transfer<ReferenceRemapTransfer>(ReferenceRemapTransfer&);
+template void RenderTexture::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);
+template void RenderTexture::Transfer<TypeTreeCheckedReadTransfer>(TypeTreeCheckedReadTransfer&);

@@ -165,12 +165,16 @@ size_t Material::GetRuntimeMemorySize() const
 
 void Material::EnsureRecord()
 {
-    if (m_SharedMaterialData == nullptr)
-        m_SharedMaterialData = ONDREL_NEW(SharedMaterialData, kMemMaterial)(kMemMaterial);
+    if (m_SharedMaterialData != nullptr)
+        return;
+    m_SharedMaterialData = ONDREL_NEW(SharedMaterialData, kMemMaterial)(kMemMaterial);
+    ++m_PropertyWriteCount;
 }
 
 void Material::UnshareMaterialData()
 {
+    // Every change of the record goes through here just before it is made.
+    ++m_PropertyWriteCount;
     if (m_SharedMaterialData == nullptr || m_SharedMaterialData->GetRefCount() == 1)
         return;
     SharedMaterialData* copy = ONDREL_NEW(SharedMaterialData, kMemMaterial)(kMemMaterial, *m_SharedMaterialData);
@@ -476,6 +480,7 @@ Material* Material::GetInstantiatedMaterial(Material* material, const Object& re
     if (copy->m_SharedMaterialData != nullptr)
         copy->m_SharedMaterialData->Release();
     copy->m_SharedMaterialData = ONDREL_NEW(SharedMaterialData, kMemMaterial)(kMemMaterial, *source->m_SharedMaterialData);
+    ++copy->m_PropertyWriteCount;
     copy->m_SharedMaterialData->materialInstanceID = copy->GetInstanceID();
     copy->CopySettingsFromOther(*source);
     if (copy != source)

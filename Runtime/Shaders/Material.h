@@ -186,6 +186,9 @@ public:
     void UnshareMaterialData();
     // The material's own record, without a reference; null before the first build.
     const SharedMaterialData* GetSharedMaterialDataPeek() const { return m_SharedMaterialData; }
+    /// Counts the changes of the runtime record (each write, rebuild or new record), so that a
+    /// caller that wrote values can tell whether anything has touched them since. Main thread.
+    uint32_t GetPropertyWriteCount() const { return m_PropertyWriteCount; }
 
     OndrelPropertySheet& GetSavedProperties() { return m_SavedProperties; }
     const OndrelPropertySheet& GetSavedProperties() const { return m_SavedProperties; }
@@ -241,6 +244,7 @@ private:
     Shader* m_CachedShader = nullptr; // GetShaderCached's shader, for m_CachedShaderID
     int32_t m_CachedShaderID = 0;     // 0: none kept
     uint32_t m_CachedShaderDestroyedCount = 0;
+    uint32_t m_PropertyWriteCount = 0;
 };
 
 // Applies one pass of a record a render loop holds (no build, no hash update); the result of the

@@ -790,7 +790,9 @@ bool MakeGlslEntry(const std::string& text, int32_t programType, const std::vect
     Reflection reflection;
     if (!ReflectGlslStage(stages[kGlslStageVertex], true, reflection, error) || !ReflectGlslStage(stages[kGlslStageFragment], false, reflection, error))
         return false;
-    if ((reflection.sourceMap & 1u) == 0)
+    // A vertex program that builds its vertices from the vertex index (a draw without vertex
+    // buffers) is the one that needs no position channel.
+    if ((reflection.sourceMap & 1u) == 0 && stages[kGlslStageVertex].find("gl_VertexID") == std::string::npos)
     {
         error = "the vertex stage reads no position (in_POSITION0 or _glesVertex)";
         return false;

@@ -74,6 +74,7 @@ constexpr DescriptionVerb kDescriptionVerbs[] = {
     {"sprite", false, 3, 7, 2, "<name> <texture> <pixels per unit> [<x> <y> <width> <height>]"},
     {"atlas", false, 4, -1, 3, "<name> <tag> <texture> <sprite>..."},
     {"material", false, 3, 3, 3, "<name> shader <shader>"},
+    {"customtexture", false, 1, 1, 1, "<name>"},
     {"float", true, 2, 2, 1, "<property> <value>"},
     {"color", true, 5, 5, 1, "<property> <r> <g> <b> <a>"},
     {"texture", true, 2, 2, 2, "<property> <texture>"},
@@ -110,6 +111,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
     bool resourceOpen = false;
     bool materialOpen = false;
     bool managerOpen = false;
+    bool customTextureOpen = false;
     while (std::getline(lines, line))
     {
         ++number;
@@ -273,6 +275,20 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
             description.scenes.back().managers.back().fields.push_back(field);
             continue;
         }
+        if (indented && customTextureOpen)
+        {
+            if (name != "field")
+            {
+                fail("\"" + name + "\" belongs to an object, and a custom texture precedes it");
+                continue;
+            }
+            StoredFieldValue field;
+            field.path = words[1];
+            field.values.assign(words.begin() + 2, words.end());
+            field.line = number;
+            description.scenes.back().storedAssets.back().fields.push_back(field);
+            continue;
+        }
         if (indented && resourceOpen)
         {
             if (name != "field")
@@ -349,7 +365,9 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
         resourceOpen = false;
         materialOpen = false;
         managerOpen = false;
-        if (name == "shader" || name == "texture" || name == "mesh" || name == "material" || name == "sprite" || name == "atlas")
+        customTextureOpen = false;
+        if (name == "shader" || name == "texture" || name == "mesh" || name == "material" || name == "sprite" || name == "atlas" ||
+            name == "customtexture")
         {
             if (description.scenes.empty())
             {
@@ -403,7 +421,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
             DescribedStoredAsset asset;
             asset.kind = name;
             asset.name = words[1];
-            asset.source = name == "shader" ? words[1] : name == "material" ? words[3] : words[2];
+            asset.source = name == "shader" || name == "customtexture" ? words[1] : name == "material" ? words[3] : words[2];
             asset.line = number;
             if (name == "sprite")
                 asset.numbers.assign(spriteNumbers, spriteNumbers + (words.size() - 3));
@@ -415,6 +433,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
             }
             scene.storedAssets.push_back(asset);
             materialOpen = name == "material";
+            customTextureOpen = name == "customtexture";
         }
         else if (name == "boot")
         {

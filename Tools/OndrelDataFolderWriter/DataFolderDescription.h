@@ -97,6 +97,13 @@
 //     texture <property> <texture>        a texture of the scene's "texture" lines
 //                                         The stored assets' names are references for the "field"
 //                                         lines of the scene's components (as the objects' are).
+//   customtexture <name>                  a stored custom render texture of the last scene (a
+//                                         render texture a material draws into, updated by the
+//                                         engine's custom texture manager); its stored fields
+//                                         follow, by their stored names, as for a component:
+//     field <name> <value>...             ("m_Width", "m_Material" naming a "material" of the
+//                                         scene, "m_InitColor", "m_UpdateZones" with its count
+//                                         and "m_UpdateZones.0.updateZoneCenter", ...)
 //   asset <name> <text>                   an asset of the "res:" catalog ("Assets/<name>")
 //   resource <path> <assembly> <class>    a script object (a ScriptableObject class of a script
 //                                         assembly of the build) that scripts load by path with
@@ -115,8 +122,8 @@
 //                                         scene's resource file ("level<n>.resource")
 //
 // The indented statements belong to the last "object" ("key" to the last "clip", "float", "color"
-// and "texture" to the last "material", "field" to the last "resource" or "manager" when one
-// follows the object). Single-threaded (a tool).
+// and "texture" to the last "material", "field" to the last "resource", "manager" or
+// "customtexture" when one follows the object). Single-threaded (a tool).
 #pragma once
 
 #include <string>
@@ -224,9 +231,9 @@ struct DescribedMaterialValue
     int line = 0;
 };
 
-// A stored asset of a scene: "shader", "texture", "mesh", "material", "sprite" or "atlas"; `source`
-// is the shader's name, the picture's path, the built-in mesh's name, the material's shader, the
-// sprite's texture or the atlas's page.
+// A stored asset of a scene: "shader", "texture", "mesh", "material", "sprite", "atlas" or
+// "customtexture"; `source` is the shader's name, the picture's path, the built-in mesh's name,
+// the material's shader, the sprite's texture or the atlas's page.
 struct DescribedStoredAsset
 {
     std::string kind;
@@ -236,6 +243,7 @@ struct DescribedStoredAsset
     std::vector<float> numbers; // a sprite's pixels per unit, then its rectangle when given
     std::string tag;                  // an atlas's tag
     std::vector<std::string> sprites; // the sprites an atlas packs, in order
+    std::vector<StoredFieldValue> fields; // a custom texture's stored fields
     int line = 0;
 };
 

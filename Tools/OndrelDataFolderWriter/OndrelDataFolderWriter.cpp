@@ -858,6 +858,18 @@ Object* BuildStoredAsset(const DescribedStoredAsset& described, const DescribedS
         return BuildStoredSprite(described, made, where, errors);
     if (described.kind == "atlas")
         return BuildStoredAtlas(described, made, where, errors);
+    if (described.kind == "customtexture")
+    {
+        // Its settings are the stored fields of its line, patched into its bytes.
+        Object* texture = MakeStoredObject("CustomRenderTexture");
+        if (texture == nullptr)
+        {
+            errors.push_back(where + "this build has no custom render textures");
+            return nullptr;
+        }
+        texture->SetName(described.name.c_str());
+        return texture;
+    }
     // A material: the shader of the scene's "shader" line, and the saved values it describes.
     const DescribedStoredAsset* shaderLine = nullptr;
     for (const DescribedStoredAsset& other : scene.storedAssets)
@@ -1438,9 +1450,9 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
         return false;
     // The stored assets, named for the components' reference fields; shaders before the
     // materials that use them, textures before the sprites and materials that sample them, sprites
-    // before the atlases that pack them.
+    // before the atlases that pack them, materials before the custom textures they update.
     std::map<std::string, Object*> assets;
-    for (const char* kind : {"shader", "texture", "sprite", "atlas", "mesh", "material"})
+    for (const char* kind : {"shader", "texture", "sprite", "atlas", "mesh", "material", "customtexture"})
         for (const DescribedStoredAsset& described : scene.storedAssets)
         {
             if (described.kind != kind)
@@ -1451,7 +1463,7 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
                 continue;
             assets[described.name] = asset;
             if (bytes.empty())
-                file.Add(*asset, nextPathID++, nullptr, described.name);
+                file.Add(*asset, nextPathID++, described.fields.empty() ? nullptr : &described.fields, described.name);
             else
                 file.AddStored(*asset, nextPathID++, std::move(bytes), described.name);
         }

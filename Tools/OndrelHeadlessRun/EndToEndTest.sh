@@ -261,6 +261,9 @@ for layout in packed loose; do
     # vertices each and one more for the end, two triangles for each of its 23 visible letters
     # (the tags and spaces have none), at a quarter of the font's pixel scale.
     expect_line "$out" "final: text mesh Signpost: 64 characters, 260 vertices, 46 triangles, size 7.025 x 0.543"
+    # The custom render texture: cleared to its colour, then its zone (the right half) filled by
+    # the manager's update through the built-in zone shader.
+    expect_line "$out" "final: custom texture Tapestry 32x32: zone texel 255 191 64 255, corner texel 64 128 191 255"
     # The event hub took the touch module (the device reports touch support) with its stored
     # drag threshold; the probe's centre hits nothing, as no raycaster is in the scene.
     expect_line "$out" "Noticeboard: event hub on Interface, active module TouchOnlyInputModule, drag threshold 8 px, navigation on, hits under the centre 0"
@@ -1051,6 +1054,12 @@ expect_bad_description unknown-shader "$scene
 shader Nonexistent" "$work/unknown-shader.txt:3: the asset baker has no shader named \"Nonexistent\""
 expect_bad_description unknown-mesh "$scene
 mesh Lump Lump.fbx" "$work/unknown-mesh.txt:3: \"Lump.fbx\" is not a built-in mesh (Cube.fbx, "
+expect_bad_description customtexture-field-name "$scene
+customtexture Tapestry
+  field m_Size 1" "$work/customtexture-field-name.txt:4: field m_Size: no stored field is named m_Size"
+expect_bad_description customtexture-position "$scene
+customtexture Tapestry
+  position 1 2 3" "$work/customtexture-position.txt:4: \"position\" belongs to an object, and a custom texture precedes it"
 printf 'not a picture' >"$work/broken.png"
 expect_bad_description broken-picture "$scene
 texture Broken broken.png" "$work/broken-picture.txt:3: cannot read the PNG picture $work/broken.png"

@@ -58,6 +58,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +105,10 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/CustomRenderTexture.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -788,6 +793,55 @@ void PrintFinalMaterials()
     }
 }
 
+// Each 2D custom render texture after the last frame, read back from the device: its size and
+// the texels at its first zone's centre and at its corner (0, 0) ("final: custom texture <name>
+// <w>x<h>: zone texel r g b a, corner texel r g b a"), which show its initialisation and its
+// updates ran.
+void PrintCustomTextures()
+{
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    Object::FindObjectsOfType(&ClassType::CustomRenderTexture, textures, true);
+    std::sort(textures.begin(), textures.end(), [](Object* a, Object* b) { return std::strcmp(a->GetName(), b->GetName()) < 0; });
+    GfxDevice* device = GetUncheckedGfxDevice();
+    for (Object* object : textures)
+    {
+        CustomRenderTexture& texture = *static_cast<CustomRenderTexture*>(object);
+        const int width = texture.GetWidth();
+        const int height = texture.GetHeight();
+        std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+        bool read = false;
+        if (device != nullptr && texture.IsCreated() && texture.GetDimension() == kTexDim2D)
+        {
+            RenderTexture* previous = RenderTexture::GetActive();
+            if (RenderTexture::SetActive(&texture))
+            {
+                ImageRef image(width, height, width * 4, kTexFormatRGBA32, pixels.data());
+                read = device->ReadbackImage(image, RectInt{0, 0, width, height}, 0, 0);
+            }
+            RenderTexture::SetActive(previous);
+        }
+        if (!read)
+        {
+            std::printf("final: custom texture %s %dx%d: not read back\n", texture.GetName(), width, height);
+            continue;
+        }
+        int zx = width / 2, zy = height / 2;
+        if (!texture.GetUpdateZones().empty())
+        {
+            const CustomRenderTextureUpdateZone& zone = texture.GetUpdateZones()[0];
+            const bool pixelSpace = texture.m_UpdateZoneSpace == 1;
+            const float x = pixelSpace ? zone.centerX : zone.centerX * static_cast<float>(width);
+            const float y = pixelSpace ? zone.centerY : zone.centerY * static_cast<float>(height);
+            zx = std::isfinite(x) ? std::clamp(static_cast<int>(x), 0, width - 1) : 0;
+            zy = std::isfinite(y) ? std::clamp(static_cast<int>(y), 0, height - 1) : 0;
+        }
+        const uint8_t* z = &pixels[(static_cast<size_t>(zy) * static_cast<size_t>(width) + static_cast<size_t>(zx)) * 4];
+        const uint8_t* c = pixels.data();
+        std::printf("final: custom texture %s %dx%d: zone texel %d %d %d %d, corner texel %d %d %d %d\n", texture.GetName(), width, height, z[0], z[1],
+            z[2], z[3], c[0], c[1], c[2], c[3]);
+    }
+}
+
 // Each 3D collider's world box as the physics module reports it ("collider: <name> <class>
 // center: x y z extents: x y z"; a zero box at its transform while it has no shape).
 void PrintColliderBounds(GameObject& gameObject)
@@ -1269,6 +1323,7 @@ int main(int argc, char** argv)
         PrintTextMeshes();
         PrintOnlineServicesSettings();
         PrintFinalMaterials();
+        PrintCustomTextures();
         // Out before the clean-up starts: a reader of a pipe (the start-up benchmark) learns here
         // that the frames are done.
         std::fflush(stdout);

@@ -67,9 +67,9 @@ TEST_F(TypeManagerTest, ObjectTreeIsNumberedInPreOrder)
     const TypeRecord* object = Type("Object");
     ASSERT_EQ(object, &ClassType::Object);
     EXPECT_EQ(object->runtimeTypeIndex, 0u);
-    EXPECT_EQ(object->descendantCount, 88u);
+    EXPECT_EQ(object->descendantCount, 89u);
     EXPECT_EQ(m_Table->types[0], object);
-    EXPECT_EQ(m_Table->count, 100u); // 88 object classes and 12 message parameter types
+    EXPECT_EQ(m_Table->count, 101u); // 89 object classes and 12 message parameter types
 
     // Every slot holds the record of its index, and each subtree is one contiguous range whose
     // size is the number of types that walk to it.
@@ -156,7 +156,7 @@ TEST_F(TypeManagerTest, RegistrationOrderDoesNotChangeTheIndices)
     }
     RegisterObjectType(reversed);
     ASSERT_TRUE(reversed.InitializeAllTypes());
-    EXPECT_EQ(table.count, 88u);
+    EXPECT_EQ(table.count, 89u);
     for (uint32_t i = 0; i < table.count; ++i)
     {
         const auto& expected = first[table.types[i]->className];
@@ -169,7 +169,7 @@ TEST_F(TypeManagerTest, FindAllDerivedClasses)
 {
     dynamic_array<const TypeRecord*> concrete(kMemTempAlloc);
     m_Manager->FindAllDerivedClasses(Type("Object"), concrete, true);
-    EXPECT_EQ(concrete.size(), 73u);
+    EXPECT_EQ(concrete.size(), 74u);
     for (const TypeRecord* type : concrete)
     {
         EXPECT_FALSE(type->isAbstract) << type->className;
@@ -178,7 +178,7 @@ TEST_F(TypeManagerTest, FindAllDerivedClasses)
 
     dynamic_array<const TypeRecord*> textures(kMemTempAlloc);
     m_Manager->FindAllDerivedClasses(Type("Texture"), textures, false);
-    ASSERT_EQ(textures.size(), 8u);
+    ASSERT_EQ(textures.size(), 9u);
     EXPECT_EQ(textures[0], Type("Texture")); // the type itself first, then in index order
     for (size_t i = 1; i < textures.size(); ++i)
         EXPECT_LT(textures[i - 1]->runtimeTypeIndex, textures[i]->runtimeTypeIndex);

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/CopyTexture.h"
+#include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -64,12 +65,15 @@ TEST_F(BuiltinTexturesGLESMesa, EveryTextureUploadsAndThePlainColoursSampleAsThe
     dynamic_array<Object*> textures(kMemTempAlloc);
     Object::FindObjectsOfType(&ClassType::Texture, textures);
     const GraphicsCaps& caps = GetGraphicsCaps();
-    EXPECT_EQ(textures.size(), 14u + (caps.has3DTextures ? 2u : 0u) + (caps.has3DAndArrayTextures ? 1u : 0u));
+    EXPECT_EQ(textures.size(),
+        14u + (caps.has3DTextures ? 2u : 0u) + (caps.has3DAndArrayTextures ? 1u : 0u) + (caps.hasCubemapArrayTextures ? 1u : 0u));
     for (Object* object : textures)
     {
         SCOPED_TRACE(object->GetName());
         if (object->IsDerivedFrom(&ClassType::Texture2D))
             EXPECT_TRUE(static_cast<Texture2D*>(object)->IsUploaded());
+        else if (object->IsDerivedFrom(&ClassType::CubemapArray))
+            EXPECT_TRUE(static_cast<CubemapArray*>(object)->IsUploaded());
         else
             EXPECT_TRUE(static_cast<SlicedTexture*>(object)->IsUploaded());
     }

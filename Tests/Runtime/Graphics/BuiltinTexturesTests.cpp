@@ -9,6 +9,7 @@
 
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -140,20 +141,43 @@ TEST_F(BuiltinTexturesTest, TableUnderThreeDeviceProfiles)
     struct Profile
     {
         const char* name;
-        bool alpha16, volume;
+        bool alpha16, volume, cubeArray;
     };
-    const Profile profiles[] = {{"everything", true, true}, {"no Alpha16", false, true}, {"no 3D textures", true, false}};
+    const Profile profiles[] = {{"everything", true, true, true}, {"no Alpha16", false, true, false}, {"no 3D textures", true, false, false}};
     for (const Profile& profile : profiles)
     {
         SCOPED_TRACE(profile.name);
         GetGraphicsCaps().supportsTextureFormat[kTexFormatAlpha16] = profile.alpha16;
         GetGraphicsCaps().has3DTextures = profile.volume;
         GetGraphicsCaps().has3DAndArrayTextures = true;
+        GetGraphicsCaps().hasCubemapArrayTextures = profile.cubeArray;
+        GetGraphicsCaps().maxTextureArraySlices = 2048;
         LogCapture log;
         CreateBuiltinTextures();
-        EXPECT_TRUE(log.Entries().empty());
+        EXPECT_TRUE(log.Entries().empty()) << (log.Entries().empty() ? std::string() : log.Entries()[0].message);
         Collect();
-        EXPECT_EQ(m_ByName.size(), std::size(kTable) + (profile.volume ? 3u : 1u));
+        EXPECT_EQ(m_ByName.size(), std::size(kTable) + (profile.volume ? 3u : 1u) + (profile.cubeArray ? 1u : 0u));
+        // One cube of 1 x 1 faces, each 128 in every channel, the default of dimension 6.
+        Texture* cubeArray = FindAny("OndrelDefaultCubeArray");
+        ASSERT_EQ(cubeArray != nullptr, profile.cubeArray);
+        EXPECT_EQ(GetBuiltinDefaultTextureID(kTexDimCubeArray), cubeArray != nullptr ? cubeArray->GetTextureID() : TextureID());
+        EXPECT_EQ(GetBuiltinDefaultTextureBinding(kTexDimCubeArray, false).textureID, GetBuiltinDefaultTextureID(kTexDimCubeArray));
+        if (cubeArray != nullptr)
+        {
+            auto& cubes = *static_cast<CubemapArray*>(cubeArray);
+            EXPECT_EQ(cubes.GetDimension(), kTexDimCubeArray);
+            EXPECT_EQ(cubes.GetDataWidth(), 1);
+            EXPECT_EQ(cubes.GetCubemapCount(), 1);
+            EXPECT_EQ(cubes.GetTextureFormat(), kTexFormatRGBA32);
+            EXPECT_EQ(cubes.GetHideFlags(), 61u);
+            EXPECT_EQ(cubes.GetStoredColorSpace(), 1);
+            EXPECT_EQ(cubes.GetMipCount(), 1);
+            EXPECT_TRUE(cubes.IsUploaded());
+            ASSERT_EQ(cubes.GetImageDataSize(), 6u * 4u);
+            for (uint32_t i = 0; i < cubes.GetImageDataSize(); ++i)
+                EXPECT_EQ(cubes.GetImageData()[i], 128) << "byte " << i;
+            EXPECT_EQ(GetBuiltinDefaultTexture(kTexDimCubeArray), cubeArray);
+        }
         for (const Sliced& e : kSliced)
         {
             SCOPED_TRACE(e.name);
@@ -342,6 +366,22 @@ TEST_F(BuiltinTexturesTest, DefaultsBindingsAndGlobalProperties)
     EXPECT_EQ(GetBuiltinDefaultTextureID(kTexDim2D), TextureID());
     EXPECT_EQ(GetBuiltinDefaultTextureBinding(kTexDim2D, true).textureID, TextureID());
     EXPECT_EQ(GetBuiltinDefaultTextureBinding(kTexDim2D, false).textureID, TextureID());
+}
+
+TEST_F(BuiltinTexturesTest, ADefaultTheDeviceLimitsRefuseIsAbsentRatherThanEmpty)
+{
+    // Cube arrays are supported, but no array slice is: the cube array's own message, and no
+    // unnamed texture without pixels is left bound as the default of dimension 6.
+    GetGraphicsCaps().hasCubemapArrayTextures = true;
+    GetGraphicsCaps().maxTextureArraySlices = 0;
+    LogCapture log;
+    CreateBuiltinTextures();
+    EXPECT_EQ(log.Count("TextureCubeArray has out of range cubemap count (got 1 max supported 0)"), 1u);
+    dynamic_array<Object*> cubes(kMemTempAlloc);
+    Object::FindObjectsOfType(&ClassType::CubemapArray, cubes);
+    EXPECT_TRUE(cubes.empty());
+    EXPECT_EQ(GetBuiltinDefaultTextureID(kTexDimCubeArray), TextureID());
+    EXPECT_EQ(GetBuiltinDefaultTextureBinding(kTexDimCubeArray, false).textureID, TextureID());
 }
 
 // The expected random-rotation pixel from a generator state, stepping it.

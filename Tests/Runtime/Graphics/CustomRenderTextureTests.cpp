@@ -10,7 +10,9 @@
 #include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Graphics/CustomRenderTextureManager.h"
 #include "Runtime/Shaders/Material.h"
+#include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/Graphics/TextureTestSupport.h"
+#include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 namespace CustomRenderTextureTestsDetail
@@ -41,16 +43,23 @@ public:
     void SetVector(Material& m, FastPropertyName name, const Vector4f& v) override
     {
         vectors[&m][name.GetName()] = v;
+        ++writes;
     }
     void SetVectorArray(Material& m, FastPropertyName name, const Vector4f* values, int count) override
     {
         vectorArrays[&m][name.GetName()].assign(values, values + count);
+        ++writes;
     }
     void SetFloatArray(Material& m, FastPropertyName name, const float* values, int count) override
     {
         floatArrays[&m][name.GetName()].assign(values, values + count);
+        ++writes;
     }
-    void SetTexture(Material& m, FastPropertyName name, Texture* t) override { textures[&m][name.GetName()] = t; }
+    void SetTexture(Material& m, FastPropertyName name, Texture* t) override
+    {
+        textures[&m][name.GetName()] = t;
+        ++writes;
+    }
     void SetPass(Material& m, int pass) override { Log("pass " + std::to_string(pass)); }
     void Blit(Material&, RenderTexture* destination) override { Log("blit " + Name(destination)); }
     int32_t Hash(Material& m) override { return hashes[&m]; }
@@ -73,6 +82,7 @@ public:
     }
 
     RenderTexture* active = nullptr;
+    int writes = 0; // material writes
     std::vector<std::string> calls;
     std::map<Material*, std::map<std::string, Vector4f>> vectors;
     std::map<Material*, std::map<std::string, std::vector<Vector4f>>> vectorArrays;
@@ -334,5 +344,141 @@ TEST_F(CustomRenderTextureTest, DependenciesComeFirstAndACycleIsBrokenAtListOrde
     EXPECT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.CountContaining("Custom render texture dependency cycle involving"), 1u);
     EXPECT_EQ(list.back(), d);
+}
+TEST_F(CustomRenderTextureTest, AMaterialFirstSeenAfterTheDeviceStartedTakesSixteenZonesWithoutAWarning)
+{
+    // The engine's own material writes on a real material (an array property keeps the size it
+    // is first set with); the device calls go nowhere.
+    class MaterialWrites : public CustomRenderTextureBackend
+    {
+    public:
+        void SetActive(RenderTexture*, int, int) override {}
+        RenderTexture* GetActive() override { return nullptr; }
+        void SetViewport(int, int) override {}
+        void SetDepthState(DeviceDepthState*) override {}
+        DeviceDepthState* CreateDepthState() override { return nullptr; }
+        void Clear(const ColorRGBAf&) override {}
+        void DrawNullGeometry(int, int, int) override {}
+        void SetPass(Material&, int) override {}
+        Material* CreateBlitMaterial() override { return nullptr; }
+    } writes;
+    CustomRenderTextureManager engine(&writes);
+    CustomRenderTexture* t = MakeCRT("Late", 32, 32);
+    m_Manager->RemoveTexture(t);
+    engine.AddTexture(t);
+    engine.OnDeviceInitialized();
+    Material* material = MakeMaterial();
+    t->m_UpdateMaterial = material;
+    const CustomRenderTextureUpdateZone one = Zone(0.5f, 0.5f, 0.25f, 0.25f);
+    t->SetUpdateZones(&one, 1);
+    engine.Update(false, 1, 0.0f);
+    std::vector<CustomRenderTextureUpdateZone> zones(16, Zone(0.25f, 0.25f, 0.1f, 0.1f));
+    t->SetUpdateZones(zones.data(), 16);
+    engine.QueueUpdate(t);
+    LogCapture log;
+    engine.Update(false, 2, 0.0f);
+    EXPECT_TRUE(log.Entries().empty()) << (log.Entries().empty() ? "" : log.Entries()[0].message);
+    engine.RemoveTexture(t);
+}
+
+TEST_F(CustomRenderTextureTest, AnUpdateWritesOnlyWhatTheMaterialDoesNotAlreadyHoldFromIt)
+{
+    CustomRenderTexture* a = MakeCRT("A", 32, 32);
+    CustomRenderTexture* b = MakeCRT("B", 16, 8);
+    Material* shared = MakeMaterial();
+    a->m_UpdateMaterial = shared;
+    const CustomRenderTextureUpdateZone zone = Zone(0.5f, 0.5f, 0.5f, 0.5f);
+    a->SetUpdateZones(&zone, 1);
+    Draw(*a);
+    EXPECT_EQ(backend.writes, 8) << "three self textures, two vectors, three arrays";
+    // Again with nothing changed: the draw, and no writes.
+    backend.writes = 0;
+    backend.calls.clear();
+    m_Manager->UpdateTexture(*a);
+    EXPECT_EQ(backend.writes, 0);
+    EXPECT_EQ(backend.Lines("draw"), std::vector<std::string>{"draw 0 6 1"});
+    // Anything else written to the material (here by a real setter) makes the next draw write all.
+    shared->SetFloat(MakePropertyNameNow("_Other"), 1.0f);
+    backend.writes = 0;
+    m_Manager->UpdateTexture(*a);
+    EXPECT_EQ(backend.writes, 8);
+    // A second texture on the same material writes its own size; the first then writes it back.
+    b->m_UpdateMaterial = shared;
+    Draw(*b);
+    EXPECT_EQ(backend.vectors[shared]["_CustomRenderTextureInfo"].x, 16.0f);
+    shared->SetFloat(MakePropertyNameNow("_Other"), 2.0f); // what the engine's writes for B do
+    m_Manager->UpdateTexture(*a);
+    EXPECT_EQ(backend.vectors[shared]["_CustomRenderTextureInfo"].x, 32.0f);
+    EXPECT_EQ(backend.vectorArrays[shared]["CustomRenderTextureCenters"].size(), 1u);
+    // The material is held by reference: one destroyed first reads as none, and nothing is drawn.
+    Material* gone = Material::CreateMaterial(nullptr, 61);
+    a->m_UpdateMaterial = gone;
+    DestroyObjectHighLevel(gone, true);
+    backend.calls.clear();
+    m_Manager->UpdateTexture(*a);
+    EXPECT_TRUE(backend.Lines("draw").empty());
+}
+
+struct CustomRenderTextureName
+{
+    static constexpr const char* kTypeName = "CustomRenderTexture";
+};
+
+TEST_F(CustomRenderTextureTest, TheStoredFormKeepsTheSettingsZonesAndReferences)
+{
+    CustomRenderTexture* source = MakeCRT("Stored", 32, 16);
+    CustomRenderTexture* read = MakeCRT("Read", 8, 8);
+    Material* update = MakeMaterial();
+    Material* init = MakeMaterial();
+    source->m_UpdateMaterial = update;
+    source->m_InitMaterial = init;
+    source->m_InitTexture = read;
+    source->m_ShaderPass = 3;
+    source->m_InitSource = 1;
+    source->m_InitializationMode = kCustomRenderTextureRealtime;
+    source->m_InitColor = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+    source->m_UpdateMode = kCustomRenderTextureOnDemand;
+    source->m_UpdatePeriod = 0.5f;
+    source->m_UpdateZoneSpace = 1;
+    source->m_CubemapFaceMask = 0b101;
+    source->m_DoubleBuffered = true;
+    source->m_WrapUpdateZones = true;
+    CustomRenderTextureUpdateZone zones[2] = {Zone(4.0f, 5.0f, 6.0f, 7.0f, 2, true), Zone(8.0f, 9.0f, 1.0f, 2.0f)};
+    zones[1].centerZ = 0.25f;
+    zones[1].sizeZ = 0.5f;
+    zones[1].rotation = 30.0f;
+    source->SetUpdateZones(zones, 2);
+    ObjectTransferVia<CustomRenderTextureName> via{source};
+    StoredObject stored = Store(via);
+
+    CustomRenderTexture* loaded = MakeCRT("Loaded");
+    loaded->m_ZonesDirty = false;
+    ObjectTransferVia<CustomRenderTextureName> into{loaded};
+    CheckedRead(stored.tree, stored.bytes, into);
+    EXPECT_EQ(loaded->GetWidth(), 32);
+    EXPECT_EQ(loaded->GetHeight(), 16);
+    EXPECT_EQ(static_cast<Material*>(loaded->m_UpdateMaterial), update);
+    EXPECT_EQ(static_cast<Material*>(loaded->m_InitMaterial), init);
+    EXPECT_EQ(static_cast<Texture*>(loaded->m_InitTexture), read);
+    EXPECT_EQ(loaded->m_ShaderPass, 3);
+    EXPECT_EQ(loaded->m_InitSource, 1);
+    EXPECT_EQ(loaded->m_InitializationMode, kCustomRenderTextureRealtime);
+    EXPECT_EQ(loaded->m_InitColor.b, 0.75f);
+    EXPECT_EQ(loaded->m_UpdateMode, kCustomRenderTextureOnDemand);
+    EXPECT_EQ(loaded->m_UpdatePeriod, 0.5f);
+    EXPECT_EQ(loaded->m_UpdateZoneSpace, 1);
+    EXPECT_EQ(loaded->m_CubemapFaceMask, 0b101u);
+    EXPECT_TRUE(loaded->m_DoubleBuffered);
+    EXPECT_TRUE(loaded->m_WrapUpdateZones);
+    EXPECT_TRUE(loaded->m_ZonesDirty) << "the instances are rebuilt from the zones read";
+    ASSERT_EQ(loaded->GetUpdateZones().size(), 2u);
+    for (int i = 0; i < 2; ++i)
+    {
+        const CustomRenderTextureUpdateZone& a = loaded->GetUpdateZones()[size_t(i)];
+        const CustomRenderTextureUpdateZone& b = zones[i];
+        EXPECT_TRUE(a.centerX == b.centerX && a.centerY == b.centerY && a.centerZ == b.centerZ && a.sizeX == b.sizeX && a.sizeY == b.sizeY &&
+            a.sizeZ == b.sizeZ && a.rotation == b.rotation && a.passIndex == b.passIndex && a.needSwap == b.needSwap)
+            << "zone " << i;
+    }
 }
 } // namespace CustomRenderTextureTestsDetail
