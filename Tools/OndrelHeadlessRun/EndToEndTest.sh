@@ -1178,8 +1178,11 @@ print("configs %d valid %s" % (len(configs), all(c["valid"] and "common" in json
 print("appid " + json.loads(configs[0]["body"])["common"]["appid"][:6] if configs else "appid none")
 print("posts valid %s" % all(r["valid"] for r in records))
 types = [d["type"] for r in records for d in r["documents"] if "type" in d]
+# A post whose answer a run quit before reading stays in its archive and is sent again by the next
+# run, so the collector can hold an event twice: sessions are counted by their distinct documents.
+distinct = lambda name: len({json.dumps(d, sort_keys=True) for r in records for d in r["documents"] if d.get("type") == "analytics.%s.v1" % name})
 for name in ("appStart", "appInstall", "deviceInfo", "appRunning", "appStop"):
-    print("%s %d" % (name, types.count("analytics.%s.v1" % name)))
+    print("%s %d" % (name, distinct(name)))
 # How many running reports a run makes follows its play time on the wall clock, and a second
 # device summary has been seen on a loaded machine: both are checked for being sent at all.
 for name in ("deviceInfo", "appRunning"):
@@ -1187,8 +1190,8 @@ for name in ("deviceInfo", "appRunning"):
 # Every run starts a session; the start of the last may still be in its archive, as every run but
 # the last archives its stop for a later one to send.
 runs = int(sys.argv[3])
-print("appStart delivered %s" % (runs - 1 <= types.count("analytics.appStart.v1") <= runs))
-print("appStop delivered %s" % (1 <= types.count("analytics.appStop.v1") <= runs - 1))
+print("appStart delivered %s" % (runs - 1 <= distinct("appStart") <= runs))
+print("appStop delivered %s" % (1 <= distinct("appStop") <= runs - 1))
 ' "$configs" "$records" "$runs")
     for want in "configs $runs valid True" "appid local." "posts valid True" "appStart delivered True" "appInstall 1" "deviceInfo sent True" "appRunning sent True" "appStop delivered True"; do
         grep -qxF -- "$want" <<<"$summary" || fail "online services: \"$want\" not in the collector's summary: $(tr '\n' ';' <<<"$summary")"
