@@ -729,6 +729,11 @@ for count in 1 4; do
     expect_line "$out" "Gatekeeper: Spray plays at update 20"
     expect_line "$out" "Gatekeeper: first trigger message at update 20"
     expect_line "$out" "Gatekeeper: told of the gate 132 times in 150 updates"
+    # Its legacy clip drove the main module's start lifetime through the particle property binding:
+    # 4 s once the clip's second is over, and the sparks of the burst at update 20 were given
+    # what it held then (3 s plus the clip's time at that step).
+    grep -q "^final: particle state Spray: 12 particles, start lifetime 4.000 s, lifetimes 3.242-3.242 s, hash " "$out" ||
+        fail "workers $count: the spray's start lifetime did not follow its clip ($(grep '^final: particle state Spray' "$out"))"
     awk '
     /^final: particles Spray: / { for (i = 1; i <= NF; ++i) if ($i == "cycle") clock = $(i + 1) }
     /^final: particle trigger crossings Spray: / { line = $0 }

@@ -656,9 +656,10 @@ void PrintParticleSimulation()
         const float gravity = initial.GetGravity().y * initial.gravityModifier.scalar;
         std::printf("final: particles %s: %zu alive, cycle %.3f s, loops %d, gravity %.3f\n", go != nullptr ? go->GetName() : "-",
             system.GetParticleCount(), system.GetState().cycleTime, system.GetState().loopCount, gravity == 0.0f ? 0.0f : gravity);
-        // The whole state as one hash ("final: particle state <name>: <count> particles, hash
-        // <xxh32>"): count, positions, velocities, ages, colours and seeds in particle order, so
-        // that runs on different worker counts can be compared bit for bit.
+        // The whole state as one hash ("final: particle state <name>: <count> particles, start
+        // lifetime <s>, lifetimes <s>-<s>, hash <xxh32>"): count, positions, velocities, ages,
+        // colours and seeds in particle order, so that runs on different worker counts can be
+        // compared bit for bit.
         const ParticleSystemParticles& p = system.GetParticles();
         {
             XXH32_state_t* state = XXH32_createState();
@@ -674,7 +675,16 @@ void PrintParticleSimulation()
             XXH32_update(state, p.agePercent.data(), n * sizeof(float));
             XXH32_update(state, p.color.data(), n * sizeof(uint32_t));
             XXH32_update(state, p.randomSeed.data(), n * sizeof(uint32_t));
-            std::printf("final: particle state %s: %zu particles, hash %08x\n", go != nullptr ? go->GetName() : "-", n,
+            // With it the main module's start lifetime now and the range of the particles' own.
+            float shortest = INFINITY, longest = 0.0f;
+            for (size_t i = 0; i < n; ++i)
+            {
+                const float lifetime = p.invStartLifetime[i] > 0.0f ? 1.0f / p.invStartLifetime[i] : 0.0f;
+                shortest = std::min(shortest, lifetime);
+                longest = std::max(longest, lifetime);
+            }
+            std::printf("final: particle state %s: %zu particles, start lifetime %.3f s, lifetimes %.3f-%.3f s, hash %08x\n",
+                go != nullptr ? go->GetName() : "-", n, initial.startLifetime.scalar, n > 0 ? shortest : 0.0f, longest,
                 static_cast<unsigned>(XXH32_digest(state)));
             XXH32_freeState(state);
         }
