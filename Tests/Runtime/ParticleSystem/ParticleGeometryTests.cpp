@@ -742,11 +742,11 @@ struct GatedGeometryJob
 } // namespace
 
 // A mesh renderer's job holds its own references on the meshes' data and reads a strip mesh's
-// list indices from the renderer. The mesh, the system and the renderer all go on the main thread
+// list indices from the renderer. The mesh, the renderer and the system all go on the main thread
 // while the job runs (as a script's destroy may do before the next update waits for the render
 // jobs): the mesh data lives on until the job drops it, the renderer waits for the render jobs
 // before it frees the indices, and the storage is freed once (the sanitizers watch every read).
-TEST_F(MeshParticleGeometryTest, TheJobKeepsWhatItReadsWhileTheMeshSystemAndRendererGo)
+TEST_F(MeshParticleGeometryTest, TheJobKeepsWhatItReadsWhileItsMeshRendererAndSystemGo)
 {
     // A job system of the test's own with one worker, put away at the end.
     ASSERT_EQ(GetJobQueue(), nullptr);
@@ -773,7 +773,10 @@ TEST_F(MeshParticleGeometryTest, TheJobKeepsWhatItReadsWhileTheMeshSystemAndRend
     renderer->ResolveMeshes();
     ASSERT_EQ(renderer->GetConvertedIndices(0).size(), 6u);
     renderer->UpdateVertexLayout();
-    const size_t n = 50;
+    // Enough particles that the job is still writing while the main thread deletes (past 65536
+    // vertices: a device with 32-bit indices).
+    GetGraphicsCaps().has32BitIndexBuffer = true;
+    const size_t n = 20000;
     Fill(system->GetParticles(), n);
 
     ParticleRenderJobData data;
@@ -801,15 +804,17 @@ TEST_F(MeshParticleGeometryTest, TheJobKeepsWhatItReadsWhileTheMeshSystemAndRend
     gated.batch = &batch;
     ScheduleJob(m_Manager.geometryJobFence, &GatedGeometryJob::Run, &gated);
     gated.open.store(true, std::memory_order_release);
+    // The renderer goes before the system, whose own clean-up waits for the render jobs too.
     DeleteObjectInternal(strip);
-    DeleteObjectInternal(system);
     DeleteObjectInternal(renderer);
     EXPECT_TRUE(gated.done.load(std::memory_order_acquire)) << "the renderer waited for the job before it went";
+    DeleteObjectInternal(system);
     SyncFence(m_Manager.geometryJobFence);
     EXPECT_EQ(data.particles, nullptr);
     EXPECT_EQ(data.meshData.meshes[0].sharedData, nullptr) << "the job dropped its mesh data";
-    // Particle 49's strip: list indices 0 1 2, 2 1 3 of its own four vertices.
-    const uint32_t expected[6] = {196, 197, 198, 198, 197, 199};
+    // The last particle's strip: list indices 0 1 2, 2 1 3 of its own four vertices.
+    const uint32_t base = 4 * uint32_t(n - 1);
+    const uint32_t expected[6] = {base, base + 1, base + 2, base + 2, base + 1, base + 3};
     for (int k = 0; k < 6; ++k)
-        EXPECT_EQ(indices[49 * 6 + k], expected[k]) << k;
+        EXPECT_EQ(indices[(n - 1) * 6 + k], expected[k]) << k;
 }
