@@ -237,6 +237,11 @@ void GfxDevice::SyncPendingJobFences()
     for (size_t i = m_JobFences.size(); i-- > 0;)
         SyncFence(m_JobFences[i]);
     m_JobFences.clear();
+    // The dynamic VBO keeps the fence of the jobs that filled its last fenced chunk; it is waited
+    // for and dropped here, while the job system that made it still exists (the VBO itself may go
+    // only after the job system, with the device).
+    if (DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_acquire))
+        vbo->SyncAllChunkFences();
     if (DeferredReleaseQueue* queue = GetDeferredReleaseQueue())
         queue->Process();
 }
