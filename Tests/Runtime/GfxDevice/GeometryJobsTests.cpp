@@ -334,7 +334,9 @@ TEST_F(GeometryJobsTest, TheVBOsChunkFenceGoesWithThePendingFencesBeforeTheJobSy
         delete own;
         return;
     }
-    // The engine's order: the job system first, then the device.
+    // The device's own record of the job is finished while the job system stands, as a frame's end
+    // does; then the engine's order: the job system first, then the device.
+    own->EndGeometryJobFrame();
     ShutdownJobSystem();
     DestroyJobSystem();
     m_OwnJobs = false;
