@@ -134,6 +134,8 @@ public:
     void SyncChunkFence(const DynamicVBOChunkHandle& chunk);
     // Waits for whatever jobs still fill a chunk (before memory is freed or reused).
     void SyncAllChunkFences();
+    // Whether a chunk's fence is still held (waited for or not).
+    bool HasChunkFence() const { return !m_ChunkFence.IsEmpty(); }
 
 protected:
     // The domain is decided here, by the thread that makes the VBO.

@@ -237,6 +237,17 @@ void GfxDevice::SyncPendingJobFences()
     for (size_t i = m_JobFences.size(); i-- > 0;)
         SyncFence(m_JobFences[i]);
     m_JobFences.clear();
+    // Every other fence the device keeps (its geometry slots', its dynamic VBO job's and the one
+    // its dynamic VBO keeps for the last fenced chunk) is waited for and dropped here too, while
+    // the job system that made them still exists: the device and its VBO go only after it.
+    {
+        Mutex::AutoLock lock(m_GeometryJobMutex);
+        for (GeometryJobSlot& slot : m_GeometryJobSlots)
+            SyncFence(slot.fence);
+    }
+    SyncFence(m_DynamicVBOJob.fence);
+    if (DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_acquire))
+        vbo->SyncAllChunkFences();
     if (DeferredReleaseQueue* queue = GetDeferredReleaseQueue())
         queue->Process();
 }

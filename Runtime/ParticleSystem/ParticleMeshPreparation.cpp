@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/MeshParticleGeometry.h"
@@ -110,6 +111,9 @@ void ConvertParticleMeshStrip(const void* indices, uint32_t count, uint32_t inde
 
 void ParticleSystemRenderer::ResolveMeshes()
 {
+    // Rewrites the strip indices that the last frame's geometry jobs may still read.
+    if (ParticleSystemManager* manager = GetParticleSystemManager())
+        manager->SyncRenderJobs();
     m_LargestMeshExtent = 0.0f;
     int k = 0;
     for (int i = 0; i < kParticleMaxMeshes; ++i)

@@ -15,6 +15,7 @@
 #include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
@@ -164,6 +165,9 @@ void ParticleSystemRenderer::CheckConsistency()
 
 void ParticleSystemRenderer::CleanupOnMainThread()
 {
+    // The last frame's geometry jobs may still read this renderer's strip indices.
+    if (ParticleSystemManager* manager = GetParticleSystemManager())
+        manager->SyncRenderJobs();
     for (UserList& link : m_MeshUsers)
         link.Clear();
     for (Mesh*& mesh : m_Meshes)

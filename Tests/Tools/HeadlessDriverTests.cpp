@@ -168,6 +168,49 @@ TEST(HeadlessDriver, FrameDumpsMatchTheGoldenAndTheHash)
     }
 }
 
+// The Spray's sparks as its particle renderer draws them at frame 120 (100 frames after its
+// keeper plays it: a ring of 12 camera-facing dots, 1.7 m out), cut from the frame around the
+// ring's upper half, the same picture on one job worker and on four; every system's whole state
+// (count, positions, velocities, ages, colours, seeds) hashes the same on both.
+TEST(HeadlessDriver, TheDemoParticlesDrawTheirGoldenOnOneAndOnFourWorkers)
+{
+    // The region of the 1334 x 750 frame the sparks cover, in rows from the top.
+    constexpr int kLeft = 560, kTop = 160, kWidth = 500, kHeight = 280;
+    std::string stateLines[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        const char* workers = run == 0 ? "1" : "4";
+        SCOPED_TRACE(workers);
+        TemporaryFolder folder;
+        ProgramRunner::Options options;
+        options.environment.push_back(std::string("ONDREL_PROCESSOR_COUNT=") + workers);
+        const ProgramRunner::Result driven = ProgramRunner::Run({HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--frames",
+                                                                    "120", "--frame-dump", "120", folder / "frames", "--print-scene"},
+            options);
+        ASSERT_EQ(driven.status, 0) << driven.err;
+        for (size_t at = driven.out.find("final: particle state "); at != std::string::npos;
+             at = driven.out.find("final: particle state ", at + 1))
+            stateLines[run] += driven.out.substr(at, driven.out.find('\n', at) - at + 1);
+        EXPECT_NE(stateLines[run].find("final: particle state Spray: 12 particles, "), std::string::npos) << driven.out;
+        int width = 0, height = 0;
+        std::vector<uint8_t> pixels;
+        ASSERT_TRUE(GoldenImage::ReadPNG(folder / "frames/frame-000120.png", width, height, pixels));
+        ASSERT_EQ(width, 1334);
+        ASSERT_EQ(height, 750);
+        // Rows are bottom-up.
+        std::vector<uint8_t> region(size_t(kWidth) * kHeight * 4);
+        for (int y = 0; y < kHeight; ++y)
+        {
+            const int sourceRow = height - kTop - kHeight + y;
+            std::memcpy(&region[size_t(y) * kWidth * 4], &pixels[(size_t(sourceRow) * width + kLeft) * 4], size_t(kWidth) * 4);
+        }
+        const GoldenImage::Comparison golden = GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/ParticleSystem"), "DemoParticles",
+            kWidth, kHeight, region.data(), {2, 255, 5});
+        EXPECT_TRUE(golden.matches) << golden.message;
+    }
+    EXPECT_EQ(stateLines[0], stateLines[1]) << "one worker and four simulate alike";
+}
+
 TEST(HeadlessDriver, NoFramesAndTheNullDevice)
 {
     const ProgramRunner::Result none = ProgramRunner::Run({HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--frames", "0"});
@@ -177,7 +220,7 @@ TEST(HeadlessDriver, NoFramesAndTheNullDevice)
     // callback object, which the Ledger makes as the scene loads; the game's task runner and the
     // Porter's copy of the prefab, the application start-up's singletons and persistent prefab come
     // with the first frame.
-    EXPECT_EQ(SummaryField(none.out, "objects"), "98");
+    EXPECT_EQ(SummaryField(none.out, "objects"), "101");
     EXPECT_EQ(SummaryField(none.out, "frame hash"), "none");
 
     const ProgramRunner::Result null = ProgramRunner::Run({HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--frames", "5", "-nographics"});

@@ -124,6 +124,30 @@ TEST(ShellProgram, TheDemoIsDrawnDumpedAndLoggedOnce)
     ExpectDemoFrame10(folder / "frames/frame-000010.png");
 }
 
+// The shell draws the demo's spray through its particle renderer once the spray's keeper plays it
+// (update 20): its white sparks are the only near-white pixels of the frames (every channel 240 or
+// more), none at frame 10 and over a hundred at frame 20, where the burst has just left its ring.
+// The shell's frames follow its own clock, so where the sparks lie later changes from run to run
+// (and with the machine's load); the driver's test holds their picture at frame 120.
+TEST(ShellProgram, TheDemoSparksAreDrawnOnceTheSprayPlays)
+{
+    TemporaryFolder folder;
+    const ProgramRunner::Result run = ProgramRunner::Run(
+        {Shell(), "--headless", "--bundle", ProgramRunner::DemoBundle(), "--frames", "20", "--frame-dump", "10", folder / "frames"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto whitePixels = [&](const char* name) {
+        int width = 0, height = 0;
+        std::vector<uint8_t> pixels;
+        EXPECT_TRUE(GoldenImage::ReadPNG(folder / (std::string("frames/") + name), width, height, pixels)) << name;
+        size_t count = 0;
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+            count += pixels[i] >= 240 && pixels[i + 1] >= 240 && pixels[i + 2] >= 240 ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(whitePixels("frame-000010.png"), 0u);
+    EXPECT_GT(whitePixels("frame-000020.png"), 100u);
+}
+
 // Metal first in the build's list: on this machine (no Metal device) the entry fails with its
 // reason, OpenGL ES is used and draws the demo.
 TEST(ShellProgram, TheInterfaceListFallsBackFromMetalToOpenGLES)

@@ -27,7 +27,7 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Ambler: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "* | "Switchboard: "* | "Typist: "* | "Knocker: "* | "Darkroom: "* | "Stylist: "* | "Linguist: "* | "Conductor: "* | "Linkman: "* | "Semaphore: "* | "Gauge: "* | "Auditor: "* | "Clerk: "* | "Scribe: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Ambler: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "* | "Switchboard: "* | "Typist: "* | "Knocker: "* | "Darkroom: "* | "Stylist: "* | "Linguist: "* | "Conductor: "* | "Linkman: "* | "Semaphore: "* | "Gauge: "* | "Auditor: "* | "Clerk: "* | "Scribe: "* | "Gatekeeper: "*) ;; # the demo scripts' Debug.Log lines
         "WaitingScreen: an action is still under way; this one is dropped") ;; # the Linkman's second tap, refused behind the waiting screen
         "openURL: https://brelloq.example.com/ (recorded; nothing is launched)") ;; # the Linkman's first tap, through the recording URL opener
         "ConditionGate: switched "*) ;;          # the game's gate reports its switches when asked to (the demo's drawbridge gate)
@@ -83,7 +83,8 @@ Tumbler2 BoxCollider -6 4.1960761 -4 0.5 0.5 0.5
 Tumbler3 BoxCollider -6 5.3960761 -4 0.5 0.5 0.5
 Hoop BoxCollider -8 2 -8 0.5 0.5 0.5
 Marble SphereCollider -8 3.9960761 -8 0.5 0.5 0.5
-Statue MeshCollider 3 0.5 4 1.3660254 1 1.3660254"
+Statue MeshCollider 3 0.5 4 1.3660254 1 1.3660254
+Gate BoxCollider 2.3 0.6 -4 0.3 0.7 0.5"
     local object class cx cy cz ex ey ez got
     while read -r object class cx cy cz ex ey ez; do
         grep -A1 "^object: $object parent: " "$1" | grep -q "^collider: $object $class center: " ||
@@ -95,7 +96,7 @@ Statue MeshCollider 3 0.5 4 1.3660254 1 1.3660254"
             for (i = 1; i <= 6; ++i) if (g[i] - w[i] > 1e-5 || w[i] - g[i] > 1e-5) exit 1 }' ||
             fail "$2: the $object's $class box \"$got\" is not \"$cx $cy $cz $ex $ey $ez\""
     done <<<"$expected"
-    [ "$(grep -c '^collider: ' "$1")" -eq 11 ] || fail "$2: not one collider line for each of the 11 colliders"
+    [ "$(grep -c '^collider: ' "$1")" -eq 12 ] || fail "$2: not one collider line for each of the 12 colliders"
 }
 
 frames=5
@@ -195,7 +196,7 @@ for layout in packed loose; do
         "controller: Gait layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "controller: Locomotion layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 106, scripts: 108, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 109, scripts: 109, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -238,6 +239,11 @@ for layout in packed loose; do
     expect_line "$out" "final: particles Brazier: 53 alive, cycle 0.110 s, loops 0, gravity 0.981"
     # Its trigger module's stored reference stands for the hoop's box; no ember reaches it.
     expect_line "$out" "final: particle trigger Brazier: 3D 1, 2D 0, inside 0"
+    # Its trigger messages reached the driver's native receiver with nothing entering or leaving;
+    # the Spray, not yet played, sent none.
+    grep -q '^final: particle trigger crossings Brazier: enters 0, exits 0, messages [1-9][0-9]*$' "$out" ||
+        fail "$layout: the Brazier's trigger crossings ($(grep '^final: particle trigger crossings' "$out"))"
+    grep -q '^final: particle trigger crossings Spray: ' "$out" && fail "$layout: the Spray sent trigger messages before it played"
     # Its colour over lifetime (white to red), size over lifetime (the default ramp from 0 to 1)
     # and noise are on: the oldest ember, 5.3 % into its 2 s, shows 255 242 242 255 once the
     # gradient multiplies its white; the size pass scaled the sizes to 0 for the newest up to
@@ -379,7 +385,7 @@ expect_in_order "$out" \
     "final: material Slipway: Standard on Standard, queue 2000, keywords \"\", colour 0.4 0.9 0.5 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 106, scripts: 108, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 109, scripts: 109, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # The scribe shows the overlay's entry field at its 20th update; the player's keyboard is the
 # shell's on-screen keyboard.
@@ -704,12 +710,58 @@ END {
 # The same scene on one worker and on four: the animators' jobs give the same bones, bit for bit
 # (the lines print each float exactly).
 for count in 1 4; do
-    HOME="$work/home-workers" ONDREL_PROCESSOR_COUNT=$count run_driver "$work/workers-$count.out" --bundle "$work/loose" --frames 150 -batchmode
+    HOME="$work/home-workers" ONDREL_PROCESSOR_COUNT=$count run_driver "$work/workers-$count.out" --bundle "$work/loose" --frames 150 --print-scene -batchmode
     [ $? -eq 0 ] || fail "workers $count: exit status not 0"
     expect_clean "$work/workers-$count.out"
 done
 [ "$(grep -c '^Ambler: frame' "$work/workers-1.out")" -eq 150 ] && cmp -s <(grep '^Ambler: frame' "$work/workers-1.out") <(grep '^Ambler: frame' "$work/workers-4.out") ||
     fail "workers: the ambler's bones on one worker and on four differ"
+# The particle systems' update and geometry jobs too: every system's state (count, positions,
+# velocities, ages, colours and seeds) hashes the same on one worker and on four, and so does the
+# last frame the particle renderers drew into.
+cmp -s <(grep '^final: particle state ' "$work/workers-1.out") <(grep '^final: particle state ' "$work/workers-4.out") &&
+    [ "$(grep -c '^final: particle state ' "$work/workers-1.out")" -ge 3 ] ||
+    fail "workers: the particle systems' states on one worker and on four differ"
+cmp -s <(grep '^frames: ' "$work/workers-1.out" | sed 's/.*frame hash: //') <(grep '^frames: ' "$work/workers-4.out" | sed 's/.*frame hash: //') ||
+    fail "workers: the last frame on one worker and on four differs"
+# The spray through the gate, in both runs: its keeper played it at update 20 and was told of the
+# gate in every step since; the 12 sparks fly straight out from the ring (0.1 m, at 1 m/s, at 30°
+# steps from +x), and the crossings of the gate box (x 1 to 1.6 m, y -0.7 to 0.7 m from the ring's
+# centre) that their paths give by the system's clock (the "cycle" it printed) are what the native
+# receiver of the trigger message counted: each entering spark once and, once it has left the box
+# by a step, once leaving. With every spark carrying a light and at most 3 considered, the
+# camera's light set holds 3 of them (point lights of the template's 2.5 m range).
+for count in 1 4; do
+    out="$work/workers-$count.out"
+    expect_line "$out" "Gatekeeper: Spray plays at update 20"
+    expect_line "$out" "Gatekeeper: first trigger message at update 20"
+    expect_line "$out" "Gatekeeper: told of the gate 132 times in 150 updates"
+    # Its legacy clip drove the main module's start lifetime through the particle property binding:
+    # 4 s once the clip's second is over, and the sparks of the burst at update 20 were given
+    # what it held then (3 s plus the clip's time at that step).
+    grep -q "^final: particle state Spray: 12 particles, start lifetime 4.000 s, lifetimes 3.242-3.242 s, hash " "$out" ||
+        fail "workers $count: the spray's start lifetime did not follow its clip ($(grep '^final: particle state Spray' "$out"))"
+    awk '
+    /^final: particles Spray: / { for (i = 1; i <= NF; ++i) if ($i == "cycle") clock = $(i + 1) }
+    /^final: particle trigger crossings Spray: / { line = $0 }
+    END {
+        pi = atan2(0, -1); r0 = 0.1; v = 1; dt = 1 / 60
+        enters = 0; exits = 0
+        for (k = 0; k < 12; ++k) {
+            c = cos(k * pi / 6); s = sin(k * pi / 6)
+            # The distances along the ray inside the x slab and the y slab.
+            if (c > 1e-9) { x0 = 1.0 / c; x1 = 1.6 / c } else { x0 = 1e9; x1 = -1e9 }
+            if (s > 1e-9 || s < -1e-9) { y0 = -0.7 / s; y1 = 0.7 / s; if (y0 > y1) { t = y0; y0 = y1; y1 = t } } else { y0 = -1e9; y1 = 1e9 }
+            lo = x0 > y0 ? x0 : y0; hi = x1 < y1 ? x1 : y1
+            reach = r0 + v * clock
+            if (lo < hi && lo < reach) { ++enters; if (hi < reach - v * dt) ++exits }
+        }
+        want = "final: particle trigger crossings Spray: enters " enters ", exits " exits ", messages 132"
+        if (clock == "" || line != want) { print "want \"" want "\", got \"" line "\" at clock " clock; exit 1 }
+    }' "$out" || fail "workers $count: the spray's crossings of the gate are not those of the sparks' paths"
+    [ "$(grep -c '^final: light ? seen by Camera: type 2, on screen yes, fade 1, range 2.5, ' "$out")" -eq 3 ] ||
+        fail "workers $count: the camera's light set does not hold 3 of the spray's particle lights"
+done
 
 # The camera rig: a scripted pinch on the demo's orthographic main camera (size 5 at 0 0 -10 on
 # the 1334 x 750 screen, 2 pixels a window point), in the shell's event-script lines and through
@@ -924,14 +976,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 106"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 109"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 106"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 109"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"

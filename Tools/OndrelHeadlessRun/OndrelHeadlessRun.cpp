@@ -44,7 +44,9 @@
 // audio clip ("final: audio clip <name>: loaded, <rate> Hz, <length> s"), the active audio
 // listener ("final: audio listener <name>: active, kit listener at x y z, forward x y z"), each audio
 // source ("final: audio source <object>: clip <name>, playing, volume v") and each
-// particle system's count and cycle ("final: particles <name>: <n> alive, ..."), the online
+// particle system's count and cycle ("final: particles <name>: <n> alive, ..."), its state's
+// hash ("final: particle state <name>: ...") and the enters and exits its trigger messages carried
+// to the driver's own receiver ("final: particle trigger crossings <name>: ..."), the online
 // services settings as loaded with the cloud web-services manager beside them ("final: online
 // services: enabled 0, ..."), and each mesh renderer's materials as rendering reads them
 // ("final: material <renderer>: <material> on <shader>, queue <n>, keywords "...", colour r g b
@@ -56,6 +58,7 @@
 // on standard error and answer 2; a bundle that cannot run answers 1.
 #include <sys/stat.h>
 #include <time.h>
+#include <xxhash.h>
 
 #include <algorithm>
 #include <cmath>
@@ -88,10 +91,12 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/BaseClasses/BuiltinMessages.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/OndrelConnectSettings.h"
 #include "Runtime/Camera/Camera.h"
@@ -589,6 +594,57 @@ void PrintOnlineServicesSettings()
         cloud != nullptr ? cloud->GetName() : "none");
 }
 
+// A native receiver of the trigger message on every particle system: it adds up the enter and
+// exit lists each message carries (the lists are emptied after it), per system in the order the
+// systems were first told.
+struct ParticleTriggerTally
+{
+    int32_t instanceID = 0;
+    size_t enters = 0;
+    size_t exits = 0;
+    size_t messages = 0;
+};
+std::vector<ParticleTriggerTally> g_ParticleTriggerTallies;
+
+void TallyParticleTrigger(Object* receiver, int, MessageData&)
+{
+    const ParticleSystem& system = *static_cast<ParticleSystem*>(receiver);
+    ParticleTriggerTally* tally = nullptr;
+    for (ParticleTriggerTally& t : g_ParticleTriggerTallies)
+        if (t.instanceID == system.GetInstanceID())
+            tally = &t;
+    if (tally == nullptr)
+    {
+        g_ParticleTriggerTallies.emplace_back();
+        tally = &g_ParticleTriggerTallies.back();
+        tally->instanceID = system.GetInstanceID();
+    }
+    tally->enters += system.GetParticles().triggerEnter.size();
+    tally->exits += system.GetParticles().triggerExit.size();
+    ++tally->messages;
+}
+
+void ListenToParticleTriggers()
+{
+    g_ParticleTriggerTallies.reserve(16);
+    MessageHandler& handler = GetMessageHandler();
+    handler.RegisterMessageCallback(&ClassType::ParticleSystem, kParticleTriggerEvent, &TallyParticleTrigger, nullptr);
+    handler.ResolveCallbacks();
+}
+
+// What the receiver heard ("final: particle trigger crossings <name>: enters <n>, exits <n>,
+// messages <n>"), for every system it was told of.
+void PrintParticleTriggerTallies()
+{
+    for (const ParticleTriggerTally& tally : g_ParticleTriggerTallies)
+    {
+        const Object* object = Object::IDToPointer(tally.instanceID);
+        const GameObject* go = object != nullptr ? static_cast<const ParticleSystem*>(object)->GetGameObject() : nullptr;
+        std::printf("final: particle trigger crossings %s: enters %zu, exits %zu, messages %zu\n", go != nullptr ? go->GetName() : "-",
+            tally.enters, tally.exits, tally.messages);
+    }
+}
+
 // Each particle system's simulation after the last frame ("final: particles <name>: <n> alive,
 // cycle <t> s, loops <n>, gravity <y>"): what its update jobs emitted, moved and removed, and the
 // vertical pull its main module gives each particle (the physics gravity times its modifier);
@@ -606,9 +662,40 @@ void PrintParticleSimulation()
         const float gravity = initial.GetGravity().y * initial.gravityModifier.scalar;
         std::printf("final: particles %s: %zu alive, cycle %.3f s, loops %d, gravity %.3f\n", go != nullptr ? go->GetName() : "-",
             system.GetParticleCount(), system.GetState().cycleTime, system.GetState().loopCount, gravity == 0.0f ? 0.0f : gravity);
+        // The whole state as one hash ("final: particle state <name>: <count> particles, start
+        // lifetime <s>, lifetimes <s>-<s>, hash <xxh32>"): count, positions, velocities, ages,
+        // colours and seeds in particle order, so that runs on different worker counts can be
+        // compared bit for bit.
+        const ParticleSystemParticles& p = system.GetParticles();
+        {
+            XXH32_state_t* state = XXH32_createState();
+            XXH32_reset(state, 0);
+            const size_t n = p.GetParticleCount();
+            const uint64_t count = n;
+            XXH32_update(state, &count, sizeof(count));
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                XXH32_update(state, p.position[axis].data(), n * sizeof(float));
+                XXH32_update(state, p.velocity[axis].data(), n * sizeof(float));
+            }
+            XXH32_update(state, p.agePercent.data(), n * sizeof(float));
+            XXH32_update(state, p.color.data(), n * sizeof(uint32_t));
+            XXH32_update(state, p.randomSeed.data(), n * sizeof(uint32_t));
+            // With it the main module's start lifetime now and the range of the particles' own.
+            float shortest = INFINITY, longest = 0.0f;
+            for (size_t i = 0; i < n; ++i)
+            {
+                const float lifetime = p.invStartLifetime[i] > 0.0f ? 1.0f / p.invStartLifetime[i] : 0.0f;
+                shortest = std::min(shortest, lifetime);
+                longest = std::max(longest, lifetime);
+            }
+            std::printf("final: particle state %s: %zu particles, start lifetime %.3f s, lifetimes %.3f-%.3f s, hash %08x\n",
+                go != nullptr ? go->GetName() : "-", n, initial.startLifetime.scalar, n > 0 ? shortest : 0.0f, longest,
+                static_cast<unsigned>(XXH32_digest(state)));
+            XXH32_freeState(state);
+        }
         // Where the shape placed them: the nearest and farthest particle across the emitter's
         // horizontal plane (simulation space).
-        const ParticleSystemParticles& p = system.GetParticles();
         if (system.GetModules().shape.enabled && p.GetParticleCount() > 0)
         {
             float nearest = INFINITY, farthest = 0.0f;
@@ -1249,6 +1336,7 @@ int main(int argc, char** argv)
     }
     Trace("InitEngineGraphics");
     engine.InitEngineGraphics();
+    ListenToParticleTriggers();
     OpenCloudStore(options.cloudFolder);
     if (!options.audioCapture.empty() && !CaptureAudio(options.audioCapture))
     {
@@ -1318,6 +1406,7 @@ int main(int argc, char** argv)
         PrintAudioListener();
         PrintAudioSources();
         PrintParticleSimulation();
+        PrintParticleTriggerTallies();
         PrintParticleLooks();
         PrintParticleCollisionsAndSheets();
         PrintTextMeshes();

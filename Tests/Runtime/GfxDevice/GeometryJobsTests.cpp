@@ -307,6 +307,42 @@ TEST_F(GeometryJobsTest, PendingFencesAreWaitedForClearedAndTheDeferredQueueRuns
         DestroyDeferredReleaseQueue();
 }
 
+// The dynamic VBO keeps the fence of the jobs that filled its fenced chunk. The engine's release
+// waits for the device's pending fences and then destroys the job system, before the device and
+// its VBO: the VBO's fence goes with the pending fences, or the VBO's own release waits on a fence
+// of the freed job system (the address sanitizer reports the read).
+TEST_F(GeometryJobsTest, TheVBOsChunkFenceGoesWithThePendingFencesBeforeTheJobSystem)
+{
+    if (!m_OwnJobs)
+        GTEST_SKIP() << "the program's own job system stays";
+    auto* own = new RecordingGfxDevice();
+    DynamicVBOJobRecord records[1];
+    records[0].vertexCount = 3;
+    records[0].vertexStride = 12;
+    ChunkJobs jobs;
+    jobs.records = records;
+    DynamicVBOChunkHandle chunk;
+    own->ScheduleDynamicVBOGeometryJobs(&FillChunkRecord, &CombineChunk, &CompleteChunk, &jobs, records, 1, kPrimitiveTriangles, &chunk);
+    ASSERT_FALSE(chunk.IsEmpty());
+    EXPECT_TRUE(own->GetRecordingDynamicVBO().HasChunkFence());
+    own->SyncPendingJobFences();
+    EXPECT_EQ(jobs.ran.load(), 1);
+    if (own->GetRecordingDynamicVBO().HasChunkFence())
+    {
+        // The device goes while the job system still stands, so that the failure does not hang.
+        ADD_FAILURE() << "the chunk's fence is still held after the pending fences";
+        delete own;
+        return;
+    }
+    // The device's own record of the job is finished while the job system stands, as a frame's end
+    // does; then the engine's order: the job system first, then the device.
+    own->EndGeometryJobFrame();
+    ShutdownJobSystem();
+    DestroyJobSystem();
+    m_OwnJobs = false;
+    delete own;
+}
+
 // Records the constant-buffer uploads.
 class ConstantBufferSpy final : public RecordingGfxDevice
 {

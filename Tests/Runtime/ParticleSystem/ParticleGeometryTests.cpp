@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "Platform/Threads/ProcessorCount.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/ParticleSystem/BillboardGeometry.h"
 #include "Runtime/ParticleSystem/MeshParticleGeometry.h"
@@ -803,4 +807,103 @@ TEST_F(MeshParticleGeometryTest, ParticlesPlaceTheirMeshAndStopAtTheIndexRange)
     EXPECT_EQ(manyIndices[217 * 3 + 2], 217 * 300 + 2);
     EXPECT_EQ(manyIndices[218 * 3], 0) << "the 219th particle is not drawn";
     EXPECT_EQ(many[size_t(218) * 300 * 20], 0) << "its vertices are cleared, not left as they were";
+}
+
+namespace
+{
+// The geometry job behind a gate: it starts on a worker and waits there until the test has begun
+// destroying what the job reads.
+struct GatedGeometryJob
+{
+    ParticleGeometryJobBatch* batch = nullptr;
+    std::atomic<bool> open{false};
+    std::atomic<bool> done{false};
+
+    static void Run(void* userData)
+    {
+        GatedGeometryJob& gated = *static_cast<GatedGeometryJob*>(userData);
+        while (!gated.open.load(std::memory_order_acquire))
+            std::this_thread::yield();
+        ParticleGeometryJob(gated.batch, 0);
+        gated.done.store(true, std::memory_order_release);
+    }
+};
+} // namespace
+
+// A mesh renderer's job holds its own references on the meshes' data and reads a strip mesh's
+// list indices from the renderer. The mesh, the renderer and the system all go on the main thread
+// while the job runs (as a script's destroy may do before the next update waits for the render
+// jobs): the mesh data lives on until the job drops it, the renderer waits for the render jobs
+// before it frees the indices, and the storage is freed once (the sanitizers watch every read).
+TEST_F(MeshParticleGeometryTest, TheJobKeepsWhatItReadsWhileItsMeshRendererAndSystemGo)
+{
+    // A job system of the test's own with one worker, put away at the end.
+    ASSERT_EQ(GetJobQueue(), nullptr);
+    SetMainThreadID();
+    SetProcessorCountOverride(2);
+    CreateJobSystem();
+    struct JobSystemScope
+    {
+        ~JobSystemScope()
+        {
+            DestroyJobSystem();
+            SetProcessorCountOverride(0);
+        }
+    } jobSystem;
+    ASSERT_EQ(GetJobQueueThreadCount(), 1);
+    // A system and a renderer of their own (on no game object), so that deleting each runs only
+    // its own clean-up.
+    ParticleSystem* system = Make<ParticleSystem>(ClassType::ParticleSystem);
+    ParticleSystemRenderer* renderer = MakeRenderer();
+    // Four vertices as a strip of two triangles: six list indices kept by the renderer.
+    Mesh* strip = MakeMesh(4, {0, 1, 2, 3}, kPrimitiveTriangleStrip);
+    renderer->SetRenderMode(kParticleRenderMesh);
+    renderer->SetMeshReference(0, PPtr<Mesh>(strip->GetInstanceID()));
+    renderer->ResolveMeshes();
+    ASSERT_EQ(renderer->GetConvertedIndices(0).size(), 6u);
+    renderer->UpdateVertexLayout();
+    // Enough particles that the job is still writing while the main thread deletes (past 65536
+    // vertices: a device with 32-bit indices).
+    GetGraphicsCaps().has32BitIndexBuffer = true;
+    const size_t n = 20000;
+    Fill(system->GetParticles(), n);
+
+    ParticleRenderJobData data;
+    ASSERT_TRUE(CheckParticleMeshes(*renderer, data.meshData, *system, true));
+    ASSERT_EQ(data.meshData.vertexTotal, 4 * n);
+    ASSERT_EQ(data.meshData.indexTotal, 6 * n);
+    ParticleCameraRecord camera;
+    SetupParticleGeometryParams(*renderer, *system, camera, camera.worldToCamera, data.params, data.settings, 10.0f);
+    std::vector<uint8_t> vertices(size_t(data.meshData.vertexTotal) * renderer->GetVertexStride());
+    // The renderer's list indices are 32-bit, and so is the output.
+    ASSERT_EQ(data.meshData.indexFormat, kMeshIndexFormat32);
+    std::vector<uint32_t> indices(data.meshData.indexTotal, 0xFFFFFFFFu);
+    DynamicVBOJobRecord record;
+    record.vertexWritePointer = vertices.data();
+    record.vertexCount = data.meshData.vertexTotal;
+    record.indexWritePointer = indices.data();
+    record.indexCount = data.meshData.indexTotal;
+    data.particles = &system->GetParticles();
+    data.modules = &system->GetModules();
+    data.label = system->GetMemoryLabel();
+    data.particles->AddReference();
+    ParticleGeometryJobBatch batch{&record, &data, 1};
+
+    GatedGeometryJob gated;
+    gated.batch = &batch;
+    ScheduleJob(m_Manager.geometryJobFence, &GatedGeometryJob::Run, &gated);
+    gated.open.store(true, std::memory_order_release);
+    // The renderer goes before the system, whose own clean-up waits for the render jobs too.
+    DeleteObjectInternal(strip);
+    DeleteObjectInternal(renderer);
+    EXPECT_TRUE(gated.done.load(std::memory_order_acquire)) << "the renderer waited for the job before it went";
+    DeleteObjectInternal(system);
+    SyncFence(m_Manager.geometryJobFence);
+    EXPECT_EQ(data.particles, nullptr);
+    EXPECT_EQ(data.meshData.meshes[0].sharedData, nullptr) << "the job dropped its mesh data";
+    // The last particle's strip: list indices 0 1 2, 2 1 3 of its own four vertices.
+    const uint32_t base = 4 * uint32_t(n - 1);
+    const uint32_t expected[6] = {base, base + 1, base + 2, base + 2, base + 1, base + 3};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(indices[(n - 1) * 6 + k], expected[k]) << k;
 }
