@@ -92,15 +92,22 @@ bool TextFieldEditor::ApplyKeyBinding(mr::Ref<Event> event)
 {
     BuildKeyMap();
     const int32_t modifiers = event->get_modifiers();
-    // Caps lock never changes what a key does; the event is handed back as it came.
+    // Caps lock never changes what a key does; the event is handed back as it came (an event
+    // without it is looked up as it is).
     struct RestoreModifiers
     {
-        Event& event;
+        Event* event;
         int32_t modifiers;
-        ~RestoreModifiers() { event.set_modifiers(modifiers); }
+        ~RestoreModifiers()
+        {
+            if (event != nullptr)
+                event->set_modifiers(modifiers);
+        }
     };
-    const RestoreModifiers restore{*event.get(), modifiers};
-    event->set_modifiers(modifiers & ~kCapsLockModifier);
+    const bool capsLock = (modifiers & kCapsLockModifier) != 0;
+    const RestoreModifiers restore{capsLock ? event.get() : nullptr, modifiers};
+    if (capsLock)
+        event->set_modifiers(modifiers & ~kCapsLockModifier);
     int32_t command = 0;
     if (!S().s_KeyMap->TryGetValue(event, command))
         return false;
