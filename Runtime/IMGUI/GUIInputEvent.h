@@ -32,7 +32,8 @@ struct GUIInputEvent
         kMouseLeaveWindow = 21,
     };
 
-    static constexpr int32_t kShiftModifier = 1; // bit 0 of m_Modifiers
+    static constexpr int32_t kShiftModifier = 1;        // bit 0 of m_Modifiers
+    static constexpr int32_t kFunctionKeyModifier = 64; // keys of the function, arrow and editing block
 
     int32_t m_Type = kIgnore;
     Vector2f m_MousePosition = {0.0f, 0.0f};
@@ -51,4 +52,9 @@ struct GUIInputEvent
     /// A fresh event of the display: type 11, everything else zero, no command text.
     explicit GUIInputEvent(int displayIndex) { Init(displayIndex); }
     void Init(int displayIndex);
+    /// A key press or release of the display. The function-key modifier follows the key as a
+    /// parsed key description sets it: on for Backspace, Delete and key codes 273 to 296 (arrows,
+    /// Insert, Home, End, the page keys, F1 to F15), off for Return and Space, as given otherwise,
+    /// so a live key equals the description that names it.
+    static GUIInputEvent KeyEvent(int displayIndex, int32_t type, uint16_t keyCode, uint16_t character, int32_t modifiers);
 };

@@ -208,6 +208,11 @@ void GUI_set_changed(bool value)
     GetCurrentGUIState().changed = value ? 1 : 0;
 }
 
+bool GUI_get_changed()
+{
+    return GetCurrentGUIState().changed != 0;
+}
+
 void GUI_INTERNAL_CALL_DoLabel(const Rectf* rect, ScriptingObjectPtr content, const void* style)
 {
     const GUIStyle& native = StyleAt(style);
@@ -671,6 +676,7 @@ ONDREL_IMGUI_CALL(Event, PopEvent);
 ONDREL_IMGUI_CALL(GUI, INTERNAL_get_color);
 ONDREL_IMGUI_CALL(GUI, INTERNAL_set_color);
 ONDREL_IMGUI_CALL(GUI, set_changed);
+ONDREL_IMGUI_CALL(GUI, get_changed);
 ONDREL_IMGUI_CALL(GUI, INTERNAL_CALL_DoLabel);
 ONDREL_IMGUI_CALL(GUI, INTERNAL_CALL_DoButton);
 ONDREL_IMGUI_CALL(GUI, get_blendMaterial);

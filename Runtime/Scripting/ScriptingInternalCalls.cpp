@@ -256,6 +256,7 @@
     X("OndrelEngine.GUI", "InternalRepaintEditorWindow") \
     X("OndrelEngine.GUI", "SetNextControlName") \
     X("OndrelEngine.GUI", "set_changed") \
+    X("OndrelEngine.GUI", "get_changed") \
     X("OndrelEngine.GUI", "get_blendMaterial") \
     X("OndrelEngine.GUI", "get_blitMaterial") \
     X("OndrelEngine.GUI", "get_roundedRectMaterial") \

@@ -376,6 +376,11 @@ void GUI::INTERNAL_set_color(Color& value)
     MR_ICALL("OndrelEngine.GUI::INTERNAL_set_color(OndrelEngine.Color&)", void (*)(Color*))(&value);
 }
 
+bool GUI::get_changed()
+{
+    return MR_ICALL("OndrelEngine.GUI::get_changed()", bool (*)())();
+}
+
 void GUI::set_changed(bool value)
 {
     MR_ICALL("OndrelEngine.GUI::set_changed(System.Boolean)", void (*)(bool))(value);
@@ -466,7 +471,7 @@ MR_DESCRIBE(OndrelEngine::GUI, c)
     MR_STATIC_FIELD(c, s_DefaultSkinPending, mr::Private);
     MR_STATIC_METHOD(c, UseDefaultSkin, mr::Internal);
     c.Property("color", MR_STATIC_METHOD(c, get_color, mr::Public).Info(), MR_STATIC_METHOD(c, set_color, mr::Public).Info());
-    c.Property("changed", nullptr, MR_STATIC_METHOD(c, set_changed, mr::Public).Info());
+    c.Property("changed", MR_STATIC_METHOD(c, get_changed, mr::Public).Info(), MR_STATIC_METHOD(c, set_changed, mr::Public).Info());
     MR_STATIC_METHOD(c, GetCurrentSkin, mr::Internal);
     MR_STATIC_METHOD(c, SetCurrentSkin, mr::Internal);
     MR_STATIC_METHOD(c, ApplySkin, mr::Private);
@@ -495,6 +500,8 @@ MR_DESCRIBE(OndrelEngine::GUI, c)
     MR_STATIC_METHOD(c, SetNextControlName, mr::Public);
     MR_STATIC_METHOD(c, EditTextField, mr::Public);
     MR_STATIC_METHOD(c, EditTextArea, mr::Public);
+    MR_STATIC_METHOD(c, RunTextField, mr::Internal);
+    MR_STATIC_METHOD(c, MaskedTextToShow, mr::Internal);
     MR_STATIC_METHOD(c, FocusControl, mr::Public);
     MR_STATIC_METHOD(c, INTERNAL_get_color, mr::Private);
     MR_STATIC_METHOD(c, INTERNAL_set_color, mr::Private);

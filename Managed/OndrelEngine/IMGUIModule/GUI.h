@@ -57,6 +57,7 @@ public:
 
     static Color get_color();
     static void set_color(Color value);
+    static bool get_changed();
     static void set_changed(bool value);
 
     static mr::Ref<GUISkin> GetCurrentSkin();
@@ -110,11 +111,16 @@ public:
     static bool LayoutButton(mr::String text, LayoutOptions options);
 
     // A single-line text field and a multi-line text area: the edited text back (cut to maxLength
-    // when that is 0 or more). The least editor: a click inside takes keyboard focus, typed
-    // characters are appended and backspace removes the last one; no caret or selection yet.
+    // when that is 0 or more; a negative limit is none).
     static mr::String EditTextField(Rect position, mr::String text, int32_t maxLength);
     static mr::String EditTextArea(Rect position, mr::String text, int32_t maxLength);
-    static mr::String RunTextField(Rect position, int32_t id, mr::String text, bool multiline, int32_t maxLength, mr::Ref<GUIStyle> style);
+    // One text field for one event: edits the content's caption in place. A masked text marks a
+    // password field, drawn as mask characters and kept out of the copy buffer (the on-screen
+    // keyboard opens with the masked text, secure).
+    static void RunTextField(Rect position, int32_t id, mr::Ref<GUIContent> content, bool multiline, int32_t maxLength, mr::Ref<GUIStyle> style,
+        mr::String maskedText, char16_t maskCharacter);
+    // In a repaint or a pointer press, the mask character as many times as the text has units.
+    static mr::String MaskedTextToShow(mr::String text, char16_t maskCharacter);
 
     // Binds `name` to the next control id asked for.
     static void SetNextControlName(mr::String name);

@@ -94,6 +94,29 @@ struct RecordingGui
         }};
 };
 
+// Typing through hardware key events is the text fields' desktop path: while one of these lives,
+// the platform is one without an on-screen keyboard and every style's font has every character.
+class HardwareTyping
+{
+public:
+    HardwareTyping() { s_Font = MakeFont(); }
+    ~HardwareTyping() { s_Font = nullptr; }
+    HardwareTyping(const HardwareTyping&) = delete;
+    HardwareTyping& operator=(const HardwareTyping&) = delete;
+
+private:
+    static mr::Ref<OE::Font> MakeFont()
+    {
+        mr::Ref<OE::Font> font = mr::New<OE::Font>();
+        font->cachedPtr.m_Value = 1; // counts as alive; only HasCharacter (faked) is asked of it
+        return font;
+    }
+    static inline mr::Ref<OE::Font> s_Font;
+    Fake m_Platform{"OndrelEngine.Application::get_platform", +[] { return 7; }};
+    Fake m_StyleFont{"OndrelEngine.GUIStyle::GetFontInternal", +[](mr::Ref<OE::GUIStyle>) { return s_Font; }};
+    Fake m_HasCharacter{"OndrelEngine.Font::HasCharacter", +[](mr::Ref<OE::Font>, char16_t) { return true; }};
+};
+
 class AnalyticsTest : public ::testing::Test
 {
 protected:
@@ -161,14 +184,15 @@ protected:
         Send(GUIInputEvent::kLayout);
         Send(GUIInputEvent::kRepaint);
     }
+    // Key presses as the input makes them (Backspace carries the function-key flag).
     void Type(const std::u16string& text)
     {
         for (char16_t c : text)
         {
-            if (c == u'\b')
-                Send(GUIInputEvent::kKeyDown, 0.0f, 0.0f, 0, 8); // backspace is a key without a character
-            else
-                Send(GUIInputEvent::kKeyDown, 0.0f, 0.0f, c);
+            // Backspace is a key without a character.
+            GUIInputEvent event = c == u'\b' ? GUIInputEvent::KeyEvent(0, GUIInputEvent::kKeyDown, 8, 0, 0)
+                                             : GUIInputEvent::KeyEvent(0, GUIInputEvent::kKeyDown, 0, c, 0);
+            GetGUIManager()->DoGUI(event, true);
         }
     }
 

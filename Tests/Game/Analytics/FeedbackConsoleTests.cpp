@@ -185,6 +185,7 @@ TEST_F(FeedbackConsoleTest, AFocusedWindowIsDrawnWithTheNormalBackgroundForThePa
 
 TEST_F(FeedbackConsoleTest, TypedTextStaysWithinTheLimitsAndSendNeedsBothFields)
 {
+    const HardwareTyping typing;
     MakeConsole(true, false);
     Click("image");
     Click("Feedback");

@@ -131,6 +131,7 @@ protected:
 
 TEST_F(FeedbackLoopbackTest, TypedFeedbackAndAForwardedErrorArePostedAsMessageEvents)
 {
+    const HardwareTyping typing;
     WWWTestServer server;
     ASSERT_TRUE(server.Running());
     Brelloq::WebReportSender::SetServicePath(mr::String::FromUtf8(("127.0.0.1:" + std::to_string(server.Port()) + "/analytics").c_str()));

@@ -43,6 +43,7 @@ void Clerk::Start()
     m_StampTitle = ClerkContent("Stamp");
     m_Sign = ClerkContent("Sign");
     m_Press = ClerkContent("Press");
+    m_Note = mr::String::FromUtf8("note");
     // In pixels of the 1334 x 750 screen: the windows overlap where their buttons do (x 580 to
     // 680, y 580 to 640); the Stamp's button reaches out to the right of the Ledger.
     m_LedgerRect = OE::Rect(400.0f, 480.0f, 300.0f, 200.0f);
@@ -74,6 +75,15 @@ void Clerk::OnGUI()
     OE::GUI::ShowLabel(OE::Rect(20.0f, 560.0f, 300.0f, 30.0f), m_Caption, m_Plain);
     if (OE::GUI::ShowButton(OE::Rect(20.0f, 600.0f, 160.0f, 60.0f), m_Bell, m_Plain))
         Report("the bell rang", ++m_Rings);
+    // The note below the bell: a tap opens the on-screen keyboard, whose text the field shows, and
+    // the field reports a change when the keyboard is done. What other controls changed in this
+    // pass stays changed.
+    const bool changedBefore = OE::GUI::get_changed();
+    OE::GUI::set_changed(false);
+    m_Note = OE::GUI::EditTextField(OE::Rect(20.0f, 680.0f, 360.0f, 50.0f), m_Note, 24);
+    if (OE::GUI::get_changed())
+        OE::Debug::Log(mr::String::FromUtf8(("Clerk: the note reads \"" + m_Note.ToUtf8() + "\" (" + std::to_string(++m_NoteEdits) + ")").c_str()));
+    OE::GUI::set_changed(changedBefore || OE::GUI::get_changed());
     // A window keeps the colour it was declared in: a pale yellow ledger, a pale blue stamp.
     OE::GUI::set_color(OE::Color(1.0f, 0.95f, 0.75f, 1.0f));
     m_LedgerRect = OE::GUI::RunWindow(kLedgerId, m_LedgerRect, m_LedgerFunction, m_LedgerTitle, m_WindowStyle, m_Skin, false);
@@ -130,6 +140,8 @@ MR_DESCRIBE(Brelloq::Demo::Clerk, c)
     MR_FIELD(c, m_WindowTookDown, mr::Private).NonSerialized();
     MR_FIELD(c, m_LedgerRect, mr::Private).NonSerialized();
     MR_FIELD(c, m_StampRect, mr::Private).NonSerialized();
+    MR_FIELD(c, m_Note, mr::Private).NonSerialized();
+    MR_FIELD(c, m_NoteEdits, mr::Private).NonSerialized();
     MR_FIELD(c, m_Skin, mr::Private).NonSerialized();
     MR_FIELD(c, m_Plain, mr::Private).NonSerialized();
     MR_FIELD(c, m_WindowStyle, mr::Private).NonSerialized();

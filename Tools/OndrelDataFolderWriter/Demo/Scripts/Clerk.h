@@ -1,8 +1,9 @@
 // The demo's clerk: an immediate-mode GUI desk drawn by the engine's GUI passes once the scene has
 // run `openAfter` repaints (so the early frame pictures stay those of the scene alone). It draws a
 // label, a bell button and two overlapping windows, "Ledger" and "Stamp", each with a button, in a
-// skin of its own (text-only labels and buttons, tinted window panels, the built-in font). Each click it logs what was pressed, how often,
-// which window is in front and which has the focus. Everything it draws with is made once, so a
+// skin of its own (text-only labels and buttons, tinted window panels, the built-in font), and a
+// note: a text field edited through the on-screen keyboard. Each click it logs what was pressed, how often,
+// which window is in front and which has the focus; each finished edit, what the note reads. Everything it draws with is made once, so a
 // steady frame makes no garbage. Main thread.
 #pragma once
 
@@ -32,6 +33,8 @@ public:
     bool m_WindowTookDown; // a window got the running mouse down
     OndrelEngine::Rect m_LedgerRect;
     OndrelEngine::Rect m_StampRect;
+    mr::String m_Note; // the note field's text
+    int32_t m_NoteEdits;
     mr::Ref<OndrelEngine::GUISkin> m_Skin;
     mr::Ref<OndrelEngine::GUIStyle> m_Plain;
     mr::Ref<OndrelEngine::GUIStyle> m_WindowStyle;
@@ -48,6 +51,7 @@ public:
         m_Focused = 0;
         m_Front = 0;
         m_WindowTookDown = false;
+        m_NoteEdits = 0;
         Base::ctor();
     }
     void Start();
