@@ -857,7 +857,9 @@ expect_in_order "$out" \
 # first, is in front), on the bell outside the windows, on the Stamp's button where it reaches out
 # of the Ledger (the Stamp comes to the front and takes the focus), and on the overlap again, which
 # now reaches the Stamp. Each tap is one click, logged with the window in front and the focused one
-# (none after the tap outside the windows).
+# (none after the tap outside the windows). Then a tap on the note below the bell opens the shell's
+# on-screen keyboard on its text, four backspaces and "hi" typed into the keyboard replace it, and
+# Done ends the edit: the note reads what the keyboard holds, one change.
 {
     echo "frame 40 touch 1 began 315 305"
     echo "frame 41 touch 1 ended 315 305"
@@ -867,17 +869,23 @@ expect_in_order "$out" \
     echo "frame 81 touch 3 ended 385 325"
     echo "frame 100 touch 4 began 315 305"
     echo "frame 101 touch 4 ended 315 305"
+    echo "frame 110 touch 5 began 100 352"
+    echo "frame 111 touch 5 ended 100 352"
+    for f in 113 114 115 116; do echo "frame $f key backspace"; done
+    echo "frame 117 type \"hi\""
+    echo "frame 119 key done"
 } >"$work/desk.events"
 out="$work/desk.out"
-run_driver "$out" --bundle "$work/loose" --frames 120 --events "$work/desk.events" -batchmode
+run_driver "$out" --bundle "$work/loose" --frames 130 --events "$work/desk.events" -batchmode
 [ $? -eq 0 ] || { fail "desk: exit status not 0"; cat "$out"; }
 expect_clean "$out"
 expect_in_order "$out" \
     "Clerk: the Ledger's button was pressed (1); in front: Ledger, focused: Ledger" \
     "Clerk: the bell rang (1); in front: Ledger, focused: none" \
     "Clerk: the Stamp's button was pressed (1); in front: Stamp, focused: Stamp" \
-    "Clerk: the Stamp's button was pressed (2); in front: Stamp, focused: Stamp"
-[ "$(grep -c '^Clerk: ' "$out")" -eq 4 ] || fail "desk: not exactly one click for each of the four taps"
+    "Clerk: the Stamp's button was pressed (2); in front: Stamp, focused: Stamp" \
+    "Clerk: the note reads \"hi\" (1)"
+[ "$(grep -c '^Clerk: ' "$out")" -eq 5 ] || fail "desk: not exactly one click for each of the four taps and one note edit"
 
 # The scribe's entry field (shown from its 20th update on, in the overlay's lower right corner),
 # tapped through the shell's touches: the tap selects it and it opens the shell's on-screen
