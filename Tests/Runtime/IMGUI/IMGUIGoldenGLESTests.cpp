@@ -41,6 +41,7 @@
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
+#include "Tests/Runtime/IMGUI/IMGUIGLESTestSupport.h"
 #include "Tests/Runtime/IMGUI/IMGUITestSupport.h"
 #include "Tests/Runtime/Text/TextTestSupport.h"
 #include "Tests/Support/BakedTestShader.h"
@@ -54,14 +55,6 @@ namespace IMGUIGolden
 {
 constexpr int kFrameWidth = 256;
 constexpr int kFrameHeight = 128;
-
-class FrameScreen final : public ScreenManager
-{
-public:
-    int GetWidth() override { return kFrameWidth; }
-    int GetHeight() override { return kFrameHeight; }
-    bool IsStereoscopic() override { return false; }
-};
 
 // The test style's background: a 1-pixel dark outline, a 2-pixel light rim, and the fill inside
 // (the 3-pixel borders keep outline and rim at every size).
@@ -82,132 +75,29 @@ constexpr ColorRGBA32 kButtonFill(60, 80, 150, 255);
 constexpr ColorRGBA32 kWindowRim(170, 160, 110, 255);
 constexpr ColorRGBA32 kWindowFill(90, 84, 60, 255);
 
-class IMGUIGoldenMesa : public ::testing::Test
+class IMGUIGoldenMesa : public ::testing::Test, protected IMGUITest::GLGUIWorld
 {
 protected:
     IMGUITest::World world;
-    FrameScreen screen;
-    ScreenManager* previousScreen = nullptr;
-    GfxDeviceGLES* gl = nullptr;
-    std::unique_ptr<GLBackBuffer> backBuffer;
-    GfxDevice* previousDevice = nullptr;
-    GameManager* previousMapper = nullptr;
-    ScriptMapper* mapper = nullptr;
-    std::vector<int32_t> owned; // destroyed newest first, while the device is there
-    std::unique_ptr<GraphicsCaps> savedCaps;
-    bool ownsPassContext = false;
-    bool madeTextureIdMap = false;
-    bool madeNames = false;
-    TextTest::FontWorldScope fontWorld;
 
     void SetUp() override
     {
         if (!TextTest::TextWorld::FontsInstalled())
             GTEST_SKIP() << "the DejaVu fonts are not installed";
-        MesaGLTestEnvironment::Prepare();
-        savedCaps = std::make_unique<GraphicsCaps>(GetGraphicsCaps());
-        previousScreen = SetScreenManager(&screen);
-        if (GetTextureIdMap() == nullptr)
-        {
-            CreateTextureIdMap();
-            madeTextureIdMap = true;
-        }
-        if (GetPropertyNameRegistry() == nullptr)
-        {
-            InitializePropertyNames(nullptr);
-            madeNames = true;
-        }
+        Prepare(kFrameWidth, kFrameHeight);
     }
     void TearDown() override
     {
-        if (gl != nullptr)
-        {
-            // What holds device resources goes while the device is there.
-            TextRendering::DestroyTextRenderingModule();
-            ClearGUIMaterials();
-            for (auto id = owned.rbegin(); id != owned.rend(); ++id)
-                if (Object* object = Object::IDToPointer(*id))
-                    DestroyObjectHighLevel(object, true);
-            owned.clear();
-            Shader::ClearDeferredQueues();
-            StaticVertexFormat::CleanupAll();
-            SetGameManager(4, previousMapper);
-            SetGfxDevice(previousDevice);
-            backBuffer.reset();
-            ONDREL_DELETE(gl, kMemGfxDevice);
-            gl = nullptr;
-            ClearCurrentContext();
-            if (ownsPassContext)
-                CleanupSharedPassContext();
-        }
+        StopDevice();
         fontWorld.Stop();
-        if (savedCaps)
-            GetGraphicsCaps() = *savedCaps;
-        if (madeNames)
-            CleanupPropertyNames(nullptr);
-        if (madeTextureIdMap)
-            DestroyTextureIdMap();
-        if (previousScreen != nullptr || savedCaps)
-            SetScreenManager(previousScreen);
+        RestoreGlobals();
     }
 
-    template <class T>
-    T* Own(T* object)
-    {
-        owned.push_back(object->GetInstanceID());
-        return object;
-    }
-
-    // The device, the GUI shaders baked from their descriptions under their names, the GUI
-    // materials (made before the resource table, whose absent error shader a material made later
-    // would ask for), the text module and the built-in "Arial.ttf" (DejaVu Sans 16).
-    bool Start()
-    {
-        gl = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
-        if (gl == nullptr)
-            return false;
-        backBuffer = std::make_unique<GLBackBuffer>(*gl, kFrameWidth, kFrameHeight);
-        previousDevice = SetGfxDevice(gl);
-        GetGraphicsCaps().updatesDynamicTexturesFromCPU = false;
-        ownsPassContext = GetSharedPassContext() == nullptr;
-        if (ownsPassContext)
-            InitSharedPassContext();
-        StaticVertexFormat::InitializeAll(); // the GUI quads' screen-space format
-        previousMapper = GetGameManagerIfExists(4);
-        mapper = Own(static_cast<ScriptMapper*>(Object::Produce(&ClassType::ScriptMapper, &ClassType::ScriptMapper, 0, kMemManager, kCreateObjectDefault)));
-        SetGameManager(4, mapper);
-        for (const char* file : {"Internal-GUITextureClip.shader", "Internal-GUITextureClipText.shader"})
-        {
-            Shader* shader = Own(TestShaders::BakeFromBakerFolder(file));
-            if (shader->GetRuntimeShader() == nullptr)
-                return false;
-            mapper->GetShaderTable().m_ObjectToName.emplace(PPtr<Shader>(shader), core::string(shader->GetName()));
-        }
-        mapper->GetShaderTable().RebuildNameIndex();
-        EXPECT_NE(GetGUITextureClipMaterial(), nullptr);
-        EXPECT_NE(GetGUITextureClipTextMaterial(), nullptr);
-
-        fontWorld.Start();
-        Texture2D* atlas = Own(Texture2D::CreateFromCode(4, kMemBaseObject));
-        atlas->InitTexture(256, 256, kTexFormatAlpha8, 0, 1, 1, 0, kTexDim2D);
-        Own(TextTest::ProduceDejaVuFont("Arial.ttf", "DejaVuSans.ttf", 16, TextTest::MakeBuiltinResourcesForFont(), atlas->GetInstanceID()));
-        TextRendering::CreateTextRenderingModule();
-        return true;
-    }
+    bool Start() { return GLGUIWorld::Start(kFrameWidth, kFrameHeight, false); }
 
     Texture2D* MakeBackground(ColorRGBA32 rim, ColorRGBA32 fill)
     {
-        Texture2D* texture = Own(static_cast<Texture2D*>(Object::Produce(&ClassType::Texture2D, &ClassType::Texture2D, 0, kMemBaseObject, kCreateObjectDefault)));
-        EXPECT_TRUE(texture->InitTexture(8, 8, kTexFormatRGBA32, 0, 1, -1, 0, kTexDim2D));
-        std::vector<ColorRGBA32> texels;
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                texels.push_back(BackgroundTexel(x, y, rim, fill));
-        texture->SetPixels32(0, texels.data(), static_cast<int>(texels.size()));
-        texture->SetFilterMode(0); // nearest: the slices keep their texels
-        texture->SetWrapMode(1);
-        texture->Apply(false, false);
-        return texture;
+        return GLGUIWorld::MakeBackground([&](int x, int y) { return BackgroundTexel(x, y, rim, fill); });
     }
 
     static GUIContentRecord Content(const char* text)

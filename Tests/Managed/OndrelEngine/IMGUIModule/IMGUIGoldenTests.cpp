@@ -38,6 +38,7 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextRenderingModule.h"
 #include "Tests/Managed/OndrelEngine/IMGUIModule/IMGUIModuleTestSupport.h"
+#include "Tests/Runtime/IMGUI/IMGUIGLESTestSupport.h"
 #include "Tests/Runtime/Text/TextTestSupport.h"
 #include "Tests/Support/BakedTestShader.h"
 #include "Tests/Support/GLBackBuffer.h"
@@ -58,16 +59,6 @@ constexpr int kFieldFrameHeight = 48;
 constexpr int kLayoutFrameWidth = 256;
 constexpr int kLayoutFrameHeight = 128;
 
-class GoldenFrameScreen final : public ScreenManager
-{
-public:
-    int GetWidth() override { return width; }
-    int GetHeight() override { return height; }
-    bool IsStereoscopic() override { return false; }
-    int width = kFieldFrameWidth;
-    int height = kFieldFrameHeight;
-};
-
 constexpr ColorRGBA32 kFieldClear(26, 31, 51, 255);
 constexpr ColorRGBA32 kFieldOutline(20, 20, 24, 255);
 constexpr ColorRGBA32 kFieldRim(120, 140, 200, 255);
@@ -77,45 +68,19 @@ const OE::Rect kMaskedRect(162.0f, 8.0f, 90.0f, 32.0f);
 constexpr int32_t kEditedId = 9001;
 constexpr int32_t kMaskedId = 9002;
 
-class IMGUIManagedGoldenMesa : public ::testing::Test
+class IMGUIManagedGoldenMesa : public ::testing::Test, protected IMGUITest::GLGUIWorld
 {
 protected:
     std::unique_ptr<GUIWorld> world;
-    GoldenFrameScreen screen;
-    ScreenManager* previousScreen = nullptr;
-    GfxDeviceGLES* gl = nullptr;
-    std::unique_ptr<GLBackBuffer> backBuffer;
-    GfxDevice* previousDevice = nullptr;
-    GameManager* previousMapper = nullptr;
-    ScriptMapper* mapper = nullptr;
-    std::vector<int32_t> owned; // destroyed newest first, while the device is there
-    std::unique_ptr<GraphicsCaps> savedCaps;
-    bool ownsPassContext = false;
-    bool madeTextureIdMap = false;
-    bool madeNames = false;
-    bool madeBuiltinTextures = false;
-    TextTest::FontWorldScope fontWorld;
     mr::Ref<OE::GUISkin> savedSkin;
 
     void SetUp() override
     {
         if (!TextTest::TextWorld::FontsInstalled())
             GTEST_SKIP() << "the DejaVu fonts are not installed";
-        MesaGLTestEnvironment::Prepare();
         world = std::make_unique<GUIWorld>();
         savedSkin = OE::GUISkin::get_current();
-        savedCaps = std::make_unique<GraphicsCaps>(GetGraphicsCaps());
-        previousScreen = SetScreenManager(&screen);
-        if (GetTextureIdMap() == nullptr)
-        {
-            CreateTextureIdMap();
-            madeTextureIdMap = true;
-        }
-        if (GetPropertyNameRegistry() == nullptr)
-        {
-            InitializePropertyNames(nullptr);
-            madeNames = true;
-        }
+        Prepare(kFieldFrameWidth, kFieldFrameHeight);
     }
     void TearDown() override
     {
@@ -124,96 +89,13 @@ protected:
             OE::GUISkin::set_current(savedSkin);
             world->harness.DestroyAllObjects();
         }
-        if (gl != nullptr)
-        {
-            TextRendering::DestroyTextRenderingModule();
-            ClearGUIMaterials();
-            for (auto id = owned.rbegin(); id != owned.rend(); ++id)
-                if (Object* object = Object::IDToPointer(*id))
-                    DestroyObjectHighLevel(object, true);
-            owned.clear();
-            if (madeBuiltinTextures)
-                ResetBuiltinTextures();
-            Shader::ClearDeferredQueues();
-            StaticVertexFormat::CleanupAll();
-            SetGameManager(4, previousMapper);
-            SetGfxDevice(previousDevice);
-            backBuffer.reset();
-            ONDREL_DELETE(gl, kMemGfxDevice);
-            gl = nullptr;
-            ClearCurrentContext();
-            if (ownsPassContext)
-                CleanupSharedPassContext();
-        }
+        StopDevice();
         fontWorld.Stop();
         world.reset();
-        if (savedCaps)
-            GetGraphicsCaps() = *savedCaps;
-        if (madeNames)
-            CleanupPropertyNames(nullptr);
-        if (madeTextureIdMap)
-            DestroyTextureIdMap();
-        if (previousScreen != nullptr || savedCaps)
-            SetScreenManager(previousScreen);
+        RestoreGlobals();
     }
 
-    template <class T>
-    T* Own(T* object)
-    {
-        owned.push_back(object->GetInstanceID());
-        return object;
-    }
-
-    // The device, the GUI shaders baked from their descriptions, the GUI materials, the text
-    // module and the built-in "Arial.ttf" (DejaVu Sans 16).
-    bool Start(int width, int height)
-    {
-        screen.width = width;
-        screen.height = height;
-        gl = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
-        if (gl == nullptr)
-            return false;
-        backBuffer = std::make_unique<GLBackBuffer>(*gl, width, height);
-        previousDevice = SetGfxDevice(gl);
-        GetGraphicsCaps().updatesDynamicTexturesFromCPU = false;
-        ownsPassContext = GetSharedPassContext() == nullptr;
-        if (ownsPassContext)
-            InitSharedPassContext();
-        StaticVertexFormat::InitializeAll();
-        // The caret and the selection are quads of the built-in white texture.
-        if (!AreBuiltinTexturesCreated())
-        {
-            dynamic_array<Object*> before(kMemTempAlloc);
-            Object::FindObjectsOfType(&ClassType::Texture, before);
-            CreateBuiltinTextures();
-            madeBuiltinTextures = true;
-            dynamic_array<Object*> after(kMemTempAlloc);
-            Object::FindObjectsOfType(&ClassType::Texture, after);
-            for (Object* texture : after)
-                if (std::find(before.begin(), before.end(), texture) == before.end())
-                    owned.push_back(texture->GetInstanceID());
-        }
-        previousMapper = GetGameManagerIfExists(4);
-        mapper = Own(static_cast<ScriptMapper*>(Object::Produce(&ClassType::ScriptMapper, &ClassType::ScriptMapper, 0, kMemManager, kCreateObjectDefault)));
-        SetGameManager(4, mapper);
-        for (const char* file : {"Internal-GUITextureClip.shader", "Internal-GUITextureClipText.shader"})
-        {
-            Shader* shader = Own(TestShaders::BakeFromBakerFolder(file));
-            if (shader->GetRuntimeShader() == nullptr)
-                return false;
-            mapper->GetShaderTable().m_ObjectToName.emplace(PPtr<Shader>(shader), core::string(shader->GetName()));
-        }
-        mapper->GetShaderTable().RebuildNameIndex();
-        EXPECT_NE(GetGUITextureClipMaterial(), nullptr);
-        EXPECT_NE(GetGUITextureClipTextMaterial(), nullptr);
-
-        fontWorld.Start();
-        Texture2D* atlas = Own(Texture2D::CreateFromCode(4, kMemBaseObject));
-        atlas->InitTexture(256, 256, kTexFormatAlpha8, 0, 1, 1, 0, kTexDim2D);
-        Own(TextTest::ProduceDejaVuFont("Arial.ttf", "DejaVuSans.ttf", 16, TextTest::MakeBuiltinResourcesForFont(), atlas->GetInstanceID()));
-        TextRendering::CreateTextRenderingModule();
-        return true;
-    }
+    bool Start(int width, int height) { return GLGUIWorld::Start(width, height, true); }
 
     // One repaint of display 0 on the clear colour, read back.
     std::vector<uint8_t> DrawFrame()
@@ -230,20 +112,10 @@ protected:
 
     Texture2D* MakeBackground()
     {
-        Texture2D* texture = Own(static_cast<Texture2D*>(Object::Produce(&ClassType::Texture2D, &ClassType::Texture2D, 0, kMemBaseObject, kCreateObjectDefault)));
-        EXPECT_TRUE(texture->InitTexture(8, 8, kTexFormatRGBA32, 0, 1, -1, 0, kTexDim2D));
-        std::vector<ColorRGBA32> texels;
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-            {
-                const int edge = std::min(std::min(x, 7 - x), std::min(y, 7 - y));
-                texels.push_back(edge == 0 ? kFieldOutline : edge < 3 ? kFieldRim : kFieldFill);
-            }
-        texture->SetPixels32(0, texels.data(), static_cast<int>(texels.size()));
-        texture->SetFilterMode(0);
-        texture->SetWrapMode(1);
-        texture->Apply(false, false);
-        return texture;
+        return GLGUIWorld::MakeBackground([](int x, int y) {
+            const int edge = std::min(std::min(x, 7 - x), std::min(y, 7 - y));
+            return edge == 0 ? kFieldOutline : edge < 3 ? kFieldRim : kFieldFill;
+        });
     }
 };
 
