@@ -15,6 +15,7 @@
 #include "Managed/OndrelEngine/IMGUIModule/TextFieldEditor.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"
+#include "Tests/Support/Utf16Checks.h"
 
 namespace TextFieldEditorFuzz
 {
@@ -38,22 +39,7 @@ struct EditorFuzzReader
     }
 };
 
-bool HasLoneSurrogate(std::u16string_view text)
-{
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        const char16_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF)
-        {
-            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
-                return true;
-            ++i;
-        }
-        else if (c >= 0xDC00 && c <= 0xDFFF)
-            return true;
-    }
-    return false;
-}
+using TestUtf16::HasLoneSurrogate;
 
 size_t LineBreaks(std::u16string_view text)
 {

@@ -15,6 +15,7 @@
 #include "Runtime/Input/GUIEventManager.h"
 #include "Tests/Managed/OndrelEngine/IMGUIModule/IMGUIModuleTestSupport.h"
 #include "Tests/Managed/OndrelEngine/IMGUIModule/TextFieldTestSupport.h"
+#include "Tests/Support/Utf16Checks.h"
 
 namespace IMGUITextEditorTests
 {
@@ -173,22 +174,7 @@ TEST(IMGUITextEditor, ScrollIsZeroWhileTheContentIsLowerThanTheField)
     EXPECT_EQ(tall->scrollOffset.y, 144.0f - 32.0f + 16.0f);
 }
 
-bool HasLoneSurrogate(std::u16string_view text)
-{
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        const char16_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF)
-        {
-            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
-                return true;
-            ++i;
-        }
-        else if (c >= 0xDC00 && c <= 0xDFFF)
-            return true;
-    }
-    return false;
-}
+using TestUtf16::HasLoneSurrogate;
 
 TEST(IMGUITextEditor, RandomCommandSequencesKeepTheInvariants)
 {
