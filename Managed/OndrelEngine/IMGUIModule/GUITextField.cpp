@@ -49,6 +49,22 @@ mr::String CutToLength(mr::String text, int32_t maxLength)
     return mr::String::FromUtf16(units.data(), end);
 }
 
+// The field's content drawn with its caption shown as mask characters when masked; the caption
+// is given back after the draw, even when the draw raises.
+void DrawFieldContent(mr::Ref<GUIStyle> style, Rect position, mr::Ref<GUIContent> content, int32_t id, bool masked, char16_t maskCharacter)
+{
+    const mr::String caption = content->m_Caption;
+    if (masked)
+        content->m_Caption = GUI::MaskedTextToShow(caption, maskCharacter);
+    struct RestoreCaption
+    {
+        GUIContent& content;
+        mr::String caption;
+        ~RestoreCaption() { content.m_Caption = caption; }
+    } const restore{*content.get(), caption};
+    style->DrawContent(position, content, id, false);
+}
+
 // The skin's switches for double and triple clicks (both off without settings).
 mr::Ref<GUISettings> SkinSettings()
 {
@@ -147,22 +163,13 @@ bool DesktopTextField(Rect position, int32_t id, mr::Ref<GUIContent> content, bo
     }
     case EventType::Repaint:
     {
-        const mr::String caption = content->m_Caption;
         if (GUIUtility::get_KeyboardControl() == id)
-            state->DrawEditorCursor(maskedText ? GUI::MaskedTextToShow(caption, maskCharacter) : caption);
-        else if (maskedText)
         {
-            content->m_Caption = GUI::MaskedTextToShow(caption, maskCharacter);
-            struct RestoreCaption
-            {
-                GUIContent& content;
-                mr::String caption;
-                ~RestoreCaption() { content.m_Caption = caption; }
-            } const restore{*content.get(), caption};
-            style->DrawContent(position, content, id, false);
+            const mr::String caption = content->m_Caption;
+            state->DrawEditorCursor(maskedText ? GUI::MaskedTextToShow(caption, maskCharacter) : caption);
         }
         else
-            style->DrawContent(position, content, id, false);
+            DrawFieldContent(style, position, content, id, static_cast<bool>(maskedText), maskCharacter);
         break;
     }
     default:
@@ -220,16 +227,7 @@ void TouchTextField(Rect position, int32_t id, mr::Ref<GUIContent> content, bool
                 GUI::set_changed(true);
             }
         }
-        const mr::String caption = content->m_Caption;
-        if (maskedText)
-            content->m_Caption = GUI::MaskedTextToShow(caption, maskCharacter);
-        struct RestoreCaption
-        {
-            GUIContent& content;
-            mr::String caption;
-            ~RestoreCaption() { content.m_Caption = caption; }
-        } const restore{*content.get(), caption};
-        style->DrawContent(position, content, id, false);
+        DrawFieldContent(style, position, content, id, static_cast<bool>(maskedText), maskCharacter);
         break;
     }
     default:
