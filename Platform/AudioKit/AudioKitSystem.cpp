@@ -104,7 +104,9 @@ void SystemImpl::ServiceStreams(bool fill)
     for (SoundImpl* s = firstSound; s; s = s->nextInSystem)
     {
         auto service = [&](SoundImpl* sound) {
-            if (!sound->isStream || !sound->decoder || sound->openState.load(std::memory_order_acquire) != AUDIOKIT_OPENSTATE_READY)
+            // The open state first: a sound joins the system's list before its decoder is set,
+            // and only its ready state, stored after that, makes the decoder safe to read here.
+            if (sound->openState.load(std::memory_order_acquire) != AUDIOKIT_OPENSTATE_READY || !sound->isStream || !sound->decoder)
                 return;
             if (!sound->streamChannel)
                 return;
