@@ -16,6 +16,8 @@
 // and a streamed record, in files with and without type trees, in both byte orders.
 // Render textures: plain, multisampled, cube, volume and depth-only descriptions under caps
 // that allow and refuse them, in files with and without type trees, and a cut record.
+// Custom render textures: zoned updates in both zone spaces, a double-buffered cube with a face
+// mask, more zones than one draw holds, and zone records cut short.
 // Meshes: raw, compressed at level 2, duplicated, checked, cut short and with a damaged packed
 // record for the mesh reader; packed records of a skinned mesh, whole and damaged, for the
 // compressed-mesh target.
@@ -47,6 +49,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/CompressedMesh.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
@@ -1060,6 +1063,60 @@ bool WriteRenderTextureReadSeeds(const std::string& corpus)
     }
     return ok;
 }
+
+// Custom render textures: zoned updates in both zone spaces (one zone turned, one swapping
+// before its draw), a double-buffered cube with a face mask, more zones than one batch holds,
+// and zone records cut short. Their materials are references to objects the file does not hold.
+bool WriteCustomRenderTextureReadSeeds(const std::string& corpus)
+{
+    const std::string folder = corpus + "/CustomRenderTextureReadFuzzer";
+    struct CustomTextureCase
+    {
+        const char* name;
+        int width, height, dimension, zones, zoneSpace, updateMode;
+        bool doubleBuffered;
+        size_t cut;
+    };
+    const CustomTextureCase seeds[] = {
+        {"two-zones", 32, 32, kTexDim2D, 2, 0, kCustomRenderTextureRealtime, false, 0},
+        {"pixel-zones-double-buffered", 16, 8, kTexDim2D, 3, 1, kCustomRenderTextureOnDemand, true, 0},
+        {"cube-face-mask", 8, 8, kTexDimCUBE, 1, 0, kCustomRenderTextureOnLoad, true, 0},
+        {"more-zones-than-a-batch", 16, 16, kTexDim2D, 40, 0, kCustomRenderTextureRealtime, false, 0},
+        {"zones-cut", 32, 32, kTexDim2D, 4, 0, kCustomRenderTextureRealtime, false, 70},
+    };
+    bool ok = true;
+    for (const CustomTextureCase& seed : seeds)
+    {
+        CustomRenderTexture* texture = CustomRenderTexture::CreateFromCode(0);
+        texture->SetName("Seed");
+        texture->SetWidth(seed.width);
+        texture->SetHeight(seed.height);
+        texture->SetDimension(seed.dimension);
+        texture->m_UpdateZoneSpace = seed.zoneSpace;
+        texture->m_UpdateMode = seed.updateMode;
+        texture->m_InitializationMode = seed.updateMode;
+        texture->m_DoubleBuffered = seed.doubleBuffered;
+        texture->m_CubemapFaceMask = seed.dimension == kTexDimCUBE ? 0x15u : 0x3Fu;
+        texture->m_WrapUpdateZones = seed.zones > 2;
+        texture->m_InitColor = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+        std::vector<CustomRenderTextureUpdateZone> zones(static_cast<size_t>(seed.zones));
+        for (size_t i = 0; i < zones.size(); ++i)
+        {
+            CustomRenderTextureUpdateZone& zone = zones[i];
+            zone.centerX = seed.zoneSpace == 1 ? 4.0f * static_cast<float>(i + 1) : 0.25f + 0.1f * static_cast<float>(i % 5);
+            zone.sizeX = seed.zoneSpace == 1 ? 4.0f : 0.5f;
+            zone.rotation = i == 1 ? 90.0f : 0.0f;
+            zone.passIndex = i % 3 == 2 ? 1 : -1;
+            zone.needSwap = seed.doubleBuffered && i == 0;
+        }
+        texture->SetUpdateZones(zones.data(), static_cast<int>(zones.size()));
+        TextureFileWriter::Options options;
+        options.cut = seed.cut;
+        ok &= WriteSeed(folder, seed.name, {}, TextureFileWriter::Write(*texture, options));
+        DeleteObjectInternal(texture);
+    }
+    return ok;
+}
 } // namespace
 
 namespace
@@ -1370,7 +1427,7 @@ int main(int argc, char** argv)
         WriteRendererTransferSeeds(argv[1]) &&
         WritePhysicsTransferSeeds(argv[1]) && WriteParticleSystemTransferSeeds(argv[1]) && WriteParticleRendererSeeds(argv[1]) && WritePersistentLoadingSeeds(argv[1]) && WriteSubProgramEntrySeeds(argv[1]) &&
         WriteShaderAssetSeeds(argv[1]) && WriteTexture2DReadSeeds(argv[1]) && WriteMaterialSeeds(argv[1]) &&
-        WriteRenderTextureReadSeeds(argv[1]) && WriteFontSeeds(argv[1]) && WriteMeshSeeds(argv[1]) && WriteSpriteSeeds(argv[1]) && WriteBakedShaderSeeds(argv[1], shaders) &&
+        WriteRenderTextureReadSeeds(argv[1]) && WriteCustomRenderTextureReadSeeds(argv[1]) && WriteFontSeeds(argv[1]) && WriteMeshSeeds(argv[1]) && WriteSpriteSeeds(argv[1]) && WriteBakedShaderSeeds(argv[1], shaders) &&
         WriteAudioSourceSeeds(argv[1]);
     CleanupRuntime();
     return ok ? 0 : 1;
