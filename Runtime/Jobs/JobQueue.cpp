@@ -96,7 +96,7 @@ JobQueue::JobQueue(JobPools& pools, int workerCount, size_t tempBlockSize, const
     , m_ShutdownCalled(false)
     , m_Stopped(false)
 {
-    m_MaxSpinningWorkers = std::max(1, GetUsableProcessorCount() - 1);
+    m_MaxSpinningWorkers = std::max(0, GetUsableProcessorCount() - 1);
     JobGroup* defaultGroup = CreateGroup(0, JobFence());
     m_DefaultDependency = JobFence{defaultGroup, static_cast<int32_t>(defaultGroup->m_Head.LoadTag() + 2)};
 

@@ -129,6 +129,8 @@ public:
     bool IsShutDown() const { return m_QuitMode.load(std::memory_order_acquire) == kStopAtOnce || m_Stopped.load(std::memory_order_acquire); }
 
     int GetWorkerCount() const { return m_WorkerCount; }
+    // How many idle workers may spin at once (none on a single processor).
+    int GetMaxSpinningWorkers() const { return m_MaxSpinningWorkers; }
     const Thread* GetWorker(int index) const;
     const char* GetName() const { return m_QueueName; }
     JobFence GetDefaultDependency() const { return m_DefaultDependency; }
@@ -215,7 +217,8 @@ private:
     std::atomic<int> m_SpinningWorkers{0};
     // At most this many spin at once: the processors the process may use, less one for the thread
     // that schedules a pass. A worker beyond them sleeps at once when idle, so that more workers
-    // than processors never take a core from the threads of a pass.
+    // than processors never take a core from the threads of a pass; on a single processor none
+    // spins, since a spinning worker there only keeps the thread that would give it work waiting.
     int m_MaxSpinningWorkers = 1;
     std::atomic<int> m_QuitMode;
     const char* m_QueueName;

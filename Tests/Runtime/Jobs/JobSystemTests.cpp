@@ -120,6 +120,44 @@ TEST(JobSystemCreation, PassesScheduleNoMoreJobsThanUsableProcessors)
     EXPECT_EQ(GetPassHelperJobCount(16), 0); // no job system: the caller does it all
 }
 
+// Idle workers may spin only on the processors left beside the thread that schedules a pass: on
+// one usable processor none spins (a spinner there holds the only core the scheduling thread
+// needs), on two one does. The mask is narrowed while the job system is made, then restored.
+TEST(JobSystemCreation, IdleWorkersSpinOnlyOnProcessorsBesideTheScheduler)
+{
+    cpu_set_t inherited;
+    CPU_ZERO(&inherited);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(inherited), &inherited), 0);
+    if (CPU_COUNT(&inherited) < 2)
+        GTEST_SKIP() << "needs two processors";
+    for (const int processors : {1, 2})
+    {
+        cpu_set_t narrowed;
+        CPU_ZERO(&narrowed);
+        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < processors; ++cpu)
+            if (CPU_ISSET(cpu, &inherited))
+            {
+                CPU_SET(cpu, &narrowed);
+                ++kept;
+            }
+        ASSERT_EQ(sched_setaffinity(0, sizeof(narrowed), &narrowed), 0);
+        SetProcessorCountOverride(4);
+        CreateJobSystem();
+        ASSERT_EQ(sched_setaffinity(0, sizeof(inherited), &inherited), 0);
+        ASSERT_NE(GetJobQueue(), nullptr);
+        EXPECT_EQ(GetJobQueue()->GetMaxSpinningWorkers(), processors - 1) << processors << " processors";
+        // Work still runs with no spinner: a sleeping worker is woken for it.
+        Counter counter;
+        JobFence fence;
+        ScheduleJobForEach(fence, &CountForEach, &counter, 8, &CountCombine);
+        SyncFence(fence);
+        EXPECT_EQ(counter.runs.load(), 8);
+        ShutdownJobSystem();
+        DestroyJobSystem();
+        SetProcessorCountOverride(0);
+    }
+}
+
 TEST(JobSystemCreation, WithoutAJobSystemJobsRunOnTheCaller)
 {
     ASSERT_EQ(GetJobQueue(), nullptr);
