@@ -109,6 +109,7 @@ TEST_F(AudioModuleTest, InterfaceAndPhaseSlotsLiveFromInitialisationToCleanup)
     SetIAudio(&counting);
     const AudioModulePhaseQueries savedQueries = SetAudioModulePhaseQueries(
         {[] { return g_WorldPlaying; }, [] { return true; }, [] { return g_DeviceValid; }});
+    g_WorldPlaying = g_DeviceValid = false;
     g_FixedUpdates = g_AfterRenders = 0;
     AudioFixedUpdatePhase();
     AudioAfterRenderPhase();
