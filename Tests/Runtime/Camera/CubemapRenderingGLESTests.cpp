@@ -321,15 +321,36 @@ TEST_F(CubemapRenderingGLESMesa, ACubeRenderTextureKeepsTheWallsAndItsBlurredCha
 {
     ONDREL_EXPECT_GL_CONTEXT(StartRoom());
     Camera* camera = MakeEye();
-    RenderTexture* a = MakeCube(32, true);
-    RenderTexture* b = MakeCube(32, true);
+    RenderTexture* a = MakeCube(128, true);
+    RenderTexture* b = MakeCube(128, true);
     ASSERT_TRUE(camera->RenderToCubemap(a, kCubeFaceMaskAll));
     for (int face = 0; face < 6; ++face)
-        EXPECT_EQ(Centre(ReadFace(*a, 0, face), 32), Expected(kWalls[static_cast<size_t>(face)])) << "face " << face;
+        EXPECT_EQ(Centre(ReadFace(*a, 0, face), 128), Expected(kWalls[static_cast<size_t>(face)])) << "face " << face;
+    // Every level of B but 0 starts as a colour no blur of the walls makes.
+    const std::vector<int> sentinel{128, 128, 128, 255};
+    for (int mip = 1; mip <= 7; ++mip)
+        for (int face = 0; face < 6; ++face)
+        {
+            RenderTexture::SetActive(b, mip, face, 0, 0);
+            device->Clear(kGfxClearColor, ColorRGBAf(128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f, 1.0f), 1.0f, 0);
+        }
 
-    // Levels 1 to 5 (16 down to 1 texel) from level 0: the chain completes with face -Z drawn.
-    EXPECT_EQ(ConvolveCubemap(a, b, 0, kCubeFaceMaskAll, 1, 5, false), 1u);
+    // Without face -Z the chain is drawn but never reported complete.
+    EXPECT_EQ(ConvolveCubemap(a, b, 0, kCubeFaceMaskAll & ~(1 << 5), 1, 7, false), 0u);
+    // Levels 1 to 7 (64 down to 1 texel) from level 0, blurred into B at the odd levels and into
+    // A at the even ones, the odd ones then copied back into A: complete, face -Z drawn.
+    EXPECT_EQ(ConvolveCubemap(a, b, 0, kCubeFaceMaskAll, 1, 7, false), 1u);
     EXPECT_TRUE(device->GetWrapper().CheckErrors("convolve", __FILE__, __LINE__));
+    for (int mip = 1; mip <= 7; ++mip)
+    {
+        const std::vector<int> inB = Centre(ReadFace(*b, mip, 4), std::max(128 >> mip, 1));
+        const std::vector<int> inA = Centre(ReadFace(*a, mip, 4), std::max(128 >> mip, 1));
+        if (mip % 2 == 1)
+            EXPECT_EQ(inA, inB) << "odd level " << mip << " drawn into B and copied back";
+        else
+            EXPECT_EQ(inB, sentinel) << "even level " << mip << " drawn into A only";
+    }
+    EXPECT_EQ(ConvolveCubemap(nullptr, b, 0, kCubeFaceMaskAll, 1, 7, false), kConvolveCubemapFailed);
     int lo[4] = {255, 255, 255, 255}, hi[4] = {0, 0, 0, 0};
     for (const ColorRGBA32& wall : kWalls)
     {
@@ -340,7 +361,7 @@ TEST_F(CubemapRenderingGLESMesa, ACubeRenderTextureKeepsTheWallsAndItsBlurredCha
             hi[c] = std::max(hi[c], w[c]);
         }
     }
-    for (int mip = 1; mip <= 5; ++mip)
+    for (int mip = 1; mip <= 7; ++mip)
         for (int face = 0; face < 6; ++face)
         {
             const std::vector<uint8_t> pixels = ReadFace(*a, mip, face);
@@ -353,13 +374,13 @@ TEST_F(CubemapRenderingGLESMesa, ACubeRenderTextureKeepsTheWallsAndItsBlurredCha
     // Level 1 is a light blur: its face centres still show their own walls most.
     for (int face = 0; face < 6; ++face)
     {
-        const std::vector<int> centre = Centre(ReadFace(*a, 1, face), 16);
+        const std::vector<int> centre = Centre(ReadFace(*a, 1, face), 64);
         const std::vector<int> wall = Expected(kWalls[static_cast<size_t>(face)]);
         for (size_t c = 0; c < 3; ++c)
             EXPECT_EQ(centre[c] > 127, wall[c] > 127) << "face " << face << " channel " << c;
     }
     // The whole 1 x 1 level is a mix of all six walls.
-    const std::vector<int> last = Centre(ReadFace(*a, 5, 4), 1);
+    const std::vector<int> last = Centre(ReadFace(*a, 7, 4), 1);
     for (int c = 0; c < 3; ++c)
         EXPECT_TRUE(last[static_cast<size_t>(c)] > 40 && last[static_cast<size_t>(c)] < 215) << "channel " << c << " " << last[static_cast<size_t>(c)];
     ExpectNoProblems();
