@@ -351,25 +351,22 @@ TEST_F(CubemapRenderingGLESMesa, ACubeRenderTextureKeepsTheWallsAndItsBlurredCha
             EXPECT_EQ(inB, sentinel) << "even level " << mip << " drawn into A only";
     }
     EXPECT_EQ(ConvolveCubemap(nullptr, b, 0, kCubeFaceMaskAll, 1, 7, false), kConvolveCubemapFailed);
-    int lo[4] = {255, 255, 255, 255}, hi[4] = {0, 0, 0, 0};
-    for (const ColorRGBA32& wall : kWalls)
-    {
-        const std::vector<int> w = Expected(wall);
-        for (size_t c = 0; c < 4; ++c)
+    // The walls are the six corners of the colour cube other than black and white: their hull
+    // is the opaque colours whose channels sum to between one and two full channels (±1 each).
+    const auto outsideHull = [](const std::vector<uint8_t>& pixels) {
+        int outside = 0;
+        for (size_t p = 0; p < pixels.size(); p += 4)
         {
-            lo[c] = std::min(lo[c], w[c]);
-            hi[c] = std::max(hi[c], w[c]);
+            const int sum = pixels[p] + pixels[p + 1] + pixels[p + 2];
+            if (sum < 255 - 3 || sum > 510 + 3 || pixels[p + 3] < 254)
+                ++outside;
         }
-    }
+        return outside;
+    };
     for (int mip = 1; mip <= 7; ++mip)
         for (int face = 0; face < 6; ++face)
         {
-            const std::vector<uint8_t> pixels = ReadFace(*a, mip, face);
-            int outside = 0;
-            for (size_t p = 0; p < pixels.size(); ++p)
-                if (pixels[p] + 1 < lo[p % 4] || pixels[p] > hi[p % 4] + 1)
-                    ++outside;
-            EXPECT_EQ(outside, 0) << "mip " << mip << " face " << face;
+            EXPECT_EQ(outsideHull(ReadFace(*a, mip, face)), 0) << "mip " << mip << " face " << face;
         }
     // Level 1 is a light blur: its face centres still show their own walls most.
     for (int face = 0; face < 6; ++face)
@@ -383,6 +380,23 @@ TEST_F(CubemapRenderingGLESMesa, ACubeRenderTextureKeepsTheWallsAndItsBlurredCha
     const std::vector<int> last = Centre(ReadFace(*a, 7, 4), 1);
     for (int c = 0; c < 3; ++c)
         EXPECT_TRUE(last[static_cast<size_t>(c)] > 40 && last[static_cast<size_t>(c)] < 215) << "channel " << c << " " << last[static_cast<size_t>(c)];
+
+    // The specular chain: the whole blurred chain goes into B (its even levels too), and A's
+    // levels are refilled from rougher levels of it, still inside the walls' colours.
+    RenderTexture* sa = MakeCube(128, true);
+    RenderTexture* sb = MakeCube(128, true);
+    ASSERT_TRUE(camera->RenderToCubemap(sa, kCubeFaceMaskAll));
+    for (int face = 0; face < 6; ++face)
+    {
+        RenderTexture::SetActive(sb, 2, face, 0, 0);
+        device->Clear(kGfxClearColor, ColorRGBAf(128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f, 1.0f), 1.0f, 0);
+    }
+    EXPECT_EQ(ConvolveCubemap(sa, sb, 0, kCubeFaceMaskAll, 1, 7, true), 1u);
+    EXPECT_NE(Centre(ReadFace(*sb, 2, 4), 32), sentinel) << "B holds the even levels too";
+    for (int mip = 1; mip <= 7; ++mip)
+    {
+        EXPECT_EQ(outsideHull(ReadFace(*sa, mip, 4)), 0) << "specular mip " << mip;
+    }
     ExpectNoProblems();
 }
 
