@@ -514,6 +514,14 @@ public:
     // "OnRenderObject" and the hook.
     void RenderWithoutRenderLoops(ShaderPassContext* passContext, uint32_t renderFlags, CameraRenderHook hook);
 
+    // ---- rendering to cubemaps ----
+    // Renders the faces of `faceMask` (bit i: face i of +X, -X, +Y, -Y, +Z, -Z) from the camera's
+    // position into a readable Cubemap or a cube render texture: 90 degree views through a
+    // temporary of `sizeFactor` times the face size. The camera's target, field of view, aspect
+    // and rendering path are as before afterwards. False (with an error for a target it cannot
+    // take) when nothing was rendered; a mask of 0 renders no face and answers true.
+    bool RenderToCubemap(Texture* target, int faceMask, int sizeFactor = 1);
+
     // ---- depth textures ----
     // Decides which of the depth and depth-normals textures this render needs and renders them
     // (command-buffer events 0 to 3 around them), publishing them to shaders as

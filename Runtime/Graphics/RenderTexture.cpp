@@ -487,10 +487,12 @@ bool RenderTexture::Create()
     if (d.bindMS != 0)
         colorFlags |= kSurfaceBindMS;
 
-    m_ColorSurface = device->CreateRenderColorSurface(colorID, d.width, d.height, samples, d.volumeDepth, format, 0, colorFlags);
+    // The backend's argument of a colour surface is its dimension: a cube texture's faces, an
+    // array's slices and a volume's layers are surfaces of their own kind on the device.
+    m_ColorSurface = device->CreateRenderColorSurface(colorID, d.width, d.height, samples, d.volumeDepth, format, d.dimension, colorFlags);
     if (multisampled && !directSampling && d.bindMS == 0 && (d.flags & kFlagNoAutoResolve) == 0)
     {
-        m_ResolveSurface = device->CreateRenderColorSurface(resolveID, d.width, d.height, 1, d.volumeDepth, format, 0, colorFlags);
+        m_ResolveSurface = device->CreateRenderColorSurface(resolveID, d.width, d.height, 1, d.volumeDepth, format, d.dimension, colorFlags);
         if (m_ResolveSurface != nullptr)
             ++RenderTextureDetail::g_ResolveSurfaceCount;
     }

@@ -591,11 +591,12 @@ int MipCountFor(const RenderSurfaceBase& surface)
 }
 } // namespace GfxDeviceGLESLocal
 
-bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* base, int)
+bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* base, int dimension)
 {
     RenderSurfaceGLES& surface = *static_cast<RenderSurfaceGLES*>(base);
+    // The argument is the texture dimension (2 to 6); anything else is a plain 2D surface.
     if (surface.dimension == 0)
-        surface.dimension = 2;
+        surface.dimension = dimension >= 2 && dimension <= 6 ? dimension : 2;
     const int format = std::clamp(surface.format, 0, kGLRenderTextureFormatCount - 1);
     const bool sRGB = (surface.flags & kSurfaceFlagSRGB) != 0;
     surface.mipCount = GfxDeviceGLESLocal::MipCountFor(surface);
