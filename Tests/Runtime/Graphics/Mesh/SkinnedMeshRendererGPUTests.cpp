@@ -119,9 +119,11 @@ TEST_F(SkinGPUTest, ADevicePassUploadsThePosesAndWritesWhatTheCpuPassWrites)
     EXPECT_EQ(m_Device.GetFrameStats().GetDrawStats().skinnedMeshes, 1u);
     EXPECT_EQ(m_Device.GetFrameStats().GetDrawStats().skinnedVertices, 4u);
 
-    // Cleanup deletes the pose buffer with the skinned buffers.
+    // Cleanup deletes the pose buffer with the skinned buffer.
+    const size_t buffers = m_Device.GetLiveBufferCount();
     DeleteObjectInternal(r);
     EXPECT_EQ(m_Device.GetLivePoseBufferCount(), 0u);
+    EXPECT_EQ(m_Device.GetLiveBufferCount(), buffers - 1);
 }
 
 TEST_F(SkinGPUTest, ThePassRunsOnTheDeviceOnlyWhenEverythingAllowsIt)
