@@ -1,6 +1,7 @@
 // Skinned mesh renderers: the batched bone-driven update of 2,000 cached renderers on 8 workers
-// against each renderer's main-thread update, and skin matrices of a 64-bone renderer from its
-// cache against a scalar chain of 4x4 products per bone.
+// against each renderer's main-thread update, skin matrices of a 64-bone renderer from its
+// cache against a scalar chain of 4x4 products per bone, and the frame's skinning batch of 200
+// renderers on 4 workers against the same batch run inline (no workers).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -17,6 +18,8 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -240,8 +243,108 @@ void BM_SkinMatrices64_Baseline(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
+constexpr int kBatchRenderers = 200;
+constexpr int kBatchVertices = 2000;
+
+// 200 renderers of one 2,000-vertex mesh (position, normal, tangent; four bones per vertex over
+// four bones), skinned on the CPU into a recording device's host buffers.
+struct BatchWorld
+{
+    RecordingGfxDevice device;
+    std::vector<SkinnedMeshRenderer*> renderers;
+    Mesh* mesh = nullptr;
+
+    BatchWorld()
+    {
+        GetWorld();
+        SetGfxDevice(&device);
+        mesh = Make<Mesh>(ClassType::Mesh);
+        std::vector<Vector3f> positions(kBatchVertices), normals(kBatchVertices);
+        std::vector<Vector4f> tangents(kBatchVertices);
+        std::vector<BoneWeights4> weights(kBatchVertices);
+        std::vector<uint16_t> indices;
+        for (int i = 0; i < kBatchVertices; ++i)
+        {
+            positions[size_t(i)] = Vector3f(float(i % 40) * 0.1f, float(i / 40) * 0.1f, 0.0f);
+            normals[size_t(i)] = Vector3f(0, 0, 1);
+            tangents[size_t(i)] = Vector4f(1, 0, 0, 1);
+            weights[size_t(i)] = BoneWeights4{{0.4f, 0.3f, 0.2f, 0.1f}, {i % 4, (i + 1) % 4, (i + 2) % 4, (i + 3) % 4}};
+            indices.push_back(uint16_t(i));
+        }
+        mesh->SetVertices(positions.data(), kBatchVertices);
+        mesh->SetNormals(normals.data(), kBatchVertices);
+        mesh->SetTangents(tangents.data(), kBatchVertices);
+        Matrix4x4f poses[4];
+        for (Matrix4x4f& pose : poses)
+            pose.SetIdentity();
+        mesh->SetBindPoses(poses, 4);
+        mesh->SetBoneWeights(weights.data(), kBatchVertices);
+        mesh->SetIndices(indices.data(), uint32_t(indices.size()), true, 0, kPrimitivePoints, 0);
+        for (int i = 0; i < kBatchRenderers; ++i)
+        {
+            GameObject* root = MakeGameObject();
+            dynamic_array<PPtr<Transform>> bones;
+            for (int b = 0; b < 4; ++b)
+            {
+                GameObject* bone = MakeGameObject();
+                T(bone)->SetParent(T(root));
+                T(bone)->SetLocalPosition(Vector3f(0.1f * float(b), 0.2f * float(i % 7), 0));
+                T(bone)->SetLocalRotation(Quaternionf(0, 0, 0.0998334f * float(b), 0.9950042f));
+                bones.push_back(PPtr<Transform>(T(bone)));
+            }
+            SkinnedMeshRenderer* r = Make<SkinnedMeshRenderer>(ClassType::SkinnedMeshRenderer);
+            root->AddComponentInternal(r);
+            r->SetMesh(mesh);
+            r->SetBones(bones);
+            r->SetQuality(4);
+            r->SetStoredLocalAABB(AABB(Vector3f(0, 0, 0), Vector3f(4, 4, 1)));
+            renderers.push_back(r);
+        }
+        SkinnedMeshRendererManager::Get()->PrepareDirtyRenderers();
+    }
+};
+
+BatchWorld& GetBatchWorld()
+{
+    static BatchWorld* world = new BatchWorld;
+    return *world;
+}
+
+// One frame's batch: passes prepared, CPU jobs scheduled in one submission, then each renderer's
+// job finished as its node would finish it.
+void RunSkinBatch(BatchWorld& w)
+{
+    SkinnedMeshRenderer::SkinBatch(w.renderers.data(), w.renderers.size(), w.device);
+    for (SkinnedMeshRenderer* r : w.renderers)
+        r->EndGeometryJob(w.device);
+}
+
+void BM_SkinBatch200_Engine(benchmark::State& state)
+{
+    BatchWorld& w = GetBatchWorld();
+    RestartJobSystemWithWorkers(int(state.range(0))); // the argument is the worker count
+    w.device.SetThreadOwner(GetCurrentThreadID());
+    for (auto _ : state)
+        RunSkinBatch(w);
+    benchmark::DoNotOptimize(w.renderers.back()->GetSkinnedVertexBuffer());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBatchRenderers * kBatchVertices);
+}
+
+// The same batch with no workers: every deformation runs inline on the main thread.
+void BM_SkinBatch200_Baseline(benchmark::State& state)
+{
+    BatchWorld& w = GetBatchWorld();
+    RestartJobSystemWithWorkers(0);
+    w.device.SetThreadOwner(GetCurrentThreadID());
+    for (auto _ : state)
+        RunSkinBatch(w);
+    benchmark::DoNotOptimize(w.renderers.back()->GetSkinnedVertexBuffer());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBatchRenderers * kBatchVertices);
+}
 } // namespace
 
+BENCHMARK(BM_SkinBatch200_Engine)->Arg(4)->UseRealTime();
+BENCHMARK(BM_SkinBatch200_Baseline)->UseRealTime();
 BENCHMARK(BM_SkinnedBatchedUpdate2000_Engine)->Arg(8)->Arg(2)->UseRealTime();
 BENCHMARK(BM_SkinnedBatchedUpdate2000_Baseline)->UseRealTime();
 BENCHMARK(BM_SkinMatrices64_Engine);

@@ -20,6 +20,8 @@ struct GfxDeviceDrawStats
     uint64_t setPassCalls = 0;
     uint64_t dynamicBatchingTicks = 0;
     double clearSeconds = 0.0;  // time spent in the cameras' clears
+    uint32_t skinnedMeshes = 0;  // meshes the device skinned this frame
+    uint64_t skinnedVertices = 0;
 };
 
 struct GfxDeviceFrameStats

@@ -200,6 +200,7 @@ enum GfxBufferUsage : int32_t
     kGfxBufferUsageStatic = 0,
     kGfxBufferUsageDynamic = 1,
     kGfxBufferUsageStream = 2,
+    kGfxBufferUsageGPUWritten = 3, // filled by the device (GPU skinning output)
 };
 
 struct GfxBufferDesc

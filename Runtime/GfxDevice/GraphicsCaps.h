@@ -104,6 +104,8 @@ struct GraphicsCaps
     bool hasStencilInDepthTexture = false;
     bool hasShadowSamplers = false;
     bool hasGPUSkinning = false;
+    // Skinning goes through the compute skinning kernels when compute shaders are there too.
+    bool preferComputeSkinning = false;
     bool isES = false;
     bool isNotES = false;
     bool isES2 = false;

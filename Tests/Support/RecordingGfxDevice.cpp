@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDeviceSlots.h"
+#include "Runtime/GfxDevice/VertexSkinningInfo.h"
+#include "Runtime/Graphics/Mesh/Skinning.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/Thread.h"
@@ -1006,4 +1009,106 @@ void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, int indexSize, cons
         }
         RecordingGfxDeviceDetail::AppendBytes(*call, ranges, rangeCount > 0 ? size_t(rangeCount) : 0);
     }
+}
+
+// ---- GPU skinning ------------------------------------------------------------------------------
+
+GPUSkinPoseBuffer* RecordingGfxDevice::CreateGPUSkinPoseBuffer()
+{
+    RecordedGfxCall* call = Record(kGfxSlotCreateGPUSkinPoseBuffer);
+    if (call == nullptr)
+        return nullptr;
+    m_PoseBuffers.push_back(std::make_unique<std::vector<Matrix4x4f>>());
+    GPUSkinPoseBuffer* pose = reinterpret_cast<GPUSkinPoseBuffer*>(m_PoseBuffers.back().get());
+    call->pointers = {pose};
+    return pose;
+}
+
+void RecordingGfxDevice::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer)
+{
+    RecordedGfxCall* call = Record(kGfxSlotDeleteGPUSkinPoseBuffer);
+    if (call == nullptr)
+        return;
+    call->pointers = {poseBuffer};
+    for (size_t i = 0; i < m_PoseBuffers.size(); ++i)
+    {
+        if (reinterpret_cast<GPUSkinPoseBuffer*>(m_PoseBuffers[i].get()) == poseBuffer)
+        {
+            m_PoseBuffers.erase(m_PoseBuffers.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+    ErrorString("RecordingGfxDevice: DeleteGPUSkinPoseBuffer of a pose buffer this device did not create");
+}
+
+void RecordingGfxDevice::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const VertexSkinningInfo& skin)
+{
+    RecordedGfxCall* call = Record(kGfxSlotUpdateSkinPoseBuffer);
+    if (call == nullptr)
+        return;
+    call->pointers = {poseBuffer};
+    call->ints = {skin.boneCount};
+    std::vector<Matrix4x4f>* poses = nullptr;
+    for (const std::unique_ptr<std::vector<Matrix4x4f>>& p : m_PoseBuffers)
+        if (reinterpret_cast<GPUSkinPoseBuffer*>(p.get()) == poseBuffer)
+            poses = p.get();
+    if (poses == nullptr || (skin.boneCount > 0 && skin.poses == nullptr) || skin.boneCount < 0)
+    {
+        ErrorString("RecordingGfxDevice: UpdateSkinPoseBuffer of an unknown pose buffer or without poses");
+        return;
+    }
+    poses->assign(skin.poses, skin.poses + skin.boneCount);
+}
+
+void RecordingGfxDevice::SkinOnGPU(const VertexSkinningInfo& skin)
+{
+    RecordedGfxCall* call = Record(kGfxSlotSkinOnGPU);
+    if (call == nullptr)
+        return;
+    call->pointers = {skin.sourceVertices, skin.boneInfluences, skin.poseBuffer, skin.destination};
+    call->ints = {skin.vertexCount, skin.bonesPerVertex, skin.channelMask, skin.lastOfBatch ? 1 : 0, skin.stride};
+    const std::vector<Matrix4x4f>* poses = nullptr;
+    for (const std::unique_ptr<std::vector<Matrix4x4f>>& p : m_PoseBuffers)
+        if (reinterpret_cast<GPUSkinPoseBuffer*>(p.get()) == skin.poseBuffer)
+            poses = p.get();
+    RecordingGfxBuffer* source = FindBuffer(skin.sourceVertices);
+    RecordingGfxBuffer* influences = FindBuffer(skin.boneInfluences);
+    RecordingGfxBuffer* destination = FindBuffer(skin.destination);
+    const uint64_t influenceBytes = skin.bonesPerVertex == 4 ? 32u : (skin.bonesPerVertex == 2 ? 16u : 4u);
+    const uint64_t vertexBytes = uint64_t(skin.vertexCount) * skin.stride;
+    if (poses == nullptr || source == nullptr || influences == nullptr || destination == nullptr ||
+        (skin.bonesPerVertex != 1 && skin.bonesPerVertex != 2 && skin.bonesPerVertex != 4) || skin.stride < 12 ||
+        source->data.size() < vertexBytes || destination->data.size() < vertexBytes ||
+        influences->data.size() < uint64_t(skin.vertexCount) * influenceBytes)
+    {
+        ErrorString("RecordingGfxDevice: SkinOnGPU with a missing pose buffer, unknown buffers or buffers too small");
+        return;
+    }
+    // Every influence must name an uploaded pose, as a shader would read only those.
+    const uint8_t* weights = influences->data.data();
+    const int indexOffset = skin.bonesPerVertex == 1 ? 0 : static_cast<int>(skin.bonesPerVertex) * 4;
+    for (uint32_t v = 0; v < skin.vertexCount; ++v)
+        for (uint32_t b = 0; b < skin.bonesPerVertex; ++b)
+        {
+            int32_t index;
+            std::memcpy(&index, weights + v * influenceBytes + indexOffset + b * 4, 4);
+            if (index < 0 || static_cast<size_t>(index) >= poses->size())
+            {
+                ErrorString("RecordingGfxDevice: SkinOnGPU influence past the uploaded poses");
+                return;
+            }
+        }
+    const bool normals = (skin.channelMask & kShaderChannelMaskNormal) != 0;
+    const bool tangents = (skin.channelMask & kShaderChannelMaskTangent) != 0;
+    const SkinVertexKind kind = !normals ? kSkinVertexPosition : (tangents ? kSkinVertexPositionNormalTangent : kSkinVertexPositionNormal);
+    SkinKernelArguments arguments;
+    arguments.matrices = poses->data();
+    arguments.influences = weights;
+    arguments.source = source->data.data();
+    arguments.output = destination->data.data();
+    arguments.vertexCount = static_cast<int32_t>(skin.vertexCount);
+    arguments.sourceStride = arguments.outputStride = static_cast<int32_t>(skin.stride);
+    arguments.normalOffset = static_cast<int32_t>(skin.normalOffset);
+    arguments.tangentOffset = static_cast<int32_t>(skin.tangentOffset);
+    SkinVerticesScalar(static_cast<int>(skin.bonesPerVertex), kind, tangents && !normals, arguments);
 }

@@ -254,6 +254,17 @@ public:
     void AddGPUResourceUse(void* object, uint32_t value) override;
     void RemoveGPUResourceUse(void* object, uint32_t value) override;
 
+    // GPU skinning without compute: pose buffers hold the uploaded matrices in host memory and
+    // SkinOnGPU deforms the source buffer's bytes into the destination by the reference rule,
+    // so that tests can compare a device pass with a CPU one. Each call is recorded; a pose
+    // buffer this device did not make, or buffers too small for the vertex count, log an error
+    // and write nothing.
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const VertexSkinningInfo& skin) override;
+    void SkinOnGPU(const VertexSkinningInfo& skin) override;
+    size_t GetLivePoseBufferCount() const { return m_PoseBuffers.size(); }
+
 private:
     friend class RecordingDynamicVBO;
     // Records the call; null (with an error, nothing recorded) off the owner thread.
@@ -263,6 +274,7 @@ private:
 
     std::vector<RecordedGfxCall> m_Calls;
     std::vector<std::unique_ptr<RecordingGfxBuffer>> m_Buffers;
+    std::vector<std::unique_ptr<std::vector<Matrix4x4f>>> m_PoseBuffers;
     std::vector<std::unique_ptr<uint8_t[]>> m_StateObjects;
     RenderSurfaceBase* m_ActiveColor[RenderTargetSetup::kMaxColorSurfaces] = {};
     RenderSurfaceBase* m_ActiveDepth = nullptr;

@@ -2,6 +2,7 @@
 // the calling thread with its proxies replaced by the real objects, holding the real device for
 // the call while the render thread owns it.
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/VertexSkinningInfo.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Format.h"
 
@@ -151,8 +152,15 @@ void GfxDeviceClient::RecordSetPassCall()
 void GfxDeviceClient::SkinOnGPU(const VertexSkinningInfo& skin)
 {
     GfxDeviceClientForwardScope scope(*this);
-    if (m_RealDevice != nullptr)
-        m_RealDevice->SkinOnGPU(GfxDeviceClientForwarding::ClientRealArg(skin));
+    if (m_RealDevice == nullptr)
+        return;
+    // The real device sees its own buffers, not the client's proxies.
+    VertexSkinningInfo real = skin;
+    real.sourceVertices = GetRealBuffer(skin.sourceVertices);
+    real.boneInfluences = GetRealBuffer(skin.boneInfluences);
+    real.destination = GetRealBuffer(skin.destination);
+    real.poseBuffer = GetRealPoseBuffer(skin.poseBuffer);
+    m_RealDevice->SkinOnGPU(real);
 }
 
 void GfxDeviceClient::SkinOnGPUCompute(GfxBuffer* sourceVertices, GfxBuffer* skinBuffer, GfxBuffer* poseBuffer, GfxBuffer* output, uint32_t vertexCount, uint32_t bonesPerVertex, uint32_t channelMask)

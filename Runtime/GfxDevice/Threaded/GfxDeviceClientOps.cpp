@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDynamicVBO.h"
+#include "Runtime/GfxDevice/VertexSkinningInfo.h"
 #include "Runtime/Graphics/GPUResourceUse.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Shaders/ComputeShaderTypes.h"
@@ -459,7 +460,14 @@ void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const 
 {
     GfxDeviceClientForwardScope scope(*this);
     if (m_RealDevice != nullptr)
-        m_RealDevice->UpdateSkinPoseBuffer(GetRealPoseBuffer(poseBuffer), skin);
+    {
+        VertexSkinningInfo real = skin;
+        real.sourceVertices = GetRealBuffer(skin.sourceVertices);
+        real.boneInfluences = GetRealBuffer(skin.boneInfluences);
+        real.destination = GetRealBuffer(skin.destination);
+        real.poseBuffer = GetRealPoseBuffer(poseBuffer);
+        m_RealDevice->UpdateSkinPoseBuffer(real.poseBuffer, real);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "Runtime/Animation/SkinningRequest.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Serialize/FieldTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
@@ -16,7 +17,15 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderData.h"
 #include "Runtime/Graphics/Mesh/Skinning.h"
+#include "Runtime/GfxDevice/ComputeSkinPoseBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VertexSkinningInfo.h"
+#include "Runtime/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
@@ -51,14 +60,70 @@ AABB BoxOf(const MinMaxAABB& box)
 {
     return AABB((box.m_Min + box.m_Max) * 0.5f, (box.m_Max - box.m_Min) * 0.5f);
 }
+
+// Passes whose geometry-job records fit on the stack in one batch.
+constexpr size_t kSkinBatchStackRecords = 41;
+
+// The device skins when it says it can and the player settings allow it.
+bool DeviceSkinsOnGPU()
+{
+    const PlayerSettings* settings = GetPlayerSettingsIfExists();
+    return GetGraphicsCaps().hasGPUSkinning && settings != nullptr && settings->m_GpuSkinning;
+}
+
+bool DeviceSkinsByCompute()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    return caps.preferComputeSkinning && caps.hasComputeShaders;
+}
+
+uint32_t SkinnedChannelMask(const VertexData& vertices)
+{
+    uint32_t mask = kShaderChannelMaskVertex;
+    if (vertices.GetChannel(kShaderChannelNormal).dimension != 0)
+        mask |= kShaderChannelMaskNormal;
+    if (vertices.GetChannel(kShaderChannelTangent).dimension != 0)
+        mask |= kShaderChannelMaskTangent;
+    return mask;
+}
+
+void DrawSkinnedNode(const RenderNodeQueue& queue, uint32_t nodeIndex, const void* passResult, int subMeshIndex, bool previous)
+{
+    GfxDevice* device = GetGfxDevice();
+    const RenderNode& node = queue.GetNode(nodeIndex);
+    const MeshRenderData* record = static_cast<const MeshRenderData*>(node.customData);
+    if (device == nullptr || record == nullptr || record->meshBuffers == nullptr || record->meshBuffers->vertexFormat == nullptr)
+        return;
+    const uint32_t available = record->meshBuffers->vertexFormat->GetAvailableChannels();
+    const int32_t* result = static_cast<const int32_t*>(passResult);
+    const uint32_t channels = result != nullptr && *result >= 0 ? static_cast<uint32_t>(*result) : available;
+    MeshDrawBuffers buffers;
+    if (record->meshData == nullptr || record->meshData->m_SubMeshes.empty() || !GetMeshVertexStreams(*record, channels, buffers, false, previous))
+        return;
+    // An index past the end (or negative, read unsigned) draws the last submesh.
+    const dynamic_array<SubMesh>& subMeshes = record->meshData->m_SubMeshes;
+    uint32_t subMesh = static_cast<uint32_t>(subMeshIndex);
+    if (subMesh >= subMeshes.size())
+        subMesh = static_cast<uint32_t>(subMeshes.size() - 1);
+    const DrawBuffersRange range = Mesh::SubMeshDrawRange(subMeshes[subMesh], device->IsShaderActive(4) || device->IsShaderActive(5));
+    device->SetWorldMatrixAndType(node.worldMatrix, node.transformType);
+    if (node.customProperties != nullptr)
+        device->ApplySharedShaderProperties(*node.customProperties);
+    device->DrawBuffersFromIndexBuffer(buffers.indexBuffer, buffers.vertexStreams, static_cast<int>(buffers.vertexStreamCount), &range, 1,
+        buffers.vertexDeclaration, channels);
+}
 } // namespace
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelId label, ObjectCreationMode mode)
-    : Renderer(label, kRendererSkinnedMesh, mode), m_Bones(kMemDynamicArray), m_SkeletonIndices(kMemDynamicArray), m_BlendShapeWeights(label)
+    : Renderer(label, kRendererSkinnedMesh, mode), m_Bones(kMemDynamicArray), m_SkeletonIndices(kMemDynamicArray), m_BlendShapeWeights(label),
+      m_MeshUser(this)
 {
 }
 
-SkinnedMeshRenderer::~SkinnedMeshRenderer() = default;
+SkinnedMeshRenderer::~SkinnedMeshRenderer()
+{
+    ONDREL_DELETE(m_ComputeSkinning, kMemGfxDevice);
+}
 
 const TypeRecord* SkinnedMeshRenderer::GetType() const
 {
@@ -75,20 +140,88 @@ void SkinnedMeshRenderer::InitializeClass()
     RegisterSkinnedMeshRendererNameConversions();
     SkinnedMeshRendererManager::StaticInitialize();
     InitializeBlendshapePropertyBinding();
+    RegisterMeshMessages();
+    GetPlayerLoopCallbacks().phases[kPlayerLoopSkinningSlot] = &SkinnedMeshRenderer::UpdateAllSkinnedMeshes;
+}
+
+void SkinnedMeshRenderer::RegisterMeshMessages()
+{
+    MessageHandler& handler = GetMessageHandler();
+    handler.RegisterMessageCallback(&ClassType::SkinnedMeshRenderer, kDidModifyMesh, &SkinnedMeshRenderer::OnMeshChanged, &ClassType::Mesh);
+    handler.RegisterMessageCallback(&ClassType::SkinnedMeshRenderer, kDidModifyMeshDelete, &SkinnedMeshRenderer::OnMeshDeleted, &ClassType::Mesh);
 }
 
 void SkinnedMeshRenderer::CleanupClass()
 {
+    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    if (loop.phases[kPlayerLoopSkinningSlot] == &SkinnedMeshRenderer::UpdateAllSkinnedMeshes)
+        loop.phases[kPlayerLoopSkinningSlot] = nullptr;
     CleanupBlendshapePropertyBinding();
     SkinnedMeshRendererManager::StaticDestroy();
 }
 
 void SkinnedMeshRenderer::AfterLoad(int mode)
 {
+    if (GfxDevice* device = GetGfxDevice())
+    {
+        if (m_GPUSkinPoseBuffer == nullptr)
+            m_GPUSkinPoseBuffer = device->CreateGPUSkinPoseBuffer();
+        if (m_ComputeSkinning == nullptr && GetGraphicsCaps().hasComputeShaders)
+            m_ComputeSkinning = ONDREL_NEW(ComputeSkinPoseBuffer, kMemGfxDevice)();
+    }
     Renderer::AfterLoad(mode);
     UpdateCachedMesh();
     if (SkinnedMeshRendererManager* manager = Manager())
         manager->RefreshRenderer(*this);
+    if (m_PreviousSkinnedVertexBuffer != nullptr)
+    {
+        if (GfxDevice* device = GetGfxDevice())
+            device->DeleteBuffer(static_cast<GfxBuffer*>(m_PreviousSkinnedVertexBuffer));
+        m_PreviousSkinnedVertexBuffer = nullptr;
+    }
+}
+
+void SkinnedMeshRenderer::CleanupOnMainThread()
+{
+    m_MeshUser.Clear();
+    m_CachedMesh = nullptr;
+    if (GfxDevice* device = GetGfxDevice())
+    {
+        EndGeometryJob(*device);
+        if (m_GPUSkinPoseBuffer != nullptr)
+            device->DeleteGPUSkinPoseBuffer(m_GPUSkinPoseBuffer);
+    }
+    m_GPUSkinPoseBuffer = nullptr;
+    ONDREL_DELETE(m_ComputeSkinning, kMemGfxDevice);
+    m_ComputeSkinning = nullptr;
+    DeleteSkinnedVertexBuffers();
+    Renderer::CleanupOnMainThread();
+}
+
+void SkinnedMeshRenderer::DeleteSkinnedVertexBuffers()
+{
+    GfxDevice* device = GetGfxDevice();
+    for (void** buffer : {&m_SkinnedVertexBuffer, &m_PreviousSkinnedVertexBuffer})
+    {
+        if (*buffer != nullptr && device != nullptr)
+            device->DeleteBuffer(static_cast<GfxBuffer*>(*buffer));
+        *buffer = nullptr;
+    }
+}
+
+void SkinnedMeshRenderer::OnMeshChanged(Object* receiver, int, MessageData&)
+{
+    if (SkinnedMeshRendererManager* manager = Manager())
+        manager->MarkDirty(*static_cast<SkinnedMeshRenderer*>(receiver));
+}
+
+void SkinnedMeshRenderer::OnMeshDeleted(Object* receiver, int, MessageData&)
+{
+    // The mesh is going: the link goes with its user list; only the pointer is dropped here.
+    SkinnedMeshRenderer& renderer = *static_cast<SkinnedMeshRenderer*>(receiver);
+    if (SkinnedMeshRendererManager* manager = Manager())
+        manager->MarkDirty(renderer);
+    renderer.m_CachedMesh = nullptr;
 }
 
 void SkinnedMeshRenderer::Reset()
@@ -166,7 +299,11 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
     Mesh* mesh = m_Mesh.Dereference();
     if (mesh != m_CachedMesh)
     {
+        if (m_CachedMesh != nullptr)
+            m_CachedMesh->GetUsers().RemoveUser(m_MeshUser);
         m_CachedMesh = mesh;
+        if (m_CachedMesh != nullptr)
+            m_CachedMesh->GetUsers().AddUser(m_MeshUser);
         m_DirtyAABB = true;
         if (SkinnedMeshRendererManager* manager = Manager())
             manager->MarkDirty(*this);
@@ -334,10 +471,52 @@ SkinningRequest* SkinnedMeshRenderer::CreateOneShotAnimatorSkinningRequest(int c
     return request;
 }
 
-void SkinnedMeshRenderer::SkinRenderers(SkinnedMeshRenderer* const* renderers, size_t count)
+void SkinnedMeshRenderer::SkinBatch(SkinnedMeshRenderer* const* renderers, size_t count, GfxDevice& device)
 {
+    if (count == 0)
+        return;
+    dynamic_array<SkinningData*> passes(kMemTempAlloc);
+    dynamic_array<SkinnedMeshRenderer*> owners(kMemTempAlloc);
+    passes.reserve(count);
+    owners.reserve(count);
+    JobBatchDispatcher batch;
+    size_t lastGPU = count;
     for (size_t i = 0; i < count; ++i)
-        renderers[i]->m_NeedsSkinning = false;
+    {
+        SkinningData* pass = renderers[i]->PrepareSkinGPU(kSkinAllowGPU, &batch);
+        if (pass == nullptr)
+            continue;
+        pass->releaseAfterJob = 1;
+        if (pass->gpuSkinning != 0)
+            lastGPU = passes.size();
+        passes.push_back(pass);
+        owners.push_back(renderers[i]);
+    }
+    batch.KickJobs();
+
+    GeometryJobRecord stackRecords[kSkinBatchStackRecords];
+    dynamic_array<GeometryJobRecord> heapRecords(kMemTempAlloc);
+    GeometryJobRecord* records = stackRecords;
+    if (passes.size() > kSkinBatchStackRecords)
+    {
+        heapRecords.resize_initialized(passes.size(), GeometryJobRecord());
+        records = heapRecords.data();
+    }
+    int recordCount = 0;
+    for (size_t i = 0; i < passes.size(); ++i)
+        owners[i]->SkinOnGPUOrScheduleCPU(passes[i], i == lastGPU, device, records, recordCount);
+    if (recordCount != 0)
+        device.ScheduleGeometryJobs(&DeformSkinnedMeshGeometryJob, records, recordCount);
+}
+
+void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
+{
+    if (!IsRenderingEnabled())
+        return;
+    GfxDevice* device = GetGfxDevice();
+    SkinnedMeshRendererManager* manager = Manager();
+    if (device != nullptr && manager != nullptr)
+        manager->DispatchSkinning(*device);
 }
 
 // ---- transform information ---------------------------------------------------------------------
@@ -474,11 +653,30 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
 
 // ---- skinning passes ----------------------------------------------------------------------------
 
-SkinningData* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
+bool SkinnedMeshRenderer::ComputeBoneSkinMatrices(SkinningData& data, const Matrix4x4f& base)
 {
-    // The renderer does not hear of its mesh's deletion: the cached pointer is checked first.
-    if (m_Mesh.Dereference() != m_CachedMesh)
-        UpdateCachedMesh();
+    SkinnedMeshRendererManager* manager = Manager();
+    return manager != nullptr && m_CachedMesh != nullptr &&
+           manager->CalculateSkinMatrices(*this, base, m_CachedMesh->GetBindPoses(), data.skinMatrices, static_cast<uint32_t>(data.boneCount));
+}
+
+void SkinnedMeshRenderer::FillPassVertices(SkinningData& data) const
+{
+    const VertexData& vertices = m_CachedMesh->GetVertexData();
+    const StreamInfo& stream = vertices.GetStream(0);
+    data.sourceVertices = vertices.GetDataPtr() + stream.offset;
+    data.sourceStride = data.outputStride = stream.stride;
+    const ChannelInfo& normal = vertices.GetChannel(kShaderChannelNormal);
+    const ChannelInfo& tangent = vertices.GetChannel(kShaderChannelTangent);
+    data.hasNormals = normal.dimension != 0 && normal.stream == 0 ? 1 : 0;
+    data.hasTangents = tangent.dimension != 0 && tangent.stream == 0 ? 1 : 0;
+    data.normalOffset = normal.offset;
+    data.tangentOffset = tangent.offset;
+}
+
+SkinningData* SkinnedMeshRenderer::PrepareSkin(uint32_t flags, JobBatchDispatcher* batch)
+{
+    // The mesh-user link keeps m_CachedMesh current: a deleted mesh has been forgotten already.
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr || mesh->GetSubMeshCount() == 0 || mesh->GetVertexData().GetDataPtr() == nullptr)
         return nullptr;
@@ -498,8 +696,9 @@ SkinningData* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
     }
     const uint32_t channels = GetBlendShapeChannelCount();
     const int32_t blendCount = channels != 0 ? CountActiveBlendShapes(m_BlendShapeWeights.data(), m_BlendShapeWeights.size(), channels) : 0;
-    // The device path needs a pose buffer this renderer does not keep yet: every pass runs on the CPU.
-    const bool gpu = false;
+    // Blend shapes are applied on the CPU only; the device skins bones alone.
+    const bool gpuCapable = m_GPUSkinPoseBuffer != nullptr || (m_ComputeSkinning != nullptr && DeviceSkinsByCompute());
+    const bool gpu = (flags & kSkinAllowGPU) != 0 && bones && blendCount == 0 && gpuCapable && DeviceSkinsOnGPU();
 
     SkinningData* data = SkinningData::Create(bones ? static_cast<int32_t>(bindPoses) : 0, blendCount);
     data->vertexCount = static_cast<int32_t>(mesh->GetVertexCount());
@@ -514,11 +713,9 @@ SkinningData* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
         if (!m_Bones.empty())
         {
             Transform* root = GetActualRootBone();
-            SkinnedMeshRendererManager* manager = Manager();
-            computed = root != nullptr && manager != nullptr &&
-                       manager->CalculateSkinMatrices(*this, root->GetWorldToLocalMatrixNoScale(), mesh->GetBindPoses(), data->skinMatrices, bindPoses);
+            computed = root != nullptr && ComputeBoneSkinMatrices(*data, root->GetWorldToLocalMatrixNoScale());
         }
-        else if (SkinningFunction skin = GetSkinningFunction())
+        else if (GetSkinningFunction() != nullptr)
         {
             // Animator-driven: the animation module's routine fills the matrices in a job.
             SkinningRequest* request = ONDREL_NEW(SkinningRequest, kMemTempJobAlloc)();
@@ -532,8 +729,10 @@ SkinningData* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
                 {
                     static void Job(void* user) { GetSkinningFunction()(static_cast<SkinningRequest*>(user)); }
                 };
-                (void)skin;
-                ScheduleJob(data->fence, &Run::Job, request);
+                if (batch != nullptr)
+                    batch->ScheduleJobDepends(data->fence, &Run::Job, request, JobFence());
+                else
+                    ScheduleJob(data->fence, &Run::Job, request);
                 computed = true;
             }
             else
@@ -552,24 +751,70 @@ SkinningData* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
         std::memcpy(data->blendShapeWeights, m_BlendShapeWeights.data(), size_t(blendCount) * sizeof(float));
         data->blendShapes = &mesh->GetBlendShapeData();
     }
-    const VertexData& vertices = mesh->GetVertexData();
-    const StreamInfo& stream = vertices.GetStream(0);
-    data->sourceVertices = vertices.GetDataPtr() + stream.offset;
-    data->sourceStride = data->outputStride = stream.stride;
+    FillPassVertices(*data);
+    if ((flags & kSkinNoVertexBuffer) == 0)
+        if (GfxDevice* device = GetGfxDevice())
+            CreateSkinnedVertexBuffer(*device, gpu);
+    m_NeedsSkinning = false;
     if (gpu)
         return data;
-    const ChannelInfo& normal = vertices.GetChannel(kShaderChannelNormal);
-    const ChannelInfo& tangent = vertices.GetChannel(kShaderChannelTangent);
-    data->hasNormals = normal.dimension != 0 && normal.stream == 0 ? 1 : 0;
-    data->hasTangents = tangent.dimension != 0 && tangent.stream == 0 ? 1 : 0;
-    data->normalOffset = normal.offset;
-    data->tangentOffset = tangent.offset;
     if ((flags & kSkinToCPUVertices) != 0)
     {
         m_CPUVertices.resize_uninitialized(size_t(data->outputStride) * size_t(data->vertexCount));
         data->outputVertices = m_CPUVertices.data();
     }
-    m_NeedsSkinning = false;
+    return data;
+}
+
+SkinningData* SkinnedMeshRenderer::PrepareSkinGPU(uint32_t flags, JobBatchDispatcher* batch)
+{
+    SkinningData* data = PrepareSkin(flags, batch);
+    if (data == nullptr || data->gpuSkinning == 0)
+        return data;
+    data->gpuBoneInfluences = m_CachedMesh->GetSkinBuffer(data->bonesPerVertex);
+    if (data->gpuBoneInfluences == nullptr)
+    {
+        // The mesh could not give its influences to the device: this pass runs on the CPU.
+        data->gpuSkinning = 0;
+        if ((flags & kSkinNoVertexBuffer) == 0)
+            if (GfxDevice* device = GetGfxDevice())
+                CreateSkinnedVertexBuffer(*device, false);
+    }
+    return data;
+}
+
+SkinningData* SkinnedMeshRenderer::PrepareSkinWithRootMatrix(const Matrix4x4f& rootMatrix)
+{
+    Mesh* mesh = m_CachedMesh;
+    if (mesh == nullptr || mesh->GetVertexData().GetDataPtr() == nullptr || m_Bones.empty())
+        return nullptr;
+    const uint32_t bindPoses = mesh->GetBindPoseCount();
+    if (bindPoses == 0 || !mesh->HasBoneWeights())
+        return nullptr;
+    if (!mesh->VerifyBoneIndices(bindPoses))
+    {
+        ErrorStringObject("Bone weights do not match bones.", GetInstanceID());
+        return nullptr;
+    }
+    const uint32_t channels = GetBlendShapeChannelCount();
+    const int32_t blendCount = channels != 0 ? CountActiveBlendShapes(m_BlendShapeWeights.data(), m_BlendShapeWeights.size(), channels) : 0;
+    SkinningData* data = SkinningData::Create(static_cast<int32_t>(bindPoses), blendCount);
+    data->vertexCount = static_cast<int32_t>(mesh->GetVertexCount());
+    data->bonesPerVertex = GetEffectiveSkinQuality();
+    if (data->bonesPerVertex != 1 && data->bonesPerVertex != 2)
+        data->bonesPerVertex = 4;
+    data->boneInfluences = mesh->GetSkinWeights(data->bonesPerVertex);
+    if (data->boneInfluences == nullptr || !ComputeBoneSkinMatrices(*data, rootMatrix))
+    {
+        data->Release();
+        return nullptr;
+    }
+    if (blendCount > 0)
+    {
+        std::memcpy(data->blendShapeWeights, m_BlendShapeWeights.data(), size_t(blendCount) * sizeof(float));
+        data->blendShapes = &mesh->GetBlendShapeData();
+    }
+    FillPassVertices(*data);
     return data;
 }
 
@@ -594,6 +839,52 @@ void SkinnedMeshRenderer::SkinOnGPUOrScheduleCPU(SkinningData* data, bool lastOf
         data->Release();
         return;
     }
+    if (data->gpuSkinning != 0)
+    {
+        Mesh* mesh = m_CachedMesh;
+        MeshDrawBuffers streams;
+        const uint32_t channels = mesh != nullptr ? SkinnedChannelMask(mesh->GetVertexData()) : 0;
+        if (mesh == nullptr || data->gpuBoneInfluences == nullptr || !mesh->GetMeshBuffers(streams, channels) ||
+            streams.vertexStreams[0].buffer == nullptr)
+        {
+            data->Release();
+            return;
+        }
+        GfxBuffer* source = streams.vertexStreams[0].buffer;
+        if (m_ComputeSkinning != nullptr && DeviceSkinsByCompute())
+        {
+            // The upload drops the reference it is given; the caller's stays for the dispatch.
+            data->AddRef();
+            m_ComputeSkinning->Update(data);
+            device.SkinOnGPUCompute(source, data->gpuBoneInfluences, m_ComputeSkinning->GetBuffer(), buffer,
+                static_cast<uint32_t>(data->vertexCount), static_cast<uint32_t>(data->bonesPerVertex), channels);
+        }
+        else
+        {
+            VertexSkinningInfo info;
+            info.sourceVertices = source;
+            info.boneInfluences = data->gpuBoneInfluences;
+            info.poseBuffer = m_GPUSkinPoseBuffer;
+            info.destination = buffer;
+            info.vertexCount = static_cast<uint32_t>(data->vertexCount);
+            info.bonesPerVertex = static_cast<uint32_t>(data->bonesPerVertex);
+            info.channelMask = channels;
+            info.stride = static_cast<uint32_t>(data->sourceStride);
+            info.normalOffset = static_cast<uint32_t>(data->normalOffset);
+            info.tangentOffset = static_cast<uint32_t>(data->tangentOffset);
+            info.lastOfBatch = lastOfBatch;
+            SyncFence(data->fence);
+            info.poses = data->skinMatrices;
+            info.boneCount = data->boneCount;
+            device.UpdateSkinPoseBuffer(m_GPUSkinPoseBuffer, info);
+            device.SkinOnGPU(info);
+        }
+        GfxDeviceDrawStats& stats = device.GetFrameStats().GetDrawStats();
+        stats.skinnedMeshes += 1;
+        stats.skinnedVertices += static_cast<uint64_t>(data->vertexCount);
+        data->Release();
+        return;
+    }
     if (data->sharedMeshData == nullptr && m_CachedMesh != nullptr)
         data->sharedMeshData = m_CachedMesh->AcquireSharedMeshData();
     m_GeometryJobHandle = device.AllocateGeometryJobHandle();
@@ -607,7 +898,7 @@ void SkinnedMeshRenderer::SkinOnGPUOrScheduleCPU(SkinningData* data, bool lastOf
     data->releaseAfterJob = 1;
 }
 
-void SkinnedMeshRenderer::CreateSkinnedVertexBuffer(GfxDevice& device)
+void SkinnedMeshRenderer::CreateSkinnedVertexBuffer(GfxDevice& device, bool gpu)
 {
     if (m_CachedMesh == nullptr)
         return;
@@ -617,33 +908,48 @@ void SkinnedMeshRenderer::CreateSkinnedVertexBuffer(GfxDevice& device)
     desc.stride = stream.stride;
     desc.target = kGfxBufferTargetVertex;
     desc.usage = kGfxBufferUsageDynamic;
+    const bool compute = gpu && m_ComputeSkinning != nullptr && DeviceSkinsByCompute();
+    if (compute)
+    {
+        desc.target = kGfxBufferTargetVertex | kGfxBufferTargetRaw;
+        desc.usage = kGfxBufferUsageStatic;
+    }
+    else if (gpu)
+        desc.usage = kGfxBufferUsageGPUWritten;
     GfxBuffer* current = static_cast<GfxBuffer*>(m_SkinnedVertexBuffer);
-    if (current != nullptr && current->GetDesc().size == desc.size && current->GetDesc().stride == desc.stride &&
-        current->GetDesc().target == desc.target && current->GetDesc().usage == desc.usage)
-        return;
     if (current != nullptr)
+    {
+        const GfxBufferDesc& have = current->GetDesc();
+        // A compute-written buffer carries an id of its own: the rest of the description decides.
+        if (have.size == desc.size && have.stride == desc.stride && have.target == desc.target && have.usage == desc.usage &&
+            have.secondHint == desc.secondHint && (compute || have.computeBufferID == 0))
+            return;
         device.DeleteBuffer(current);
+    }
+    if (compute)
+    {
+        GfxDevice* backend = GetUncheckedBackendGfxDevice();
+        desc.computeBufferID = (backend != nullptr ? backend : &device)->CreateComputeBufferID();
+    }
     m_SkinnedVertexBuffer = desc.size != 0 ? device.CreateBuffer(desc, nullptr, 0) : nullptr;
 }
 
 bool SkinnedMeshRenderer::SkinNow(GfxDevice& device)
 {
-    SkinningData* data = PrepareSkin(kSkinAllowGPU);
+    SkinningData* data = PrepareSkinGPU(kSkinAllowGPU);
     if (data == nullptr)
         return false;
-    CreateSkinnedVertexBuffer(device);
+    const bool gpu = data->gpuSkinning != 0;
     GeometryJobRecord record;
     int count = 0;
     SkinOnGPUOrScheduleCPU(data, true, device, &record, count);
     if (count != 0)
         device.ScheduleGeometryJobs(&DeformSkinnedMeshGeometryJob, &record, count);
-    return count != 0;
+    return count != 0 || (gpu && m_SkinnedVertexBuffer != nullptr);
 }
 
 int SkinnedMeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context)
 {
-    if (m_Mesh.Dereference() != m_CachedMesh)
-        UpdateCachedMesh();
     if (m_CachedMesh == nullptr)
         return -1;
     if ((m_CachedMesh->GetDirtyFlags() & (Mesh::kDirtyVertexData | Mesh::kDirtyIndexData)) != 0)
@@ -661,13 +967,30 @@ int SkinnedMeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNod
     LinearBlockBuffer& pageBuffer = context.materialPageBuffer != nullptr ? *context.materialPageBuffer : queue.GetLinearBuffer();
     RenderNode& node = queue.GetNode(static_cast<size_t>(index));
     node.geometryID = static_cast<int32_t>(m_CachedMesh->GetInternalMeshID());
+    node.batchingKey = m_CachedMesh->GetInternalMeshID();
+    if (m_SkinnedMotionVectors)
+        node.rendererFlags |= RendererFlags::kSkinnedMotionVectorsBit;
+    else
+        node.rendererFlags &= ~RendererFlags::kSkinnedMotionVectorsBit;
     MeshRenderData* record = new (pageBuffer.Allocate(sizeof(MeshRenderData))) MeshRenderData();
-    FillMeshRenderData(*record, *m_CachedMesh, nullptr, GetInstanceID(), static_cast<GfxBuffer*>(m_SkinnedVertexBuffer), nullptr);
+    FillMeshRenderData(*record, *m_CachedMesh, nullptr, GetInstanceID(), static_cast<GfxBuffer*>(m_SkinnedVertexBuffer),
+        static_cast<GfxBuffer*>(m_PreviousSkinnedVertexBuffer));
     node.customData = record;
-    node.drawCallback = &DrawMeshRenderNode;
+    node.drawCallback = &DrawSkinnedMeshRenderNode;
+    node.customDrawCallback = &DrawSkinnedMeshRenderNodeMotionVectors;
     node.drawMultipleCallback = nullptr; // skinned meshes are not batched
     node.cleanupCallback = &CleanupMeshRenderNode;
     return index;
+}
+
+void DrawSkinnedMeshRenderNode(const RenderNodeQueue& queue, uint32_t nodeIndex, const void* passResult, int subMeshIndex)
+{
+    DrawSkinnedNode(queue, nodeIndex, passResult, subMeshIndex, false);
+}
+
+void DrawSkinnedMeshRenderNodeMotionVectors(const RenderNodeQueue& queue, uint32_t nodeIndex, const void* passResult, int subMeshIndex)
+{
+    DrawSkinnedNode(queue, nodeIndex, passResult, subMeshIndex, true);
 }
 
 void DeformSkinnedMeshGeometryJob(GeometryJobOutput* output)

@@ -8,12 +8,17 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Geometry/AABB.h"
 
+class ComputeSkinPoseBuffer;
 class GfxDevice;
+class JobBatchDispatcher;
 class Mesh;
+struct MessageData;
+struct GPUSkinPoseBuffer;
 class Transform;
 struct GeometryJobOutput;
 struct GeometryJobRecord;
@@ -33,7 +38,12 @@ public:
     static void CleanupClass();
 
     ONDREL_DECLARE_OBJECT_SERIALIZE(SkinnedMeshRenderer)
+    // Creates the device's pose buffer (and the compute record where compute shaders run) when
+    // missing, resolves the mesh and drops the previous frame's skinned buffer.
     void AfterLoad(int mode) override;
+    // Leaves the mesh's users and deletes the pose buffer, the compute record and both skinned
+    // vertex buffers.
+    void CleanupOnMainThread() override;
     void Reset() override;
     void Deactivate(int deactivationMode) override;
     void RendererBecameVisible() override;
@@ -54,7 +64,8 @@ public:
 
     Mesh* GetMesh() const { return m_CachedMesh; }
     void SetMesh(Mesh* mesh);
-    // Resolves m_Mesh again; a change marks the renderer dirty. Always drops the animator binding.
+    // Resolves m_Mesh again; a change marks the renderer dirty and moves the renderer to the new
+    // mesh's users, so it hears the mesh change or go. Always drops the animator binding.
     void UpdateCachedMesh();
     const dynamic_array<PPtr<Transform>>& GetBones() const { return m_Bones; }
     void SetBones(const dynamic_array<PPtr<Transform>>& bones);
@@ -124,30 +135,57 @@ public:
         kSkinAllowGPU = 4 << 1,  // the pass may run on the device (8)
     };
     /// The pass for this frame, or null when there is nothing to skin or an error stopped it
-    /// ("Bone weights do not match bones." for influences past the bind poses). The caller
-    /// releases it or hands it over.
-    SkinningData* PrepareSkin(uint32_t flags);
+    /// ("Bone weights do not match bones." for influences past the bind poses). With
+    /// kSkinAllowGPU a pass with bones and no active blend shape runs on the device when the
+    /// device, the player settings and this renderer's pose buffer or compute record allow it.
+    /// Animator skin-matrix jobs go through `batch` when one is given. The caller releases the
+    /// pass or hands it over.
+    SkinningData* PrepareSkin(uint32_t flags, JobBatchDispatcher* batch = nullptr);
+    /// PrepareSkin that also fetches the mesh's GPU influence buffer for a device pass.
+    SkinningData* PrepareSkinGPU(uint32_t flags, JobBatchDispatcher* batch = nullptr);
+    /// A CPU pass whose skin matrices are computed at once against `rootMatrix` (world to the
+    /// caller's space) from the bone transforms; null without bones or on the errors above.
+    SkinningData* PrepareSkinWithRootMatrix(const Matrix4x4f& rootMatrix);
     /// Finishes the renderer's pending CPU skinning job through the device.
     void EndGeometryJob(GfxDevice& device);
-    /// Hands a prepared CPU pass over as one geometry-job record appended to records (count
-    /// grows by one); the caller schedules them with DeformSkinnedMeshGeometryJob. Takes over
-    /// the caller's reference.
+    /// Hands a prepared pass over: a device pass uploads its poses and skins on the device at
+    /// once (counted in the frame statistics); a CPU pass becomes one geometry-job record
+    /// appended to records (count grows by one) that the caller schedules with
+    /// DeformSkinnedMeshGeometryJob. Takes over the caller's reference.
     void SkinOnGPUOrScheduleCPU(SkinningData* data, bool lastOfBatch, GfxDevice& device, GeometryJobRecord* records, int& count);
-    /// Makes the skinned vertex buffer (mesh vertices x stream 0 stride, dynamic) unless the
-    /// current one has that description.
-    void CreateSkinnedVertexBuffer(GfxDevice& device);
+    /// Makes the skinned vertex buffer (mesh vertices x stream 0 stride) for a CPU or device
+    /// pass unless the current one has that description.
+    void CreateSkinnedVertexBuffer(GfxDevice& device, bool gpu = false);
     /// Prepares, hands over and schedules one pass at once; false when no pass could be made.
     bool SkinNow(GfxDevice& device);
     /// The CPU result of passes prepared with kSkinToCPUVertices.
     const dynamic_array<uint8_t>& GetCPUVertices() const { return m_CPUVertices; }
     uint32_t GetGeometryJobHandle() const { return m_GeometryJobHandle; }
 
-    // The per-frame batch skinning of the collected renderers: marks each one as skinned.
-    static void SkinRenderers(SkinnedMeshRenderer* const* renderers, size_t count);
+    // The per-frame batch: prepares every renderer's pass (animator matrices in one job batch),
+    // skins the device passes and schedules all CPU passes as one geometry-job submission.
+    static void SkinBatch(SkinnedMeshRenderer* const* renderers, size_t count, GfxDevice& device);
+    // The player-loop phase: when the frame renders and the device can, the manager's visible
+    // and offscreen-updating renderers go through SkinBatch.
+    static void UpdateAllSkinnedMeshes();
     bool NeedsSkinning() const { return m_NeedsSkinning; }
+    GPUSkinPoseBuffer* GetGPUSkinPoseBuffer() const { return m_GPUSkinPoseBuffer; }
+    const ComputeSkinPoseBuffer* GetComputeSkinning() const { return m_ComputeSkinning; }
+    const UserList& GetMeshUser() const { return m_MeshUser; }
+
+    // Mesh messages: a changed mesh marks the renderer dirty; a deleted one is forgotten.
+    // RegisterMeshMessages installs both handlers (the class start-up calls it).
+    static void RegisterMeshMessages();
+    static void OnMeshChanged(Object* receiver, int messageID, MessageData& data);
+    static void OnMeshDeleted(Object* receiver, int messageID, MessageData& data);
 
 private:
     bool BindAnimator();
+    // Fills the pass's matrices from the bone transforms relative to `base`; false when it cannot.
+    bool ComputeBoneSkinMatrices(SkinningData& data, const Matrix4x4f& base);
+    // The stream 0 layout part of a pass (source, strides, normal and tangent offsets).
+    void FillPassVertices(SkinningData& data) const;
+    void DeleteSkinnedVertexBuffers();
     // Bone-weighted: no mesh, or a mesh with skin weights.
     bool IsBoneBased() const;
     bool CalculateBoneBasedBounds(const Matrix4x4f* boneMatrices, uint32_t count, AABB& out);
@@ -171,6 +209,9 @@ private:
     bool m_NeedsSkinning = false;
     void* m_SkinnedVertexBuffer = nullptr;
     void* m_PreviousSkinnedVertexBuffer = nullptr;
+    GPUSkinPoseBuffer* m_GPUSkinPoseBuffer = nullptr;
+    ComputeSkinPoseBuffer* m_ComputeSkinning = nullptr;
+    UserList m_MeshUser;
     int32_t m_ManagerIndex = -1;
 };
 
@@ -179,3 +220,8 @@ void RegisterSkinnedMeshRendererNameConversions();
 
 /// The geometry-job body of CPU skinning passes (the record's output is the pass).
 void DeformSkinnedMeshGeometryJob(GeometryJobOutput* output);
+
+/// The draw callbacks of a skinned node: the skinned vertices in place of the mesh's stream 0;
+/// the motion-vector one also binds the previous frame's skinned vertices as one more stream.
+void DrawSkinnedMeshRenderNode(const RenderNodeQueue& queue, uint32_t nodeIndex, const void* passResult, int subMeshIndex);
+void DrawSkinnedMeshRenderNodeMotionVectors(const RenderNodeQueue& queue, uint32_t nodeIndex, const void* passResult, int subMeshIndex);

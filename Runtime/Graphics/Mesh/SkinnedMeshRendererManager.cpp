@@ -12,6 +12,7 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/HashMap.h"
 #include "Runtime/Core/TempMemoryScope.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Jobs/BlockRange.h"
@@ -349,18 +350,25 @@ void SkinnedMeshRendererManager::SetLocalAABB(SkinnedMeshRenderer& renderer, con
 
 void SkinnedMeshRendererManager::CollectRenderersForSkinning(dynamic_array<SkinnedMeshRenderer*>* output)
 {
-    dynamic_array<SkinnedMeshRenderer*> list(kMemTempAlloc);
+    if (output == nullptr)
+        return;
+    dynamic_array<SkinnedMeshRenderer*>& list = *output;
+    list.clear();
     list.reserve(m_Visible.GetSetCount() + m_UpdateOffscreen.GetSetCount());
     for (uint32_t slot = 0; slot < m_Slots.GetHighWaterCount(); ++slot)
     {
         if ((m_Visible.Test(slot) || m_UpdateOffscreen.Test(slot)) && m_Renderers[slot] != nullptr)
             list.push_back(m_Renderers[slot]);
     }
-    if (list.empty())
+}
+
+void SkinnedMeshRendererManager::DispatchSkinning(GfxDevice& device)
+{
+    dynamic_array<SkinnedMeshRenderer*> list(kMemTempAlloc);
+    CollectRenderersForSkinning(&list);
+    if (list.empty() || !device.IsValidState())
         return;
-    SkinnedMeshRenderer::SkinRenderers(list.data(), list.size());
-    if (output != nullptr)
-        output->assign(list.begin(), list.end());
+    SkinnedMeshRenderer::SkinBatch(list.data(), list.size(), device);
 }
 
 // ---- cache builds ------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Utilities/IndexedColumnStore.h"
 
+class GfxDevice;
 class Renderer;
 class RendererScene;
 class SkinnedMeshRenderer;
@@ -90,8 +91,11 @@ public:
     void RefreshRenderer(SkinnedMeshRenderer& renderer);
     // The renderer recomputed m_AABB: a clean cache takes the new stored bounds.
     void SetLocalAABB(SkinnedMeshRenderer& renderer, const AABB& bounds);
-    // Visible and offscreen-updating renderers in slot order, handed to the batch skinning.
+    // Visible and offscreen-updating renderers in slot order.
     void CollectRenderersForSkinning(dynamic_array<SkinnedMeshRenderer*>* output);
+    // The frame's skinning: the collected renderers go through one SkinnedMeshRenderer::SkinBatch
+    // when there are any and the device can render.
+    void DispatchSkinning(GfxDevice& device);
 
     void PrepareDirtyRenderers();
     void PrepareRenderer(uint32_t slot);

@@ -1,5 +1,6 @@
 // A skinned mesh renderer drawn on Mesa: a cube whose bottom four corners follow one bone and
-// whose top four follow another (moved and turned) is skinned on the CPU in a geometry job when
+// whose top four follow another (moved and turned) is skinned on the CPU (the GL ES device does
+// not skin, so a pass that may run on the device falls back to the CPU) in a geometry job when
 // its node is made, and drawn through the node's callback with the skinned vertices in place of
 // the mesh's first stream, into a 64 x 64 render texture against a golden silhouette. A mesh
 // stored at compression level 2 and read back draws the picture of the same mesh stored raw.
@@ -11,6 +12,7 @@
 
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -23,7 +25,10 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Mesh/SkinningData.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -107,9 +112,30 @@ TEST_F(SkinnedMeshRendererGLESMesa, ACubeSkinnedByTwoBonesOnTheCpuDrawsTheGolden
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(material->GetInstanceID(), 0);
     go->QueryTransform()->SetLocalPosition(Vector3f(0.0f, -0.2f, 0.0f));
+    // Mesa's GL ES device does not skin meshes itself: with the player's GPU skinning on and the
+    // renderer loaded, the pass still runs on the CPU.
+    EXPECT_FALSE(GetGraphicsCaps().hasGPUSkinning);
+    PlayerSettings* settings = Own(static_cast<PlayerSettings*>(
+        Object::Produce(&ClassType::PlayerSettings, &ClassType::PlayerSettings, 0, kMemManager, kCreateObjectDefault)));
+    settings->m_GpuSkinning = true;
+    struct SettingsScope
+    {
+        GameManager* previous;
+        ~SettingsScope() { SetGameManager(0, previous); }
+    } settingsScope{GetGameManagerIfExists(0)};
+    SetGameManager(0, settings);
+    renderer->AfterLoad(0);
+    EXPECT_EQ(renderer->GetGPUSkinPoseBuffer(), nullptr);
     renderer->UpdateTransformInfo();
     renderer->RendererBecameVisible();
     ASSERT_TRUE(renderer->NeedsSkinning());
+    {
+        SkinningData* pass = renderer->PrepareSkinGPU(SkinnedMeshRenderer::kSkinNoVertexBuffer | SkinnedMeshRenderer::kSkinAllowGPU);
+        ASSERT_NE(pass, nullptr);
+        EXPECT_EQ(pass->gpuSkinning, 0);
+        pass->Release();
+        renderer->RendererBecameVisible();
+    }
 
     RenderTexture* target = Own(RenderTexture::CreateFromCode(0));
     target->SetWidth(kTargetSize);

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedProxies.h"
+#include "Runtime/GfxDevice/VertexSkinningInfo.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Shaders/ComputeShaderTypes.h"
 #include "Runtime/Utilities/Format.h"
@@ -97,6 +98,16 @@ public:
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* pose) override
     {
         log.push_back(pose == reinterpret_cast<GPUSkinPoseBuffer*>(&m_Pose) ? "DeleteGPUSkinPoseBuffer real" : "DeleteGPUSkinPoseBuffer other");
+    }
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const VertexSkinningInfo& skin) override
+    {
+        const bool real = pose == reinterpret_cast<GPUSkinPoseBuffer*>(&m_Pose) && skin.poseBuffer == pose;
+        log.push_back(RecordLine("UpdateSkinPoseBuffer %s %d", real ? "real" : "other", skin.boneCount));
+    }
+    void SkinOnGPU(const VertexSkinningInfo& skin) override
+    {
+        log.push_back(RecordLine("SkinOnGPU %s %u %u", skin.poseBuffer == reinterpret_cast<GPUSkinPoseBuffer*>(&m_Pose) ? "real" : "other",
+            skin.vertexCount, skin.bonesPerVertex));
     }
     void UpdateConstantBuffer(ConstantBufferKey key, const void* data, size_t size) override
     {
@@ -195,8 +206,17 @@ TEST(GfxDeviceWorkerRecords, ComputeAndPoseObjectsAreMadeUsedAndFreedOnTheRender
     c.client.CaptureCommandsForTesting(nullptr);
     GPUSkinPoseBuffer* direct = c.client.CreateGPUSkinPoseBuffer();
     EXPECT_NE(GetRealPoseBuffer(direct), nullptr) << "made at once without render thread";
+    // Skinning calls reach the device with its own pose buffer in place of the client's proxy.
+    VertexSkinningInfo skin;
+    skin.poseBuffer = direct;
+    skin.vertexCount = 24;
+    skin.bonesPerVertex = 2;
+    skin.boneCount = 3;
+    c.client.UpdateSkinPoseBuffer(direct, skin);
+    c.client.SkinOnGPU(skin);
     c.client.DeleteGPUSkinPoseBuffer(direct);
-    EXPECT_EQ(c.real.log, (std::vector<std::string>{"CreateGPUSkinPoseBuffer", "DeleteGPUSkinPoseBuffer real"}));
+    EXPECT_EQ(c.real.log, (std::vector<std::string>{"CreateGPUSkinPoseBuffer", "UpdateSkinPoseBuffer real 3", "SkinOnGPU real 24 2",
+                              "DeleteGPUSkinPoseBuffer real"}));
 }
 
 TEST(GfxDeviceWorkerRecords, ComputeCountsAboveTheTablesAreSkippedAndTheStreamStaysInStep)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/SkinningRequest.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
@@ -28,6 +29,18 @@ public:
     void SetUp() override
     {
         RendererFixture::SetUp();
+        // The mesh messages join the fixture's registry so renderers hear their mesh change or go.
+        MessageHandler& handler = GetMessageHandler();
+        handler.Cleanup();
+        for (int i = 0; i < kMeshMessageCount; ++i)
+        {
+            m_SavedMeshMessageIDs[i] = kMeshMessages[i]->messageID;
+            m_Registry.Add(kMeshMessages[i]);
+        }
+        handler.Initialize(&ClassType::Object, &m_Registry);
+        Renderer::InitializeClass();
+        SkinnedMeshRenderer::RegisterMeshMessages();
+        handler.ResolveCallbacks();
         SkinnedMeshRendererManager::StaticInitialize();
         m_Manager = SkinnedMeshRendererManager::Get();
         ASSERT_NE(m_Manager, nullptr);
@@ -44,6 +57,8 @@ public:
         SkinnedMeshRendererManager::StaticDestroy();
         SetSkinningFunction(nullptr);
         RendererFixture::TearDown();
+        for (int i = 0; i < kMeshMessageCount; ++i)
+            kMeshMessages[i]->messageID = m_SavedMeshMessageIDs[i];
     }
 
     // Game objects named by index with a parent table (-1 for a root).
@@ -115,6 +130,9 @@ public:
         return m_HierarchyDispatch.IsSystemInterested(*a.hierarchy, a.index, m_Manager->GetRootSystem());
     }
 
+    static constexpr int kMeshMessageCount = 3;
+    MessageIdentifier* const kMeshMessages[kMeshMessageCount] = {&kDidModifyMesh, &kDidModifyMeshBounds, &kDidModifyMeshDelete};
+    int m_SavedMeshMessageIDs[kMeshMessageCount] = {};
     SkinnedMeshRendererManager* m_Manager = nullptr;
     RendererFixture::BoundFactory m_AnimatorFactory{ClassType::Animator, &TestAnimator::Produce};
 };
