@@ -121,6 +121,19 @@ protected:
     std::string Value() { return field->textValue.ToUtf8(); }
 };
 
+TEST_F(EndToEndTextEntry, TheShellKeyboardIsClosedAfterTheSelectCallAndOpenAfterTheFrame)
+{
+    Scene([](TextEntryField&) {});
+    UiEventSystem::get_Current()->SelectObject(field->get_gameObject());
+    EXPECT_FALSE(KeyboardIsActive()); // never inside the select call
+    EXPECT_FALSE(IsSystemKeyboardShown());
+    Frame();
+    EXPECT_TRUE(field->editing);
+    EXPECT_TRUE(KeyboardIsActive());
+    EXPECT_TRUE(IsSystemKeyboardShown());
+    EXPECT_EQ(harness.Log().Entries().size(), 0u);
+}
+
 TEST_F(EndToEndTextEntry, AMaskedFieldOpensASecureKeyboardAndItsTextComesBackFilteredAndCut)
 {
     Scene([](TextEntryField& f) {
