@@ -12,6 +12,7 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/ShellInterface.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
+#include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/SimulateMouseWithTouches.h"
 
 namespace TestSupport
@@ -47,6 +48,9 @@ protected:
     {
         ResetTouchInputState();
         ResetMouseEmulation();
+        // The mouse events the fingers were turned into may still wait in the GUI event queue.
+        if (GUIEventManager* events = GetGUIEventManager())
+            events->Clear();
         g_TouchScreenStageRootView = nullptr;
         SetShellInterface(m_SavedShell);
         SetScreenManager(m_PreviousScreen);

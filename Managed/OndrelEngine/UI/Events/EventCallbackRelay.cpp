@@ -17,12 +17,24 @@ void EventCallbackRelay::Execute(int32_t relayId, mr::Ref<UiEventRecord> record)
 {
     mr::Ref<EntryList> list = get_triggers();
     const int32_t count = list->get_Count();
-    // A listener may remove entries (or replace the list): the live count bounds every step.
-    for (int32_t i = 0; i < std::min(count, list->get_Count()); ++i)
+    int32_t i = 0;
+    for (;;)
     {
-        mr::Ref<EventCallbackEntry> entry = list->get_Item(i);
-        if (entry.ObjectStart() == nullptr || entry->kindId != relayId || entry->callback.ObjectStart() == nullptr)
-            continue;
+        // A listener may remove entries (or replace the list): the live count bounds every scan,
+        // and the list is read again after each call.
+        const int32_t limit = std::min(count, list->get_Count());
+        const mr::Ref<EventCallbackEntry>* items = list->_items.Data();
+        while (i < limit)
+        {
+            EventCallbackEntry* entry = items[i].get();
+            if (entry != nullptr && entry->kindId == relayId && entry->callback.ObjectStart() != nullptr)
+                break;
+            ++i;
+        }
+        if (i >= limit)
+            return;
+        mr::Ref<EventCallbackEntry> entry = items[i];
+        ++i;
         entry->callback->Invoke(record);
     }
 }

@@ -1,244 +1,226 @@
-// The controls end to end: a 640 x 960 overlay canvas (a stand-in) built through the managed API
-// with a button, a check toggle, a slider and a scroll view of 20 rows with a vertical bar, driven
-// by fingers on the shell's touch path (TouchScreenStage), the input manager, the touch-only module
-// and the canvas graphic raycaster, 60 frames a second on the fake clock. A tap clicks once, a tap
-// on the toggle flips it once, a drag along the slider from 10 % to 70 % of its track ends at 0.7,
-// and a 200-pixel flick on the scroll view coasts and settles within its limits with the bar
-// showing its position. A frame of one finger dragging the slider allocates no managed memory.
+// The controls end to end on the engine's own canvas: a 640 x 960 overlay built through the
+// managed API with a button, a check toggle, a slider and a scroll view of 20 sprite rows clipped
+// to its viewport with a vertical bar, driven by fingers on the shell's touch path
+// (TouchScreenStage), the input manager, the touch-only module and the canvas graphic raycaster,
+// 60 frames a second. A tap clicks once, a tap on the toggle flips it once, a drag along the
+// slider from 10 % to 70 % of its track ends at 0.7, and a 200-pixel flick on the scroll view
+// coasts and settles within its limits with the bar showing its position; the settled frame,
+// drawn on Mesa, matches Tests/Golden/UI/controls.png (every channel within 2, at most 0.5 %
+// beyond). A frame of one finger dragging the slider allocates no managed memory.
 #include <gc/gc.h>
 
 #include <gtest/gtest.h>
 
-#include "Managed/OndrelEngine/UI/Controls/CheckToggle.h"
-#include "Managed/OndrelEngine/UI/Controls/PushButton.h"
-#include "Managed/OndrelEngine/UI/Controls/ScrollPanel.h"
-#include "Managed/OndrelEngine/UI/Controls/SliderControl.h"
 #include "Managed/OndrelEngine/UI/Events/TouchOnlyInputModule.h"
 #include "Managed/OndrelEngine/UI/Graphics/CanvasGraphicRaycaster.h"
-#include "Managed/OndrelEngine/UI/Graphics/SpriteGraphic.h"
 #include "Runtime/Input/InputManager.h"
-#include "Tests/Managed/OndrelEngine/UI/ControlsTestSupport.h"
+#include "Tests/Managed/OndrelEngine/UI/UiMesaFixture.h"
 #include "Tests/Support/TouchScreenStage.h"
 
-namespace ControlsEndToEndTesting
+namespace UiGoldenTests
 {
-using namespace ControlsTestSupport;
-using OndrelEngine::UI::CheckToggle;
-using OndrelEngine::UI::PushButton;
-using OndrelEngine::UI::ScrollBarControl;
-using OndrelEngine::UI::ScrollBarDirection;
-using OndrelEngine::UI::ScrollPanel;
-using OndrelEngine::UI::SliderControl;
-using OndrelEngine::UI::SpriteGraphic;
+inline int g_ControlsClicks = 0;
+inline int g_ControlsFlips = 0;
+inline std::vector<float> g_ControlsSliderValues;
 
-inline int g_Clicks = 0;
-inline int g_Flips = 0;
-inline std::vector<float> g_SliderValues;
-
-class ControlsEndToEnd : public ControlCase, protected TestSupport::TouchScreenStage
+class ControlsCanvas : public UiControlsGoldenMesa, protected TestSupport::TouchScreenStage
 {
 protected:
-    Fake playing{"OndrelEngine.Application::get_isPlaying()", +[]() { return true; }};
-    GameManager* m_PreviousInput = nullptr;
-    InputManager* m_Input = nullptr;
-    mr::Ref<OndrelEngine::Canvas> canvas;
-    GameObject* root = nullptr;
-    mr::Ref<PushButton> button;
+    Fake playing{"OndrelEngine.Application::get_isPlaying", +[]() { return true; }};
+    // The play flag under both spellings other tests fake it by.
+    Fake playingCall{"OndrelEngine.Application::get_isPlaying()", +[]() { return true; }};
+    GameManager* previousInput = nullptr;
+    InputManager* input = nullptr;
     mr::Ref<CheckToggle> toggle;
     mr::Ref<SliderControl> slider;
     mr::Ref<ScrollPanel> panel;
     mr::Ref<ScrollBarControl> bar;
-    GameObject* content = nullptr;
-    int32_t depth = 0;
+    mr::Ref<ManagedRect> content;
 
     void SetUp() override
     {
-        g_Clicks = g_Flips = 0;
-        g_SliderValues.clear();
+        UiControlsGoldenMesa::SetUp();
+        g_ControlsClicks = g_ControlsFlips = 0;
+        g_ControlsSliderValues.clear();
         Install();
-        m_PreviousInput = GetGameManager(kInputManagerIndex);
-        m_Input = static_cast<InputManager*>(Object::Produce(&ClassType::InputManager, &ClassType::InputManager, 0, kMemManager, kCreateObjectDefault));
-        m_Input->Reset();
-        SetGameManager(kInputManagerIndex, m_Input);
+        screen.width = 640; // the stage's screen, for the overlay and the back buffer
+        screen.height = 960;
+        previousInput = GetGameManager(kInputManagerIndex);
+        input = static_cast<InputManager*>(Object::Produce(&ClassType::InputManager, &ClassType::InputManager, 0, kMemManager, kCreateObjectDefault));
+        input->Reset();
+        SetGameManager(kInputManagerIndex, input);
         ResetInput();
-        g_ScreenWidth = 640;
-        g_ScreenHeight = 960;
     }
     void TearDown() override
     {
-        ControlCase::TearDown();
+        harness.DestroyAllObjects();
         Restore();
-        SetGameManager(kInputManagerIndex, m_PreviousInput);
-        DeleteObjectInternal(m_Input);
+        SetGameManager(kInputManagerIndex, previousInput);
+        DeleteObjectInternal(input);
+        UiControlsGoldenMesa::TearDown();
     }
-    void Step()
-    {
-        UpdateTouchesForFrame();
-        harness.Step(g_FrameTime);
-        g_UnscaledTime += g_FrameTime;
-    }
-    void Steps(int count)
+    void Frame(int count = 1)
     {
         for (int i = 0; i < count; ++i)
-            Step();
-    }
-    // Stage points (y down, two pixels each) of a screen pixel.
-    static CGPoint At(float x, float y) { return CGPoint{x / 2.0f, (960.0f - y) / 2.0f}; }
-
-    // A node of the canvas at (x, y) of width x height (pixels, lower left corner) in its parent.
-    GameObject& Node(const char* name, GameObject& parent, float x, float y, float width, float height)
-    {
-        GameObject& node = RectNode(name, &parent, width, height);
-        mr::Ref<OndrelEngine::RectTransform> rect = RectOf(node);
-        rect->set_anchorMin(Vector2(0, 0));
-        rect->set_anchorMax(Vector2(0, 0));
-        rect->set_anchoredPosition(Vector2(x, y));
-        return node;
-    }
-    template <class T = UIFixture::TestGraphic>
-    mr::Ref<T> Graphic(GameObject& node)
-    {
-        mr::Ref<T> graphic = GraphicOn<T>(node, ++depth);
-        OndrelEngine::UI::GraphicCanvasTable::RegisterGraphic(canvas, graphic);
-        return graphic;
-    }
-    void Build()
-    {
-        GameObject& hubObject = Make("EventHub");
-        hub = Add<UiEventSystem>(hubObject);
-        Add<OndrelEngine::UI::TouchOnlyInputModule>(hubObject);
-        root = &RectNode("Canvas", nullptr, 640, 960);
-        canvas = CanvasOn(*root);
-        Add<CanvasGraphicRaycaster>(*root)->cachedCanvas = canvas;
-
-        GameObject& buttonNode = Node("Button", *root, 40, 820, 200, 80);
-        Graphic(buttonNode);
-        button = Add<PushButton>(buttonNode);
-        button->get_onClick()->AddListener(mr::New<OndrelEngine::Events::ActionDelegate>(mr::FromLambda([] { ++g_Clicks; })));
-
-        GameObject& toggleNode = Node("Toggle", *root, 300, 820, 80, 80);
-        Graphic(toggleNode);
-        GameObject& mark = Filling("Mark", toggleNode);
-        mr::Ref<UIFixture::TestGraphic> markGraphic = Graphic(mark);
-        toggle = Add<CheckToggle>(toggleNode, false);
-        toggle->markGraphic = markGraphic;
-        toggle->valueChanged->AddListener(mr::New<System::Action<bool>>(mr::FromLambda([](bool) { ++g_Flips; })));
-        NativeOf(toggle)->SetEnabled(true);
-
-        GameObject& sliderNode = Node("Slider", *root, 40, 700, 400, 40);
-        Graphic(sliderNode);
-        GameObject& fillArea = Filling("FillArea", sliderNode);
-        GameObject& fill = Filling("Fill", fillArea);
-        Graphic(fill);
-        GameObject& handleArea = Filling("HandleArea", sliderNode);
-        GameObject& handle = RectNode("Handle", &handleArea, 40, 0);
-        RectOf(handle)->set_pivot(Vector2(0.5f, 0.5f));
-        RectOf(handle)->set_anchoredPosition(Vector2(0, 0));
-        Graphic(handle);
-        slider = Add<SliderControl>(sliderNode, false);
-        slider->fillBar = RectOf(fill);
-        slider->handle = RectOf(handle);
-        slider->get_valueChanged()->AddListener(mr::New<System::Action<float>>(mr::FromLambda([](float v) { g_SliderValues.push_back(v); })));
-        NativeOf(slider)->SetEnabled(true);
-
-        GameObject& panelNode = Node("Scroll", *root, 40, 200, 320, 400);
-        GameObject& viewport = Node("Viewport", panelNode, 0, 0, 300, 400);
-        content = &RectNode("Content", &viewport, 300, 800);
-        mr::Ref<OndrelEngine::RectTransform> contentRect = RectOf(*content);
-        contentRect->set_anchorMin(Vector2(0, 1));
-        contentRect->set_anchorMax(Vector2(0, 1));
-        contentRect->set_pivot(Vector2(0, 1));
-        contentRect->set_anchoredPosition(Vector2(0, 0));
-        for (int i = 0; i < 20; ++i)
         {
-            GameObject& row = Node(("Row" + std::to_string(i)).c_str(), *content, 0, 760.0f - 40.0f * i, 300, 38);
-            Graphic<SpriteGraphic>(row);
+            UpdateTouchesForFrame();
+            Frames(1);
+            // The canvases batched as before drawing: their renderers' depths are what hits sort by.
+            if (UI::CanvasManager* manager = UI::GetCanvasManager())
+                manager->UpdateCanvases();
         }
-        GameObject& barNode = Node("Bar", panelNode, 300, 0, 20, 400);
-        Graphic(barNode);
-        GameObject& area = Filling("SlidingArea", barNode);
-        GameObject& thumb = Filling("Thumb", area);
-        Graphic(thumb);
-        bar = Add<ScrollBarControl>(barNode, false);
-        bar->thumbRect = RectOf(thumb);
-        bar->growDirection = ScrollBarDirection::IncreasesUp;
-        NativeOf(bar)->SetEnabled(true);
-        panel = Add<ScrollPanel>(panelNode, false);
-        panel->contentRect = contentRect;
-        panel->viewportRect = RectOf(viewport);
-        panel->allowHorizontal = false;
-        panel->verticalBar = bar;
-        NativeOf(panel)->SetEnabled(true);
-        Steps(3); // the module is taken, the layout runs once
     }
+    // Stage points (y down, two pixels each) of a screen pixel (y up).
+    static CGPoint At(float x, float y) { return CGPoint{x / 2.0f, (960.0f - y) / 2.0f}; }
     void Tap(float x, float y)
     {
         NSRef<UITouch> finger = Began(At(x, y));
-        Step();
+        Frame();
         Change(finger.Get(), UITouchPhaseEnded, At(x, y));
-        Steps(2);
+        Frame(2);
+    }
+    // A node of width x height with its lower left corner at (x, y) of its parent's lower left.
+    GameObject& Place(const char* name, GameObject& parent, float x, float y, float width, float height)
+    {
+        GameObject& node = Node(name, &parent, 0, 0, width, height);
+        mr::Ref<ManagedRect> rect = Rect(node);
+        rect->set_anchorMin(Vector2(0, 0));
+        rect->set_anchorMax(Vector2(0, 0));
+        rect->set_pivot(Vector2(0, 0));
+        rect->set_anchoredPosition(Vector2(x, y));
+        return node;
+    }
+
+    void Build()
+    {
+        GameObject& hubObject = Node("EventHub", nullptr, 0, 0, 1, 1);
+        Add<UiEventSystem>(hubObject);
+        Add<OndrelEngine::UI::TouchOnlyInputModule>(hubObject);
+        GameObject& root = OverlayCanvas();
+        Add<OndrelEngine::UI::CanvasGraphicRaycaster>(root);
+
+        GameObject& buttonNode = Place("Button", root, 40, 820, 200, 80);
+        Graphic<MaskableUiGraphic>(buttonNode, Color(0.95f, 0.55f, 0.15f, 1));
+        mr::Ref<PushButton> button = Add<PushButton>(buttonNode);
+        button->get_onClick()->AddListener(mr::New<OndrelEngine::Events::ActionDelegate>(mr::FromLambda([] { ++g_ControlsClicks; })));
+
+        GameObject& toggleNode = Place("Toggle", root, 300, 820, 80, 80);
+        Graphic<MaskableUiGraphic>(toggleNode, Color(0.8f, 0.8f, 0.85f, 1));
+        mr::Ref<MaskableUiGraphic> mark = Graphic<MaskableUiGraphic>(Node("Mark", &toggleNode, 0, 0, 44, 44), Color(0.2f, 0.75f, 0.3f, 1));
+        toggle = Add<CheckToggle>(toggleNode);
+        toggle->markGraphic = mark;
+        toggle->set_isChecked(false);
+        toggle->ShowMark(true);
+        toggle->valueChanged->AddListener(mr::New<System::Action<bool>>(mr::FromLambda([](bool) { ++g_ControlsFlips; })));
+
+        GameObject& sliderNode = Place("Slider", root, 40, 700, 400, 40);
+        Graphic<MaskableUiGraphic>(sliderNode, Color(0.25f, 0.25f, 0.3f, 1));
+        GameObject& fill = Inset("Fill", Inset("FillArea", sliderNode, 0, 0), 0, 0);
+        Graphic<MaskableUiGraphic>(fill, Color(0.2f, 0.45f, 0.95f, 1));
+        GameObject& handle = Node("Handle", &Inset("HandleArea", sliderNode, 0, 0), 0, 0, 24, 12);
+        Graphic<MaskableUiGraphic>(handle, Color(1, 1, 1, 1));
+        slider = Add<SliderControl>(sliderNode);
+        slider->set_fillBar(Rect(fill));
+        slider->set_handle(Rect(handle));
+        slider->get_valueChanged()->AddListener(
+            mr::New<System::Action<float>>(mr::FromLambda([](float v) { g_ControlsSliderValues.push_back(v); })));
+
+        GameObject& scroll = Place("Scroll", root, 40, 200, 320, 400);
+        GameObject& viewport = Inset("Viewport", scroll, 0, 20);
+        Graphic<MaskableUiGraphic>(viewport, Color(0.15f, 0.15f, 0.2f, 1));
+        Add<RectClipMask>(viewport);
+        GameObject& contentNode = Node("Content", &viewport, 0, 0, 300, 800);
+        content = Rect(contentNode);
+        content->set_anchorMin(Vector2(0, 1));
+        content->set_anchorMax(Vector2(0, 1));
+        content->set_pivot(Vector2(0, 1));
+        content->set_anchoredPosition(Vector2(0, 0));
+        for (int i = 0; i < 20; ++i)
+        {
+            GameObject& row = Node(("Row" + std::to_string(i)).c_str(), &contentNode, 0, 380.0f - 40.0f * float(i), 292, 34);
+            Graphic<SpriteGraphic>(row, i % 2 == 0 ? Color(0.85f, 0.3f, 0.35f, 1) : Color(0.9f, 0.8f, 0.3f, 1));
+        }
+        GameObject& barNode = Place("Bar", scroll, 300, 0, 20, 400);
+        Graphic<MaskableUiGraphic>(barNode, Color(0.3f, 0.3f, 0.35f, 1));
+        GameObject& thumb = Inset("Thumb", Inset("SlidingArea", barNode, 3, 3), 0, 0);
+        Graphic<MaskableUiGraphic>(thumb, Color(0.9f, 0.9f, 0.95f, 1));
+        bar = Add<ScrollBarControl>(barNode);
+        bar->set_thumbRect(Rect(thumb));
+        bar->set_growDirection(ScrollBarDirection::IncreasesUp);
+        panel = Add<ScrollPanel>(scroll);
+        panel->set_contentRect(content);
+        panel->set_viewportRect(Rect(viewport));
+        panel->set_allowHorizontal(false);
+        panel->set_verticalBar(bar);
+        Frame(3); // the module is taken, the layout runs
     }
 };
 
-TEST_F(ControlsEndToEnd, FingersDriveTheButtonTheToggleTheSliderAndTheScrollView)
+TEST_F(ControlsCanvas, FingersDriveTheControlsAndTheSettledFrameMatchesItsGolden)
 {
+    ONDREL_EXPECT_GL_CONTEXT(Start());
     Build();
     Tap(140, 860);
-    EXPECT_EQ(g_Clicks, 1);
+    EXPECT_EQ(g_ControlsClicks, 1);
     Tap(340, 860);
-    EXPECT_EQ(g_Flips, 1);
+    EXPECT_EQ(g_ControlsFlips, 1);
     EXPECT_TRUE(toggle->isChecked);
 
     // Along the slider: pressed at 10 % of its 400-pixel track, moved to 70 % in six frames.
     NSRef<UITouch> finger = Began(At(80, 720));
-    Step();
+    Frame();
     for (int i = 1; i <= 6; ++i)
     {
-        Change(finger.Get(), UITouchPhaseMoved, At(80.0f + 40.0f * i, 720));
-        Step();
+        Change(finger.Get(), UITouchPhaseMoved, At(80.0f + 40.0f * float(i), 720));
+        Frame();
     }
     Change(finger.Get(), UITouchPhaseEnded, At(320, 720));
-    Steps(2);
-    ASSERT_FALSE(g_SliderValues.empty());
-    EXPECT_NEAR(g_SliderValues.front(), 0.1f, 0.01f);
-    EXPECT_NEAR(g_SliderValues.back(), 0.7f, 0.01f);
+    Frame(2);
+    ASSERT_FALSE(g_ControlsSliderValues.empty());
+    EXPECT_NEAR(g_ControlsSliderValues.front(), 0.1f, 0.01f);
+    EXPECT_NEAR(g_ControlsSliderValues.back(), 0.7f, 0.01f);
     EXPECT_NEAR(slider->get_Value(), 0.7f, 0.01f);
 
     // A 200-pixel flick up the scroll view: it coasts on after the release and settles.
     NSRef<UITouch> flick = Began(At(190, 300));
-    Step();
+    Frame();
     for (int i = 1; i <= 4; ++i)
     {
-        Change(flick.Get(), UITouchPhaseMoved, At(190, 300.0f + 50.0f * i));
-        Step();
+        Change(flick.Get(), UITouchPhaseMoved, At(190, 300.0f + 50.0f * float(i)));
+        Frame();
     }
     Change(flick.Get(), UITouchPhaseEnded, At(190, 500));
-    Step();
-    const float released = RectOf(*content)->get_anchoredPosition().y;
+    Frame();
+    const float released = content->get_anchoredPosition().y;
     EXPECT_GE(released, 150.0f);
-    Step();
-    EXPECT_GT(RectOf(*content)->get_anchoredPosition().y, released); // coasting
-    Steps(300);
-    const float rest = RectOf(*content)->get_anchoredPosition().y;
+    Frame();
+    EXPECT_GT(content->get_anchoredPosition().y, released); // coasting
+    Frame(300);
+    const float rest = content->get_anchoredPosition().y;
     EXPECT_GE(rest, 0.0f);
-    EXPECT_LE(rest, 400.01f); // it reached the end and sprang back to it
+    EXPECT_LE(rest, 400.01f); // the content's 800 less the view's 400
     EXPECT_EQ(panel->get_scrollVelocity(), Vector2(0, 0));
     EXPECT_NEAR(bar->get_steppedValue(), panel->get_verticalFraction(), 1e-4f);
     EXPECT_NEAR(bar->get_thumbFraction(), 0.5f, 1e-4f);
+
+    const std::vector<uint8_t> pixels = Draw();
     EXPECT_EQ(harness.Log().Entries().size(), 0u);
+    const GoldenImage::Comparison golden = GoldenImage::Compare(
+        TestSupport::SourcePath("Tests/Golden/UI"), "controls", screen.width, screen.height, pixels.data(), GoldenImage::Tolerance{2, 255, 5});
+    EXPECT_TRUE(golden.matches) << golden.message;
 }
 
-TEST_F(ControlsEndToEnd, AFrameOfOneFingerDraggingTheSliderAllocatesNothing)
+TEST_F(ControlsCanvas, AFrameOfOneFingerDraggingTheSliderAllocatesNothing)
 {
+    ONDREL_EXPECT_GL_CONTEXT(Start());
     Build();
     NSRef<UITouch> finger = Began(At(80, 720));
-    Step();
+    Frame();
     float x = 80;
     auto frame = [&] {
         x = x >= 400 ? 80 : x + 10;
         Change(finger.Get(), UITouchPhaseMoved, At(x, 720));
-        Step();
-        OndrelEngine::Canvas::SendWillRenderCanvases();
+        Frame();
     };
     for (int i = 0; i < 40; ++i)
         frame(); // warm: records, lists and pools reach their sizes
@@ -246,8 +228,8 @@ TEST_F(ControlsEndToEnd, AFrameOfOneFingerDraggingTheSliderAllocatesNothing)
     for (int i = 0; i < 5; ++i)
         frame();
     EXPECT_EQ(GC_get_total_bytes(), before);
-    EXPECT_GT(g_SliderValues.size(), 40u);
+    EXPECT_GT(g_ControlsSliderValues.size(), 40u);
     Change(finger.Get(), UITouchPhaseEnded, At(x, 720));
-    Step();
+    Frame();
 }
-} // namespace ControlsEndToEndTesting
+} // namespace UiGoldenTests

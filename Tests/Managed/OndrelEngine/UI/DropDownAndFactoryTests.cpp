@@ -242,6 +242,36 @@ TEST_F(DropDownScene, ThePopupShrinksToItsItemsAndFlipsWhenItWouldLeaveTheCanvas
     }
 }
 
+// The popup's corners are taken once, before the flip on x: on a control turned a quarter round,
+// a flip on the popup's own x moves it along the canvas's y, and the y test still reads where it
+// was (inside), so it is not flipped on y although it now reaches below the canvas.
+TEST_F(DropDownScene, TheCornersAreTakenOnceSoAnXFlipOfATurnedPopupLeavesTheYTestAlone)
+{
+    Build({"A", "B"}, 140, -100);
+    RectOf(built)->set_localEulerAngles(OndrelEngine::Vector3(0, 0, 90)); // its x along the canvas's y
+    RectOf(At(built, {"Template", "Viewport", "Content"}))->set_sizeDelta(Vector2(0, 20));
+    // The popup beside the control's right end, 100 wide: along the canvas's y from 80 to 180
+    // above the control, and across it from 13 to 53 beyond its centre, past the canvas's edge.
+    mr::Ref<ManagedRect> popupTemplate = RectOf(At(built, {"Template"}));
+    popupTemplate->set_anchorMin(Vector2(1, 0));
+    popupTemplate->set_anchorMax(Vector2(1, 0));
+    popupTemplate->set_pivot(Vector2(0, 1));
+    popupTemplate->set_sizeDelta(Vector2(100, 150));
+    list->OpenList();
+    ASSERT_FALSE(IsNull(list->listInstance));
+    mr::Ref<ManagedRect> popup = RectOf(list->listInstance);
+    EXPECT_EQ(popup->get_pivot(), Vector2(1, 1)) << "flipped on x only";
+    EXPECT_EQ(popup->get_anchorMin(), Vector2(0, 0));
+    // Where it is now, it reaches below the canvas: fresh corners would have flipped it on y.
+    mr::Array<OndrelEngine::Vector3> corners = mr::Array<OndrelEngine::Vector3>::New(4);
+    popup->GetWorldCorners(corners);
+    float lowest = 1e9f;
+    for (int32_t k = 0; k < 4; ++k)
+        lowest = std::min(lowest, Rect(*canvasRoot)->InverseTransformPoint(corners[k]).y);
+    EXPECT_LT(lowest, -240.0f);
+    EXPECT_EQ(harness.Log().Entries().size(), 0u);
+}
+
 TEST_F(DropDownScene, AMalformedTemplateLogsItsOneErrorAndOpensNothing)
 {
     using Spoil = void (*)(mr::Ref<DropDownList>, mr::Ref<ManagedGameObject>);
@@ -259,6 +289,13 @@ TEST_F(DropDownScene, AMalformedTemplateLogsItsOneErrorAndOpensNothing)
             }},
         {"sits on the template itself",
             [](mr::Ref<DropDownList>, mr::Ref<ManagedGameObject> built) { At(built, {"Template"})->AddComponent(mr::TypeOf<CheckToggle>()); }},
+        {"has no rect transform",
+            [](mr::Ref<DropDownList>, mr::Ref<ManagedGameObject> built) {
+                // The item moved under a plain object (a transform, not a rect transform).
+                mr::Ref<ManagedGameObject> plain = mr::New<ManagedGameObject>(mr::String::FromUtf8("Plain"));
+                plain->get_transform()->SetParent(At(built, {"Template", "Viewport"})->get_transform(), false);
+                At(built, {"Template", "Viewport", "Content", "Item"})->get_transform()->SetParent(plain->get_transform(), false);
+            }},
         {"item label of the popup template",
             [](mr::Ref<DropDownList> list, mr::Ref<ManagedGameObject>) { list->set_ItemLabel(list->get_CaptionLabel()); }},
         {"item image of the popup template",
@@ -448,5 +485,45 @@ TEST_F(DropDownScene, TheFactoryBuildsEveryControlWithItsRectValues)
     EXPECT_FALSE(IsNull(At(roots["Image"], {})->GetComponent<SpriteGraphic>()));
     EXPECT_TRUE(IsNull(At(roots["Image"], {})->GetComponent<SpriteGraphic>()->get_sprite()));
     EXPECT_FALSE(IsNull(At(roots["RawImage"], {})->GetComponent<OndrelEngine::UI::RawTextureGraphic>()));
+}
+// With a resource table that lacks the built-in font, every builder still builds its whole tree
+// (the texts without a font), and a builder with texts reports the missing font once however many
+// labels it makes.
+TEST_F(DropDownScene, WithoutTheBuiltInFontEveryBuilderBuildsItsTreeAndReportsTheFontOnce)
+{
+    fontWorld.Start();
+    TextTest::MakeBuiltinResourcesForFont(); // the table knows the font's name; no font is there
+    using Builder = mr::Ref<ManagedGameObject> (*)(ControlFactorySprites);
+    struct Row
+    {
+        const char* name;
+        Builder build;
+        int objects;
+        size_t fontLogs;
+    };
+    const Row rows[] = {{"Panel", &ControlFactory::BuildPanel, 1, 0}, {"Button", &ControlFactory::BuildButton, 2, 1},
+        {"Text", &ControlFactory::BuildText, 1, 1}, {"Image", &ControlFactory::BuildImage, 1, 0},
+        {"RawImage", &ControlFactory::BuildRawImage, 1, 0}, {"Slider", &ControlFactory::BuildSlider, 6, 0},
+        {"Scrollbar", &ControlFactory::BuildScrollBar, 3, 0}, {"Toggle", &ControlFactory::BuildToggle, 4, 1},
+        {"InputField", &ControlFactory::BuildTextEntryField, 3, 1}, {"Dropdown", &ControlFactory::BuildDropDownList, 13, 1},
+        {"Scroll View", &ControlFactory::BuildScrollView, 9, 0}};
+    for (const Row& row : rows)
+    {
+        harness.Log().Clear();
+        mr::Ref<ManagedGameObject> root = row.build(ControlFactorySprites{});
+        ASSERT_FALSE(IsNull(root)) << row.name;
+        int count = 0;
+        std::function<void(mr::Ref<OndrelEngine::Transform>)> walk = [&](mr::Ref<OndrelEngine::Transform> t) {
+            ++count;
+            if (mr::Ref<TextGraphic> text = t->get_gameObject()->GetComponent<TextGraphic>(); !IsNull(text))
+                EXPECT_TRUE(IsNull(text->get_Font())) << row.name;
+            for (int32_t i = 0; i < t->get_childCount(); ++i)
+                walk(t->GetChild(i));
+        };
+        walk(root->get_transform());
+        EXPECT_EQ(count, row.objects) << row.name;
+        EXPECT_EQ(harness.Log().Entries().size(), row.fontLogs) << row.name;
+        EXPECT_EQ(harness.Log().Count("Arial.ttf"), row.fontLogs) << row.name;
+    }
 }
 } // namespace UiGoldenTests

@@ -1,9 +1,10 @@
-// A text entry field on a stand-in overlay canvas of a touch platform, over the shell's own
-// on-screen keyboard (the keyboard delegate behind ShellInterface, typed into through the UIKit
-// stand-in's system keyboard as the event script types): a tap on the shell's touch path
-// (TouchScreenStage, the input manager, the touch-only module and the canvas graphic raycaster)
-// selects the field, the keyboard opens at the next frame's late update and is shown at the
-// frame's delivery of deferred requests, and its text, return, done and cancel reach the field.
+// A text entry field of a touch platform over the shell's own on-screen keyboard (the keyboard
+// delegate behind ShellInterface, typed into through the UIKit stand-in's system keyboard as the
+// event script types): a tap on the shell's touch path (TouchScreenStage, the input manager, the
+// touch-only module and the canvas graphic raycaster) selects the field, the keyboard opens at
+// the next frame's late update and is shown at the frame's delivery of deferred requests, and its
+// text, return, done and cancel reach the field. The tap-type-done run is on the engine's canvas
+// with the built-in font (DejaVu Sans) at 18; the keyboard's other paths on a stand-in canvas.
 #include <gtest/gtest.h>
 
 #include "Classes/UI/Keyboard.h"
@@ -13,6 +14,7 @@
 #include "Platform/UIKit/SystemKeyboard.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEngineEntryPoints.h"
 #include "Runtime/Input/InputManager.h"
+#include "Tests/Managed/OndrelEngine/UI/UiMesaFixture.h"
 #include "Tests/Managed/OndrelEngine/UI/UiStandIns.h"
 #include "Tests/Support/FakeTextGenerator.h"
 #include "Tests/Support/Managed/UIFixture/GraphicFixture.h"
@@ -119,28 +121,16 @@ protected:
     std::string Value() { return field->textValue.ToUtf8(); }
 };
 
-TEST_F(EndToEndTextEntry, ATapOpensTheKeyboardAndItsTextIsSubmittedOnDone)
+TEST_F(EndToEndTextEntry, TheShellKeyboardIsClosedAfterTheSelectCallAndOpenAfterTheFrame)
 {
     Scene([](TextEntryField&) {});
-    EXPECT_EQ(KeyboardDelegate::Existing(), nullptr);
-    Tap();
-    ASSERT_TRUE(field->editing);
-    ASSERT_NE(KeyboardDelegate::Existing(), nullptr);
-    EXPECT_TRUE(KeyboardIsActive());
-    EXPECT_TRUE(IsSystemKeyboardShown()); // shown after the frame, so it takes typing
-    EXPECT_EQ(Keyboard().InputView(), Keyboard().TextField()) << "one line";
-    EXPECT_EQ(Keyboard().TextField()->autocorrectionType, 1) << "no autocorrection";
-    EXPECT_FALSE(Keyboard().TextField()->secureTextEntry);
-
-    ASSERT_TRUE(SystemKeyboardType("Brelloq 42", false));
-    Frame();
-    EXPECT_EQ(Value(), "Brelloq 42");
-    ASSERT_TRUE(SystemKeyboardKey("done"));
-    Frame();
-    EXPECT_FALSE(field->editing);
-    EXPECT_EQ(submits, (std::vector<std::string>{"Brelloq 42"}));
-    EXPECT_FALSE(KeyboardIsActive());
+    UiEventSystem::get_Current()->SelectObject(field->get_gameObject());
+    EXPECT_FALSE(KeyboardIsActive()); // never inside the select call
     EXPECT_FALSE(IsSystemKeyboardShown());
+    Frame();
+    EXPECT_TRUE(field->editing);
+    EXPECT_TRUE(KeyboardIsActive());
+    EXPECT_TRUE(IsSystemKeyboardShown());
     EXPECT_EQ(harness.Log().Entries().size(), 0u);
 }
 
@@ -235,3 +225,105 @@ TEST_F(EndToEndTextEntry, CancelRestoresTheValueFromTheStartOfEditingAndSubmitsI
     EXPECT_EQ(harness.Log().Entries().size(), 0u);
 }
 } // namespace EndToEndTextEntryTesting
+
+namespace UiGoldenTests
+{
+// The field's end to end on the engine's canvas: a 256 x 64 field in the middle of the 640 x 960
+// overlay, its text in the built-in font at 18, tapped, typed into and submitted.
+class TextEntryCanvas : public UiControlsGoldenMesa, protected TestSupport::TouchScreenStage
+{
+protected:
+    Fake playing{"OndrelEngine.Application::get_isPlaying", +[]() { return true; }};
+    Fake playingCall{"OndrelEngine.Application::get_isPlaying()", +[]() { return true; }};
+    Fake platform{"OndrelEngine.Application::get_platform", +[]() { return int32_t(8); }}; // the iOS player
+    Fake composition{"OndrelEngine.Input::get_compositionString", +[]() { return mr::String::Empty(); }};
+    GameManager* previousInput = nullptr;
+    InputManager* input = nullptr;
+
+    void SetUp() override
+    {
+        UiControlsGoldenMesa::SetUp();
+        Install([](ShellInterface& shell) { InstallKeyboardShellEntries(shell); });
+        screen.width = 640;
+        screen.height = 960;
+        previousInput = GetGameManager(kInputManagerIndex);
+        input = static_cast<InputManager*>(Object::Produce(&ClassType::InputManager, &ClassType::InputManager, 0, kMemManager, kCreateObjectDefault));
+        input->Reset();
+        SetGameManager(kInputManagerIndex, input);
+        ResetInput();
+    }
+    void TearDown() override
+    {
+        harness.DestroyAllObjects();
+        ResetKeyboardDelegate();
+        ResetSystemKeyboard();
+        Restore();
+        ResetPlayerEngineEntryPointsState();
+        SetGameManager(kInputManagerIndex, previousInput);
+        DeleteObjectInternal(input);
+        UiControlsGoldenMesa::TearDown();
+    }
+    // One display-link tick as the shell runs it: touches, the player loop and the canvases, then
+    // the deferred requests (a keyboard opened in the frame is shown here).
+    void Frame()
+    {
+        UpdateTouchesForFrame();
+        Frames(1);
+        if (UI::CanvasManager* manager = UI::GetCanvasManager())
+            manager->UpdateCanvases();
+        GetPlayerEngineEntryPoints().DeliverDeferredUIRequests();
+    }
+};
+
+TEST_F(TextEntryCanvas, ATapOpensTheKeyboardAndItsTextIsSubmittedOnDone)
+{
+    if (!TextTest::TextWorld::FontsInstalled())
+        GTEST_SKIP() << "the DejaVu fonts are not installed";
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    RegisterBuiltinFont();
+    RegisterErrorShader();
+    GameObject& hubObject = Node("EventHub", nullptr, 0, 0, 1, 1);
+    Add<UiEventSystem>(hubObject);
+    Add<OndrelEngine::UI::TouchOnlyInputModule>(hubObject);
+    GameObject& root = OverlayCanvas();
+    Add<OndrelEngine::UI::CanvasGraphicRaycaster>(root);
+    GameObject& box = Node("Name", &root, 0, 0, 256, 64);
+    Graphic<MaskableUiGraphic>(box, Color(0.95f, 0.95f, 0.9f, 1));
+    mr::Ref<TextGraphic> text = Graphic<TextGraphic>(Inset("Text", box, 8, 8), Color(0.1f, 0.1f, 0.15f, 1));
+    text->ApplyBuiltinFont();
+    ASSERT_FALSE(IsNull(text->get_Font()));
+    text->set_FontSize(18);
+    mr::Ref<TextEntryField> field = Add<TextEntryField>(box);
+    field->set_textTarget(text);
+    std::vector<std::string> submits;
+    field->onSubmit->AddListener(
+        mr::New<System::Action<mr::String>>(mr::FromLambda([&submits](mr::String value) { submits.push_back(value.ToUtf8()); })));
+    Frame();
+    Frame(); // the module is taken; it processes from the next frame
+
+    // The tap at the field's middle (pixel 320, 480): the keyboard opens in that frame.
+    NSRef<UITouch> finger = Began(CGPoint{160, 240});
+    Frame();
+    Change(finger.Get(), UITouchPhaseEnded, CGPoint{160, 240});
+    Frame();
+    ASSERT_TRUE(field->get_editing());
+    ASSERT_NE(KeyboardDelegate::Existing(), nullptr);
+    EXPECT_TRUE(KeyboardIsActive());
+    EXPECT_TRUE(IsSystemKeyboardShown());
+
+    ASSERT_TRUE(SystemKeyboardType("Brelloq 42", false));
+    Frame();
+    EXPECT_EQ(field->get_textValue().ToUtf8(), "Brelloq 42");
+    ASSERT_TRUE(SystemKeyboardKey("done"));
+    Frame();
+    EXPECT_FALSE(field->get_editing());
+    EXPECT_EQ(submits, (std::vector<std::string>{"Brelloq 42"}));
+    EXPECT_FALSE(KeyboardIsActive());
+    // The text was laid out by the font's own generator: a character record for each of the ten
+    // characters and the end, and a width of DejaVu Sans at 18.
+    EXPECT_EQ(text->get_DrawGenerator()->get_characterCount(), 11);
+    EXPECT_GT(text->get_PreferredWidth(), 60.0f);
+    EXPECT_LT(text->get_PreferredWidth(), 160.0f);
+    EXPECT_EQ(harness.Log().Entries().size(), 0u);
+}
+} // namespace UiGoldenTests

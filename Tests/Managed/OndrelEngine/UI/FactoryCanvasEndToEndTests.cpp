@@ -4,7 +4,8 @@
 // on the shell's touch path (TouchScreenStage), the input manager, the touch-only module and the
 // hub, with the engine's own canvases, drawn on Mesa and compared with
 // Tests/Golden/UI/factory_canvas.png (every channel within 2, at most 0.5 % beyond); a steady frame
-// allocates no managed memory.
+// allocates no managed memory. A tap outside the open drop-down's popup reaches its click shield
+// through the raycaster and closes it.
 #include <gc/gc.h>
 
 #include <gtest/gtest.h>
@@ -244,6 +245,16 @@ TEST_F(FactoryCanvas, FingersDriveEveryFactoryControlAndTheSettledFrameMatchesIt
     ASSERT_FALSE(IsNull(dropDown->listInstance));
     ASSERT_EQ(dropDown->openItems->get_Count(), 3);
     Tap(PointIn(dropDown->openItems->get_Item(2)->get_gameObject(), 0.5f, 0.5f));
+    EXPECT_EQ(dropDown->get_SelectedIndex(), 2);
+    Frame(30);
+    EXPECT_TRUE(IsNull(dropDown->listInstance));
+    // Open again, a tap outside the popup (over the button) lands on the click shield, which
+    // closes the popup; the button below it is not clicked.
+    Tap(PointIn(controls["dropdown"], 0.5f, 0.5f));
+    ASSERT_FALSE(IsNull(dropDown->clickShield));
+    Tap(PointIn(controls["button"], 0.5f, 0.5f));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(IsNull(dropDown->clickShield));
     EXPECT_EQ(dropDown->get_SelectedIndex(), 2);
     Frame(30);
     EXPECT_TRUE(IsNull(dropDown->listInstance));

@@ -2,6 +2,7 @@
 // base's graphic lookup and dirty marking, the shadow's and the outline's vertex tables and alpha
 // arithmetic, the position-to-UV copy, the raw image's quad, texture choice and size, and the
 // vertex limit reached through an outline.
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -189,6 +190,11 @@ TEST_F(MeshEffects, AShadowCopyOutsideTheListIsClampedAndLoggedOnce)
     EXPECT_EQ(Logged("the range was clamped"), 1u);
 }
 
+inline std::array<int, 4> Rgba(Color32 c)
+{
+    return {c.r, c.g, c.b, c.a};
+}
+
 TEST_F(MeshEffects, AnOutlineDrawsFourDiagonalCopiesThenTheSource)
 {
     mr::Ref<OutlineEffect> effect = Add<OutlineEffect>(RectNode("Outline"));
@@ -202,10 +208,25 @@ TEST_F(MeshEffects, AnOutlineDrawsFourDiagonalCopiesThenTheSource)
     for (size_t k = 0; k < 5; ++k)
         for (size_t i = 0; i < 6; ++i)
         {
-            EXPECT_EQ(out[k * 6 + i].position, source[i].position + shifts[k]) << k << " " << i;
+            const UIVertex& v = out[k * 6 + i];
+            EXPECT_EQ(v.position, source[i].position + shifts[k]) << k << " " << i;
             // The default shadow colour: black at half alpha (127 of 255) times the source's 255.
-            EXPECT_EQ(out[k * 6 + i].color.a, k < 4 ? 127 : 255) << k;
+            EXPECT_EQ(Rgba(v.color), Rgba(k < 4 ? Color32(0, 0, 0, 127) : source[i].color)) << k;
+            EXPECT_EQ(v.uv0, source[i].uv0) << k << " " << i;
+            EXPECT_EQ(v.normal, source[i].normal) << k;
+            EXPECT_EQ(v.tangent, source[i].tangent) << k;
         }
+    // The shadow alpha over a source alpha of 100: scaled (127 x 100 / 255 = 49), or taken as it is.
+    for (const bool multiply : {true, false})
+    {
+        effect->multiplyByGraphicAlpha = multiply;
+        mr::Ref<VertexHelper> faint = Quad(Vector2(0, 0), Vector2(10, 10), Color32(10, 20, 30, 100));
+        effect->ModifyMesh(faint);
+        const std::vector<UIVertex> copies = Triangles(faint);
+        ASSERT_EQ(copies.size(), 30u);
+        EXPECT_EQ(copies[0].color.a, multiply ? 49 : 127);
+        EXPECT_EQ(Rgba(copies[29].color), Rgba(Color32(10, 20, 30, 100)));
+    }
 
     // An inactive outline leaves the mesh alone; a disabled position-to-UV effect still writes.
     GameObject& node = RectNode("Disabled");

@@ -335,10 +335,8 @@ protected:
     }
 };
 
-// The controls: a button, a check toggle clicked on (its mark faded in), a slider set to 0.7 and a
-// scroll view of 20 rows clipped to its viewport, flicked up by a drag and left to coast and
-// settle, with its vertical bar, against Tests/Golden/UI/controls.png (every channel within 2,
-// at most 0.5 % of the pixels beyond).
+// The controls' cases: frames at 60 a second on a fake frame clock, and children inset into
+// their parents.
 class UiControlsGoldenMesa : public UiGoldenMesa
 {
 protected:
