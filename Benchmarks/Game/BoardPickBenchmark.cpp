@@ -39,7 +39,6 @@ namespace
 {
 using Brelloq::ConnectablePiece;
 using Brelloq::ConnectionPoint;
-using OndrelEngine::RaycastHit;
 using OndrelEngine::Vector3;
 using TransformRef = mr::Ref<OndrelEngine::Transform>;
 using BoardColliderRef = mr::Ref<OndrelEngine::Collider>;
@@ -71,7 +70,7 @@ float BoardEnter(const BoardBox& box, Vector3 origin, Vector3 direction, float i
 }
 
 // Every box the ray (grown by radius) enters, nearest first, into a fixed buffer.
-int BoardCast(Vector3 origin, Vector3 direction, float radius, RaycastHit* hits)
+int BoardCast(Vector3 origin, Vector3 direction, float radius, OndrelEngine::RaycastHit* hits)
 {
     int count = 0;
     if (!std::isfinite(origin.x + origin.y + origin.z + direction.x + direction.y + direction.z))
@@ -82,13 +81,13 @@ int BoardCast(Vector3 origin, Vector3 direction, float radius, RaycastHit* hits)
         const float t = BoardEnter(box, origin, direction, radius);
         if (t < 0.0f)
             continue;
-        RaycastHit& hit = hits[count++];
-        hit = RaycastHit{};
+        OndrelEngine::RaycastHit& hit = hits[count++];
+        hit = OndrelEngine::RaycastHit{};
         hit.m_Distance = t;
         hit.m_Point = origin + direction * t;
         hit.m_Collider = box.collider;
     }
-    std::stable_sort(hits, hits + count, [](const RaycastHit& a, const RaycastHit& b) { return a.m_Distance < b.m_Distance; });
+    std::stable_sort(hits, hits + count, [](const OndrelEngine::RaycastHit& a, const OndrelEngine::RaycastHit& b) { return a.m_Distance < b.m_Distance; });
     return count;
 }
 
@@ -117,25 +116,25 @@ struct BoardScene
         return true;
     }();
     ScriptingTestHarness::FakeInternalCall ray{"OndrelEngine.Physics::INTERNAL_CALL_Internal_Raycast",
-        +[](Vector3& origin, Vector3& direction, RaycastHit& hit, float, int32_t, int32_t) {
-            RaycastHit hits[16];
+        +[](Vector3& origin, Vector3& direction, OndrelEngine::RaycastHit& hit, float, int32_t, int32_t) {
+            OndrelEngine::RaycastHit hits[16];
             const int count = BoardCast(origin, direction, 0.0f, hits);
-            hit = count > 0 ? hits[0] : RaycastHit{};
+            hit = count > 0 ? hits[0] : OndrelEngine::RaycastHit{};
             return count > 0;
         }};
     ScriptingTestHarness::FakeInternalCall all{"OndrelEngine.Physics::INTERNAL_CALL_RaycastAll", +[](Vector3& origin, Vector3& direction, float, int32_t, int32_t) {
-        RaycastHit hits[16];
+        OndrelEngine::RaycastHit hits[16];
         const int count = BoardCast(origin, direction, 0.0f, hits);
-        mr::Array<RaycastHit> array = mr::Array<RaycastHit>::New(count);
+        mr::Array<OndrelEngine::RaycastHit> array = mr::Array<OndrelEngine::RaycastHit>::New(count);
         for (int i = 0; i < count; ++i)
             array[i] = hits[i];
         return array;
     }};
     ScriptingTestHarness::FakeInternalCall sweep{"OndrelEngine.Physics::INTERNAL_CALL_CapsuleCastAll",
         +[](Vector3& point1, Vector3&, float radius, Vector3& direction, float, int32_t, int32_t) {
-            RaycastHit hits[16];
+            OndrelEngine::RaycastHit hits[16];
             const int count = BoardCast(point1, direction, radius, hits);
-            mr::Array<RaycastHit> array = mr::Array<RaycastHit>::New(count);
+            mr::Array<OndrelEngine::RaycastHit> array = mr::Array<OndrelEngine::RaycastHit>::New(count);
             for (int i = 0; i < count; ++i)
                 array[i] = hits[i];
             return array;
@@ -279,15 +278,15 @@ void RunBoardQueries(benchmark::State& state, BoardPickKind kind)
     for (auto _ : state)
     {
         const OndrelEngine::Ray ray = scene.camera->ScreenPointToRay(Vector3(at.x, at.y, 0.0f));
-        RaycastHit hit{};
+        OndrelEngine::RaycastHit hit{};
         if (OndrelEngine::Physics::Raycast(ray, hit, kUnbounded, mask))
             found += hit.get_transform() ? 1 : 0;
         else
         {
-            mr::Array<RaycastHit> hits = OndrelEngine::Physics::SphereSweepAll(ray, radius, kUnbounded, mask);
+            mr::Array<OndrelEngine::RaycastHit> hits = OndrelEngine::Physics::SphereSweepAll(ray, radius, kUnbounded, mask);
             found += hits.get_Length() > 0 && hits[0].get_transform() ? 1 : 0;
         }
-        mr::Array<RaycastHit> sight = OndrelEngine::Physics::RaycastAll(scene.camera->ScreenPointToRay(sightPoint), kUnbounded, mask);
+        mr::Array<OndrelEngine::RaycastHit> sight = OndrelEngine::Physics::RaycastAll(scene.camera->ScreenPointToRay(sightPoint), kUnbounded, mask);
         found += sight.get_Length() > 0 && sight[0].get_transform() ? 1 : 0;
     }
     benchmark::DoNotOptimize(found);

@@ -24,8 +24,7 @@
 
 namespace
 {
-using OndrelEngine::Transform;
-using TransformRef = mr::Ref<Transform>;
+using TransformRef = mr::Ref<OndrelEngine::Transform>;
 
 constexpr int32_t kWrapWidth = 40;
 

@@ -1,6 +1,7 @@
 // Stepped value groups in the script harness. The per-frame range update of 50 quarter-turn groups
-// with 4 probes each beside the same 200 ray casts made directly (the ray cast answers one fixed hit
-// through its internal call, so both sides pay the same query). A drag frame of one outer group
+// with 4 probes each beside the same 200 ray casts made directly: both sides ask the physics
+// module's scene queries over the dynamics library, in a scene of four walls around the groups that
+// every probe's ray meets. A drag frame of one outer group
 // with 8 nested groups (the drag input, then the track's step that moves the poses) beside a plain
 // loop that turns the same 9 transforms by the same steps. The full collection a natural walk end
 // requests, beside the collector alone.
@@ -11,11 +12,18 @@
 
 #include "Game/App/AppFlowManager.h"
 #include "Game/Stepped/StepRotator.h"
-#include "Game/World/LayerTable.h"
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
 #include "Managed/OndrelEngine/CoreModule/Transform.h"
 #include "Managed/OndrelEngine/PhysicsModule/Physics.h"
+#include "Modules/Physics/BoxCollider.h"
+#include "Modules/Physics/Collider.h"
+#include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/PhysicsScriptingClasses.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/StaticallyLinkedModules.h"
+#include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
@@ -41,25 +49,52 @@ mr::Ref<OndrelEngine::Transform> GroupTransformOf(GameObject& gameObject)
     return mr::Ref<OndrelEngine::GameObject>::FromObject(static_cast<mr::Object*>(Scripting::GetOrCreateWrapperForObject(&gameObject)))->get_transform();
 }
 
+// The harness with the physics module's classes, its kit world and a physics manager, and four
+// unit boxes 3 units from the origin along +x, -x, +z and -z on the default layer.
 struct GroupScene
 {
     ConsoleCapture quiet;
-    ScriptHarness::Harness harness{{"Game.dll"}};
-    ScriptingTestHarness::FakeInternalCall ray{"OndrelEngine.Physics::INTERNAL_CALL_Internal_Raycast",
-        +[](Vector3& origin, Vector3& direction, OndrelEngine::RaycastHit& hit, float, int32_t, int32_t) {
-            hit = OndrelEngine::RaycastHit{};
-            hit.m_Point = origin + direction * 3.0f;
-            hit.m_Distance = 3.0f;
-            return true;
-        }};
-    GroupScene() { AddGroupScript<Brelloq::AppFlowManager>(harness, harness.NewGameObject("Flow"), false); }
-    ~GroupScene() { harness.DestroyAllObjects(); }
+    ScriptHarness::Harness harness{{"Game.dll"}, [](TypeManager&) {
+                                       CoreCallbackLists lists;
+                                       RegisterStaticallyLinkedModules(lists);
+                                   }};
+    PhysicsManager* manager = nullptr;
+    GroupScene()
+    {
+        PhysicsScriptingClasses::Initialize();
+        Collider::InitializeClass();
+        GetMessageHandler().ResolveCallbacks();
+        InitializePhysics();
+        manager = static_cast<PhysicsManager*>(Object::Produce(&ClassType::PhysicsManager, &ClassType::PhysicsManager, 0, kMemBaseObject, kCreateObjectDefault));
+        manager->Reset();
+        SetGameManager(PhysicsManager::kManagerIndex, manager);
+        const Vector3f walls[] = {Vector3f(3, 0, 0), Vector3f(-3, 0, 0), Vector3f(0, 0, 3), Vector3f(0, 0, -3)};
+        for (const Vector3f& at : walls)
+        {
+            GameObject& wall = harness.NewGameObject("Wall", false);
+            wall.QueryTransform()->SetPosition(at);
+            BoxCollider* box = static_cast<BoxCollider*>(Object::Produce(&ClassType::BoxCollider, &ClassType::BoxCollider, 0, kMemBaseObject, kCreateObjectDefault));
+            box->Reset();
+            wall.AddComponentInternal(box);
+            wall.Activate();
+        }
+        manager->SyncTransforms();
+        AddGroupScript<Brelloq::AppFlowManager>(harness, harness.NewGameObject("Flow"), false);
+    }
+    ~GroupScene()
+    {
+        harness.DestroyAllObjects();
+        SetGameManager(PhysicsManager::kManagerIndex, nullptr);
+        DeleteObjectInternal(manager);
+    }
 
     mr::Ref<Brelloq::StepRotator> Group(int probes)
     {
         GameObject& made = harness.NewGameObject("Group");
         mr::Ref<Brelloq::StepRotator> group = AddGroupScript<Brelloq::StepRotator>(harness, made);
         group->smoothed = false;
+        // The layer table is not set up here: the probes see every layer.
+        group->probeLayerMask = -1;
         if (probes > 0)
         {
             GameObject& root = harness.NewGameObject("Probes");
@@ -88,7 +123,9 @@ void BM_RangeUpdate50Groups4Probes_Engine(benchmark::State& state)
     for (auto _ : state)
         for (const mr::Ref<Brelloq::StepRotator>& group : groups)
             group->UpdateRange();
+    // Every probe meets a wall, so the range is bounded on both sides.
     state.counters["rangeMax"] = groups[0]->rangeMax;
+    state.counters["rangeMin"] = groups[0]->rangeMin;
 }
 BENCHMARK(BM_RangeUpdate50Groups4Probes_Engine)->Unit(benchmark::kMicrosecond);
 
@@ -96,22 +133,26 @@ void BM_RangeUpdate50Groups4Probes_Baseline(benchmark::State& state)
 {
     GroupScene scene;
     std::vector<Vector3> origins, directions;
+    int32_t mask = 0;
     for (int i = 0; i < kGroups; ++i)
     {
         mr::Ref<Brelloq::StepRotator> group = scene.Group(kProbesPerGroup);
+        mask = group->probeLayerMask;
         for (mr::Ref<OndrelEngine::Transform> probe : mr::Foreach(group->probes))
         {
             origins.push_back(probe->get_position() + probe->get_forward() * 0.5f);
             directions.push_back(probe->get_forward());
         }
     }
-    const int32_t mask = Brelloq::LayerTable::get_pickMask();
+    int hits = 0;
     for (auto _ : state)
         for (size_t i = 0; i < origins.size(); ++i)
         {
             OndrelEngine::RaycastHit hit{};
-            benchmark::DoNotOptimize(OndrelEngine::Physics::Raycast(origins[i], directions[i], hit, std::numeric_limits<float>::infinity(), mask));
+            hits += OndrelEngine::Physics::Raycast(origins[i], directions[i], hit, std::numeric_limits<float>::infinity(), mask) ? 1 : 0;
+            benchmark::DoNotOptimize(hit);
         }
+    state.counters["hitShare"] = state.iterations() > 0 ? static_cast<double>(hits) / static_cast<double>(state.iterations() * origins.size()) : 0.0;
 }
 BENCHMARK(BM_RangeUpdate50Groups4Probes_Baseline)->Unit(benchmark::kMicrosecond);
 

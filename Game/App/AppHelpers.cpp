@@ -1,7 +1,16 @@
 #include "Game/App/AppHelpers.h"
 
+#include "Game/Interaction/InteractionTarget.h"
 #include "Game/Pieces/ConnectablePiece.h"
 #include "Game/Walkers/WaypointWalker.h"
+
+namespace Brelloq
+{
+mr::Ref<mr::Object> AppHelpers::AsTarget(mr::Ref<mr::Object> object)
+{
+    return mr::Ref<mr::Object>(mr::As<InteractionTarget>(object));
+}
+} // namespace Brelloq
 
 MR_DESCRIBE(Brelloq::AppHelpers, c)
 {

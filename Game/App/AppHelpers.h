@@ -3,7 +3,7 @@
 // world-interaction set-up, geometry helpers, cloud-sync start, analytics keys), run by whichever
 // comes first of the splash screen and the scene's application flow manager, and the small
 // operations the world-interaction code shares: the recognition of interaction targets (the
-// component kind that drag handles move; no class of the game is one yet), where a walker stands on
+// component kind that drag handles move, InteractionTarget and its subclasses), where a walker stands on
 // a connection point or a piece (its attach position), the pointer projected onto the plane of such
 // an anchor, and the alignment angle between two linked pieces. Main thread.
 #pragma once
@@ -40,7 +40,7 @@ public:
     static void RunStartup();
     static bool get_StartupDone() { return S().startupDone; }
     // The object when it is an interaction target, else null (null for null).
-    static mr::Ref<mr::Object> AsTarget(mr::Ref<mr::Object> object) { return nullptr; }
+    static mr::Ref<mr::Object> AsTarget(mr::Ref<mr::Object> object);
     // The target's transform and game object (the object must be a component).
     static mr::Ref<OndrelEngine::Transform> GetTargetTransform(mr::Ref<mr::Object> target);
     static mr::Ref<OndrelEngine::GameObject> GetTargetObject(mr::Ref<mr::Object> target);

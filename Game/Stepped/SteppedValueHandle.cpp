@@ -46,7 +46,7 @@ void SteppedValueHandle::PrepareHighlight()
         OndrelEngine::Debug::LogError(mr::Ref<mr::Object>(u"SteppedValueHandle: no highlight material under the handle"_ms), OndrelEngine::LogContextRef(this));
         return;
     }
-    highlight = mr::As<MaterialFloatTween>(mr::Ref<mr::Object>(get_gameObject()->AddComponent(mr::TypeOf<MaterialFloatTween>())));
+    highlight = mr::As<MaterialFloatTween>(mr::Ref<mr::Object>(get_gameObject()->AddComponent(mr::TypeOf<HandleHighlightTween>())));
     highlight->material = chosen;
     highlight->propertyName = u"_Glow"_ms;
     highlight->useRenderer = false;
@@ -103,6 +103,13 @@ void DragRotateHandler::OnDrag(mr::Ref<Gestures::TransformGesture> dragged)
     group->SetDragValue(angle / 90.0f + group->value);
 }
 } // namespace Brelloq
+
+MR_DESCRIBE(Brelloq::HandleHighlightTween, c)
+{
+    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "HandleHighlightTween");
+    MR_CTOR(c, ctor);
+    MR_METHOD(c, Awake, mr::Private);
+}
 
 MR_DESCRIBE(Brelloq::SteppedValueHandle, c)
 {

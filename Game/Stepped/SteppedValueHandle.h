@@ -12,6 +12,18 @@
 
 namespace Brelloq
 {
+// The highlight tween a handle adds to itself. A tween made at run time on an active object would
+// set itself up at once, before the handle has given it its material and property (with the
+// renderer option still on, it would take an instanced copy of the renderer's material and report
+// a property with no name); this one waits for the handle to initialise it.
+class HandleHighlightTween : public MaterialFloatTween
+{
+    MR_CLASS(HandleHighlightTween, MaterialFloatTween)
+public:
+    void ctor() { Base::ctor(); }
+    void Awake() {}
+};
+
 class SteppedValueHandle : public PointerTargetFinder
 {
     MR_CLASS(SteppedValueHandle, PointerTargetFinder)

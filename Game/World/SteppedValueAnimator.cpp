@@ -255,12 +255,15 @@ void SteppedValueAnimator::UpdateRange()
     if (!IsLive(frame))
         frame = own;
     const Vector3 position = frame->get_position();
-    const Vector3 axis = frame->get_forward();
-    const Vector3 right = frame->get_right();
+    // One rotation read gives both axes.
+    const OndrelEngine::Quaternion rotation = frame->get_rotation();
+    const Vector3 axis = rotation * Vector3(0.0f, 0.0f, 1.0f);
+    const Vector3 right = rotation * Vector3(1.0f, 0.0f, 0.0f);
     for (int32_t i = 0; i < probes->get_Count(); ++i)
     {
         mr::Ref<OndrelEngine::Transform> probe = probes->get_Item(i);
-        if (!IsLive(probe))
+        // Typed already: the liveness test needs no class check.
+        if (!probe || !OndrelEngine::Object::op_Implicit(mr::Ref<OndrelEngine::Object>(probe)))
             continue;
         const Vector3 direction = probe->get_forward();
         // A probe without a direction (a zero scale) sees nothing.

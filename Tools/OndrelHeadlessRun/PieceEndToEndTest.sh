@@ -2,8 +2,8 @@
 # The piece graph end to end: runs the headless driver over the piece test data folder the build
 # writes (Tests/Data/Game/Pieces/): the scene's flow manager registers its six pieces, whose
 # points' partners give the permanent links (one points array has a hole); the surveyor then
-# reports the chains the path search finds (the shorter of two routes, a longer one, none to the
-# piece alone, one headed by its start), the piece found from its collider's object (the colliders
+# reports the chains the path search finds (the shorter of two routes, a longer one, none to a
+# piece apart, one over the links the proximity linker makes, one headed by its start), the piece found from its collider's object (the colliders
 # are on the piece layer the data folder names), the two viewpoints in name order, and, after moving the
 # camera to the first viewpoint on the portrait screen, where the camera, its rig and the backdrop
 # (placed a frame later at the far end of the view) stand. Every line the run prints must be one
@@ -49,11 +49,12 @@ expect_lines_in_order "$out" \
     "Surveyor: path PieceA -> PieceD: PieceE PieceD" \
     "Surveyor: path PieceA -> PieceC: PieceB PieceC" \
     "Surveyor: path PieceA -> PieceF: none" \
+    "Surveyor: path PieceF -> PieceH: PieceG PieceH" \
     "Surveyor: path PieceD -> PieceB with its start: PieceD PieceC PieceB" \
     "Surveyor: pieces from SpanB: PieceB" \
     "Surveyor: viewpoints View1 View2" \
     "Surveyor: camera at 3 4 -60, size 6, rig at 3 4 -60, backdrop at 3 4 920"
-[ "$(grep -c "^Surveyor: " "$out")" -eq 7 ] || fail "not seven surveyor reports"
+[ "$(grep -c "^Surveyor: " "$out")" -eq 8 ] || fail "not eight surveyor reports"
 # Picking through the physics module's queries over the spans' box colliders (unit boxes on the
 # piece layer): a ray from 10 units before the first span meets its face at 9.5; a tap on the
 # second span picks its piece; a tap 0.3 above the third misses it and the sweep (radius 0.3 of

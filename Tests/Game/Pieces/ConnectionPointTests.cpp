@@ -1,9 +1,12 @@
 // Connection points and links with the counting linker and the counting rays: permanent links
 // from mutual targets (and the refused self and same-piece targets), the rebuild when the link
 // version moves on, destroyed ends, filters and repeated pieces, the clear of a link the other end
-// lacks, link equality and its missing hash, the cached line of sight, the second-end sight ray,
-// and the toggle. Every case runs with the link hash raising, so nothing on these paths hashes one.
+// lacks, link equality and its missing hash, the cached line of sight (which looks past pieces the
+// piece's own occupant carries), the second-end sight ray, and the toggle. Every case runs with the link hash raising, so nothing on these paths hashes one.
+#include "Game/App/AppHelpers.h"
 #include "Game/Pieces/ConnectionPointToggle.h"
+#include "Game/World/Carrier.h"
+#include "Game/World/ParentLinks.h"
 #include "Tests/Game/Pieces/PieceTestSupport.h"
 
 namespace
@@ -178,6 +181,42 @@ TEST_F(ConnectionPointTest, TheLineOfSightCastsWhileStaleAndIsCachedAfterARebuil
     // The debug state report casts again and logs (information only).
     a.points[0]->LogState();
     EXPECT_EQ(ScriptedRays::allCalls, 6);
+    EXPECT_EQ(CountLogOfType(LogType_Error) + CountLogOfType(LogType_Warning), 0);
+}
+
+// A carrier occupies piece A and carries piece C, which stands between the camera and A: C's hit is
+// passed over while the carrier is A's attachment, and blocks the view when another carrier, or
+// nothing, occupies A.
+TEST_F(ConnectionPointTest, TheLineOfSightLooksPastPiecesCarriedByThePiecesOccupant)
+{
+    MainCamera(Vector3(0, 0, -10));
+    BuiltPiece a = MakePiece("A", Vector3(0, 0, 0), {Vector3(0.5f, 0, 0)}, true);
+    BuiltPiece c = MakePiece("C", Vector3(0.5f, 0, -3), {Vector3(0, 0, 0)}, true);
+    mr::Ref<Brelloq::Carrier> carrier = Add<Brelloq::Carrier>(harness.NewGameObject("Carrier"));
+    mr::Ref<Brelloq::Carrier> other = Add<Brelloq::Carrier>(harness.NewGameObject("Other"));
+    Brelloq::ParentLinks::Attach(mr::Ref<Brelloq::IParentLink>(c.piece), mr::Ref<Brelloq::IParentLink>(carrier));
+    EXPECT_EQ(Brelloq::ParentLinks::GetParentOfType(mr::Ref<Brelloq::IParentLink>(c.piece)).ObjectStart(), carrier.ObjectStart())
+        << "a carrier is an interaction target";
+    EXPECT_EQ(Brelloq::AppHelpers::AsTarget(mr::Ref<mr::Object>(a.piece)).ObjectStart(), nullptr);
+    EXPECT_EQ(Brelloq::AppHelpers::AsTarget(nullptr).ObjectStart(), nullptr);
+    const struct
+    {
+        const char* occupant;
+        mr::Ref<mr::Object> attachment;
+        bool inSight;
+    } rows[] = {
+        {"the carrier of C", mr::Ref<mr::Object>(carrier), true},
+        {"another carrier", mr::Ref<mr::Object>(other), false},
+        {"nothing", nullptr, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.occupant);
+        a.piece->attachment = row.attachment;
+        rays.hits = {rays.HitOn(c.collider, 7.0f), rays.HitOn(a.collider, 10.0f)};
+        EXPECT_EQ(a.points[0]->TestLineOfSight(false), row.inSight);
+    }
+    a.piece->attachment = nullptr;
     EXPECT_EQ(CountLogOfType(LogType_Error) + CountLogOfType(LogType_Warning), 0);
 }
 

@@ -147,7 +147,7 @@ TEST_F(ParentLinksTest, MessagesGoUpTheOwnerChainNearestFirst)
     EXPECT_EQ(CountLogOfType(LogType_Error), 0);
     EXPECT_FALSE(ParentLinks::IsDescendantOf(nullptr, N("A")));
     EXPECT_EQ(CountLogOfType(LogType_Error), 1);
-    EXPECT_EQ(ParentLinks::GetParentOfType(N("C")).ObjectStart(), nullptr); // no class is an interaction target yet
+    EXPECT_EQ(ParentLinks::GetParentOfType(N("C")).ObjectStart(), nullptr); // B is no interaction target
 
     // A cycle made through SetParent: every walk still ends, with an error.
     ParentLinks::SetParent(N("A"), N("C"));

@@ -58,6 +58,8 @@ void Surveyor::OnSceneReady()
     ReportPath(finder, "PieceA", "PieceD");
     ReportPath(finder, "PieceA", "PieceC");
     ReportPath(finder, "PieceA", "PieceF");
+    // Over the links the proximity linker makes: F-G near each other, G-H overlapping on screen.
+    ReportPath(finder, "PieceF", "PieceH");
     finder->includeStart = true;
     ReportPath(finder, "PieceD", "PieceB");
     // The pieces a collider of the piece layer carries, as picking finds them from a hit object.
