@@ -45,6 +45,7 @@
     X("OndrelEngine.AsyncOperation", "InternalDestroy") \
     X("OndrelEngine.AsyncOperation", "get_isDone") \
     X("OndrelEngine.AsyncOperation", "get_progress") \
+    X("OndrelEngine.AudioClip", "Construct_Internal") \
     X("OndrelEngine.AudioClip", "get_ambisonic") \
     X("OndrelEngine.AudioClip", "get_length") \
     X("OndrelEngine.AudioExtensionManager", "GetAudioListener") \

@@ -27,7 +27,7 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Ambler: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "* | "Switchboard: "* | "Typist: "* | "Knocker: "* | "Darkroom: "* | "Stylist: "* | "Linguist: "* | "Conductor: "* | "Linkman: "* | "Semaphore: "* | "Gauge: "* | "Auditor: "* | "Clerk: "* | "Scribe: "* | "Gatekeeper: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Ambler: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "* | "Switchboard: "* | "Typist: "* | "Knocker: "* | "Darkroom: "* | "Stylist: "* | "Linguist: "* | "Conductor: "* | "Linkman: "* | "Semaphore: "* | "Gauge: "* | "Auditor: "* | "Clerk: "* | "Scribe: "* | "Gatekeeper: "* | "Laureate: "*) ;; # the demo scripts' Debug.Log lines
         "WaitingScreen: an action is still under way; this one is dropped") ;; # the Linkman's second tap, refused behind the waiting screen
         "openURL: https://brelloq.example.com/ (recorded; nothing is launched)") ;; # the Linkman's first tap, through the recording URL opener
         "ConditionGate: switched "*) ;;          # the game's gate reports its switches when asked to (the demo's drawbridge gate)
@@ -41,6 +41,9 @@ allowed_line() { # line
         "(Filename: "*" Line: "*")") ;;           # the source footer of a log entry
         "" | " ") ;;                              # the blank lines between log entries
         "Game Center: the local back end answers from "*) ;; # the boot setting chose the local game-centre service
+        "Game Center: no achievements were returned") ;; # the platform's note on an empty achievement list (a signed-in player's first run)
+        "Nr "[0-9]*": "*" - "*" - "*) ;; # the Game Center layer's console list of the achievements it loaded
+        "OndrelEngine.SocialPlatforms.GameCenter.GameCenterPlatform:"*"CallbackWrapper("*")") ;; # the managed stack trace under a line logged from a Game Center answer (the Laureate's)
         "object: "* | "camera: "* | "collider: "* | "renderer: "* | "sprite renderer: "* | "shader: "* | "particles: "* | "clip: "* | "avatar: "* | "controller: "* | "time: "* | "final: "* | "trace: "* | "frames: "*) ;; # the driver's own lines
         *) return 1 ;;
     esac
@@ -196,7 +199,7 @@ for layout in packed loose; do
         "controller: Gait layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "controller: Locomotion layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 109, scripts: 109, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 110, scripts: 110, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -385,7 +388,7 @@ expect_in_order "$out" \
     "final: material Slipway: Standard on Standard, queue 2000, keywords \"\", colour 0.4 0.9 0.5 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 109, scripts: 109, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 110, scripts: 110, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # The scribe shows the overlay's entry field at its 20th update; the player's keyboard is the
 # shell's on-screen keyboard.
@@ -464,6 +467,11 @@ expect_in_order "$out" \
     "Linguist: at update 10 the label in fr: U+0042 U+0069 U+0065 U+006E U+0076 U+0065 U+006E U+0075 U+0065 U+0020 U+00E0 U+0020 U+0062 U+006F U+0072 U+0064"
 # After 20 updates the Chime plays a one-shot of the clip; the looping source plays on.
 expect_line "$out" "Chime: at update 20 a one-shot of Tone440, still playing yes, time inside the clip yes"
+# At its start the Chime makes a clip from script (AudioClip.Create): a second of a 660 Hz sine its
+# reader generates as the clip streams; 10 updates after the first one-shot it plays that clip as
+# a one-shot too, and the kit's mixer asks the reader for its samples.
+expect_line "$out" "Chime: at update 90 the script-made clip ScriptTone (1.000 s), its reader asked for samples yes"
+expect_line "$out" "final: audio clip ScriptTone: loaded, 48000 Hz, 1.000 s"
 expect_line "$out" "Keeper: save record {\"level\":3,\"progress\":0.75,\"player\":\"Wren\"} read back equal"
 # The resources: the Porter's copy of the prefab stored under Props/Lifebuoy (GameUtil's load, kept
 # across scene loads) stands at the root, and its script came with its stored note.
@@ -984,14 +992,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 109"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 110"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 109"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 110"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"
@@ -1027,7 +1035,7 @@ $demo_text" "The referenced script on this Behaviour (Game Object 'Lantern') is 
 # and what the file holds; the game's start-up signs its player in silently (a headless shell has
 # no screen to present a sign-in on) and nothing reports to it in these frames, so it stays as it
 # was. A state file that is no JSON is named as such, never overwritten, and the player runs on.
-grep -q "Game Center" "$work/demo-1.out" && fail "demo: a Game Center line without the setting"
+grep -q "^Game Center" "$work/demo-1.out" && fail "demo: a Game Center line without the setting"
 cat >"$work/game-center.json" <<'STATE'
 {"localPlayer": {"playerID": "G:1", "alias": "Wren", "signIn": "silent"},
  "players": [{"playerID": "G:2", "alias": "Ash"}], "friends": ["G:2"],
@@ -1048,6 +1056,54 @@ done <<GAMECENTER
 game-center|game-center.json|Game Center: the local back end answers from $work/game-center.json (player Wren, 1 players, 1 achievements, 1 leaderboards)|clean
 game-center-truncated|game-center-truncated.json|Game Center: The local game-centre state $work/game-center-truncated.json: not JSON (|not clean
 GAMECENTER
+
+# The online services through the game's own road (the cloud-sync controller's services backend,
+# the facade and the Game Center provider). Without the setting, as ./run.sh has it, the player is
+# never signed in: after 40 updates the Laureate finds it signed out, and the services refuse its
+# achievement and its score at once, as results (not log lines). With the local back end, two runs
+# on fresh home folders share one cloud account and one state file: the first signs Wren in,
+# unlocks the harbour achievement, reports 42 to the "harbour" board and saves to the cloud; the
+# state file then holds the achievement complete and the score. The second signs in, loads and
+# merges the cloud save, so the best score comes back, and the platform's answer unlocks the
+# achievement before the Laureate looks.
+out="$work/demo-1.out"
+expect_in_order "$out" \
+    "Laureate: at update 40 Game Center, signed in no; brelloq.harbour_found locked" \
+    "Laureate: at update 70 brelloq.harbour_found locked"
+expect_line "$out" "Laureate: unlock: refused (Not signed in to Game Center: achievement "
+expect_line "$out" "Laureate: score 42 to harbour: refused (Not signed in to Game Center: leaderboard harbour (harbour))"
+grep -q "^Laureate: cloud save" "$out" && fail "demo: a cloud save while signed out"
+cat >"$work/laureate.json" <<'STATE'
+{"localPlayer": {"playerID": "G:1", "alias": "Wren", "signIn": "silent"},
+ "leaderboards": [{"identifier": "harbour", "title": "Harbour"}]}
+STATE
+for run in 1 2; do
+    out="$work/laureate-$run.out"
+    mkdir -p "$work/home-laureate-$run"
+    HOME="$work/home-laureate-$run" run_driver "$out" --bundle "$work/loose" --frames 80 --cloud "$work/cloud-laureate" -batchmode \
+        -gamecenter-backend local -gamecenter-state "$work/laureate.json"
+    [ $? -eq 0 ] || { fail "laureate run $run: exit status not 0"; cat "$out"; }
+    expect_clean "$out"
+    expect_line "$out" "Laureate: at update 70 brelloq.harbour_found unlocked"
+done
+out="$work/laureate-1.out"
+expect_in_order "$out" \
+    "Laureate: at update 40 Game Center, signed in yes as Wren; brelloq.harbour_found locked" \
+    "Laureate: best score 0 in the saved progress" \
+    "Laureate: score 42 to harbour: done"
+expect_in_order "$out" "Laureate: best score 0 in the saved progress" "Laureate: cloud save completed, uploaded yes"
+python3 - "$work/laureate.json" <<'CHECK' || fail "laureate: the state file does not hold the achievement complete and the score"
+import json, sys
+state = json.load(open(sys.argv[1]))
+done = any(a.get("identifier") == "brelloq.harbour_found" and a.get("percentComplete") == 100 for a in state.get("achievements", []))
+scored = any(s.get("leaderboard") == "harbour" and s.get("value") == 42 and s.get("playerID") == "G:1" for s in state.get("scores", []))
+sys.exit(0 if done and scored else 1)
+CHECK
+out="$work/laureate-2.out"
+expect_in_order "$out" \
+    "Laureate: at update 40 Game Center, signed in yes as Wren; brelloq.harbour_found unlocked" \
+    "Laureate: best score 42 in the saved progress" \
+    "Laureate: score 42 to harbour: done"
 
 # Bad descriptions: the writer names the line and writes nothing into the bundle it was given.
 expect_bad_description() { # name, description text, expected line

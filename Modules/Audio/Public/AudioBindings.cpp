@@ -11,6 +11,8 @@
 #include "Modules/Audio/Public/AudioPluginHost.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingBindingHelpers.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
 
@@ -39,6 +41,32 @@ ScriptingObjectPtr AudioExtensionManager_GetAudioListener()
 float AudioClip_get_length(ScriptingObjectPtr self)
 {
     return Scripting::NativeOrRaise<AudioClip>(self).GetLengthSeconds();
+}
+
+// A clip whose samples the managed clip's reader generates, bound to that managed clip: 32-bit
+// float frames, streamed or read whole. The managed side has checked the counts and the name.
+void AudioClip_Construct_Internal(ScriptingObjectPtr self, ScriptingObjectPtr name, int32_t lengthSamples, int32_t channels, int32_t frequency,
+    bool stream)
+{
+    // Without a wrapper to own it the clip would be reachable from nothing.
+    if (self == nullptr)
+        Scripting::RaiseNullException("(null)");
+    AudioClip* clip = static_cast<AudioClip*>(AudioClip::Produce(kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(clip);
+    clip->Reset();
+    clip->SetName(Scripting::StringArgument(name).c_str());
+    clip->m_Channels = channels;
+    clip->m_Frequency = frequency;
+    clip->EnsureLegacyData();
+    AudioClipLegacyData& legacy = *clip->GetLegacyData();
+    legacy.scriptGenerated = true;
+    legacy.lengthInSamples = lengthSamples;
+    legacy.sampleFormat = AUDIOKIT_SOUND_FORMAT_PCMFLOAT;
+    legacy.pcmStream = stream;
+    Scripting::ConnectWrapperToNative(self, clip);
+    // A clip read whole calls the reader now; without audio (or refused by the kit, which says
+    // why) the clip has no sound and plays nothing.
+    clip->LoadLegacySound();
 }
 
 bool AudioClip_get_ambisonic(ScriptingObjectPtr self)
@@ -176,6 +204,7 @@ ONDREL_INTERNAL_CALL_REGISTRATION(Register_AudioSettings_GetAmbisonicDecoderPlug
     "OndrelEngine.AudioSettings::GetAmbisonicDecoderPluginName", &AudioSettings_GetAmbisonicDecoderPluginName);
 ONDREL_INTERNAL_CALL_REGISTRATION(Register_AudioExtensionManager_GetAudioListener, "OndrelEngine.AudioExtensionManager::GetAudioListener",
     &AudioExtensionManager_GetAudioListener);
+ONDREL_INTERNAL_CALL_REGISTRATION(Register_AudioClip_Construct_Internal, "OndrelEngine.AudioClip::Construct_Internal", &AudioClip_Construct_Internal);
 ONDREL_INTERNAL_CALL_REGISTRATION(Register_AudioClip_get_length, "OndrelEngine.AudioClip::get_length", &AudioClip_get_length);
 ONDREL_INTERNAL_CALL_REGISTRATION(Register_AudioClip_get_ambisonic, "OndrelEngine.AudioClip::get_ambisonic", &AudioClip_get_ambisonic);
 ONDREL_INTERNAL_CALL_REGISTRATION(Register_AudioListener_GetNumExtensionProperties, "OndrelEngine.AudioListener::GetNumExtensionProperties",

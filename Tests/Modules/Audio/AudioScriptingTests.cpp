@@ -59,7 +59,7 @@ bool IsAudioBinding(const std::string& name)
     return false;
 }
 
-TEST(AudioBindings, EveryAudioBindingResolvesAgainstTheTwentyEightRegistrations)
+TEST(AudioBindings, EveryAudioBindingResolvesAgainstTheTwentyNineRegistrations)
 {
     RegisterAllInternalCalls();
     std::set<std::string> bound;
@@ -71,7 +71,7 @@ TEST(AudioBindings, EveryAudioBindingResolvesAgainstTheTwentyEightRegistrations)
         bound.insert(text.substr(0, text.find('(')));
         EXPECT_NE(mr::InternalCallRegistry::Global().Resolve(text.c_str()), nullptr) << text;
     }
-    EXPECT_EQ(bound.size(), 28u);
+    EXPECT_EQ(bound.size(), 29u);
     size_t registered = 0;
     for (size_t i = 0; i < kInternalCallCount; ++i)
         if (IsAudioBinding(GetInternalCallName(i)))
@@ -79,7 +79,7 @@ TEST(AudioBindings, EveryAudioBindingResolvesAgainstTheTwentyEightRegistrations)
             EXPECT_NE(GetInternalCallRegistrationList().GetRoutine(i), nullptr) << GetInternalCallName(i) << " is still pending";
             ++registered;
         }
-    EXPECT_EQ(registered, 28u);
+    EXPECT_EQ(registered, 29u);
 }
 
 // A harness with the audio module's assembly (its classes stamped, so that wrappers of the audio
@@ -622,6 +622,70 @@ TEST_F(AudioScriptingTest, AClipWhoseReaderGeneratesASinePlaysItThroughASource)
     EXPECT_NEAR(audiokittest::GoertzelFrequency(left.data() + first + 1024, 24576, kRate, 300, 600), 440.0, 0.5);
     EXPECT_GT(Reader().reads.load(), 0);
     managed->Stop();
+}
+
+// AudioClip.Create: the counts are checked before anything is made; a streamed clip's reader
+// generates a 440 Hz sine that a source plays, and moving the playback reaches the set-position
+// delegate with the sample position; a clip read whole asks its reader while it is made (the
+// kit's reads while it makes a sound find their clip, so neither starts silent).
+TEST_F(AudioScriptingTest, AClipCreatedFromAScriptPlaysItsReadersSine)
+{
+    struct BadCreate
+    {
+        int32_t length, channels, frequency;
+    };
+    for (const BadCreate& bad : {BadCreate{0, 1, kRate}, BadCreate{kRate, 0, kRate}, BadCreate{kRate, 1, 0}, BadCreate{-1, 1, kRate}})
+        EXPECT_THROW(OE::AudioClip::Create(u"Bad"_ms, bad.length, bad.channels, bad.frequency, true, nullptr, nullptr), mr::MirrakExceptionWrapper)
+            << bad.length << " " << bad.channels << " " << bad.frequency;
+    EXPECT_THROW(OE::AudioClip::Create(nullptr, kRate, 1, kRate, true, nullptr, nullptr), mr::MirrakExceptionWrapper);
+
+    static std::atomic<int64_t> s_Sample{0};
+    static std::atomic<int> s_Reads{0};
+    static std::vector<int32_t> s_Positions;
+    s_Sample = 0;
+    s_Reads = 0;
+    s_Positions.clear();
+    mr::Ref<OE::AudioClip::PCMReaderCallback> sine = mr::New<OE::AudioClip::PCMReaderCallback>(mr::FromLambda([](mr::Array<float> data) {
+        ++s_Reads;
+        for (int32_t i = 0; i < data.get_Length(); ++i)
+            data[i] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * static_cast<double>(s_Sample++) / kRate));
+    }));
+    mr::Ref<OE::AudioClip> created = OE::AudioClip::Create(u"Sine"_ms, kRate, 1, kRate, true, sine,
+        mr::New<OE::AudioClip::PCMSetPositionCallback>(mr::FromLambda([](int32_t position) { s_Positions.push_back(position); })));
+    AudioClip* clip = static_cast<AudioClip*>(Scripting::GetNativePtrFromWrapper(created.ObjectStart()));
+    ASSERT_NE(clip, nullptr);
+    m_Clips.push_back(clip);
+    EXPECT_EQ(clip->GetName(), std::string("Sine"));
+    EXPECT_EQ(clip->GetFrequency(), kRate);
+    EXPECT_NEAR(created->get_length(), 1.0f, 1e-6);
+    EXPECT_GT(s_Reads.load(), 0) << "the stream's first fill, as the clip is made, reaches the reader";
+
+    AudioSource* source = ToneSource();
+    OE::AudioSource* managed = Wrapper<OE::AudioSource>(source);
+    managed->set_clip(created);
+    EXPECT_EQ(source->GetAudioClip(), clip);
+    m_System->clearCaptureBuffer();
+    managed->Play();
+    m_Manager->Update();
+    ASSERT_EQ(m_System->pump(100), AUDIOKIT_OK);
+    const std::vector<float> left = CaptureLeft();
+    const size_t first = static_cast<size_t>(std::find_if(left.begin(), left.end(), [](float v) { return v != 0.0f; }) - left.begin());
+    ASSERT_LT(first + 1024 + 24576, left.size());
+    EXPECT_NEAR(audiokittest::GoertzelFrequency(left.data() + first + 1024, 24576, kRate, 300, 600), 440.0, 0.5);
+    EXPECT_GT(s_Reads.load(), 0);
+    s_Positions.clear();
+    managed->set_time(0.5f);
+    ASSERT_EQ(m_System->pump(4), AUDIOKIT_OK);
+    EXPECT_EQ(s_Positions, (std::vector<int32_t>{kRate / 2}));
+    managed->Stop();
+
+    // Read whole: the reader fills the clip while it is made.
+    s_Reads = 0;
+    mr::Ref<OE::AudioClip> whole = OE::AudioClip::Create(u"Whole"_ms, 4800, 2, kRate, false, sine, nullptr);
+    m_Clips.push_back(static_cast<AudioClip*>(Scripting::GetNativePtrFromWrapper(whole.ObjectStart())));
+    EXPECT_GT(s_Reads.load(), 0);
+    EXPECT_NEAR(whole->get_length(), 0.1f, 1e-6);
+    EXPECT_EQ(m_Harness->Log().Entries().size(), 0u);
 }
 
 TEST_F(AudioScriptingTest, AScriptPlaysAClipThroughASourceForSixtyFrames)

@@ -461,8 +461,10 @@ AudioKitResult SoundManager::CreateKitSound(SoundHandle::Instance** out, const c
     instance->m_Mode = mode;
     if (clip != nullptr)
         instance->m_Clip = WeakPtr<SampleClip>(clip->GetWeakPtrSharedData());
-    // The kit hands the record back in the sound's callbacks (a caller's record keeps its own user data).
-    if (info == &local)
+    // The kit hands the record back in the sound's callbacks, also in those it makes while it
+    // creates the sound (a user sound read whole, a stream's first fill), so they find their clip;
+    // a caller's record that names user data of its own keeps it.
+    if (info == &local || info->userdata == nullptr)
         info->userdata = &instance->m_UserData;
 
     AudioKitSound* sound = nullptr;
