@@ -711,12 +711,12 @@ END {
     if (reports != 150 || bad != "") { print "reports " reports ":" bad; exit 1 }
 }' "$out" || fail "demo: the ambler's states, transitions or bones do not follow its controller and clips"
 # The mannequin's Animator plays its humanoid clip through its avatar, looping over three seconds.
-# On each of the first 240 frames whose clip time lay within a hundredth of a second of a pose
-# (the clip passes its four poses at least four times) its script printed that pose and both
-# hands in the root's frame: each is the pose
+# On each of the first 240 frames whose clip time lay within 0.011 s of a pose (frames of 1/60
+# to 0.02 s: the clip passes at least three poses, each on a frame at least) its script printed
+# that pose and both hands in the root's frame: each is the pose
 # HumanoidReference.py works out with scipy from the description's bones, axes and limits (the
 # body's centre on the root), to 3e-4 (the clip eases through each pose with a flat tangent, so
-# a hundredth of a second off it moves the hands less than that).
+# 0.011 s off it moves the hands less than that).
 scipy_python=""
 for candidate in python3 /usr/bin/python3; do
     "$candidate" -c 'import scipy.spatial.transform' 2>/dev/null && { scipy_python="$candidate"; break; }
@@ -737,7 +737,7 @@ $1 == "Poser:" && $2 == "frame" {
     }
     seen[pose] = 1
 }
-END { if (reports < 4 || !(seen[0] || seen[3]) || !seen[1] || !seen[2] || bad != "") { print "reports " reports ":" bad; exit 1 } }' "$out" ||
+END { if (reports < 3 || !(seen[0] || seen[3]) || !seen[1] || !seen[2] || bad != "") { print "reports " reports ":" bad; exit 1 } }' "$out" ||
         fail "demo: the mannequin's hands do not follow its poses"
 fi
 # The same scene on one worker and on four: the animators' jobs give the same bones, bit for bit

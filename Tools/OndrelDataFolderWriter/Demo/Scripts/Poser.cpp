@@ -21,7 +21,7 @@ void Poser::LateUpdate()
     const float time = animator->GetCurrentAnimatorStateInfo(0).get_normalizedTime() * 3.0f;
     const float clipTime = std::fmod(time, 3.0f);
     const int pose = static_cast<int>(std::lround(clipTime));
-    if (std::fabs(clipTime - static_cast<float>(pose)) > 0.01f)
+    if (std::fabs(clipTime - static_cast<float>(pose)) > 0.011f) // a frame of at most 0.02 s falls inside
         return;
     const OndrelEngine::Vector3 left = root->InverseTransformPoint(leftHand->get_position());
     const OndrelEngine::Vector3 right = root->InverseTransformPoint(rightHand->get_position());

@@ -1,7 +1,7 @@
 // The demo's mannequin: the root of a humanoid body whose Animator plays the mannequin's poses
 // (the T-pose, both elbows bent, the spine twisted and the T-pose again, a second apart, looping
-// over three seconds). On each frame up to `reportUntil` whose clip time lies within a hundredth
-// of a second of a pose (after the animator has written the frame) it logs the clip's time (the
+// over three seconds). On each frame up to `reportUntil` whose clip time lies within 0.011 s of a
+// pose (after the animator has written the frame) it logs the clip's time (the
 // state's normalised time over its three seconds), that pose and both hands' positions in the
 // root's frame. Main thread.
 #pragma once
