@@ -1,9 +1,13 @@
 #include "Tools/OndrelDataFolderWriter/DataFolderDescription.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
+#include "Runtime/Animation/Quorrel/HumanNames.h"
 #include "Tools/OndrelAssetBaker/DescriptionWords.h"
 
 namespace DataFolderDescriptionDetail
@@ -67,6 +71,10 @@ constexpr DescriptionVerb kDescriptionVerbs[] = {
     {"event", true, 2, 3, 0, "<time> <function> [<text>]"},
     {"legacy", true, 1, 1, 0, "<wrap mode>"},
     {"generic", true, 0, 0, 0, ""},
+    {"pose", true, 1, -1, 0, "<time> [<muscle> <value>]..."},
+    {"bone", true, 2, 2, 2, "<human bone> <object>"},
+    {"limit", true, 7, 7, 1, "<human bone> <min x> <min y> <min z> <max x> <max y> <max z>"},
+    {"axes", true, 13, 13, 1, "<human bone> <type> <pre x> <pre y> <pre z> <pre w> <post x> <post y> <post z> <post w> <sign x> <sign y> <sign z>"},
     {"manager", false, 1, 1, 1, "<Class>"},
     {"shader", false, 1, 1, 1, "<name>"},
     {"texture", false, 2, 2, 2, "<name> <png>"},
@@ -86,6 +94,126 @@ bool HasEmptyName(const DescriptionVerb& verb, const std::vector<std::string>& w
         if (words[i].empty())
             return true;
     return false;
+}
+
+// The human bone or body muscle of that name, -1 for none.
+int FindHumanBone(const std::string& name)
+{
+    for (int b = 0; b < quorrel::kHumanBoneCount; ++b)
+        if (name == quorrel::GetHumanBoneName(b))
+            return b;
+    return -1;
+}
+
+int FindMuscle(const std::string& name)
+{
+    for (int m = 0; m < quorrel::kHumanMuscleCount; ++m)
+        if (name == quorrel::GetMuscleName(m))
+            return m;
+    return -1;
+}
+
+// Parses the words after the first `skip` as finite numbers.
+bool ParseFiniteFloats(const std::vector<std::string>& words, size_t skip, float* out)
+{
+    const std::vector<std::string> values(words.begin() + static_cast<std::ptrdiff_t>(skip), words.end()); // a placeholder, then the numbers
+    if (!ParseFloats(values, values.size() - 1, out))
+        return false;
+    for (size_t i = 0; i + 1 < values.size(); ++i)
+        if (!std::isfinite(out[i]))
+            return false;
+    return true;
+}
+
+// One of an avatar's "bone", "limit" and "axes" lines; an error message, or empty.
+std::string ParseHumanBoneLine(const std::vector<std::string>& words, int line, DescribedAvatar& avatar)
+{
+    const std::string& name = words[0];
+    const int bone = FindHumanBone(words[1]);
+    if (bone < 0)
+        return "\"" + words[1] + "\" is not a human bone (Hips, LeftUpperLeg, ..., Jaw)";
+    DescribedHumanBone* mapped = nullptr;
+    for (DescribedHumanBone& earlier : avatar.bones)
+        if (earlier.bone == bone)
+            mapped = &earlier;
+    if (name == "bone")
+    {
+        if (mapped != nullptr)
+            return "the avatar maps the bone " + words[1] + " already";
+        for (const DescribedHumanBone& earlier : avatar.bones)
+            if (earlier.object == words[2])
+                return "the avatar maps the object \"" + words[2] + "\" to a bone already";
+        DescribedHumanBone described;
+        described.bone = bone;
+        described.object = words[2];
+        described.line = line;
+        avatar.bones.push_back(described);
+        return std::string();
+    }
+    if (mapped == nullptr)
+        return "\"" + name + "\" needs a \"bone\" line mapping " + words[1] + " before it";
+    float numbers[12] = {};
+    if (!ParseFiniteFloats(words, 1, numbers))
+        return "\"" + name + "\" takes finite numbers after the bone";
+    if (name == "limit")
+    {
+        for (int i = 0; i < 3; ++i)
+            if (!(numbers[i] >= -180.0f && numbers[i] <= 0.0f && numbers[3 + i] >= 0.0f && numbers[3 + i] <= 180.0f))
+                return "\"limit\" takes minimums of -180 to 0 and maximums of 0 to 180 degrees";
+        std::copy(numbers, numbers + 3, mapped->min);
+        std::copy(numbers + 3, numbers + 6, mapped->max);
+        return std::string();
+    }
+    if (numbers[0] != 0.0f && numbers[0] != 1.0f && numbers[0] != 2.0f && numbers[0] != 3.0f)
+        return "\"axes\" takes a joint type of 0, 1, 2 or 3";
+    for (int q = 0; q < 2; ++q)
+    {
+        const float* v = numbers + 1 + 4 * q;
+        const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3]);
+        if (!(std::fabs(length - 1.0f) <= 1e-3f))
+            return "\"axes\" takes unit quaternions for the pre- and post-rotation";
+        float* target = q == 0 ? mapped->pre : mapped->post;
+        for (int i = 0; i < 4; ++i)
+            target[i] = v[i] / length;
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        if (numbers[9 + i] != 1.0f && numbers[9 + i] != -1.0f)
+            return "\"axes\" takes signs of 1 or -1";
+        mapped->sign[i] = numbers[9 + i];
+    }
+    mapped->type = static_cast<unsigned>(numbers[0]);
+    return std::string();
+}
+
+// A clip's "pose" line; an error message, or empty.
+std::string ParseMusclePose(const std::vector<std::string>& words, int line, DescribedClip& clip)
+{
+    DescribedMusclePose pose;
+    pose.line = line;
+    const std::vector<std::string> time{"pose", words[1]};
+    if (!ParseFloats(time, 1, &pose.time) || !std::isfinite(pose.time) || pose.time < 0.0f)
+        return "\"pose\" takes a time of 0 or later";
+    if (words.size() % 2 != 0)
+        return "\"pose\" takes " + std::string("<time> [<muscle> <value>]...") + ": a value for each muscle";
+    for (size_t i = 2; i < words.size(); i += 2)
+    {
+        const int muscle = FindMuscle(words[i]);
+        if (muscle < 0)
+            return "\"" + words[i] + "\" is not a body muscle (\"Spine Front-Back\", ..., \"Right Hand In-Out\")";
+        for (const std::pair<int, float>& earlier : pose.muscles)
+            if (earlier.first == muscle)
+                return "the pose names the muscle \"" + words[i] + "\" twice";
+        float value = 0.0f;
+        const std::vector<std::string> number{"pose", words[i + 1]};
+        if (!ParseFloats(number, 1, &value) || !(value >= -1.0f && value <= 1.0f))
+            return "the muscle \"" + words[i] + "\" takes a value of -1 to 1";
+        pose.muscles.emplace_back(muscle, value);
+    }
+    if (!clip.poses.empty() && !(pose.time > clip.poses.back().time))
+        return "a clip's poses come in time order, each later than the one before";
+    clip.poses.push_back(pose);
+    return std::string();
 }
 
 const DescriptionVerb* FindDescriptionVerb(const std::string& name, bool indented)
@@ -112,6 +240,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
     bool materialOpen = false;
     bool managerOpen = false;
     bool customTextureOpen = false;
+    bool avatarOpen = false;
     while (std::getline(lines, line))
     {
         ++number;
@@ -128,7 +257,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
         if (verb == nullptr)
         {
             if (FindDescriptionVerb(name, !indented) != nullptr)
-                fail("\"" + name + "\" " + (indented ? "starts a line; it cannot be indented" : (name == "key" || name == "vkey" || name == "event" || name == "legacy" || name == "generic") ? "belongs to a clip: indent it below one" : name == "float" || name == "color" ? "belongs to a material: indent it below one" : "belongs to an object: indent it below one"));
+                fail("\"" + name + "\" " + (indented ? "starts a line; it cannot be indented" : (name == "key" || name == "vkey" || name == "event" || name == "legacy" || name == "generic" || name == "pose") ? "belongs to a clip: indent it below one" : (name == "bone" || name == "limit" || name == "axes") ? "belongs to an avatar: indent it below one" : name == "float" || name == "color" ? "belongs to a material: indent it below one" : "belongs to an object: indent it below one"));
             else
                 fail("unknown statement \"" + name + "\"");
             continue;
@@ -144,7 +273,19 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
             fail("\"" + name + "\" takes " + verb->arguments + ": a name is empty");
             continue;
         }
-        if (indented && (name == "vkey" || name == "event" || name == "legacy" || name == "generic"))
+        if (indented && (name == "bone" || name == "limit" || name == "axes"))
+        {
+            if (!avatarOpen)
+            {
+                fail("\"" + name + "\" belongs to an avatar, and no avatar precedes it");
+                continue;
+            }
+            const std::string error = ParseHumanBoneLine(words, number, description.scenes.back().avatars.back());
+            if (!error.empty())
+                fail(error);
+            continue;
+        }
+        if (indented && (name == "vkey" || name == "event" || name == "legacy" || name == "generic" || name == "pose"))
         {
             if (!clipOpen)
             {
@@ -152,6 +293,13 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
                 continue;
             }
             DescribedClip& clip = description.scenes.back().clips.back();
+            if (name == "pose")
+            {
+                const std::string error = ParseMusclePose(words, number, clip);
+                if (!error.empty())
+                    fail(error);
+                continue;
+            }
             if (name == "generic")
             {
                 clip.generic = true;
@@ -366,6 +514,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
         materialOpen = false;
         managerOpen = false;
         customTextureOpen = false;
+        avatarOpen = false;
         if (name == "shader" || name == "texture" || name == "mesh" || name == "material" || name == "sprite" || name == "atlas" ||
             name == "customtexture")
         {
@@ -557,7 +706,8 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
                 fail("an avatar needs a \"scene\" line before it");
                 continue;
             }
-            description.scenes.back().avatars.push_back({words[1], words[2], number});
+            description.scenes.back().avatars.push_back({words[1], words[2], number, {}});
+            avatarOpen = true;
         }
         else if (name == "controller")
         {

@@ -57,10 +57,32 @@
 //                                         which animators play
 //     legacy <wrap mode>                  marks the clip legacy, with its wrap mode (0 default,
 //                                         1 clamp, 2 loop, 4 ping-pong, 8 clamp forever)
+//     pose <time> [<muscle> <value>]...   a humanoid pose of the clip at that time (0 or later):
+//                                         the named body muscles ("Left Forearm Stretch",
+//                                         quoted) at their values, -1 to 1, every other muscle
+//                                         the clip's poses name at 0; a clip with poses is a
+//                                         humanoid muscle clip (a curve per named muscle, flat
+//                                         at each pose and eased between them) looping over its
+//                                         last pose's time, which animators of a humanoid
+//                                         avatar play; not with "generic"
 //   avatar <name> <root object>           an avatar of the scene whose skeleton is the named object
 //                                         and every object under it (a node per object, its id
 //                                         the CRC-32 of its path below the root), with their
 //                                         local transforms as its poses and the paths as names
+//     bone <human bone> <object>          maps a human bone ("Hips", "LeftLowerArm", ...) to an
+//                                         object below the root (each bone and object once);
+//                                         with bones the avatar is humanoid (its human skeleton
+//                                         the same nodes, "Hips" mapped) and a bone's joint has
+//                                         type 1, no pre- or post-rotation, signs +1, limits of
+//                                         -60 to 60 degrees on each axis and the length of its
+//                                         object's first child's position (0 for none)
+//     limit <human bone> <min x> <min y> <min z> <max x> <max y> <max z>
+//                                         a mapped bone's joint limits in degrees (-180 to 0 for
+//                                         a minimum, 0 to 180 for a maximum)
+//     axes <human bone> <type> <pre x> <pre y> <pre z> <pre w> <post x> <post y> <post z>
+//          <post w> <sign x> <sign y> <sign z>
+//                                         a mapped bone's joint type (0 to 3), its pre- and
+//                                         post-rotation (unit quaternions) and axis signs (1 or -1)
 //   controller <name> <state> <state> <bool parameter> <seconds> [<clip> <clip>]
 //                                         an animator controller of the scene: the first state
 //                                         goes to the second while the parameter is set and back
@@ -121,8 +143,9 @@
 //                                         amplitude, stored as a 16-bit mono WAV inside the
 //                                         scene's resource file ("level<n>.resource")
 //
-// The indented statements belong to the last "object" ("key" to the last "clip", "float", "color"
-// and "texture" to the last "material", "field" to the last "resource", "manager" or
+// The indented statements belong to the last "object" ("key", "vkey", "event", "legacy",
+// "generic" and "pose" to the last "clip", "bone", "limit" and "axes" to the last "avatar",
+// "float", "color" and "texture" to the last "material", "field" to the last "resource", "manager" or
 // "customtexture" when one follows the object). Single-threaded (a tool).
 #pragma once
 
@@ -184,6 +207,14 @@ struct DescribedClipEvent
     std::string text;
 };
 
+// A humanoid pose of a clip: body muscles (their indices) and values at a time.
+struct DescribedMusclePose
+{
+    float time = 0.0f;
+    std::vector<std::pair<int, float>> muscles;
+    int line = 0;
+};
+
 struct DescribedClip
 {
     std::string name;
@@ -194,6 +225,21 @@ struct DescribedClip
     bool legacy = false;
     int wrapMode = 0;
     bool generic = false; // its position and scale keys also make a muscle clip for animators
+    std::vector<DescribedMusclePose> poses; // in time order; not empty: a humanoid muscle clip
+};
+
+// A human bone of an avatar: the object it maps to and its joint's axes; limits in degrees.
+struct DescribedHumanBone
+{
+    int bone = 0;
+    std::string object;
+    unsigned type = 1;
+    float pre[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float post[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float sign[3] = {1.0f, 1.0f, 1.0f};
+    float min[3] = {-60.0f, -60.0f, -60.0f};
+    float max[3] = {60.0f, 60.0f, 60.0f};
+    int line = 0;
 };
 
 struct DescribedAvatar
@@ -201,6 +247,7 @@ struct DescribedAvatar
     std::string name;
     std::string root; // an object of the same scene
     int line = 0;
+    std::vector<DescribedHumanBone> bones; // not empty: a humanoid avatar
 };
 
 struct DescribedController

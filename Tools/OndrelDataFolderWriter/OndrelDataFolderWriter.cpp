@@ -38,6 +38,8 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Quorrel/AvatarRuntime.h"
+#include "Runtime/Animation/Quorrel/HumanNames.h"
 #include "Tests/Runtime/Animation/ClipFileWriter.h"
 #include "Runtime/Utilities/Checksum.h"
 #include "Runtime/Graphics/ImageLoading.h"
@@ -1025,6 +1027,56 @@ bool BuildGenericMuscleClip(AnimationClip& clip, const DescribedClip& described,
     return true;
 }
 
+// The muscle clip of a clip's humanoid poses: a streamed curve per muscle the poses name, keyed
+// at every pose (0 where a pose leaves the muscle out) with flat tangents, so that each pose is
+// sampled exactly at its time; the muscles' built-in channels point at their curves, the start
+// and stop values are the first and last pose's, and the clip loops over its last pose's time.
+// False with a message for a generic clip or poses that span no time.
+bool BuildHumanMuscleClip(AnimationClip& clip, const DescribedClip& described, const std::string& source, std::vector<std::string>& errors)
+{
+    const std::string where = source + ":" + std::to_string(described.line) + ": ";
+    if (described.generic)
+    {
+        errors.push_back(where + "a clip is generic or has humanoid poses, not both");
+        return false;
+    }
+    const float endTime = described.poses.back().time;
+    if (!(endTime > 0.0f))
+    {
+        errors.push_back(where + "a humanoid clip needs poses over a time longer than 0");
+        return false;
+    }
+    std::vector<int> muscles; // in the order the poses first name them
+    for (const DescribedMusclePose& pose : described.poses)
+        for (const std::pair<int, float>& named : pose.muscles)
+            if (std::find(muscles.begin(), muscles.end(), named.first) == muscles.end())
+                muscles.push_back(named.first);
+    std::vector<std::vector<ClipFileWriter::HermiteKey>> curves(muscles.size());
+    for (const DescribedMusclePose& pose : described.poses)
+        for (size_t c = 0; c < muscles.size(); ++c)
+        {
+            float value = 0.0f;
+            for (const std::pair<int, float>& named : pose.muscles)
+                if (named.first == muscles[c])
+                    value = named.second;
+            curves[c].push_back({pose.time, value, 0.0f});
+        }
+    quorrel::ClipMuscleConstant* muscle = ClipFileWriter::AddMuscleClip(clip, 0.0f, endTime, ClipFileWriter::BuildStreamWords(curves, endTime + 1.0f),
+                                                                       static_cast<UInt32>(curves.size()), {}, 0, 0.0f, 0.0f, {});
+    muscle->m_LoopTime = true;
+    constexpr int kWriterFirstMuscleChannel = 42; // the built-in channel of "Spine Front-Back"
+    std::vector<quorrel::ValueDelta> deltas(curves.size());
+    for (size_t c = 0; c < curves.size(); ++c)
+    {
+        muscle->m_IndexArray[kWriterFirstMuscleChannel + muscles[c]] = static_cast<SInt32>(c);
+        deltas[c].m_Start = curves[c].front().value;
+        deltas[c].m_Stop = curves[c].back().value;
+    }
+    muscle->m_ValueArrayDelta.Set(ClipFileWriter::CopyIntoBlob(clip, deltas));
+    muscle->m_ValueArrayDeltaCount = static_cast<UInt32>(deltas.size());
+    return true;
+}
+
 // A clip asset with one float curve per (path, attribute, class) of its keys; null with a message
 // per bad key.
 AnimationClip* BuildClip(const DescribedClip& described, const std::string& source, std::vector<std::string>& errors)
@@ -1107,6 +1159,8 @@ AnimationClip* BuildClip(const DescribedClip& described, const std::string& sour
     clip->SetWrapMode(described.wrapMode);
     if (good && described.generic)
         good = BuildGenericMuscleClip(*clip, described, source, errors);
+    if (good && !described.poses.empty())
+        good = BuildHumanMuscleClip(*clip, described, source, errors);
     return good ? clip : nullptr;
 }
 
@@ -1183,6 +1237,7 @@ AnimatorController* BuildController(const DescribedController& described, const 
     }
     LayerConstant* layer = AllocateBlobRecord<LayerConstant>(&arena);
     layer->m_DefaultWeight = 1.0f;
+    layer->m_BodyMask = FullHumanPoseMask(); // the whole body: a humanoid's muscles, goals and root pass the layer
     ControllerConstant* constant = AllocateBlobRecord<ControllerConstant>(&arena);
     constant->m_LayerCount = 1;
     constant->m_LayerArray.Set(AllocateBlobElements<OffsetPtr<LayerConstant>>(&arena, 1));
@@ -1209,6 +1264,81 @@ AnimatorController* BuildController(const DescribedController& described, const 
     for (AnimationClip* clip : played)
         controller->GetClipReferences().push_back(PPtr<AnimationClip>(clip));
     return controller;
+}
+
+// The humanoid description of an avatar with bones: its human skeleton has the avatar skeleton's
+// nodes and ids, and an axes record for each mapped bone's node; its reference pose is the
+// avatar's. Null with a message for an object outside the avatar, the root as a bone or no Hips.
+quorrel::Human* BuildHuman(const DescribedAvatar& described, const std::vector<const DescribedObject*>& nodes,
+                           const quorrel::Skeleton& avatarSkeleton, const quorrel::SkeletonPose& avatarPose, const std::string& source,
+                           std::vector<std::string>& errors, quorrel::memory::ChainedAllocator& arena)
+{
+    const UInt32 count = avatarSkeleton.m_NodeCount;
+    std::vector<int> nodeOf;
+    bool hips = false;
+    for (const DescribedHumanBone& bone : described.bones)
+    {
+        const std::string where = source + ":" + std::to_string(bone.line) + ": ";
+        int node = -1;
+        for (UInt32 i = 0; i < count; ++i)
+            if (nodes[i]->name == bone.object)
+                node = static_cast<int>(i);
+        if (node < 0)
+        {
+            errors.push_back(where + "the bone's object \"" + bone.object + "\" is not below the avatar's root \"" + described.root + "\"");
+            return nullptr;
+        }
+        if (node == 0)
+        {
+            errors.push_back(where + "the avatar's root places the body; a bone maps an object below it");
+            return nullptr;
+        }
+        nodeOf.push_back(node);
+        hips = hips || bone.bone == quorrel::kHips;
+    }
+    if (!hips)
+    {
+        errors.push_back(source + ":" + std::to_string(described.line) + ": a humanoid avatar maps the bone Hips");
+        return nullptr;
+    }
+    const UInt32 axesCount = static_cast<UInt32>(described.bones.size());
+    quorrel::Skeleton* skeleton = quorrel::CreateSkeleton(count, axesCount, arena);
+    quorrel::SkeletonPose* reference = quorrel::CreateSkeletonPose(*skeleton, arena);
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        skeleton->m_Node[i].m_ParentId = avatarSkeleton.m_Node[i].m_ParentId;
+        skeleton->m_Node[i].m_AxesId = -1;
+        skeleton->m_ID[i] = avatarSkeleton.m_ID[i];
+        reference->m_X[i] = avatarPose.m_X[i];
+    }
+    quorrel::Human* human = quorrel::AllocateBlobRecord<quorrel::Human>(&arena);
+    constexpr float kDegrees = 3.14159265358979f / 180.0f;
+    for (UInt32 a = 0; a < axesCount; ++a)
+    {
+        const DescribedHumanBone& bone = described.bones[a];
+        const int node = nodeOf[a];
+        skeleton->m_Node[node].m_AxesId = static_cast<SInt32>(a);
+        human->m_HumanBoneIndex[bone.bone] = node;
+        quorrel::Axes& axes = skeleton->m_AxesArray[a];
+        axes.m_PreQ = quorrel::float4{bone.pre[0], bone.pre[1], bone.pre[2], bone.pre[3]};
+        axes.m_PostQ = quorrel::float4{bone.post[0], bone.post[1], bone.post[2], bone.post[3]};
+        axes.m_Sgn = quorrel::float3{bone.sign[0], bone.sign[1], bone.sign[2], 1.0f};
+        axes.m_Limit.m_Min = quorrel::float3{bone.min[0] * kDegrees, bone.min[1] * kDegrees, bone.min[2] * kDegrees, 0.0f};
+        axes.m_Limit.m_Max = quorrel::float3{bone.max[0] * kDegrees, bone.max[1] * kDegrees, bone.max[2] * kDegrees, 0.0f};
+        axes.m_Type = bone.type;
+        // The joint's length: its first child's distance.
+        axes.m_Length = 0.0f;
+        for (UInt32 i = 0; i < count; ++i)
+            if (skeleton->m_Node[i].m_ParentId == node)
+            {
+                const quorrel::float3& t = avatarPose.m_X[i].t;
+                axes.m_Length = std::sqrt(t.x * t.x + t.y * t.y + t.z * t.z);
+                break;
+            }
+    }
+    human->m_Skeleton.Set(skeleton);
+    human->m_SkeletonPose.Set(reference);
+    return human;
 }
 
 // An avatar whose skeleton is the described root object and every object under it, in the order
@@ -1265,6 +1395,16 @@ Avatar* BuildAvatar(const DescribedScene& scene, const DescribedAvatar& describe
         x.s = quorrel::float3{object.scale[0], object.scale[1], object.scale[2], 1.0f};
         defaultPose->m_X[i] = x;
         avatar->AddName(skeleton->m_ID[i], paths[i].c_str());
+    }
+    if (!described.bones.empty())
+    {
+        quorrel::Human* human = BuildHuman(described, nodes, *skeleton, *pose, source, errors, arena);
+        if (human == nullptr)
+            return nullptr;
+        quorrel::AvatarConstant* humanoid = quorrel::CreateAvatarConstant(skeleton, pose, defaultPose, human, nullptr, -1, quorrel::xform(), arena);
+        humanoid->m_SkeletonNameIDArray = constant->m_SkeletonNameIDArray;
+        humanoid->m_SkeletonNameIDCount = count;
+        constant = humanoid;
     }
     constant->m_AvatarSkeleton.Set(skeleton);
     constant->m_AvatarSkeletonPose.Set(pose);
@@ -1606,7 +1746,7 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
             file.Add(*controller, nextPathID++, nullptr, described.name);
     for (const DescribedAvatar& described : scene.avatars)
         if (Avatar* avatar = BuildAvatar(scene, described, source, errors))
-            file.Add(*avatar, nextPathID++);
+            file.Add(*avatar, nextPathID++, nullptr, described.name); // references name avatars as objects
     if (!errors.empty() || !BuildAudioClips(scene, resourceName, resource, file, nextPathID, errors))
         return false;
     return file.Build(level, source, errors);

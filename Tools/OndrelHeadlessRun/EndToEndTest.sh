@@ -27,7 +27,7 @@ allowed_line() { # line
         "Renderer: "* | "Vendor: "* | "Version: "* | "GLES: "*) ;; # the OpenGL ES device's report of the driver
         "OPENGL LOG: Creating OpenGL ES "*) ;;    # and of the context it made
         "UnloadTime: "*) ;;                       # the first scene's unused assets unloaded
-        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Ambler: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "* | "Switchboard: "* | "Typist: "* | "Knocker: "* | "Darkroom: "* | "Stylist: "* | "Linguist: "* | "Conductor: "* | "Linkman: "* | "Semaphore: "* | "Gauge: "* | "Auditor: "* | "Clerk: "* | "Scribe: "* | "Gatekeeper: "* | "Laureate: "*) ;; # the demo scripts' Debug.Log lines
+        "Lantern: "* | "SceneLoader: "* | "Keeper: "* | "Beacon: "* | "Courier: "* | "Easel: "* | "Noticeboard: "* | "Ledger: "* | "Periscope: "* | "Signal: "* | "Porter: "* | "Stowaway: "* | "Marquee: "* | "Trellis: "* | "Drawbridge: "* | "Herald: "* | "Mobile: "* | "Ambler: "* | "Painter: "* | "Chime: "* | "Tally: "* | "Shipwright: "* | "Dial: "* | "Sailmaker: "* | "Switchboard: "* | "Typist: "* | "Knocker: "* | "Darkroom: "* | "Stylist: "* | "Linguist: "* | "Conductor: "* | "Linkman: "* | "Semaphore: "* | "Gauge: "* | "Auditor: "* | "Clerk: "* | "Scribe: "* | "Gatekeeper: "* | "Laureate: " | "Poser: "*) ;; # the demo scripts' Debug.Log lines
         "WaitingScreen: an action is still under way; this one is dropped") ;; # the Linkman's second tap, refused behind the waiting screen
         "openURL: https://brelloq.example.com/ (recorded; nothing is launched)") ;; # the Linkman's first tap, through the recording URL opener
         "ConditionGate: switched "*) ;;          # the game's gate reports its switches when asked to (the demo's drawbridge gate)
@@ -194,12 +194,15 @@ for layout in packed loose; do
         "clip: AmblerIdle range: 0 1 curves: 0" \
         "clip: AmblerWalk range: 0 1 curves: 0" \
         "clip: LanternFlicker range: 0 2 curves: 1" \
+        "clip: MannequinPoses range: 0 3 curves: 0" \
         "clip: MobileSwing range: 0 2 curves: 0" \
+        "avatar: MannequinRig nodes: 26 human: yes root-motion bone: -1 names: 26 first child: Hips" \
         "avatar: WorldRig nodes: 3 human: no root-motion bone: -1 names: 3 first child: Ground" \
         "controller: Gait layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "controller: Locomotion layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
+        "controller: Posing layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Posed Held posing" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 110, scripts: 110, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 136, scripts: 111, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -388,7 +391,7 @@ expect_in_order "$out" \
     "final: material Slipway: Standard on Standard, queue 2000, keywords \"\", colour 0.4 0.9 0.5 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 110, scripts: 110, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 136, scripts: 111, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # The scribe shows the overlay's entry field at its 20th update; the player's keyboard is the
 # shell's on-screen keyboard.
@@ -715,6 +718,36 @@ $1 == "Ambler:" && $2 == "frame" {
 END {
     if (reports != 150 || bad != "") { print "reports " reports ":" bad; exit 1 }
 }' "$out" || fail "demo: the ambler's states, transitions or bones do not follow its controller and clips"
+# The mannequin's Animator plays its humanoid clip through its avatar, looping over three seconds.
+# On each of the first 240 frames whose clip time lay within 0.011 s of a pose (frames of 1/60
+# to 0.02 s: the clip passes at least three poses, each on a frame at least) its script printed
+# that pose and both hands in the root's frame: each is the pose
+# HumanoidReference.py works out with scipy from the description's bones, axes and limits (the
+# body's centre on the root), to 3e-4 (the clip eases through each pose with a flat tangent, so
+# 0.011 s off it moves the hands less than that).
+scipy_python=""
+for candidate in python3 /usr/bin/python3; do
+    "$candidate" -c 'import scipy.spatial.transform' 2>/dev/null && { scipy_python="$candidate"; break; }
+done
+if [ -z "$scipy_python" ]; then
+    fail "demo: no python3 imports scipy (scripts/ensure-packages.sh installs python3-scipy)"
+else
+    "$scipy_python" "$(cd "$(dirname "$description")/../../.." && pwd)/Tests/Tools/OndrelDataFolderWriter/HumanoidReference.py" "$description" MannequinRig MannequinPoses >"$work/mannequin.txt" ||
+        fail "demo: the mannequin's reference poses were not worked out"
+    awk -v reference="$work/mannequin.txt" '
+function near(got, want) { return got - want < 3e-4 && want - got < 3e-4 }
+BEGIN { while ((getline line < reference) > 0) { split(line, w, " "); for (i = 3; i <= 5; ++i) at[w[1], w[2], i - 3] = w[i] } }
+$1 == "Poser:" && $2 == "frame" {
+    ++reports; pose = $7
+    for (i = 0; i < 3; ++i) {
+        if (!near($(10 + i), at[pose, "LeftHand", i])) bad = bad " frame " $3 " left hand"
+        if (!near($(15 + i), at[pose, "RightHand", i])) bad = bad " frame " $3 " right hand"
+    }
+    seen[pose] = 1
+}
+END { if (reports < 3 || !(seen[0] || seen[3]) || !seen[1] || !seen[2] || bad != "") { print "reports " reports ":" bad; exit 1 } }' "$out" ||
+        fail "demo: the mannequin's hands do not follow its poses"
+fi
 # The same scene on one worker and on four: the animators' jobs give the same bones, bit for bit
 # (the lines print each float exactly).
 for count in 1 4; do
@@ -992,14 +1025,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 110"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 136"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 110"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 136"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"
@@ -1220,6 +1253,44 @@ expect_bad_description audioclip-rate "$scene
 audioclip Tone 440 1 44100.5" "$work/audioclip-rate.txt:3: \"audioclip\" takes a tone below half its rate, 0 to 60 seconds and a whole rate of 8000 to 96000 Hz"
 expect_bad_description avatar-root "$scene
 avatar Rig Nobody" "$work/avatar-root.txt:3: the avatar's root \"Nobody\" is no object of this scene"
+expect_bad_description human-bone-name "$scene
+object Pelvis parent Box
+avatar Rig Box
+  bone Pelvis Pelvis" "$work/human-bone-name.txt:5: \"Pelvis\" is not a human bone (Hips, LeftUpperLeg, ..., Jaw)"
+expect_bad_description human-bone-outside "$scene
+object Stray
+avatar Rig Box
+  bone Hips Stray" "$work/human-bone-outside.txt:5: the bone's object \"Stray\" is not below the avatar's root \"Box\""
+expect_bad_description human-without-hips "$scene
+object Thigh parent Box
+avatar Rig Box
+  bone LeftUpperLeg Thigh" "$work/human-without-hips.txt:4: a humanoid avatar maps the bone Hips"
+expect_bad_description human-limit "$scene
+object Pelvis parent Box
+avatar Rig Box
+  bone Hips Pelvis
+  limit Hips 10 -60 -60 5 60 60" "$work/human-limit.txt:6: \"limit\" takes minimums of -180 to 0 and maximums of 0 to 180 degrees"
+expect_bad_description human-axes-type "$scene
+object Pelvis parent Box
+avatar Rig Box
+  bone Hips Pelvis
+  axes Hips 7 0 0 0 1 0 0 0 1 1 1 1" "$work/human-axes-type.txt:6: \"axes\" takes a joint type of 0, 1, 2 or 3"
+expect_bad_description pose-muscle "$scene
+clip Poses
+  pose 1 \"Left Elbow\" 1" "$work/pose-muscle.txt:4: \"Left Elbow\" is not a body muscle (\"Spine Front-Back\", ..., \"Right Hand In-Out\")"
+expect_bad_description pose-order "$scene
+clip Poses
+  pose 1
+  pose 1 \"Jaw Close\" 0.5" "$work/pose-order.txt:5: a clip's poses come in time order, each later than the one before"
+expect_bad_description pose-generic "$scene
+clip Poses
+  generic
+  vkey Box position 0 0 0 0
+  vkey Box position 1 0 1 0
+  pose 1" "$work/pose-generic.txt:3: a clip is generic or has humanoid poses, not both"
+expect_bad_description pose-no-time "$scene
+clip Poses
+  pose 0 \"Jaw Close\" 1" "$work/pose-no-time.txt:3: a humanoid clip needs poses over a time longer than 0"
 expect_bad_description controller-clip "$scene
 controller Moves Idle Walk moving 0.25 Idle Nothing" "$work/controller-clip.txt:3: the controller's clip \"Idle\" is no clip of this scene"
 expect_bad_description generic-euler "$scene

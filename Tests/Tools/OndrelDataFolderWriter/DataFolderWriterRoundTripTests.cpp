@@ -5,16 +5,28 @@
 // name map of the global managers names the baked shaders found by name in
 // "globalgamemanagers.assets". Fields refer to components as "<object>:<class>". Sprites are
 // quads over a rectangle of a texture. Text assets and audio clips made from files beside the
-// description are resources that Resources.Load finds.
+// description are resources that Resources.Load finds. The demo's humanoid avatar and muscle
+// clip, read from the demo written loose, retarget each pose as scipy works it out by hand.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Quorrel/AvatarConstant.h"
+#include "Runtime/Animation/Quorrel/ClipHumanPose.h"
+#include "Runtime/Animation/Quorrel/ClipSampling.h"
+#include "Runtime/Animation/Quorrel/HumanPose.h"
+#include "Runtime/Animation/Quorrel/HumanRetarget.h"
+#include "Runtime/Animation/Quorrel/Memory/ChainedAllocator.h"
+#include "Runtime/Animation/Quorrel/QuorrelMath.h"
 #include "Runtime/2D/Common/SpriteAtlas.h"
 #include "Runtime/2D/Common/SpriteRenderer.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -622,5 +634,129 @@ TEST(DataFolderWriter, TextAndAudioResourcesComeFromFilesBesideTheDescription)
         EXPECT_NE(run.status, 0);
         EXPECT_NE(run.err.find(each.error), std::string::npos) << run.err;
     }
+}
+} // namespace DataFolderWriterRoundTripDetail
+
+namespace DataFolderWriterRoundTripDetail
+{
+// The first interpreter that imports scipy: the one on the PATH, else the system's (where the
+// Debian package installs it); empty when neither does.
+std::string ScipyPython()
+{
+    for (const char* candidate : {"python3", "/usr/bin/python3"})
+        if (ProgramRunner::Run({candidate, "-c", "import scipy.spatial.transform"}).status == 0)
+            return candidate;
+    return std::string();
+}
+
+// A bone's global place in one pose of the reference.
+struct ReferencePlace
+{
+    double p[3];
+    double q[4];
+};
+
+// The demo's mannequin, from the demo written as a loose bundle: its humanoid avatar (the 25 bones with
+// their joint axes and limits) and its muscle clip read back by the engine's readers; each of the
+// clip's three poses (the T-pose, both elbows bent 90 degrees by the forearm stretch muscles, the
+// spine twisted 30 degrees) sampled, retargeted onto the avatar's human skeleton and made global,
+// against what HumanoidReference.py works out with scipy's rotations from the description's
+// objects, axes and limits: hands and feet to 1e-4, the limbs' rotations to 0.05 degrees (and the
+// T-pose again at the end, where the clip loops).
+TEST(DataFolderWriter, TheDemoMannequinsPosesRetargetAsScipyWorksThemOut)
+{
+    using namespace quorrel;
+    const std::string python = ScipyPython();
+    ASSERT_FALSE(python.empty()) << "no python3 imports scipy (scripts/ensure-packages.sh installs python3-scipy)";
+    const ProgramRunner::Result reference = ProgramRunner::Run({python, TestSupport::SourcePath("Tests/Tools/OndrelDataFolderWriter/HumanoidReference.py"),
+        TestSupport::SourcePath("Tools/OndrelDataFolderWriter/Demo/demo.txt"), "MannequinRig", "MannequinPoses"});
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    std::map<std::pair<int, std::string>, ReferencePlace> expected;
+    std::istringstream lines(reference.out);
+    int pose = 0;
+    std::string bone;
+    ReferencePlace place{};
+    while (lines >> pose >> bone >> place.p[0] >> place.p[1] >> place.p[2] >> place.q[0] >> place.q[1] >> place.q[2] >> place.q[3])
+        expected[{pose, bone}] = place;
+    ASSERT_EQ(expected.size(), 4u * kHumanBoneCount) << reference.out;
+
+    TemporaryFolder work;
+    const ProgramRunner::Result written = ProgramRunner::Run({TestSupport::BuildPath("bin/OndrelDataFolderWriter"), "--description",
+        TestSupport::SourcePath("Tools/OndrelDataFolderWriter/Demo/demo.txt"), "--bundle", work / "demo", "--loose"});
+    ASSERT_EQ(written.status, 0) << written.err;
+    ReadBackScope scope;
+    const StoredObjects level = ReadStoredObjects(scope.folder, work / "demo/Data/level0");
+    Avatar* avatar = nullptr;
+    AnimationClip* clip = nullptr;
+    for (const auto& [pathID, object] : level.objects)
+    {
+        if (object.first == &ClassType::Avatar || object.first == &ClassType::AnimationClip)
+        {
+            NamedObject* named = static_cast<NamedObject*>(ReadBack(object.first, object.second, scope.model));
+            if (std::string(named->GetName()) == "MannequinRig")
+                avatar = static_cast<Avatar*>(named);
+            if (std::string(named->GetName()) == "MannequinPoses")
+                clip = static_cast<AnimationClip*>(named);
+        }
+    }
+    ASSERT_NE(avatar, nullptr);
+    ASSERT_NE(clip, nullptr);
+    const AvatarConstant* constant = avatar->GetAvatarConstant();
+    ASSERT_TRUE(constant != nullptr && constant->IsHuman());
+    const Human& human = *constant->m_Human;
+    const ClipMuscleConstant* muscle = clip->GetMuscleClip();
+    ASSERT_TRUE(muscle != nullptr && !muscle->m_Clip.IsNull());
+    EXPECT_TRUE(IsHumanClip(*muscle));
+    EXPECT_TRUE(muscle->m_LoopTime);
+    EXPECT_EQ(muscle->m_StopTime, 3.0f);
+
+    memory::ChainedAllocator arena(kMemAnimation, 1 << 16);
+    const Skeleton& skeleton = *human.m_Skeleton;
+    SkeletonPose* local = CreateSkeletonPose(skeleton, arena);
+    SkeletonPose* global = CreateSkeletonPose(skeleton, arena);
+    ClipMemory* memory = CreateClipMemory(*muscle->m_Clip, ClipCurveCount(*muscle), arena);
+    ClipOutput* output = CreateClipOutputOfCount(ClipCurveCount(*muscle), arena);
+    ASSERT_TRUE(local != nullptr && global != nullptr && memory != nullptr && output != nullptr);
+    const struct
+    {
+        const char* what;
+        float muscles[3]; // "Left Forearm Stretch", "Right Forearm Stretch", "Spine Twist Left-Right"
+    } poses[] = {{"T-pose", {0, 0, 0}}, {"elbows bent", {1, 1, 0}}, {"spine twisted", {0, 0, 1}}, {"T-pose again", {0, 0, 0}}};
+    for (int p = 0; p < 4; ++p)
+    {
+        SCOPED_TRACE(poses[p].what);
+        EvaluateClip(*muscle->m_Clip, static_cast<float>(p), *memory, *output);
+        HumanPose sampled;
+        ValuesToHumanPose(*muscle, output->values, sampled);
+        EXPECT_EQ(sampled.m_DoFArray[42], poses[p].muscles[0]);
+        EXPECT_EQ(sampled.m_DoFArray[51], poses[p].muscles[1]);
+        EXPECT_EQ(sampled.m_DoFArray[2], poses[p].muscles[2]);
+        HumanPose work;
+        RetargetTo(human, sampled, nullptr, xform(), work, *local, *global);
+        ComputeGlobalPose(skeleton, *local, *global);
+        for (int b : {kLeftHand, kRightHand, kLeftFoot, kRightFoot})
+        {
+            const ReferencePlace& e = expected.at({p, GetHumanBoneName(b)});
+            const float3& t = global->m_X[human.m_HumanBoneIndex[b]].t;
+            EXPECT_NEAR(t.x, e.p[0], 1e-4) << GetHumanBoneName(b);
+            EXPECT_NEAR(t.y, e.p[1], 1e-4) << GetHumanBoneName(b);
+            EXPECT_NEAR(t.z, e.p[2], 1e-4) << GetHumanBoneName(b);
+        }
+        for (int b : {kLeftUpperLeg, kRightUpperLeg, kLeftLowerLeg, kRightLowerLeg, kLeftFoot, kRightFoot, kSpine, kChest, kLeftUpperArm, kRightUpperArm,
+                      kLeftLowerArm, kRightLowerArm, kLeftHand, kRightHand})
+        {
+            const ReferencePlace& e = expected.at({p, GetHumanBoneName(b)});
+            const float4& q = global->m_X[human.m_HumanBoneIndex[b]].q;
+            // The angle of the rotation between the two, from its vector part (exact near 0).
+            const double w = e.q[3] * q.w + e.q[0] * q.x + e.q[1] * q.y + e.q[2] * q.z;
+            const double x = e.q[3] * q.x - e.q[0] * q.w - e.q[1] * q.z + e.q[2] * q.y;
+            const double y = e.q[3] * q.y + e.q[0] * q.z - e.q[1] * q.w - e.q[2] * q.x;
+            const double z = e.q[3] * q.z - e.q[0] * q.y + e.q[1] * q.x - e.q[2] * q.w;
+            const double degrees = 2.0 * std::atan2(std::sqrt(x * x + y * y + z * z), std::fabs(w)) * 180.0 / 3.14159265358979;
+            EXPECT_LT(degrees, 0.05) << GetHumanBoneName(b);
+        }
+    }
+    DestroyClipOutput(output, arena);
+    DestroyClipMemory(memory, arena);
 }
 } // namespace DataFolderWriterRoundTripDetail
