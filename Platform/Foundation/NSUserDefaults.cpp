@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "Platform/Folders/UserDomainFolders.h"
 #include "Platform/Foundation/NSBundle.h"
@@ -305,7 +306,9 @@ bool NSUserDefaults::Synchronize()
         m_LastError = SystemErrorText("cannot create the folder", folder);
         return false;
     }
-    const std::string temporary = m_Path + ".tmp";
+    // A temporary file of this process's own: two players sharing a home (tests, several runs)
+    // would otherwise write into one file, and one rename would take away the other's.
+    const std::string temporary = m_Path + ".tmp." + std::to_string(getpid());
     RunSaveStageHook(SaveStage::kBeforeWrite);
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)

@@ -148,7 +148,7 @@ TEST(NSUserDefaults, SavingWritesOnlyChanges)
     EXPECT_TRUE(defaults.SetBool("b", false));
     EXPECT_TRUE(defaults.Synchronize());
     EXPECT_TRUE(folder.Exists("deep/er/p.plist"));
-    EXPECT_FALSE(folder.Exists("deep/er/p.plist.tmp"));
+    EXPECT_FALSE(folder.Exists("deep/er/p.plist.tmp." + std::to_string(getpid())));
 
     // A folder in the way of the file: the save fails with a reason and the store keeps its values.
     folder.Write("blocked", "file");
@@ -213,5 +213,58 @@ TEST(NSUserDefaults, AKilledSaveLeavesTheOldOrTheNewFileWhole)
         EXPECT_TRUE(after.Synchronize());
         EXPECT_TRUE(NSUserDefaults(path).HasValue("later"));
     }
+}
+
+// Two processes save one store's file at once: a child stops right before its rename while this
+// process saves the same file whole; the child's save then completes too and its store is what
+// the file holds, whole (a temporary file shared by both lost the child's rename).
+NSUserDefaults::SaveStage g_PauseStage;
+int g_PauseSignal = -1, g_PauseResume = -1;
+void PauseAtStage(NSUserDefaults::SaveStage stage)
+{
+    if (stage != g_PauseStage)
+        return;
+    char byte = 'r';
+    if (write(g_PauseSignal, &byte, 1) != 1 || read(g_PauseResume, &byte, 1) != 1)
+        _exit(3);
+}
+
+TEST(NSUserDefaults, TwoProcessesSavingOneFileBothSucceedAndTheLastIsWhole)
+{
+    TemporaryFolder folder;
+    const std::string path = folder / "p.plist";
+    int toParent[2], toChild[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    ASSERT_EQ(pipe(toChild), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        g_PauseStage = NSUserDefaults::SaveStage::kBeforeRename;
+        g_PauseSignal = toParent[1];
+        g_PauseResume = toChild[0];
+        NSUserDefaults::SetSaveStageHook(&PauseAtStage);
+        NSUserDefaults mine(path);
+        for (int i = 0; i < 500; ++i)
+            mine.SetInteger("child" + std::to_string(i), i);
+        _exit(mine.Synchronize() ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(toParent[0], &byte, 1), 1);
+    {
+        NSUserDefaults mine(path);
+        EXPECT_TRUE(mine.SetInteger("parent", 1));
+        EXPECT_TRUE(mine.Synchronize()) << mine.LastError();
+    }
+    ASSERT_EQ(write(toChild[1], &byte, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's save failed";
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+        close(fd);
+    NSUserDefaults after(path);
+    EXPECT_EQ(after.LoadReport(), "");
+    EXPECT_TRUE(after.HasValue("child0"));
+    EXPECT_TRUE(after.HasValue("child499"));
 }
 } // namespace
