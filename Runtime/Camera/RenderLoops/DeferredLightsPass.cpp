@@ -14,10 +14,12 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -349,9 +351,13 @@ void DrawLightShape(GfxDevice& device, Camera& camera, const ActiveLight& light,
         Mesh* mesh = GetDeferredLightMesh(light.screenRects[0].height > kLightsIcosphereScreenHeight ? 1 : 0);
         if (mesh == nullptr)
             return;
+        // Scaled so that the mesh's corners reach the range: the built-in volumes have a radius of
+        // 0.5, and a scale of the range alone would cut the light off at half its reach.
+        const float radius = mesh->GetLocalAABB().m_Extent.x;
+        const float scale = radius > 0.0f ? range / radius : range;
         Matrix4x4f m;
         m.SetTranslate(light.position);
-        m.Scale(Vector3f(range, range, range));
+        m.Scale(Vector3f(scale, scale, scale));
         DrawUtil::DrawMeshRaw(*mesh, -1, m);
     }
 }
@@ -413,9 +419,10 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const ActiveLight& li
     passContext.properties.SetVector(names.lightColor, Vector4f(colour.r, colour.g, colour.b, colour.a), 0);
     FastPropertyName attenuationName;
     attenuationName.Init("_LightTextureB0");
-    BuiltinResourceManager* resources = GetBuiltinResourceManager();
-    if (Object* attenuation = resources != nullptr ? resources->GetResource(&ClassType::Texture2D, "OndrelAttenuation") : nullptr)
-        material.SetTexture(attenuationName, static_cast<Texture*>(attenuation));
+    // The engine's own built-in texture: the resource file holds no "OndrelAttenuation", so asking
+    // it would fail and log for every light.
+    if (Texture2D* attenuation = GetBuiltinAttenuationTexture())
+        material.SetTexture(attenuationName, attenuation);
 
     // The emission buffer with the G-buffer depth, unless already bound.
     if (device.GetActiveRenderColorSurface(0) != setup.emissionColor || device.GetActiveRenderDepthSurface() != setup.depth)

@@ -348,6 +348,9 @@ void InitGraphicsCapsGLES(GLWrapperGLES& wrapper, GraphicsCaps& caps, int& level
     gles.hasDebugOutput = wrapper.gl.glDebugMessageInsert != nullptr && (ext("GL_KHR_debug") || lv >= kGLContextLevelGL43);
     gles.hasDepth24 = !es2 || ext("GL_OES_depth24");
     caps.maxMRTs = gles.hasDrawBuffers ? std::clamp(ReadLimit(wrapper, GL_MAX_COLOR_ATTACHMENTS), 1, 8) : 1;
+    // The deferred loops run on this backend: the legacy path at every level, deferred shading where
+    // four colour targets fit (the capability refresh after device creation decides both).
+    caps.hasDeferredRenderingBackend = true;
     SetBit(caps.shaderCaps, kShaderCapsFourRenderTargetsGLES, caps.maxMRTs >= 4);
     SetBit(caps.shaderCaps, kShaderCapsEightRenderTargetsGLES, caps.maxMRTs >= 8);
     caps.npotRenderTextureSupport = caps.npotSupport;

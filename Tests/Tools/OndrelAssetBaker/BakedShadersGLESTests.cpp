@@ -6,11 +6,14 @@
 // viewport colours that quarter only, and a shader that cannot run takes the error shader's form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Camera/RenderLoops/LoopPropertyNames.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -19,7 +22,9 @@
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPass.h"
+#include "Runtime/Shaders/GraphicsCapsChecks.h"
 #include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/SubProgram.h"
 #include "Runtime/Shaders/SubProgramEntry.h"
 #include "Runtime/Shaders/SubShader.h"
@@ -86,14 +91,14 @@ std::set<std::string> MaterialNames(const GpuProgramParameters& parameters)
     return names;
 }
 
-// The value arrays a parameter block holds. Code sets them for each draw (`SetFloatArray`,
-// `SetVectorArray`) and a shader's property block cannot describe one, so they are not looked for
-// among its properties.
+// The value arrays and matrices a parameter block holds. Code sets them for each draw
+// (`SetFloatArray`, `SetVectorArray`, `SetMatrix`) and a shader's property block cannot describe
+// one, so they are not looked for among its properties.
 std::set<std::string> ArrayNames(const GpuProgramParameters& parameters)
 {
     std::set<std::string> names;
     auto add = [&](const GpuValueParameter& value) {
-        if (value.name.IsValid() && !value.name.IsBuiltin() && value.arraySize > 0)
+        if (value.name.IsValid() && !value.name.IsBuiltin() && (value.arraySize > 0 || value.IsMatrix()))
             names.insert(value.name.GetName());
     };
     for (const GpuValueParameter& value : parameters.GetValueParams())
@@ -104,6 +109,23 @@ std::set<std::string> ArrayNames(const GpuProgramParameters& parameters)
     return names;
 }
 
+// The names the render loops set for their draws in the pass context or the per-draw sheet (the
+// lights, the deferred buffers, the motion vectors' matrices). A shader reads them as they are set;
+// a property of the same name would hide the loops' value behind the material's.
+std::set<std::string> LoopSetNames()
+{
+    const LoopPropertyNames& n = GetLoopPropertyNames();
+    std::set<std::string> names;
+    for (const FastPropertyName* name : {&n.lightPos, &n.lightDir, &n.lightColor, &n.lightBuffer, &n.lightAsQuad, &n.stencilNonBackground,
+             &n.cameraDepthTexture, &n.cameraNormalsTexture, &n.lastCameraDepthTexture, &n.lastCameraNormalsTexture,
+             &n.cameraReflectionsTexture, &n.cameraGBufferTexture[0], &n.cameraGBufferTexture[1], &n.cameraGBufferTexture[2],
+             &n.cameraGBufferTexture[3], &n.cameraGBufferTexture[4], &n.hasLastPositionData, &n.forceNoMotion, &n.previousM, &n.previousVP,
+             &n.nonJitteredVP, &n.stereoPreviousVP, &n.stereoNonJitteredVP, &n.motionVectorDepthBias, &n.cameraMotionVectorsTexture})
+        if (name->IsValid())
+            names.insert(name->GetName());
+    return names;
+}
+
 class BakedShadersMesa : public GfxDeviceGLESTesting::GfxDeviceGLESMesa, public ::testing::WithParamInterface<int>
 {
 protected:
@@ -111,6 +133,7 @@ protected:
     {
         GfxDeviceGLESMesa::SetUp();
         RegisterRuntimeInitializeAndCleanup::RunInitializations();
+        m_SavedCaps = GetGraphicsCaps();
     }
     void TearDown() override
     {
@@ -118,6 +141,7 @@ protected:
         Shader::ClearDeferredQueues();
         if (m_Installed)
             SetGfxDevice(m_PreviousDevice);
+        GetGraphicsCaps() = m_SavedCaps;
         GfxDeviceGLESMesa::TearDown();
     }
     // Level 1 is the ES 2 renderer; level 2 the ES 3 renderer at context level 2.
@@ -130,12 +154,15 @@ protected:
             return false;
         m_PreviousDevice = SetGfxDevice(device);
         m_Installed = true;
+        // The deferred flags as graphics start refreshes them: level 2 keeps the DEFERRED passes.
+        UpdateGraphicsCapsDeferredFlags(GetGraphicsCaps(), renderer, 0);
         return true;
     }
 
     std::unique_ptr<ShaderFileFolder> folder;
 
 private:
+    GraphicsCaps m_SavedCaps;
     GfxDevice* m_PreviousDevice = nullptr;
     bool m_Installed = false;
 };
@@ -175,13 +202,29 @@ TEST_P(BakedShadersMesa, EveryPassOfEveryBuiltinShaderCompilesAndLinks)
                     properties.insert(std::string(property.m_Name.c_str()) + suffix);
         }
         const RuntimeShader* form = shader->GetRuntimeShader();
+        const std::set<std::string> loopNames = LoopSetNames();
         for (int s = 0; s < form->GetSubShaderCount(); ++s)
+        {
+            // A device without deferred shading leaves the DEFERRED passes out as the shader builds.
+            std::vector<size_t> kept;
+            const auto& stored = baked[i].form.m_SubShaders[static_cast<size_t>(s)].m_Passes;
+            for (size_t q = 0; q < stored.size(); ++q)
+            {
+                const auto& tags = stored[q].m_State.m_Tags.tags;
+                const auto mode = tags.find(g_BuiltinShaderTags.lightMode);
+                if (GetGraphicsCaps().hasDeferred || mode == tags.end() || mode->second != GetShaderTagID("DEFERRED"))
+                    kept.push_back(q);
+            }
+            ASSERT_EQ(static_cast<size_t>(form->GetSubShader(s)->GetPassCount()), kept.size());
             for (int p = 0; p < form->GetSubShader(s)->GetPassCount(); ++p)
             {
                 SCOPED_TRACE("pass " + std::to_string(p));
                 const ShaderProgram* vertex = form->GetSubShader(s)->GetPass(p)->GetState().GetProgram(kShaderStageVertex);
                 ASSERT_NE(vertex, nullptr);
-                ASSERT_EQ(vertex->GetSubProgramCount(), 1) << "one variant of this level's program type";
+                const int32_t type = GetParam() == 1 ? kBakedGLES2ProgramType : kBakedGLES3ProgramType;
+                const auto& records = stored[kept[static_cast<size_t>(p)]].m_Programs[kShaderStageVertex].m_SubPrograms;
+                const int variants = static_cast<int>(std::count_if(records.begin(), records.end(), [&](const SerializedSubProgram& record) { return record.m_GpuProgramType == type; }));
+                ASSERT_EQ(vertex->GetSubProgramCount(), variants) << "one program of this level's type per keyword variant";
                 for (int v = 0; v < vertex->GetSubProgramCount(); ++v)
                 {
                     SubProgram* variant = vertex->GetSubProgram(v);
@@ -192,18 +235,24 @@ TEST_P(BakedShadersMesa, EveryPassOfEveryBuiltinShaderCompilesAndLinks)
                     const std::set<std::string> reflected = MaterialNames(variant->GetParameters());
                     const std::set<std::string> arrays = ArrayNames(variant->GetParameters());
                     for (const std::string& name : reflected)
-                        if (arrays.count(name) == 0)
+                        if (arrays.count(name) == 0 && loopNames.count(name) == 0)
                             EXPECT_TRUE(properties.count(name) == 1) << name << " is read by the program but is no property of the shader";
-                    // The baked entry of this level describes the same names as the linked program.
-                    const int32_t type = GetParam() == 1 ? kBakedGLES2ProgramType : kBakedGLES3ProgramType;
-                    for (const SerializedSubProgram& record : baked[i].form.m_SubShaders[static_cast<size_t>(s)].m_Passes[static_cast<size_t>(p)].m_Programs[kShaderStageVertex].m_SubPrograms)
+                    // The baked entry of this level describes the same names as the linked program; with
+                    // keyword variants the entries describe every variant's names, of which a linked
+                    // variant reads those its keywords keep.
+                    for (const SerializedSubProgram& record : records)
                         if (record.m_GpuProgramType == type)
                         {
-                            EXPECT_EQ(EntryNames(baked[i].platforms[GetParam() == 1 ? 0 : 1].entries[record.m_BlobIndex]), reflected);
+                            const std::set<std::string> described = EntryNames(baked[i].platforms[GetParam() == 1 ? 0 : 1].entries[record.m_BlobIndex]);
+                            if (variants == 1)
+                                EXPECT_EQ(described, reflected);
+                            else
+                                EXPECT_TRUE(std::includes(described.begin(), described.end(), reflected.begin(), reflected.end()));
                         }
                     ++programs;
                 }
             }
+        }
     }
     EXPECT_GE(programs, 14u) << "the eight clear passes and a pass of every other shader";
     EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;

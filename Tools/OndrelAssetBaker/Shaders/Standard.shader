@@ -1,5 +1,6 @@
 # The default lit surface shader: "_MainTex" times "_Color", lit per vertex in the forward base
-# pass (ambient, the main directional light and four vertex lights).
+# pass (ambient, the main directional light and four vertex lights); the G-buffer pass of the
+# deferred path and the normals and final passes of the legacy deferred path.
 shader Standard
 property _Color Color "Color" 1 1 1 1
 property _MainTex 2D "Albedo" white
@@ -11,3 +12,18 @@ subshader
     program gles2 Standard100.glsl
     program gles3 Standard300.glsl
     program metal Standard.metal vert frag
+  pass DEFERRED
+    tag LightMode Deferred
+    program gles2 StandardDeferred100.glsl
+    program gles3 StandardDeferred300.glsl
+    program metal StandardDeferred.metal vert frag
+  pass PREPASS
+    tag LightMode PrePassBase
+    program gles2 StandardPrePassBase100.glsl
+    program gles3 StandardPrePassBase300.glsl
+    program metal StandardPrePassBase.metal vert frag
+  pass PREPASS
+    tag LightMode PrePassFinal
+    program gles2 StandardPrePassFinal100.glsl
+    program gles3 StandardPrePassFinal300.glsl
+    program metal StandardPrePassFinal.metal vert frag

@@ -1,0 +1,68 @@
+#include <metal_stdlib>
+using namespace metal;
+// One light over the G-buffer: the pixel's position from the depth texture along the ray to it,
+// diffuse light by the pixel's normal and albedo, in the emission buffer's encoding (Metal).
+struct VGlobals
+{
+    float4x4 ondrel_ObjectToWorld;
+    float4x4 ondrel_MatrixVP;
+    float4x4 ondrel_WorldToCamera;
+    float _LightAsQuad;
+};
+struct FGlobals
+{
+    float4 _ZBufferParams;
+    float4 _ScreenParams;
+    float4x4 ondrel_CameraToWorld;
+    float4x4 ondrel_WorldToLight;
+    float4 _LightPos;
+    float4 _LightDir;
+    float4 _LightColor;
+    float _SrcBlend;
+};
+struct Inputs
+{
+    float4 position [[attribute(0)]];
+    float3 normal [[attribute(1)]];
+};
+struct Outputs
+{
+    float4 position [[position]];
+    float3 ray;
+};
+vertex Outputs vert(Inputs in [[stage_in]], constant VGlobals& globals [[buffer(0)]])
+{
+    Outputs out;
+    float4 world = globals.ondrel_ObjectToWorld * in.position;
+    out.position = globals.ondrel_MatrixVP * world;
+    float3 view = (globals.ondrel_WorldToCamera * world).xyz;
+    out.ray = mix(view, in.normal, globals._LightAsQuad);
+    return out;
+}
+fragment float4 frag(Outputs in [[stage_in]], constant FGlobals& globals [[buffer(0)]], texture2d<float> _CameraDepthTexture [[texture(0)]],
+    sampler sampler_CameraDepthTexture [[sampler(0)]], texture2d<half> _CameraGBufferTexture0 [[texture(1)]],
+    sampler sampler_CameraGBufferTexture0 [[sampler(1)]], texture2d<half> _CameraGBufferTexture2 [[texture(2)]],
+    sampler sampler_CameraGBufferTexture2 [[sampler(2)]])
+{
+    float2 uv = in.position.xy / globals._ScreenParams.xy;
+    float depth = 1.0 / (globals._ZBufferParams.z * _CameraDepthTexture.sample(sampler_CameraDepthTexture, uv).r + globals._ZBufferParams.w);
+    float4 view = float4(in.ray.xy * (depth / in.ray.z), depth, 1.0);
+    float3 world = (globals.ondrel_CameraToWorld * view).xyz;
+    float3 normal = normalize(float3(_CameraGBufferTexture2.sample(sampler_CameraGBufferTexture2, uv).xyz) * 2.0 - 1.0);
+    float3 albedo = float3(_CameraGBufferTexture0.sample(sampler_CameraGBufferTexture0, uv).rgb);
+#ifdef DIRECTIONAL
+    float3 toLight = -globals._LightDir.xyz;
+    float attenuation = 1.0;
+#else
+    float3 toLight = globals._LightPos.xyz - world;
+    float falloff = max(0.0, 1.0 - dot(toLight, toLight) * globals._LightPos.w);
+    float attenuation = falloff * falloff;
+    toLight = normalize(toLight);
+#endif
+#ifdef SPOT
+    float4 cookie = globals.ondrel_WorldToLight * float4(world, 1.0);
+    attenuation *= (cookie.w > 0.0 && length(cookie.xy / cookie.w - 0.5) < 0.5) ? 1.0 : 0.0;
+#endif
+    float3 light = albedo * globals._LightColor.rgb * (max(0.0, dot(normal, toLight)) * attenuation);
+    return globals._SrcBlend == 2.0 ? float4(exp2(-light), 1.0) : float4(light, 1.0);
+}

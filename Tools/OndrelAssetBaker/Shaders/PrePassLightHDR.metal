@@ -1,0 +1,66 @@
+#include <metal_stdlib>
+using namespace metal;
+// One light into the legacy deferred path's light buffer: the pixel's position from the depth
+// texture along the ray to it, diffuse light by the normals/specular texture's normal, added to a high-dynamic-range
+// buffer (Metal).
+struct VGlobals
+{
+    float4x4 ondrel_ObjectToWorld;
+    float4x4 ondrel_MatrixVP;
+    float4x4 ondrel_WorldToCamera;
+    float _LightAsQuad;
+};
+struct FGlobals
+{
+    float4 _ZBufferParams;
+    float4 _ScreenParams;
+    float4x4 ondrel_CameraToWorld;
+    float4x4 ondrel_WorldToLight;
+    float4 _LightPos;
+    float4 _LightDir;
+    float4 _LightColor;
+};
+struct Inputs
+{
+    float4 position [[attribute(0)]];
+    float3 normal [[attribute(1)]];
+};
+struct Outputs
+{
+    float4 position [[position]];
+    float3 ray;
+};
+vertex Outputs vert(Inputs in [[stage_in]], constant VGlobals& globals [[buffer(0)]])
+{
+    Outputs out;
+    float4 world = globals.ondrel_ObjectToWorld * in.position;
+    out.position = globals.ondrel_MatrixVP * world;
+    float3 view = (globals.ondrel_WorldToCamera * world).xyz;
+    out.ray = mix(view, in.normal, globals._LightAsQuad);
+    return out;
+}
+fragment float4 frag(Outputs in [[stage_in]], constant FGlobals& globals [[buffer(0)]], texture2d<float> _CameraDepthTexture [[texture(0)]],
+    sampler sampler_CameraDepthTexture [[sampler(0)]], texture2d<half> _CameraNormalsTexture [[texture(1)]],
+    sampler sampler_CameraNormalsTexture [[sampler(1)]])
+{
+    float2 uv = in.position.xy / globals._ScreenParams.xy;
+    float depth = 1.0 / (globals._ZBufferParams.z * _CameraDepthTexture.sample(sampler_CameraDepthTexture, uv).r + globals._ZBufferParams.w);
+    float4 view = float4(in.ray.xy * (depth / in.ray.z), depth, 1.0);
+    float3 world = (globals.ondrel_CameraToWorld * view).xyz;
+    float3 normal = normalize(float3(_CameraNormalsTexture.sample(sampler_CameraNormalsTexture, uv).xyz) * 2.0 - 1.0);
+#ifdef DIRECTIONAL
+    float3 toLight = -globals._LightDir.xyz;
+    float attenuation = 1.0;
+#else
+    float3 toLight = globals._LightPos.xyz - world;
+    float falloff = max(0.0, 1.0 - dot(toLight, toLight) * globals._LightPos.w);
+    float attenuation = falloff * falloff;
+    toLight = normalize(toLight);
+#endif
+#ifdef SPOT
+    float4 cookie = globals.ondrel_WorldToLight * float4(world, 1.0);
+    attenuation *= (cookie.w > 0.0 && length(cookie.xy / cookie.w - 0.5) < 0.5) ? 1.0 : 0.0;
+#endif
+    float3 light = globals._LightColor.rgb * (max(0.0, dot(normal, toLight)) * attenuation);
+    return float4(light, 1.0);
+}

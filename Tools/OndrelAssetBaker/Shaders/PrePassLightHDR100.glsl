@@ -1,0 +1,62 @@
+// One light into the legacy deferred path's light buffer: the pixel's position from the depth
+// texture along the ray to it, diffuse light by the normals/specular texture's normal, added to a high-dynamic-range
+// buffer (OpenGL ES 2).
+#ifdef VERTEX
+uniform highp vec4 hlslcc_mtx4x4ondrel_ObjectToWorld[4];
+uniform highp vec4 hlslcc_mtx4x4ondrel_MatrixVP[4];
+uniform highp vec4 hlslcc_mtx4x4ondrel_WorldToCamera[4];
+uniform highp float _LightAsQuad;
+attribute highp vec4 in_POSITION0;
+attribute highp vec3 in_NORMAL0;
+varying highp vec3 vs_TEXCOORD0;
+void main()
+{
+    highp vec4 world = hlslcc_mtx4x4ondrel_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4ondrel_ObjectToWorld[1] * in_POSITION0.y +
+        hlslcc_mtx4x4ondrel_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4ondrel_ObjectToWorld[3] * in_POSITION0.w;
+    gl_Position = hlslcc_mtx4x4ondrel_MatrixVP[0] * world.x + hlslcc_mtx4x4ondrel_MatrixVP[1] * world.y +
+        hlslcc_mtx4x4ondrel_MatrixVP[2] * world.z + hlslcc_mtx4x4ondrel_MatrixVP[3] * world.w;
+    // The ray from the camera, with its depth positive: a quad carries its corners in its normals.
+    highp vec3 view = (hlslcc_mtx4x4ondrel_WorldToCamera[0] * world.x + hlslcc_mtx4x4ondrel_WorldToCamera[1] * world.y +
+        hlslcc_mtx4x4ondrel_WorldToCamera[2] * world.z + hlslcc_mtx4x4ondrel_WorldToCamera[3] * world.w).xyz;
+    vs_TEXCOORD0 = mix(view, in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp vec4 _ZBufferParams;
+uniform highp vec4 _ScreenParams;
+uniform highp vec4 hlslcc_mtx4x4ondrel_CameraToWorld[4];
+uniform highp vec4 hlslcc_mtx4x4ondrel_WorldToLight[4];
+uniform highp vec4 _LightPos;
+uniform highp vec4 _LightDir;
+uniform highp vec4 _LightColor;
+uniform highp sampler2D _CameraDepthTexture;
+uniform lowp sampler2D _CameraNormalsTexture;
+varying highp vec3 vs_TEXCOORD0;
+void main()
+{
+    highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
+    highp float depth = 1.0 / (_ZBufferParams.z * texture2D(_CameraDepthTexture, uv).r + _ZBufferParams.w);
+    highp vec3 ray = vs_TEXCOORD0;
+    highp vec4 view = vec4(ray.xy * (depth / ray.z), depth, 1.0);
+    highp vec3 world = (hlslcc_mtx4x4ondrel_CameraToWorld[0] * view.x + hlslcc_mtx4x4ondrel_CameraToWorld[1] * view.y +
+        hlslcc_mtx4x4ondrel_CameraToWorld[2] * view.z + hlslcc_mtx4x4ondrel_CameraToWorld[3]).xyz;
+    highp vec3 normal = normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
+#ifdef DIRECTIONAL
+    highp vec3 toLight = -_LightDir.xyz;
+    highp float attenuation = 1.0;
+#else
+    highp vec3 toLight = _LightPos.xyz - world;
+    highp float falloff = max(0.0, 1.0 - dot(toLight, toLight) * _LightPos.w);
+    highp float attenuation = falloff * falloff;
+    toLight = normalize(toLight);
+#endif
+#ifdef SPOT
+    highp vec4 cookie = hlslcc_mtx4x4ondrel_WorldToLight[0] * world.x + hlslcc_mtx4x4ondrel_WorldToLight[1] * world.y +
+        hlslcc_mtx4x4ondrel_WorldToLight[2] * world.z + hlslcc_mtx4x4ondrel_WorldToLight[3];
+    attenuation *= (cookie.w > 0.0 && length(cookie.xy / cookie.w - 0.5) < 0.5) ? 1.0 : 0.0;
+#endif
+    highp vec3 light = _LightColor.rgb * (max(0.0, dot(normal, toLight)) * attenuation);
+    gl_FragColor = vec4(light, 1.0);
+}
+#endif
