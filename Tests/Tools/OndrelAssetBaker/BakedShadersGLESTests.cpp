@@ -181,7 +181,7 @@ TEST_P(BakedShadersMesa, EveryPassOfEveryBuiltinShaderCompilesAndLinks)
                 SCOPED_TRACE("pass " + std::to_string(p));
                 const ShaderProgram* vertex = form->GetSubShader(s)->GetPass(p)->GetState().GetProgram(kShaderStageVertex);
                 ASSERT_NE(vertex, nullptr);
-                ASSERT_EQ(vertex->GetSubProgramCount(), 1) << "one variant of this level's program type";
+                ASSERT_GE(vertex->GetSubProgramCount(), 1) << "a variant of this level's program type at least";
                 for (int v = 0; v < vertex->GetSubProgramCount(); ++v)
                 {
                     SubProgram* variant = vertex->GetSubProgram(v);
@@ -191,13 +191,15 @@ TEST_P(BakedShadersMesa, EveryPassOfEveryBuiltinShaderCompilesAndLinks)
                     ASSERT_TRUE(variant->HasSupportedGpuProgram()) << GLConsoleCapture::Text();
                     const std::set<std::string> reflected = MaterialNames(variant->GetParameters());
                     const std::set<std::string> arrays = ArrayNames(variant->GetParameters());
+                    // The render loops bind the shadow map on the global pass context: a material
+                    // default would hide it.
                     for (const std::string& name : reflected)
-                        if (arrays.count(name) == 0)
+                        if (arrays.count(name) == 0 && name != "_ShadowMapTexture")
                             EXPECT_TRUE(properties.count(name) == 1) << name << " is read by the program but is no property of the shader";
-                    // The baked entry of this level describes the same names as the linked program.
+                    // The baked entry of this level and variant describes the same names as the linked program.
                     const int32_t type = GetParam() == 1 ? kBakedGLES2ProgramType : kBakedGLES3ProgramType;
                     for (const SerializedSubProgram& record : baked[i].form.m_SubShaders[static_cast<size_t>(s)].m_Passes[static_cast<size_t>(p)].m_Programs[kShaderStageVertex].m_SubPrograms)
-                        if (record.m_GpuProgramType == type)
+                        if (record.m_GpuProgramType == type && record.m_KeywordSet == variant->GetKeywords())
                         {
                             EXPECT_EQ(EntryNames(baked[i].platforms[GetParam() == 1 ? 0 : 1].entries[record.m_BlobIndex]), reflected);
                         }
