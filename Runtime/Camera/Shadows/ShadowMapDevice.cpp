@@ -32,19 +32,19 @@ constexpr uint32_t kShadowMapCubeCreation = 0x1;
 // Colour and depth need not be loaded: every pass clears them first.
 constexpr uint32_t kShadowMapActivateDontLoad = 12;
 
-int BuiltinVector(const char* name)
+int ShadowBuiltinVectorIndex(const char* name)
 {
     int index = -1;
     return FindBuiltinVectorParam(name, index) ? index : -1;
 }
 
-int BuiltinMatrix(const char* name)
+int ShadowBuiltinMatrixIndex(const char* name)
 {
     int index = -1;
     return FindBuiltinMatrixParam(name, index) ? index : -1;
 }
 
-void SetBuiltinVector(GfxDevice& device, int index, const Vector4f& v)
+void SetShadowBuiltinVector(GfxDevice& device, int index, const Vector4f& v)
 {
     if (index < 0)
         return;
@@ -53,7 +53,7 @@ void SetBuiltinVector(GfxDevice& device, int index, const Vector4f& v)
     values.SetChanged(true);
 }
 
-void SetBuiltinMatrix(GfxDevice& device, int index, const Matrix4x4f& m)
+void SetShadowBuiltinMatrix(GfxDevice& device, int index, const Matrix4x4f& m)
 {
     if (index < 0)
         return;
@@ -62,27 +62,27 @@ void SetBuiltinMatrix(GfxDevice& device, int index, const Matrix4x4f& m)
     values.SetChanged(true);
 }
 
-struct ShadowBuiltins
+struct ShadowPassBuiltinIndices
 {
-    int lightPos = BuiltinVector("_WorldSpaceLightPos0");
-    int positionRange = BuiltinVector("_LightPositionRange");
-    int projectionParams = BuiltinVector("_LightProjectionParams");
-    int shadowBias = BuiltinVector("ondrel_LightShadowBias");
-    int shadowData = BuiltinVector("_LightShadowData");
-    int splitsNear = BuiltinVector("_LightSplitsNear");
-    int splitsFar = BuiltinVector("_LightSplitsFar");
-    int splitSpheres[kMaxShadowCascades] = {BuiltinVector("ondrel_ShadowSplitSpheres0"), BuiltinVector("ondrel_ShadowSplitSpheres1"),
-        BuiltinVector("ondrel_ShadowSplitSpheres2"), BuiltinVector("ondrel_ShadowSplitSpheres3")};
-    int splitSqRadii = BuiltinVector("ondrel_ShadowSplitSqRadii");
-    int cascadeScales = BuiltinVector("ondrel_ShadowCascadeScales");
-    int fadeCenter = BuiltinVector("ondrel_ShadowFadeCenterAndType");
-    int worldToShadow[kMaxShadowCascades] = {BuiltinMatrix("ondrel_WorldToShadow0"), BuiltinMatrix("ondrel_WorldToShadow1"),
-        BuiltinMatrix("ondrel_WorldToShadow2"), BuiltinMatrix("ondrel_WorldToShadow3")};
+    int lightPos = ShadowBuiltinVectorIndex("_WorldSpaceLightPos0");
+    int positionRange = ShadowBuiltinVectorIndex("_LightPositionRange");
+    int projectionParams = ShadowBuiltinVectorIndex("_LightProjectionParams");
+    int shadowBias = ShadowBuiltinVectorIndex("ondrel_LightShadowBias");
+    int shadowData = ShadowBuiltinVectorIndex("_LightShadowData");
+    int splitsNear = ShadowBuiltinVectorIndex("_LightSplitsNear");
+    int splitsFar = ShadowBuiltinVectorIndex("_LightSplitsFar");
+    int splitSpheres[kMaxShadowCascades] = {ShadowBuiltinVectorIndex("ondrel_ShadowSplitSpheres0"), ShadowBuiltinVectorIndex("ondrel_ShadowSplitSpheres1"),
+        ShadowBuiltinVectorIndex("ondrel_ShadowSplitSpheres2"), ShadowBuiltinVectorIndex("ondrel_ShadowSplitSpheres3")};
+    int splitSqRadii = ShadowBuiltinVectorIndex("ondrel_ShadowSplitSqRadii");
+    int cascadeScales = ShadowBuiltinVectorIndex("ondrel_ShadowCascadeScales");
+    int fadeCenter = ShadowBuiltinVectorIndex("ondrel_ShadowFadeCenterAndType");
+    int worldToShadow[kMaxShadowCascades] = {ShadowBuiltinMatrixIndex("ondrel_WorldToShadow0"), ShadowBuiltinMatrixIndex("ondrel_WorldToShadow1"),
+        ShadowBuiltinMatrixIndex("ondrel_WorldToShadow2"), ShadowBuiltinMatrixIndex("ondrel_WorldToShadow3")};
 };
 
-const ShadowBuiltins& Builtins()
+const ShadowPassBuiltinIndices& ShadowPassBuiltins()
 {
-    static const ShadowBuiltins builtins;
+    static const ShadowPassBuiltinIndices builtins;
     return builtins;
 }
 
@@ -96,7 +96,7 @@ public:
         m_Batcher.Init(nodes, dynamicBatching, true, GetDepthAndReplacementPassApplyFunction());
     }
     void SetDepthBias(float bias, float slopeBias) override { m_Device.SetGlobalDepthBias(bias, slopeBias); }
-    void SetShadowBias(const Vector4f& bias) override { SetBuiltinVector(m_Device, Builtins().shadowBias, bias); }
+    void SetShadowBias(const Vector4f& bias) override { SetShadowBuiltinVector(m_Device, ShadowPassBuiltins().shadowBias, bias); }
     void SetNegativeScale(bool negative) override { SetWorldTransformSign(m_Device, negative); }
     void SetForceCullOff(bool off) override { m_Device.SetForceCullMode(off ? 0 : -1); }
     void BreakBatch(int) override { m_Batcher.Flush(); }
@@ -159,7 +159,7 @@ void DrawShadowSplit(GfxDevice& device, const ShadowMapJobHeader& header, int sp
     }
 }
 
-void ClearShadowTarget(GfxDevice& device)
+void ClearShadowMapTarget(GfxDevice& device)
 {
     device.Clear(kGfxClearAll, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0);
 }
@@ -190,19 +190,19 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
     texture->ApplySettings();
 
     SyncFence(header.setupFence);
-    const ShadowBuiltins& builtins = Builtins();
+    const ShadowPassBuiltinIndices& builtins = ShadowPassBuiltins();
     const Vector3f& position = header.lightPosition;
     if (header.lightType == 1)
-        SetBuiltinVector(*device, builtins.lightPos, Vector4f(header.lightDirection.x, header.lightDirection.y, header.lightDirection.z, 0.0f));
+        SetShadowBuiltinVector(*device, builtins.lightPos, Vector4f(header.lightDirection.x, header.lightDirection.y, header.lightDirection.z, 0.0f));
     else
-        SetBuiltinVector(*device, builtins.lightPos, Vector4f(position.x, position.y, position.z, 1.0f));
+        SetShadowBuiltinVector(*device, builtins.lightPos, Vector4f(position.x, position.y, position.z, 1.0f));
     if (header.lightType == 2)
     {
         const PointShadowPassParams point =
             ComputePointShadowPassParams(position, header.lightRange, header.lightNearPlane, header.bias, caps.openGLDepthRange);
-        SetBuiltinVector(*device, builtins.positionRange, point.lightPositionRange);
-        SetBuiltinVector(*device, builtins.projectionParams, point.lightProjectionParams);
-        SetBuiltinVector(*device, builtins.shadowBias, point.lightShadowBias);
+        SetShadowBuiltinVector(*device, builtins.positionRange, point.lightPositionRange);
+        SetShadowBuiltinVector(*device, builtins.projectionParams, point.lightProjectionParams);
+        SetShadowBuiltinVector(*device, builtins.shadowBias, point.lightShadowBias);
     }
 
     const bool dynamicBatching = CaptureShadowSettings().enableDynamicBatching;
@@ -216,7 +216,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
         RenderTexture::SetActive(texture, 0, -1, 0, activate);
         device->SetViewport(RectInt{0, 0, header.width, header.height});
         device->DisableScissor();
-        ClearShadowTarget(*device);
+        ClearShadowMapTarget(*device);
         const bool wideSoft = UsesWideSoftNormalBias(header, caps);
         for (int c = 0; c < header.cascadeCount; ++c)
         {
@@ -228,7 +228,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
             device->SetViewMatrix(cascade.view);
             const Vector4f bias = ComputeCascadeShadowBias(header.bias, device->GetDeviceProjectionMatrix(), header.normalBias, wideSoft,
                 cascade.texelWidth, cascade.texelHeight);
-            SetBuiltinVector(*device, builtins.shadowBias, bias);
+            SetShadowBuiltinVector(*device, builtins.shadowBias, bias);
             device->SetViewport(rects.viewport);
             if (rects.scissor)
                 device->SetScissorRect(rects.scissorRect);
@@ -244,10 +244,10 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
             RenderTexture::SetActive(texture, 0, face, 0, activate);
             device->SetViewport(RectInt{0, 0, header.width, header.height});
             device->DisableScissor();
-            ClearShadowTarget(*device);
+            ClearShadowMapTarget(*device);
             device->SetProjectionMatrix(header.cubeFaceProjections[face]);
             device->SetViewMatrix(header.cubeFaceViews[face]);
-            SetBuiltinVector(*device, builtins.positionRange, Vector4f(position.x, position.y, position.z, 1.0f / header.lightRange));
+            SetShadowBuiltinVector(*device, builtins.positionRange, Vector4f(position.x, position.y, position.z, 1.0f / header.lightRange));
             DrawShadowSplit(*device, header, face, passContext,
                 ComputePointShadowPassParams(position, header.lightRange, header.lightNearPlane, header.bias, caps.openGLDepthRange)
                     .lightShadowBias,
@@ -259,11 +259,11 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
         RenderTexture::SetActive(texture, 0, -1, 0, activate);
         device->SetViewport(RectInt{0, 0, header.width, header.height});
         device->DisableScissor();
-        ClearShadowTarget(*device);
+        ClearShadowMapTarget(*device);
         device->SetProjectionMatrix(header.spotProjection);
         device->SetViewMatrix(header.spotView);
         const Vector4f bias = ComputeSpotShadowBias(header.bias, caps.openGLDepthRange, header.reversedDepth);
-        SetBuiltinVector(*device, builtins.shadowBias, bias);
+        SetShadowBuiltinVector(*device, builtins.shadowBias, bias);
         DrawShadowSplit(*device, header, 0, passContext, bias, dynamicBatching);
     }
     device->SetUserBackfaceMode(false);
@@ -356,26 +356,26 @@ void SetLightShadowParameters(const LightShadowMap& shadow, GfxDevice& device, S
         return;
     }
     const ShadowMapJobHeader& header = *shadow.header;
-    const ShadowBuiltins& builtins = Builtins();
+    const ShadowPassBuiltinIndices& builtins = ShadowPassBuiltins();
     ShadowShaderParams params;
     SetShadowShaderParams(header.worldToShadow, header.cascadeCount, header.splitDistances, header.splitSpheres, params,
         passContext.keywords);
     for (int i = 0; i < kMaxShadowCascades; ++i)
     {
-        SetBuiltinMatrix(device, builtins.worldToShadow[i], params.worldToShadow[i]);
-        SetBuiltinVector(device, builtins.splitSpheres[i], params.splitSpheres[i]);
+        SetShadowBuiltinMatrix(device, builtins.worldToShadow[i], params.worldToShadow[i]);
+        SetShadowBuiltinVector(device, builtins.splitSpheres[i], params.splitSpheres[i]);
     }
-    SetBuiltinVector(device, builtins.splitsNear, params.lightSplitsNear);
-    SetBuiltinVector(device, builtins.splitsFar, params.lightSplitsFar);
-    SetBuiltinVector(device, builtins.splitSqRadii, params.splitSqRadii);
-    SetBuiltinVector(device, builtins.cascadeScales, params.cascadeScales);
+    SetShadowBuiltinVector(device, builtins.splitsNear, params.lightSplitsNear);
+    SetShadowBuiltinVector(device, builtins.splitsFar, params.lightSplitsFar);
+    SetShadowBuiltinVector(device, builtins.splitSqRadii, params.splitSqRadii);
+    SetShadowBuiltinVector(device, builtins.cascadeScales, params.cascadeScales);
     Vector4f fadeCenter, shadowData;
     float distance = 0.0f, fadeDistance = 0.0f;
     GetShadowFadeSphere(header.camera, fadeCenter, distance, fadeDistance);
     ComputeShadowFade(header.camera.farClip, shadowData, header.light != nullptr ? header.light->m_Shadows.m_Strength : 1.0f, distance,
         fadeDistance);
-    SetBuiltinVector(device, builtins.fadeCenter, fadeCenter);
-    SetBuiltinVector(device, builtins.shadowData, shadowData);
+    SetShadowBuiltinVector(device, builtins.fadeCenter, fadeCenter);
+    SetShadowBuiltinVector(device, builtins.shadowData, shadowData);
     const ShadowSettingsSnapshot settings = CaptureShadowSettings();
     const ShadowDeviceCaps caps = ShadowDeviceCapsFromGraphicsCaps(GetGraphicsCaps());
     SetShadowKeywords(passContext.keywords, header.lightType, header.shadowType, header.shadowProjection, false,
