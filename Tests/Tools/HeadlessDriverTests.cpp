@@ -139,7 +139,7 @@ TEST(HeadlessDriver, TheVirtualClockMakesRunsRepeatExactly)
     }
 }
 
-// The demo's frame 10 as the dump writes it: the lit cube on the textured ground, the same as the golden; the
+// The demo's frame 10 as the dump writes it: the lit cubes and their shadows on the textured ground, the same as the golden; the
 // summary's hash is that of the dumped pixels. Batch mode draws the same frames.
 TEST(HeadlessDriver, FrameDumpsMatchTheGoldenAndTheHash)
 {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "Platform/Metal/MTLLibrary.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
@@ -777,11 +778,70 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+// The text a variant compiles to as far as declarations go: the "#ifdef", "#ifndef", "#else" and
+// "#endif" blocks over keywords resolved for the variant's keywords, so that what a block of
+// another variant declares is not reflected. The stage sections ("VERTEX", "FRAGMENT") and any
+// other directive stay as they are.
+std::string ResolveVariantBlocks(const std::string& text, const std::vector<std::string>& keywords)
+{
+    struct Block
+    {
+        bool kept;   // a stage section or another directive: left in the text
+        bool active; // for a resolved block: whether its current branch is taken
+    };
+    std::vector<Block> blocks;
+    const auto active = [&] {
+        for (const Block& block : blocks)
+            if (!block.kept && !block.active)
+                return false;
+        return true;
+    };
+    std::string out;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const size_t first = line.find_first_not_of(" \t");
+        const std::string trimmed = first == std::string::npos ? std::string() : line.substr(first);
+        std::istringstream words(trimmed);
+        std::string directive, name;
+        words >> directive >> name;
+        bool keep = true;
+        if (directive == "#ifdef" || directive == "#ifndef" || directive == "#if")
+        {
+            const bool stage = directive == "#if" || name == "VERTEX" || name == "FRAGMENT";
+            const bool defined = std::find(keywords.begin(), keywords.end(), name) != keywords.end();
+            keep = stage && active();
+            blocks.push_back(Block{stage, directive == "#ifdef" ? defined : !defined});
+        }
+        else if ((directive == "#else" || directive == "#endif") && !blocks.empty())
+        {
+            Block& block = blocks.back();
+            if (directive == "#else")
+                block.active = !block.active;
+            const bool kept = block.kept;
+            if (directive == "#endif")
+                blocks.pop_back();
+            keep = kept && active();
+        }
+        else
+            keep = active();
+        if (keep)
+            out += line + "\n";
+    }
+    return out;
+}
+
 // The entry of a GLSL program text (both stages in one text): the declarations of both stages.
 bool MakeGlslEntry(const std::string& text, int32_t programType, const std::vector<std::string>& keywords, W::Entry& entry, std::string& error)
 {
     std::string stages[kGlslStageSlotCount];
-    SplitGlslStagesGLES(text.data(), text.size(), stages);
+    const std::string variant = ResolveVariantBlocks(text, keywords);
+    SplitGlslStagesGLES(variant.data(), variant.size(), stages);
     if (stages[kGlslStageVertex].empty() || stages[kGlslStageFragment].empty())
     {
         error = "the text needs an \"#ifdef VERTEX\" and an \"#ifdef FRAGMENT\" section";
@@ -814,7 +874,7 @@ bool MakeMetalEntry(const DescribedProgram& program, bool vertexStage, const std
 {
     const std::string& function = vertexStage ? program.vertexFunction : program.fragmentFunction;
     Reflection reflection;
-    if (!ReflectMetalFunction(program.text, function, vertexStage, reflection, error))
+    if (!ReflectMetalFunction(ResolveVariantBlocks(program.text, keywords), function, vertexStage, reflection, error))
         return false;
     entry.version = kBakedEntryVersion;
     entry.programType = static_cast<uint32_t>(vertexStage ? kBakedMetalVertexProgramType : kBakedMetalFragmentProgramType);

@@ -373,8 +373,7 @@ private:
             Program(*pass, words);
         else if (verb == "variant")
         {
-            if (count == 0)
-                return usage("variant <keyword>...");
+            // Without keywords: the variant drawn when none of the others' keywords is on.
             std::vector<std::string> keywords(words.begin() + 1, words.end());
             for (const std::vector<std::string>& existing : pass->variants)
                 if (existing == keywords)

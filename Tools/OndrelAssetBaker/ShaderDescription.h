@@ -27,8 +27,9 @@
 //       program gles2|gles3 <file>         a GLSL ES 1.00 or 3.00 text with "#ifdef VERTEX" and
 //                                          "#ifdef FRAGMENT" sections, beside the description
 //       program metal <file> <vertex function> <fragment function>
-//       variant <keyword>...               a keyword variant of the pass's programs; a pass
-//                                          without one has a single variant without keywords
+//       variant [<keyword>...]             a keyword variant of the pass's programs (none: the
+//                                          variant without keywords); a pass without any has a
+//                                          single variant without keywords
 // Single-threaded (a tool).
 #pragma once
 

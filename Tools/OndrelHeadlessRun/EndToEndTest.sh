@@ -215,7 +215,7 @@ for layout in packed loose; do
     # The stored materials as built from their shader and saved values: the painter's script
     # reads the statue's through the material natives, and both as rendering reads them after
     # the last frame (the ground's colour is the shader's default).
-    expect_line "$out" "Painter: Statue draws with CubeMaterial on Standard, 4 pass, queue 2000, colour 0.85 0.4 0.25 1, main texture WhiteTexture"
+    expect_line "$out" "Painter: Statue draws with CubeMaterial on Standard, 5 pass, queue 2000, colour 0.85 0.4 0.25 1, main texture WhiteTexture"
     expect_line "$out" "final: material Ground: GroundMaterial on Standard, queue 2000, keywords \"\", colour 1 1 1 1"
     expect_line "$out" "final: material Statue: CubeMaterial on Standard, queue 2000, keywords \"\", colour 0.85 0.4 0.25 1"
     if [ "$layout" = packed ]; then

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <utility>
 
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Camera/RenderLoops/BuiltinStateCaches.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/Shadows/ShadowMapDevice.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -29,8 +31,8 @@ DrawPassApplyFunc g_ForwardPassApply = nullptr;
 constexpr uint16_t kNoSubShader = 0xFFFFu;
 constexpr uint16_t kStaticLightmapNone = 0xFFFE;
 
-// Bits of a node's renderer flags the job reads.
-constexpr uint32_t kReceiveShadowsBit = 1u << 1;
+// The bit of a node's renderer flags the job reads: the renderer receives shadows.
+constexpr uint32_t kReceiveShadowsBit = RendererFlags::kReceiveShadowsBit;
 
 // The state that, while unchanged, lets consecutive passes share their set-up.
 struct ForwardStateKey
@@ -254,11 +256,14 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
     if (loop->passes.size() > 1)
         sorted = opaque ? ScheduleSortForwardOpaquePasses(first, end, sortContext) : ScheduleSortForwardTransparentPasses(first, end, sortContext);
 
-    // No shadows are cast yet: the shadow keywords stay off.
+    // The lit passes sample the main light's shadow map when the render drew one.
     ShaderPassContext* shared = GetSharedPassContext();
     ShaderPassContext local(kMemTempAlloc);
     ShaderPassContext& passContext = shared != nullptr ? *shared : local;
     DisableShadowKeywords(passContext.keywords);
+    const bool shadowed = !vertexLitMode && context.mainLightShadow != nullptr && context.mainLightShadow->texture != nullptr;
+    if (shadowed)
+        SetLightShadowParameters(*context.mainLightShadow, *device, passContext);
     device->SetViewMatrix(context.worldToCamera);
     if (clear)
         camera.Clear();
@@ -268,7 +273,8 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
     RenderCameraCommandBuffers(camera, opaque ? 10 : 16, passContext);
     camera.InvokeRenderCallbacks(opaque ? 1 : 0);
 
-    loop->flags = static_cast<uint8_t>((!afterDeferred ? 2u : 0u) | (context.cameraType != kCameraTypeNoBeforeRenderHooks ? 4u : 0u));
+    loop->flags = static_cast<uint8_t>((shadowed ? 1u : 0u) | (!afterDeferred ? 2u : 0u) |
+                                       (context.cameraType != kCameraTypeNoBeforeRenderHooks ? 4u : 0u));
     // Without passes or projector nodes the jobs would draw nothing.
     if (!loop->passes.empty() || queue.GetExtraNodeCount() > 0)
         RunRenderLoopJobs(*device, static_cast<uint32_t>(loop->passes.size()), &MakeForwardScratchForJobs, loop, passContext, &context,
@@ -326,6 +332,8 @@ void ForwardShaderRenderJob(ForwardShaderRenderLoopScratch& scratch, const Forwa
     }
     // The last slice is marked by reaching the end of the pass list.
     const bool lastJob = scratch.lastItem >= loop.passes.size();
+    // Objects that do not receive shadows draw their lit passes without the shadow variant.
+    const bool shadowVariant = (loop.flags & 1u) != 0 && passContext.keywords.IsEnabled(kKeywordShadowsDepth);
     ForwardStateKey lastKey;
     bool lastWasForwardAdd = false;
     bool haveKey = false;
@@ -365,6 +373,13 @@ void ForwardShaderRenderJob(ForwardShaderRenderLoopScratch& scratch, const Forwa
             haveKey = true;
             SetLODFadeKeywordState(passContext, node.lodFade < 0.0f ? -1 : (node.lodFade > 0.0f ? 1 : 0));
             SetWorldTransformSign(*device, (node.transformType & 4u) != 0);
+            if (shadowVariant)
+            {
+                if (receiver)
+                    passContext.keywords.Enable(kKeywordShadowsDepth);
+                else
+                    passContext.keywords.Disable(kKeywordShadowsDepth);
+            }
         }
         lastWasForwardAdd = forwardAdd;
 

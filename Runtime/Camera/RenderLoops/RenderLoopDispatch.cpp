@@ -19,6 +19,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SharedRendererData.h"
+#include "Runtime/Camera/Shadows/ShadowMapDevice.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -286,6 +287,7 @@ void DoRenderLoop(CameraRenderLoop& holder, int renderingPath, CullResults& resu
     // Colours are written as they are: the project's colour space is gamma.
     device->SetSRGBWrite(false);
     DeferredLoopOutputs deferred;
+    LightShadowMap mainShadow;
     if (renderingPath == 2 || renderingPath == 3)
     {
         ReportRenderLoopStep(renderingPath == 3 ? "deferred shading" : "legacy deferred lighting");
@@ -298,6 +300,13 @@ void DoRenderLoop(CameraRenderLoop& holder, int renderingPath, CullResults& resu
     }
     else
     {
+        // The main light's shadow map is drawn before the camera's target is cleared, then the
+        // camera's target and matrices are set again.
+        if (ShaderPassContext* passContext = GetSharedPassContext();
+            passContext != nullptr && renderingPath != 0 && results.mainLightShadows && !results.visibleLights.m_Lights.empty() &&
+            RenderLightShadowMap(results, results.visibleLights.m_Lights[0], *passContext, 0, mainShadow))
+            camera.SetupRender(passContext, camera.GetRenderParams(), kCameraRenderSetupViewport);
+        context->mainLightShadow = mainShadow.texture != nullptr ? &mainShadow : nullptr;
         ReportRenderLoopStep("opaque");
         RenderForwardShaderLoop(*context, context->opaqueItems, results, true, false, true, 0);
     }
@@ -317,6 +326,13 @@ void DoRenderLoop(CameraRenderLoop& holder, int renderingPath, CullResults& resu
     SetCameraMatricesOnDevice(camera, camera.GetState().m_TransparentWithRegularProjection);
     ReportRenderLoopStep("transparent");
     RenderForwardShaderLoop(*context, context->transparentItems, results, false, false, false, 0);
+    context->mainLightShadow = nullptr;
+    if (mainShadow.texture != nullptr)
+    {
+        if (ShaderPassContext* passContext = GetSharedPassContext())
+            ClearShadowKeywords(passContext->keywords);
+        ReleaseLightShadowMap(mainShadow);
+    }
     ReportRenderLoopStep("depth textures");
     if (ShaderPassContext* passContext = GetSharedPassContext())
         RenderDepthTexturesFromItems(*context, deferred, context->transparentItems, false, false, *passContext);

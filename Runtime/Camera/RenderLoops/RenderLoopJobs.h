@@ -39,6 +39,8 @@ struct RenderLoopContext : ThreadSharedObject<RenderLoopContext>
     const RenderNodeQueue* commandBufferQueue = nullptr;
     SharedRendererData* sharedRendererData = nullptr; // counted
     void* shadowCache = nullptr;
+    // The main light's shadow map for the forward loops of this render (null: none).
+    const struct LightShadowMap* mainLightShadow = nullptr;
     // Sort parameters (PrepareSortParameters).
     Matrix4x4f worldToCamera;
     Rectf cameraTargetRect;

@@ -364,7 +364,8 @@ void InitGraphicsCapsGLES(GLWrapperGLES& wrapper, GraphicsCaps& caps, int& level
         gles.hasES2Compatibility = desktop && !clamped && ext("GL_ARB_ES2_compatibility") && !gles.isIntel;
     gles.hasClearDepthFloat = es || gl41 || (desktop && !clamped && ext("GL_ARB_ES2_compatibility"));
     caps.maxRenderTextureSize = ReadLimit(wrapper, GL_MAX_RENDERBUFFER_SIZE);
-    caps.hasNativeShadowMaps = ext("GL_EXT_shadow_samplers");
+    // Depth textures that compare are core from OpenGL ES 3.0 on; ES 2 needs the extension.
+    caps.hasNativeShadowMaps = !es2 || ext("GL_EXT_shadow_samplers");
     caps.hasNativeShadowMapsCopy = caps.hasNativeShadowMaps;
     caps.hasShadowSamplers = caps.hasNativeShadowMaps;
     for (int32_t& dims : caps.vertexFormatDims)

@@ -234,20 +234,16 @@ TEST_P(BakedShadersMesa, EveryPassOfEveryBuiltinShaderCompilesAndLinks)
                     ASSERT_TRUE(variant->HasSupportedGpuProgram()) << GLConsoleCapture::Text();
                     const std::set<std::string> reflected = MaterialNames(variant->GetParameters());
                     const std::set<std::string> arrays = ArrayNames(variant->GetParameters());
+                    // The render loops bind the shadow map on the global pass context: a material
+                    // default would hide it.
                     for (const std::string& name : reflected)
-                        if (arrays.count(name) == 0 && loopNames.count(name) == 0)
+                        if (arrays.count(name) == 0 && loopNames.count(name) == 0 && name != "_ShadowMapTexture")
                             EXPECT_TRUE(properties.count(name) == 1) << name << " is read by the program but is no property of the shader";
-                    // The baked entry of this level describes the same names as the linked program; with
-                    // keyword variants the entries describe every variant's names, of which a linked
-                    // variant reads those its keywords keep.
+                    // The baked entry of this level and variant describes the same names as the linked program.
                     for (const SerializedSubProgram& record : records)
-                        if (record.m_GpuProgramType == type)
+                        if (record.m_GpuProgramType == type && record.m_KeywordSet == variant->GetKeywords())
                         {
-                            const std::set<std::string> described = EntryNames(baked[i].platforms[GetParam() == 1 ? 0 : 1].entries[record.m_BlobIndex]);
-                            if (variants == 1)
-                                EXPECT_EQ(described, reflected);
-                            else
-                                EXPECT_TRUE(std::includes(described.begin(), described.end(), reflected.begin(), reflected.end()));
+                            EXPECT_EQ(EntryNames(baked[i].platforms[GetParam() == 1 ? 0 : 1].entries[record.m_BlobIndex]), reflected);
                         }
                     ++programs;
                 }

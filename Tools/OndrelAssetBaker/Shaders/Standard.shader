@@ -1,6 +1,7 @@
 # The default lit surface shader: "_MainTex" times "_Color", lit per vertex in the forward base
-# pass (ambient, the main directional light and four vertex lights); the G-buffer pass of the
-# deferred path and the normals and final passes of the legacy deferred path.
+# pass (ambient, the main directional light and four vertex lights), the main light shadowed by
+# its shadow map under SHADOWS_DEPTH (OpenGL ES 3 and Metal); the G-buffer pass of the deferred
+# path, the normals and final passes of the legacy deferred path, and a shadow caster pass.
 shader Standard
 property _Color Color "Color" 1 1 1 1
 property _MainTex 2D "Albedo" white
@@ -12,6 +13,8 @@ subshader
     program gles2 Standard100.glsl
     program gles3 Standard300.glsl
     program metal Standard.metal vert frag
+    variant
+    variant SHADOWS_DEPTH
   pass DEFERRED
     tag LightMode Deferred
     program gles2 StandardDeferred100.glsl
@@ -27,3 +30,8 @@ subshader
     program gles2 StandardPrePassFinal100.glsl
     program gles3 StandardPrePassFinal300.glsl
     program metal StandardPrePassFinal.metal vert frag
+  pass SHADOWCASTER
+    tag LightMode ShadowCaster
+    program gles2 StandardShadowCaster100.glsl
+    program gles3 StandardShadowCaster300.glsl
+    program metal StandardShadowCaster.metal vert frag

@@ -1,6 +1,7 @@
 #version 300 es
 // The default lit surface: the texture times the colour, lit per vertex by the ambient
-// spherical harmonics, the main directional light and four vertex lights (OpenGL ES 3).
+// spherical harmonics, the main directional light and four vertex lights (OpenGL ES 3). With
+// SHADOWS_DEPTH the main light's term is kept apart and scaled per pixel by its shadow map.
 #ifdef VERTEX
 layout(std140) uniform VGlobals {
     vec4 hlslcc_mtx4x4ondrel_ObjectToWorld[4];
@@ -19,12 +20,19 @@ layout(std140) uniform VGlobals {
     vec4 ondrel_4LightPosZ0;
     vec4 ondrel_4LightAtten0;
     vec4 ondrel_LightColor[8];
+#ifdef SHADOWS_DEPTH
+    vec4 hlslcc_mtx4x4ondrel_WorldToShadow[16];
+#endif
 };
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
 in highp vec4 in_TEXCOORD0;
 out mediump vec3 vs_COLOR0;
 out highp vec2 vs_TEXCOORD0;
+#ifdef SHADOWS_DEPTH
+out mediump vec3 vs_COLOR1;
+out highp vec4 vs_TEXCOORD1;
+#endif
 void main()
 {
     highp vec4 world = hlslcc_mtx4x4ondrel_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4ondrel_ObjectToWorld[1] * in_POSITION0.y +
@@ -41,7 +49,13 @@ void main()
     light += ondrel_SHC.rgb * (n.x * n.x - n.y * n.y);
     light = max(light, vec3(0.0));
     // The main directional light.
+#ifdef SHADOWS_DEPTH
+    vs_COLOR1 = _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz));
+    vs_TEXCOORD1 = hlslcc_mtx4x4ondrel_WorldToShadow[0] * world.x + hlslcc_mtx4x4ondrel_WorldToShadow[1] * world.y +
+        hlslcc_mtx4x4ondrel_WorldToShadow[2] * world.z + hlslcc_mtx4x4ondrel_WorldToShadow[3] * world.w;
+#else
     light += _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz));
+#endif
     // Four vertex lights.
     highp vec4 toX = ondrel_4LightPosX0 - world.x;
     highp vec4 toY = ondrel_4LightPosY0 - world.y;
@@ -59,14 +73,29 @@ void main()
 precision mediump float;
 layout(std140) uniform FGlobals {
     vec4 _Color;
+#ifdef SHADOWS_DEPTH
+    vec4 _LightShadowData;
+#endif
 };
 uniform lowp sampler2D _MainTex;
 in mediump vec3 vs_COLOR0;
 in highp vec2 vs_TEXCOORD0;
+#ifdef SHADOWS_DEPTH
+uniform highp sampler2DShadow _ShadowMapTexture;
+in mediump vec3 vs_COLOR1;
+in highp vec4 vs_TEXCOORD1;
+#endif
 layout(location = 0) out mediump vec4 SV_Target0;
 void main()
 {
     mediump vec4 albedo = texture(_MainTex, vs_TEXCOORD0) * _Color;
+#ifdef SHADOWS_DEPTH
+    // Lit where the map's depth is at or behind the pixel; the shadow strength sets how dark.
+    highp float lit = texture(_ShadowMapTexture, vs_TEXCOORD1.xyz / vs_TEXCOORD1.w);
+    mediump vec3 light = vs_COLOR0 + vs_COLOR1 * mix(_LightShadowData.x, 1.0, lit);
+    SV_Target0 = vec4(albedo.rgb * light, albedo.a);
+#else
     SV_Target0 = vec4(albedo.rgb * vs_COLOR0, albedo.a);
+#endif
 }
 #endif

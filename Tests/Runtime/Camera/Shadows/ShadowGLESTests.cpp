@@ -1,9 +1,12 @@
 // Shadow maps drawn on the OpenGL ES device (Mesa): a unit cube above a plane, one directional
 // light with hard shadows. The light's shadow map is made from the engine's header and
 // projections, drawn with the shadow-caster program into a depth texture that compares, and the
-// scene is drawn with a receiver program that samples it through the world-to-shadow matrix.
+// scene is drawn with a receiver program that samples it through the world-to-shadow matrix:
+// once with the device driven by hand, once through RenderShadowMap over caster render nodes
+// (pooled texture, caster passes, scissored border).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -12,7 +15,19 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/Camera/RenderBufferManager.h"
+#include "Runtime/Camera/RenderLoops/ReplacementPass.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/Shadows/ShadowMapDevice.h"
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPass.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/SubShader.h"
 #include "Runtime/Camera/Shadows/ShadowSetupJob.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
@@ -20,6 +35,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Threads/Thread.h"
+#include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/Camera/Shadows/ShadowTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
 #include "Tests/Support/GoldenImage.h"
@@ -176,6 +192,30 @@ protected:
         m_Vbo->DrawChunk(chunk, channels, channels, device->GetVertexDeclaration(layout), &range, 1);
     }
 
+    // The viewer's picture of the scene, the shadow term from m_ShadowTexture; the frame is presented.
+    std::vector<uint8_t> DrawViewerPicture(const CameraShadowParams& camera, const ShadowMapJobHeader& header)
+    {
+        device->SetRenderTargets(InitRenderTargetSetup(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface()));
+        device->SetViewport(RectInt{0, 0, kFrameSize, kFrameSize});
+        device->DisableScissor();
+        device->Clear(kGfxClearAll, ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f), 1.0f, 0);
+        Matrix4x4f view, identity;
+        identity.SetIdentity();
+        InvertMatrix4x4Full(camera.cameraToWorld, view);
+        device->SetWorldMatrix(identity);
+        device->SetProjectionMatrix(camera.cameraProjection);
+        device->SetViewMatrix(view);
+        device->UpdateViewProjectionMatrix();
+        SetMatrix("ondrel_WorldToShadow0", header.worldToShadow[0]);
+        const Vector3f toLight = -LightForward();
+        SetVector("_WorldSpaceLightPos0", Vector4f(toLight.x, toLight.y, toLight.z, 0.0f));
+        Draw(m_Receiver, 0, uint32_t(m_Indices.size()));
+        device->EndFrame();
+        device->PresentFrame();
+        EXPECT_EQ(gl().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        return backBuffer->LastPresented();
+    }
+
     Program m_Caster, m_Receiver;
     TextureID m_ShadowTexture;
     std::vector<SceneVertex> m_Vertices;
@@ -273,5 +313,294 @@ TEST_F(ShadowGLESMesa, DirectionalHardShadowOfACubeOnAPlane)
     const GoldenImage::Comparison golden =
         GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Shadows"), "directional_hard", kFrameSize, kFrameSize, drawn.data());
     EXPECT_TRUE(golden.matches) << golden.message;
+}
+
+class ShadowDeviceWorld final : public CameraTest::CameraFixture
+{
+public:
+    void TestBody() override {}
+};
+
+class ShadowMapDeviceMesa;
+ShadowMapDeviceMesa* g_ShadowDeviceFixture = nullptr;
+
+// The same scene through RenderShadowMap: the casters are render nodes of a shader whose second
+// pass is its shadow caster; each node draws its index range of the scene with the caster program.
+class ShadowMapDeviceMesa : public ShadowGLESMesa
+{
+protected:
+    void SetUp() override
+    {
+        ShadowGLESMesa::SetUp();
+        m_World.SetUp();
+        if (GetSharedPassContext() == nullptr)
+        {
+            InitSharedPassContext();
+            m_MadeContext = true;
+        }
+        // The pass tags tell which pass casts shadows.
+        if (GetShaderTagRegistry() == nullptr)
+        {
+            InitShaderTags();
+            m_MadeTags = true;
+        }
+        g_ShadowDeviceFixture = this;
+        m_PreviousApply = SetDepthAndReplacementPassApplyFunction(&ApplyCasterPass);
+    }
+    void TearDown() override
+    {
+        SetDepthAndReplacementPassApplyFunction(m_PreviousApply);
+        g_ShadowDeviceFixture = nullptr;
+        m_Vbo.reset();
+        m_Nodes.reset();
+        if (m_Material != nullptr)
+            m_Material->Release();
+        if (m_Shader != nullptr)
+            DestroyObjectHighLevel(m_Shader, true);
+        if (device != nullptr)
+        {
+            // The pooled shadow map goes with the device that made it.
+            RenderTexture::SetActive(nullptr);
+            GetRenderBufferManager().Cleanup();
+        }
+        m_World.TearDown();
+        if (m_MadeContext)
+            CleanupSharedPassContext();
+        if (m_MadeTags)
+            CleanupShaderTags();
+        ShadowGLESMesa::TearDown();
+    }
+
+    // One opaque subshader: an untagged pass and the shadow caster.
+    void MakeCasterShader()
+    {
+        m_Shader = static_cast<Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemManager, kCreateObjectDefault));
+        RuntimeShader* form = ONDREL_NEW(RuntimeShader, kMemShader)();
+        SubShader* subShader = ONDREL_NEW(SubShader, kMemShader)();
+        subShader->AddPass(ONDREL_NEW(ShaderPass, kMemShader)(ShaderPass::kKindNormal));
+        ShaderPass* caster = ONDREL_NEW(ShaderPass, kMemShader)(ShaderPass::kKindNormal);
+        caster->GetTags()[GetShaderTagID("LightMode")] = GetShaderTagID("ShadowCaster");
+        caster->ClassifyLightMode();
+        subShader->AddPass(caster);
+        form->AddSubShader(subShader);
+        m_Shader->SetRuntimeShader(form);
+        form->Resolve(m_Shader);
+        m_Material = ONDREL_NEW(SharedMaterialData, kMemShader)(kMemShader);
+        m_Material->shaderInstanceID = m_Shader->GetInstanceID();
+        m_Material->materialInstanceID = 1;
+    }
+
+    // A caster node drawing indices [first, first + count) of the scene.
+    void AddCasterNode(const AABB& bounds, uint32_t first, uint32_t count, float scale = 1.0f)
+    {
+        RenderNode& node = *m_Nodes->AddNode();
+        node.worldMatrix.SetScale(Vector3f(scale, scale, scale));
+        node.prevWorldMatrix = node.worldMatrix;
+        node.worldBounds = bounds;
+        node.localBounds = bounds;
+        node.nodeKind = kRenderNodeRenderer;
+        node.lightmapIndex = 0xFFFF;
+        node.realtimeLightmapIndex = 0xFFFF;
+        node.probeVolumeIndex = -1;
+        node.rendererFlags = 1u << 6; // casts shadows
+        node.materialCount = 1;
+        m_Material->AddRef(); // the node's reference, dropped by the queue
+        m_NodeMaterials.push_back(RenderNodeMaterial{m_Material, -1});
+        node.materials = &m_NodeMaterials.back();
+        node.drawCallback = &DrawCasterNode;
+        m_Ranges.emplace_back(first, count);
+    }
+
+    static int ApplyCasterPass(SharedMaterialData*, ShaderPassContext&, Shader*, ShaderPass*, int, void*, DrawPassInfo&)
+    {
+        ShadowMapDeviceMesa& f = *g_ShadowDeviceFixture;
+        ++f.m_CasterPasses;
+        GfxRasterState noCull;
+        noCull.cullMode = 0;
+        GfxDepthState less;
+        less.depthFunction = 2;
+        less.depthWrite = 1;
+        f.device->SetRasterState(f.device->CreateRasterState(noCull));
+        f.device->SetDepthState(f.device->CreateDepthState(less));
+        f.device->SetBlendState(f.device->CreateBlendState(GfxBlendState()));
+        return 1;
+    }
+    static void DrawCasterNode(const RenderNodeQueue&, uint32_t nodeIndex, const void*, int)
+    {
+        ShadowMapDeviceMesa& f = *g_ShadowDeviceFixture;
+        f.m_DrawnNodes.push_back(nodeIndex);
+        f.device->UpdateViewProjectionMatrix();
+        f.Draw(f.m_Caster, f.m_Ranges[nodeIndex].first, f.m_Ranges[nodeIndex].second);
+    }
+
+    // The header of the scene's light over the caster nodes, its set-up job scheduled.
+    ShadowMapJobHeader* PrepareSceneShadow(const CameraShadowParams& camera, ShadowLight& sun, const AABB& receivers, int resolution)
+    {
+        sun.light->m_Shadows.m_CustomResolution = resolution;
+        ShadowSettingsSnapshot settings;
+        settings.qualityShadowCascades = 1;
+        settings.qualityShadowDistance = 30.0f;
+        ShadowMapRequest request;
+        request.light = sun.light;
+        request.receiverBounds = &receivers;
+        request.casterCount = static_cast<int32_t>(m_Nodes->size());
+        request.casterNodes = m_Nodes.get();
+        ShadowMapJobHeader* header = PrepareShadowMap(camera, request, settings, ShadowDeviceCapsFromGraphicsCaps(GetGraphicsCaps()));
+        if (header != nullptr)
+            ScheduleShadowSetupJob(*header);
+        return header;
+    }
+
+    // A full-frame draw of `view` with the map bound and "_Reference"; the frame is presented.
+    std::vector<uint8_t> DrawMapView(Program& view, TextureID map, const Vector4f& reference)
+    {
+        device->SetRenderTargets(InitRenderTargetSetup(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface()));
+        device->SetViewport(RectInt{0, 0, kFrameSize, kFrameSize});
+        device->DisableScissor();
+        GfxDepthState always;
+        always.depthFunction = 8;
+        always.depthWrite = 0;
+        device->SetDepthState(device->CreateDepthState(always));
+        device->Clear(kGfxClearAll, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), 1.0f, 0);
+        ShaderPropertySheet sheet(kMemTempAlloc);
+        sheet.SetVector(FastPropertyName(GetPropertyNameId("_Reference")), reference, 0);
+        dynamic_array<uint8_t> values(kMemTempAlloc);
+        view.parameters->PrepareValues(values, &sheet, nullptr, nullptr, 0, nullptr);
+        GpuProgram* programs[kGfxShaderStageCount] = {};
+        const GpuProgramParameters* blocks[kGfxShaderStageCount] = {};
+        const uint8_t* valueBlocks[kGfxShaderStageCount] = {};
+        programs[kGlslStageVertex] = view.program;
+        blocks[kGlslStageVertex] = view.parameters;
+        valueBlocks[kGlslStageVertex] = values.data();
+        device->SetShadersThreadable(programs, blocks, valueBlocks);
+        GfxTextureParam binding;
+        binding.textureID = map;
+        binding.bindPoint = 0;
+        device->SetTextures(1, 1, &binding);
+        const SceneVertex triangle[3] = {{Vector3f(-1, -1, 0), Vector3f()}, {Vector3f(3, -1, 0), Vector3f()}, {Vector3f(-1, 3, 0), Vector3f()}};
+        const uint16_t indices[3] = {0, 1, 2};
+        DynamicVBOChunkHandle chunk;
+        EXPECT_TRUE(m_Vbo->GetChunk(sizeof(SceneVertex), 3, 2, 3, kPrimitiveTriangles, chunk));
+        std::memcpy(chunk.vertexPointer, triangle, sizeof(triangle));
+        std::memcpy(chunk.indexPointer, indices, sizeof(indices));
+        m_Vbo->ReleaseChunk(chunk, 3, 3);
+        DynamicVBOChunkRange range{sizeof(SceneVertex), 0, 3, 2, 0, 3};
+        VertexChannelsLayout layout{};
+        layout.channels[kShaderChannelVertex] = VertexChannelInfo{0, 0, kVertexFormatFloat, 3};
+        m_Vbo->DrawChunk(chunk, kShaderChannelMaskVertex, kShaderChannelMaskVertex, device->GetVertexDeclaration(layout), &range, 1);
+        device->EndFrame();
+        device->PresentFrame();
+        EXPECT_EQ(gl().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        device->BeginFrame();
+        return backBuffer->LastPresented();
+    }
+
+    ShadowDeviceWorld m_World;
+    Shader* m_Shader = nullptr;
+    SharedMaterialData* m_Material = nullptr;
+    std::unique_ptr<RenderNodeQueue> m_Nodes = std::make_unique<RenderNodeQueue>(kMemTempAlloc);
+    std::vector<RenderNodeMaterial> m_NodeMaterials = std::vector<RenderNodeMaterial>(0);
+    std::vector<std::pair<uint32_t, uint32_t>> m_Ranges;
+    std::vector<uint32_t> m_DrawnNodes;
+    int m_CasterPasses = 0;
+    DrawPassApplyFunc m_PreviousApply = nullptr;
+    bool m_MadeContext = false;
+    bool m_MadeTags = false;
+};
+
+CameraShadowParams SceneViewer()
+{
+    // The viewer above and in front of the scene, looking down at its centre.
+    const float pitch = -std::atan2(6.0f, 10.0f);
+    const Quaternionf rotation(std::sin(pitch * 0.5f), 0.0f, 0.0f, std::cos(pitch * 0.5f));
+    return MakeShadowCamera(Vector3f(0, 6, 10), 60.0f, 1.0f, 0.3f, 100.0f, 30.0f, false, 5.0f, rotation);
+}
+
+TEST_F(ShadowMapDeviceMesa, RenderShadowMapDrawsTheCasterNodesIntoAPooledComparingDepthTexture)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    MakeScene(m_Vertices, m_Indices);
+    m_Vbo = std::make_unique<GenericDynamicVBO>(*device, 1, 0u, 0u);
+    MakeCasterShader();
+    m_NodeMaterials.reserve(4);
+    const AABB cube(Vector3f(0, 1.5f, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    AddCasterNode(cube, kPlaneIndexCount, uint32_t(m_Indices.size()) - kPlaneIndexCount);
+    const CameraShadowParams camera = SceneViewer();
+    ShadowLight sun(kLightDirectional, Vector3f(), LightForward());
+    const AABB receivers(Vector3f(0, 1, 0), Vector3f(5, 1, 5));
+    ShadowMapJobHeader* header = PrepareSceneShadow(camera, sun, receivers, kShadowMapSize);
+    ASSERT_NE(header, nullptr);
+
+    device->BeginFrame();
+    ShaderPassContext passContext(kMemTempAlloc);
+    RenderTexture* map = RenderShadowMap(*header, passContext, 0);
+    ASSERT_NE(map, nullptr);
+    EXPECT_STREQ(map->GetName(), "Shadowmap");
+    EXPECT_EQ(map->GetWidth(), kShadowMapSize);
+    EXPECT_TRUE(map->IsDepthFormat());
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 1u) << "the map is a pooled temporary";
+    EXPECT_EQ(m_DrawnNodes, std::vector<uint32_t>{0u});
+    EXPECT_EQ(m_CasterPasses, 1);
+    ASSERT_EQ(header->cascadeCount, 1);
+    m_ShadowTexture = map->GetTextureID();
+    const std::vector<uint8_t> drawn = DrawViewerPicture(camera, *header);
+    m_ShadowTexture = TextureID();
+    GetRenderBufferManager().ReleaseTempBuffer(map);
+    header->Release();
+    ASSERT_EQ(drawn.size(), size_t(kFrameSize) * kFrameSize * 4);
+    // The pooled map samples bilinearly (four comparisons a lookup), the hand-made one nearest:
+    // they part only on the shadow's edge pixels, at most 0.5 % of the frame.
+    const GoldenImage::Tolerance edges{2, 255, 5};
+    const GoldenImage::Comparison golden = GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Shadows"), "directional_hard",
+        kFrameSize, kFrameSize, drawn.data(), edges);
+    EXPECT_TRUE(golden.matches) << golden.message;
+}
+
+// The plane, made 100 × 100, casts: it covers the whole single-cascade map, and only the map's
+// outermost texels, outside the scissor, keep the cleared depth 1.0.
+TEST_F(ShadowMapDeviceMesa, ASingleCascadeMapKeepsAOnePixelBorderAtTheClearedDepth)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    MakeScene(m_Vertices, m_Indices);
+    m_Vbo = std::make_unique<GenericDynamicVBO>(*device, 1, 0u, 0u);
+    MakeCasterShader();
+    m_NodeMaterials.reserve(4);
+    const AABB plane(Vector3f(0, 0, 0), Vector3f(50, 0, 50));
+    AddCasterNode(plane, 0, kPlaneIndexCount, 10.0f);
+    const CameraShadowParams camera = SceneViewer();
+    ShadowLight sun(kLightDirectional, Vector3f(), Vector3f(0, -1, 0));
+    const AABB receivers(Vector3f(0, 0, 0), Vector3f(5, 0.01f, 5));
+    ShadowMapJobHeader* header = PrepareSceneShadow(camera, sun, receivers, kFrameSize);
+    ASSERT_NE(header, nullptr);
+    Program texels;
+    ASSERT_TRUE(Load("ShadowMapTexels300.glsl", texels));
+
+    device->BeginFrame();
+    ShaderPassContext passContext(kMemTempAlloc);
+    RenderTexture* map = RenderShadowMap(*header, passContext, 0);
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->GetWidth(), kFrameSize);
+    EXPECT_EQ(m_DrawnNodes, std::vector<uint32_t>{0u});
+    // Every texel of the map to one pixel of the frame, compared against a depth just below 1.
+    const std::vector<uint8_t> pixels = DrawMapView(texels, map->GetTextureID(), Vector4f(0.999f, 0, 0, 0));
+    device->DestroyGpuProgram(texels.program);
+    device->DestroyGpuProgramParameters(texels.parameters);
+    GetRenderBufferManager().ReleaseTempBuffer(map);
+    header->Release();
+
+    ASSERT_EQ(pixels.size(), size_t(kFrameSize) * kFrameSize * 4);
+    int borderDark = 0, insideLit = 0;
+    for (int y = 0; y < kFrameSize; ++y)
+        for (int x = 0; x < kFrameSize; ++x)
+        {
+            const bool border = x == 0 || y == 0 || x == kFrameSize - 1 || y == kFrameSize - 1;
+            const uint8_t value = pixels[(size_t(y) * kFrameSize + size_t(x)) * 4];
+            if (border && value < 250)
+                ++borderDark;
+            if (!border && value > 5)
+                ++insideLit;
+        }
+    EXPECT_EQ(borderDark, 0) << "the border keeps depth 1.0";
+    EXPECT_EQ(insideLit, 0) << "the plane fills the inside of the map";
 }
 } // namespace

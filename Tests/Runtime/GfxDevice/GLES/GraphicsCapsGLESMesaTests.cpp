@@ -85,8 +85,9 @@ TEST_F(GraphicsCapsGLESMesa, LimitsFlagsAndFormatUsageAtES3)
     EXPECT_EQ(caps.maxTextureSize, 16384);
     EXPECT_EQ(caps.maxAntiAliasingSamples, 4);
 
-    EXPECT_FALSE(caps.hasNativeShadowMaps);
-    EXPECT_FALSE(caps.hasShadowSamplers);
+    // Comparing depth textures are core at ES 3, with or without the ES 2 extension.
+    EXPECT_TRUE(caps.hasNativeShadowMaps);
+    EXPECT_TRUE(caps.hasShadowSamplers);
     EXPECT_FALSE(caps.hasMultiSampleAutoResolve);
     EXPECT_TRUE(caps.hasMultiSample);
     EXPECT_TRUE(gles.isPowerVR);
@@ -112,8 +113,8 @@ TEST_F(GraphicsCapsGLESMesa, LimitsFlagsAndFormatUsageAtES3)
         {26, {3, 4, 5, 7, 8, 21, 45, 48, 56, 60, 88, 89, 90}},
         {18, {49, 50, 52}}, // sampled and rendered, not blended
         {2, twos},
-        {16, {143}},
-        {0, {93, 95, 97, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 144}},
+        {16, {143, 144}}, // the comparing depth formats of shadow maps too
+        {0, {93, 95, 97, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116}},
     };
     for (const Row& row : rows)
         for (int format : row.formats)
