@@ -239,11 +239,17 @@ TEST_P(BakedShadersMesa, EveryPassOfEveryBuiltinShaderCompilesAndLinks)
                     for (const std::string& name : reflected)
                         if (arrays.count(name) == 0 && loopNames.count(name) == 0 && name != "_ShadowMapTexture")
                             EXPECT_TRUE(properties.count(name) == 1) << name << " is read by the program but is no property of the shader";
-                    // The baked entry of this level and variant describes the same names as the linked program.
+                    // The baked entry of this level and variant describes the names its program declares:
+                    // those of the linked program, or with keyword variants a superset of them (a
+                    // variant's linker drops the declared names its code does not read).
                     for (const SerializedSubProgram& record : records)
                         if (record.m_GpuProgramType == type && record.m_KeywordSet == variant->GetKeywords())
                         {
-                            EXPECT_EQ(EntryNames(baked[i].platforms[GetParam() == 1 ? 0 : 1].entries[record.m_BlobIndex]), reflected);
+                            const std::set<std::string> described = EntryNames(baked[i].platforms[GetParam() == 1 ? 0 : 1].entries[record.m_BlobIndex]);
+                            if (variants == 1)
+                                EXPECT_EQ(described, reflected);
+                            else
+                                EXPECT_TRUE(std::includes(described.begin(), described.end(), reflected.begin(), reflected.end()));
                         }
                     ++programs;
                 }
