@@ -49,6 +49,7 @@
 #include "Tests/Support/BakedTestShader.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/SourceDirectory.h"
+#include "Tests/Runtime/Shaders/ShaderGlobalsForTests.h"
 #include "Tools/OndrelAssetBaker/BuiltinMeshes.h"
 
 namespace
@@ -108,26 +109,8 @@ protected:
         GfxDeviceGLESMesa::SetUp();
         m_World.SetUp();
         m_SavedCaps = GetGraphicsCaps();
-        if (GetPropertyNameRegistry() == nullptr)
-        {
-            InitializePropertyNames(nullptr);
-            m_MadeNames = true;
-        }
-        if (GetSharedPassContext() == nullptr)
-        {
-            InitSharedPassContext();
-            m_MadeContext = true;
-        }
-        if (GetShaderTagRegistry() == nullptr)
-        {
-            InitShaderTags();
-            m_MadeTags = true;
-        }
-        if (GetShaderKeywordTable() == nullptr)
-        {
-            InitShaderKeywords();
-            m_MadeKeywords = true;
-        }
+        m_Globals.MakeNames();
+        m_Globals.Make(ShaderGlobalsForTests::kPassContext | ShaderGlobalsForTests::kTags | ShaderGlobalsForTests::kKeywords);
         g_DeferredFixture = this;
     }
     void TearDown() override
@@ -170,15 +153,9 @@ protected:
         if (m_Installed)
             SetGfxDevice(m_Previous);
         GetGraphicsCaps() = m_SavedCaps;
-        if (m_MadeContext)
-            CleanupSharedPassContext();
-        if (m_MadeTags)
-            CleanupShaderTags();
-        if (m_MadeKeywords)
-            CleanupShaderKeywords();
+        m_Globals.CleanupPassState();
         GfxDeviceGLESMesa::TearDown();
-        if (m_MadeNames)
-            CleanupPropertyNames(nullptr);
+        m_Globals.CleanupNames();
     }
 
     template <typename T>
@@ -444,7 +421,8 @@ protected:
     std::vector<Mesh*> m_NodeMeshes;
     std::vector<SharedLightData*> m_LightRecords;
     GfxDevice* m_Previous = nullptr;
-    bool m_Installed = false, m_MadeNames = false, m_MadeContext = false, m_MadeTags = false, m_MadeKeywords = false, m_MadeBuiltinTextures = false, m_MadeResources = false,
+    ShaderGlobalsForTests m_Globals;
+    bool m_Installed = false, m_MadeBuiltinTextures = false, m_MadeResources = false,
          m_MapperInstalled = false, m_StackInstalled = false;
 };
 

@@ -37,6 +37,7 @@
 #include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/SourceDirectory.h"
+#include "Tests/Runtime/Shaders/ShaderGlobalsForTests.h"
 
 namespace
 {
@@ -94,22 +95,8 @@ protected:
     {
         GfxDeviceGLESMesa::SetUp();
         m_World.SetUp();
-        if (GetPropertyNameRegistry() == nullptr)
-        {
-            InitializePropertyNames(nullptr);
-            m_MadeNames = true;
-        }
-        if (GetSharedPassContext() == nullptr)
-        {
-            InitSharedPassContext();
-            m_MadeContext = true;
-        }
-        // The pass tags tell the depth pass which pass casts shadows.
-        if (GetShaderTagRegistry() == nullptr)
-        {
-            InitShaderTags();
-            m_MadeTags = true;
-        }
+        m_Globals.MakeNames();
+        m_Globals.Make(ShaderGlobalsForTests::kPassContext | ShaderGlobalsForTests::kTags);
         g_ForwardFixture = this;
         m_PreviousApply = SetForwardLoopPassApplyFunction(&ApplyFixturePass);
         m_PreviousDepthApply = SetDepthAndReplacementPassApplyFunction(&ApplyFixturePass);
@@ -145,13 +132,9 @@ protected:
         m_World.TearDown();
         if (m_Installed)
             SetGfxDevice(m_Previous);
-        if (m_MadeContext)
-            CleanupSharedPassContext();
-        if (m_MadeTags)
-            CleanupShaderTags();
+        m_Globals.CleanupPassState();
         GfxDeviceGLESMesa::TearDown();
-        if (m_MadeNames)
-            CleanupPropertyNames(nullptr);
+        m_Globals.CleanupNames();
     }
 
     // Level 1 (OpenGL ES 2) or 2 (OpenGL ES 3), by the test's parameter.
@@ -410,9 +393,7 @@ protected:
     DrawPassApplyFunc m_PreviousApply = nullptr;
     DrawPassApplyFunc m_PreviousDepthApply = nullptr;
     bool m_Installed = false;
-    bool m_MadeNames = false;
-    bool m_MadeContext = false;
-    bool m_MadeTags = false;
+    ShaderGlobalsForTests m_Globals;
 };
 
 const ColorRGBAf kBackground(0.1f, 0.1f, 0.2f, 1.0f);

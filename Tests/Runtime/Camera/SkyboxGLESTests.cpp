@@ -29,6 +29,7 @@
 #include "Tests/Support/BakedTestShader.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/SourceDirectory.h"
+#include "Tests/Runtime/Shaders/ShaderGlobalsForTests.h"
 #include "Tools/OndrelAssetBaker/ShaderBaker.h"
 
 namespace
@@ -54,21 +55,8 @@ protected:
     {
         GfxDeviceGLESMesa::SetUp();
         m_World.SetUp();
-        if (GetPropertyNameRegistry() == nullptr)
-        {
-            InitializePropertyNames(nullptr);
-            m_MadeNames = true;
-        }
-        if (GetSharedPassContext() == nullptr)
-        {
-            InitSharedPassContext();
-            m_MadeContext = true;
-        }
-        if (GetShaderTagRegistry() == nullptr)
-        {
-            InitShaderTags();
-            m_MadeTags = true;
-        }
+        m_Globals.MakeNames();
+        m_Globals.Make(ShaderGlobalsForTests::kPassContext | ShaderGlobalsForTests::kTags);
     }
     void TearDown() override
     {
@@ -81,13 +69,9 @@ protected:
         m_World.TearDown();
         if (m_Installed)
             SetGfxDevice(m_Previous);
-        if (m_MadeContext)
-            CleanupSharedPassContext();
-        if (m_MadeTags)
-            CleanupShaderTags();
+        m_Globals.CleanupPassState();
         GfxDeviceGLESMesa::TearDown();
-        if (m_MadeNames)
-            CleanupPropertyNames(nullptr);
+        m_Globals.CleanupNames();
     }
     bool Start()
     {
@@ -122,9 +106,7 @@ protected:
     SkyWorld m_World;
     GfxDevice* m_Previous = nullptr;
     bool m_Installed = false;
-    bool m_MadeNames = false;
-    bool m_MadeContext = false;
-    bool m_MadeTags = false;
+    ShaderGlobalsForTests m_Globals;
     std::vector<int32_t> m_Owned;
 };
 

@@ -40,6 +40,7 @@
 #include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/SourceDirectory.h"
+#include "Tests/Runtime/Shaders/ShaderGlobalsForTests.h"
 
 using namespace shadowtest;
 
@@ -94,11 +95,7 @@ protected:
     {
         GfxDeviceGLESMesa::SetUp();
         SetMainThreadID();
-        if (GetPropertyNameRegistry() == nullptr)
-        {
-            InitializePropertyNames(nullptr);
-            m_MadeNames = true;
-        }
+        m_Globals.MakeNames();
     }
     void TearDown() override
     {
@@ -115,8 +112,7 @@ protected:
         if (m_Installed)
             SetGfxDevice(m_Previous);
         GfxDeviceGLESMesa::TearDown();
-        if (m_MadeNames)
-            CleanupPropertyNames(nullptr);
+        m_Globals.CleanupNames();
     }
     struct Program
     {
@@ -223,7 +219,7 @@ protected:
     std::unique_ptr<GenericDynamicVBO> m_Vbo;
     GfxDevice* m_Previous = nullptr;
     bool m_Installed = false;
-    bool m_MadeNames = false;
+    ShaderGlobalsForTests m_Globals;
 };
 
 TEST_F(ShadowGLESMesa, DirectionalHardShadowOfACubeOnAPlane)
@@ -333,17 +329,7 @@ protected:
     {
         ShadowGLESMesa::SetUp();
         m_World.SetUp();
-        if (GetSharedPassContext() == nullptr)
-        {
-            InitSharedPassContext();
-            m_MadeContext = true;
-        }
-        // The pass tags tell which pass casts shadows.
-        if (GetShaderTagRegistry() == nullptr)
-        {
-            InitShaderTags();
-            m_MadeTags = true;
-        }
+        m_PassGlobals.Make(ShaderGlobalsForTests::kPassContext | ShaderGlobalsForTests::kTags);
         g_ShadowDeviceFixture = this;
         m_PreviousApply = SetDepthAndReplacementPassApplyFunction(&ApplyCasterPass);
     }
@@ -364,10 +350,7 @@ protected:
             GetRenderBufferManager().Cleanup();
         }
         m_World.TearDown();
-        if (m_MadeContext)
-            CleanupSharedPassContext();
-        if (m_MadeTags)
-            CleanupShaderTags();
+        m_PassGlobals.CleanupPassState();
         ShadowGLESMesa::TearDown();
     }
 
@@ -504,8 +487,7 @@ protected:
     std::vector<uint32_t> m_DrawnNodes;
     int m_CasterPasses = 0;
     DrawPassApplyFunc m_PreviousApply = nullptr;
-    bool m_MadeContext = false;
-    bool m_MadeTags = false;
+    ShaderGlobalsForTests m_PassGlobals;
 };
 
 CameraShadowParams SceneViewer()
