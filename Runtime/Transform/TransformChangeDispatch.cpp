@@ -164,7 +164,10 @@ void CollectRangeOf(const CollectHeader& header, unsigned jobIndex)
             queue[at] = &h;
         }
         else
+        {
             h.queueSlot = -1;
+            h.queueOwner = nullptr;
+        }
     }
     if (count > 0)
         header.batchCallback(header.userData, jobIndex, transforms, changed, count);
@@ -227,7 +230,10 @@ TransformChangeDispatch::TransformChangeDispatch() : m_Queue(kMemDynamicArray), 
 TransformChangeDispatch::~TransformChangeDispatch()
 {
     for (TransformHierarchy* h : m_Queue)
+    {
         h->queueSlot = -1;
+        h->queueOwner = nullptr;
+    }
 }
 
 int TransformChangeDispatch::RegisterSystem(const char* name, uint32_t changeTypes)
@@ -328,6 +334,7 @@ void TransformChangeDispatch::SetSystemInterested(TransformHierarchy& h, uint32_
 void TransformChangeDispatch::AppendToQueue(TransformHierarchy& h)
 {
     h.queueSlot = static_cast<int32_t>(m_Queue.size());
+    h.queueOwner = this;
     m_Queue.push_back(&h);
 }
 
@@ -341,6 +348,7 @@ void TransformChangeDispatch::RemoveFromQueue(TransformHierarchy& h)
     last->queueSlot = slot;
     m_Queue.pop_back();
     h.queueSlot = -1;
+    h.queueOwner = nullptr;
 }
 
 bool TransformChangeDispatch::HasComponentTypeSystems(const TypeRecord* type) const

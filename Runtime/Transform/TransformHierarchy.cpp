@@ -154,6 +154,7 @@ TransformHierarchy* CreateTransformHierarchy(uint32_t capacity, MemLabelId label
     }
     h->freeListHead = capacity > 0 ? 0 : -1;
     h->queueSlot = -1;
+    h->queueOwner = nullptr;
     h->pendingSystems = 0;
     h->memoryLabel = label.identifier;
     h->translationSystems = h->rotationSystems = h->scaleSystems = 0;
@@ -166,11 +167,8 @@ void DestroyTransformHierarchy(TransformHierarchy* hierarchy)
 {
     if (hierarchy == nullptr)
         return;
-    if (hierarchy->queueSlot >= 0)
-    {
-        if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
-            dispatch->RemoveFromQueue(*hierarchy);
-    }
+    if (hierarchy->queueSlot >= 0 && hierarchy->queueOwner != nullptr)
+        hierarchy->queueOwner->RemoveFromQueue(*hierarchy);
     FreeMemory(hierarchy, MemLabelId{hierarchy->memoryLabel});
 }
 

@@ -11,6 +11,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 
 class Transform;
+class TransformChangeDispatch;
 struct TransformHierarchy;
 
 // A transform's slot: which hierarchy, which index.
@@ -49,6 +50,9 @@ struct TransformHierarchy
     uint32_t* subtreeSize;
     Transform** transformObjects;
     int32_t queueSlot;            // position in the change dispatch's queue; -1 not queued
+    // The dispatch whose queue holds it (null when not queued): a hierarchy destroyed while
+    // another dispatch is current still leaves the queue it is in.
+    TransformChangeDispatch* queueOwner;
     uint64_t pendingSystems;      // union of changedSystems (may over-approximate)
     uint64_t translationSystems;  // cached change-dispatch sets for T, R and S changes
     uint64_t rotationSystems;

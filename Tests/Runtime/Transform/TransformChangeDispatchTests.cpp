@@ -126,6 +126,33 @@ TEST_F(TransformChangeDispatchTest, ComponentTypeSystemsCoverTheSubtreeAndFollow
     EXPECT_FALSE(a.hierarchy->changedSystems[a.index] & Bit(rectSystem));
 }
 
+// A hierarchy queued in one dispatch and destroyed while another is current (tests and tools
+// swap the current dispatch) leaves the queue that holds it: the first dispatch never visits the
+// freed hierarchy afterwards, and the current one's queue is untouched.
+TEST_F(TransformChangeDispatchTest, AHierarchyDestroyedUnderAnotherDispatchLeavesTheQueueThatHoldsIt)
+{
+    std::vector<Transform*> nodes = MakeChain(2);
+    const int system = m_Dispatch.RegisterSystem("s", TransformChangeDispatch::kTranslationChange);
+    for (Transform* t : nodes)
+        Interest(*t, system);
+    nodes[1]->SetLocalPosition(Vector3f(1, 0, 0));
+    ASSERT_EQ(m_Dispatch.GetQueueSize(), 1u);
+    EXPECT_EQ(nodes[0]->GetTransformAccess().hierarchy->queueOwner, &m_Dispatch);
+
+    // The queued root joins another tree while another dispatch is current: its old hierarchy
+    // is destroyed then.
+    std::vector<Transform*> tree = MakeChain(1);
+    {
+        TransformChangeDispatch other;
+        TransformChangeDispatch* const mine = SetTransformChangeDispatch(&other);
+        ASSERT_TRUE(nodes[0]->SetParent(tree[0]));
+        SetTransformChangeDispatch(mine);
+    }
+    EXPECT_EQ(m_Dispatch.GetQueueSize(), 0u);
+    dynamic_array<TransformAccess> out(kMemTempAlloc);
+    EXPECT_EQ(m_Dispatch.GetChangedTransforms(system, out), 0u);
+}
+
 TEST_F(TransformChangeDispatchTest, UnqueuedSystemNeverQueuesAndCollectionsTakeTurns)
 {
     std::vector<Transform*> nodes = MakeChain(3);
