@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Lighting/ReflectionProbes.h"
 #include "Runtime/Camera/RenderBufferManager.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Shadows/ShadowSetupJob.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Cubemap.h"
@@ -53,15 +54,6 @@ enum CubeMaterialKind
 const char* const kCubeShaderNames[kCubeMaterialCount] = {"Hidden/CubeBlend", "Hidden/CubeBlur", "Hidden/CubeCopy"};
 int32_t g_CubeMaterials[kCubeMaterialCount] = {};
 
-// Rows of the world-to-camera rotation per face.
-const float kFaceBasis[kCubeFaceCount][3][3] = {
-    {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}},
-    {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
-    {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
-    {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-    {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},
-    {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
-};
 // The cube direction at the quad corners (0, 0), (1, 0), (1, 1), (0, 1) per face.
 const float kFaceCorners[kCubeFaceCount][4][3] = {
     {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}},
@@ -254,9 +246,12 @@ Matrix4x4f GetCubeFaceViewBasis(int face)
     m.SetIdentity();
     if (face < 0 || face >= kCubeFaceCount)
         return m;
+    // Rows of the world-to-camera rotation: the faces' basis the shadow maps' cube faces use too.
+    Vector3f rows[3];
+    GetCubeFaceBasis(face, rows[0], rows[1], rows[2]);
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
-            m.Get(row, column) = CubemapRenderingDetail::kFaceBasis[face][row][column];
+            m.Get(row, column) = rows[row][column];
     return m;
 }
 
