@@ -46,8 +46,8 @@ public:
     bool get_ambisonic();
     void InvokePCMReaderCallback_Internal(mr::Array<float> data);
     void InvokePCMSetPositionCallback_Internal(int32_t position);
-
-private:
+    // Private to scripts (the descriptor says so); public here because the runtime's invoker
+    // takes its address.
     static void Construct_Internal(mr::Ref<AudioClip> self, mr::String name, int32_t lengthSamples, int32_t channels, int32_t frequency, bool stream);
 };
 } // namespace OndrelEngine
