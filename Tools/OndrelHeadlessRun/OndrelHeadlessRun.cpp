@@ -56,6 +56,7 @@
 // entries, the runtime's initialise and clean-up passes), and what per-frame probes saw: a
 // main-thread job, a delayed call and a tree wind. Option errors print the reason and the usage
 // on standard error and answer 2; a bundle that cannot run answers 1.
+#include <malloc.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <xxhash.h>
@@ -1206,6 +1207,14 @@ void OpenCloudStore(const std::string& cloudFolder)
 
 int main(int argc, char** argv)
 {
+    // Fixed heap thresholds: blocks of 128 KiB and more get pages of their own and go back to the
+    // system when freed, and a free top of the heap is given back. Left to adjust themselves, the
+    // thresholds rise after the first large block is freed, and from then on the GL library's
+    // one-megabyte upload buffer, recycled every few minutes of play, takes a fresh stretch of the
+    // heap each time while small blocks settle in the hole it left: the resident set steps up a
+    // megabyte at a time with nothing leaked.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     HeadlessOptions options;
     std::string error;
     if (!ParseHeadlessOptions(std::vector<std::string>(argv + 1, argv + argc), options, error))

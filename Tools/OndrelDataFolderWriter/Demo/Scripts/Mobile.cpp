@@ -34,6 +34,10 @@ void Mobile::LateUpdate()
 void Mobile::Chime(mr::String text)
 {
     ++m_Chimes;
+    // Reported in the same window as the bone reports: a log line is managed garbage, and a chime
+    // every loop for the rest of a long run would grow the managed heap until its next collection.
+    if (m_Frames > reportUntil)
+        return;
     char line[160];
     std::snprintf(line, sizeof(line), "Mobile: chime %d (%s) at time %.9g", m_Chimes, text ? text.ToUtf8().c_str() : "", static_cast<double>(OndrelEngine::Time::get_time()));
     OndrelEngine::Debug::Log(mr::String::FromUtf8(line));
