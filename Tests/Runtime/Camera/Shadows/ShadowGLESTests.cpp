@@ -3,7 +3,8 @@
 // projections, drawn with the shadow-caster program into a depth texture that compares, and the
 // scene is drawn with a receiver program that samples it through the world-to-shadow matrix:
 // once with the device driven by hand, once through RenderShadowMap over caster render nodes
-// (pooled texture, caster passes, scissored border).
+// (pooled texture, caster passes, scissored border); and a point light's six cube faces read back
+// as depth against a ray cast of its casters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +40,7 @@
 #include "Tests/Runtime/Camera/Shadows/ShadowTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
 #include "Tests/Support/GoldenImage.h"
+#include "Runtime/GfxDevice/GLES/DeviceStateGLES.h"
 #include "Tests/Support/SourceDirectory.h"
 #include "Tests/Runtime/Shaders/ShaderGlobalsForTests.h"
 
@@ -584,5 +586,134 @@ TEST_F(ShadowMapDeviceMesa, ASingleCascadeMapKeepsAOnePixelBorderAtTheClearedDep
         }
     EXPECT_EQ(borderDark, 0) << "the border keeps depth 1.0";
     EXPECT_EQ(insideLit, 0) << "the plane fills the inside of the map";
+}
+// Six faces of a point light's cube map against a ray cast of the casters on the CPU: two boxes,
+// one seen by the +x face only, one across the +x and +z faces. Each face draws only the casters
+// inside its four side planes, and every texel's depth is the nearest box surface along its ray
+// (cleared 1.0 where no ray meets a box), up to one texel at the boxes' outlines.
+TEST_F(ShadowMapDeviceMesa, APointLightsSixFacesHoldTheNearestCasterDepthOfEachTexel)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    const AABB boxes[2] = {AABB(Vector3f(2.5f, 0.2f, 0.3f), Vector3f(0.5f, 0.5f, 0.5f)), AABB(Vector3f(2.0f, 0.0f, 2.0f), Vector3f(0.4f, 0.4f, 0.4f))};
+    for (const AABB& box : boxes)
+    {
+        const Vector3f c = box.m_Center, e = box.m_Extent;
+        const auto quad = [&](const Vector3f& centre, const Vector3f& u, const Vector3f& v) {
+            const uint16_t base = uint16_t(m_Vertices.size());
+            for (const Vector3f& corner : {centre - u - v, centre + u - v, centre + u + v, centre - u + v})
+                m_Vertices.push_back({corner, Vector3f()});
+            for (uint16_t i : {0, 1, 2, 0, 2, 3})
+                m_Indices.push_back(uint16_t(base + i));
+        };
+        const Vector3f x(e.x, 0, 0), y(0, e.y, 0), z(0, 0, e.z);
+        quad(c + x, y, z);
+        quad(c - x, y, z);
+        quad(c + y, x, z);
+        quad(c - y, x, z);
+        quad(c + z, x, y);
+        quad(c - z, x, y);
+    }
+    m_Vbo = std::make_unique<GenericDynamicVBO>(*device, 1, 0u, 0u);
+    MakeCasterShader();
+    m_NodeMaterials.reserve(4);
+    AddCasterNode(boxes[0], 0, 36);
+    AddCasterNode(boxes[1], 36, 36);
+    const CameraShadowParams camera = SceneViewer();
+    ShadowLight lamp(kLightPoint, Vector3f(0, 0, 0));
+    lamp.light->m_Range = 10.0f;
+    const AABB receivers(Vector3f(0, 0, 0), Vector3f(5, 5, 5));
+    ShadowMapJobHeader* header = PrepareSceneShadow(camera, lamp, receivers, kFrameSize);
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(header->isCube);
+    Program faces;
+    ASSERT_TRUE(Load("ShadowCubeFaceDepth300.glsl", faces));
+
+    device->BeginFrame();
+    ShaderPassContext passContext(kMemTempAlloc);
+    RenderTexture* map = RenderShadowMap(*header, passContext, 0);
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->GetWidth(), kFrameSize);
+    std::vector<uint32_t> drawn = m_DrawnNodes;
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<uint32_t>{0u, 1u, 1u})) << "the first box on one face, the second on two";
+    // Raw depth, texel for texel.
+    map->SetShadowSamplingMode(kShadowSamplingRawDepth);
+    map->SetFilterMode(kTexFilterNearest);
+    map->ApplySettings();
+    // The depth is stored in a cube texture, not in a 2D one named before its storage.
+    const TextureGLES* record = FindTextureGLES(map->GetTextureID());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->target, static_cast<GLenum>(GL_TEXTURE_CUBE_MAP));
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int face = 0; face < 6; ++face)
+        pictures.push_back(DrawMapView(faces, map->GetTextureID(), Vector4f(float(face), float(kFrameSize), 0, 0)));
+    device->DestroyGpuProgram(faces.program);
+    device->DestroyGpuProgramParameters(faces.parameters);
+    const Matrix4x4f* projections = header->cubeFaceProjections;
+    const Matrix4x4f* views = header->cubeFaceViews;
+
+    for (int face = 0; face < 6; ++face)
+    {
+        ASSERT_EQ(pictures[face].size(), size_t(kFrameSize) * kFrameSize * 4);
+        // The CPU's depth of each texel: the nearest box along the texel centre's ray, 1 for none.
+        std::vector<float> expected(size_t(kFrameSize) * kFrameSize, 1.0f);
+        Matrix4x4f viewProjection = projections[face];
+        viewProjection *= views[face];
+        for (int ty = 0; ty < kFrameSize; ++ty)
+            for (int tx = 0; tx < kFrameSize; ++tx)
+            {
+                const float s = (float(tx) + 0.5f) / float(kFrameSize) * 2.0f - 1.0f;
+                const float t = (float(ty) + 0.5f) / float(kFrameSize) * 2.0f - 1.0f;
+                const Vector3f directions[6] = {Vector3f(1, -t, -s), Vector3f(-1, -t, s), Vector3f(s, 1, t), Vector3f(s, -1, -t),
+                    Vector3f(s, -t, 1), Vector3f(-s, -t, -1)};
+                const Vector3f d = directions[face];
+                float nearest = INFINITY;
+                for (const AABB& box : boxes)
+                {
+                    float enter = 0.0f, leave = INFINITY;
+                    for (int axis = 0; axis < 3; ++axis)
+                    {
+                        const float lo = (box.GetMin()[axis]) / d[axis], hi = (box.GetMax()[axis]) / d[axis];
+                        enter = std::max(enter, std::min(lo, hi));
+                        leave = std::min(leave, std::max(lo, hi));
+                    }
+                    if (enter <= leave)
+                        nearest = std::min(nearest, enter);
+                }
+                if (std::isfinite(nearest))
+                    expected[size_t(ty) * kFrameSize + size_t(tx)] = ShadowTransformPoint(viewProjection, d * nearest).z * 0.5f + 0.5f;
+            }
+        int covered = 0, wrong = 0;
+        for (int ty = 0; ty < kFrameSize; ++ty)
+            for (int tx = 0; tx < kFrameSize; ++tx)
+            {
+                const uint8_t* pixel = &pictures[face][(size_t(ty) * kFrameSize + size_t(tx)) * 4];
+                const float depth = (float(pixel[0]) + float(pixel[1]) / 255.0f) / 255.0f;
+                const float want = expected[size_t(ty) * kFrameSize + size_t(tx)];
+                covered += want < 1.0f ? 1 : 0;
+                // The casters are drawn with the polygon offset (1, 1): the texel's depth slope
+                // plus one step of the 16-bit depth, the slope taken from the neighbours on the
+                // same surface.
+                const auto at = [&](int x, int y) { return expected[size_t(std::clamp(y, 0, kFrameSize - 1)) * kFrameSize + size_t(std::clamp(x, 0, kFrameSize - 1))]; };
+                float slope = 0.0f;
+                for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
+                    if (want < 1.0f && at(tx + dx, ty + dy) < 1.0f && at(tx + 2 * dx, ty + 2 * dy) < 1.0f)
+                        slope = std::max(slope, std::fabs(at(tx + 2 * dx, ty + 2 * dy) - at(tx + dx, ty + dy)));
+                const float biased = want < 1.0f ? want + slope + 1.0f / 65536.0f : want;
+                if (std::fabs(depth - biased) < 2e-4f)
+                    continue;
+                // An outline texel may take its neighbour's depth.
+                bool outline = false;
+                for (int ny = std::max(ty - 1, 0); ny <= std::min(ty + 1, kFrameSize - 1); ++ny)
+                    for (int nx = std::max(tx - 1, 0); nx <= std::min(tx + 1, kFrameSize - 1); ++nx)
+                        outline = outline || (expected[size_t(ny) * kFrameSize + size_t(nx)] < 1.0f) != (want < 1.0f);
+                if (!outline)
+                    ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << "face " << face;
+        EXPECT_EQ(covered > 0, face == 0 || face == 4) << "face " << face;
+    }
+    GetRenderBufferManager().ReleaseTempBuffer(map);
+    header->Release();
 }
 } // namespace
