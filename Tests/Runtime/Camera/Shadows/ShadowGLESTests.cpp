@@ -20,6 +20,10 @@
 #include "Runtime/Camera/RenderBufferManager.h"
 #include "Runtime/Camera/RenderLoops/ReplacementPass.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Camera/Shadows/ShadowMapDevice.h"
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -35,6 +39,11 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/FastTexturePropertyName.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Tests/Support/BakedTestShader.h"
 #include "Runtime/Threads/Thread.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/Camera/Shadows/ShadowTestSupport.h"
@@ -170,7 +179,7 @@ protected:
         p.parameters->PrepareValues(valueBuffer, nullptr, nullptr, nullptr, 0, nullptr);
         values[kGlslStageVertex] = valueBuffer.data();
         device->SetShadersThreadable(programs, blocks, values);
-        if (m_ShadowTexture.m_ID != 0 && &p == &m_Receiver)
+        if (m_ShadowTexture.m_ID != 0 && &p != &m_Caster)
         {
             GfxTextureParam binding;
             binding.textureID = m_ShadowTexture;
@@ -317,6 +326,9 @@ class ShadowDeviceWorld final : public CameraTest::CameraFixture
 {
 public:
     void TestBody() override {}
+    using CameraFixture::MakeCamera;
+    CameraTest::FixedSizeScreen& Screen() { return m_Screen; }
+    ScriptingTestHarness::LogEntryCapture& Log() { return m_Log; }
 };
 
 class ShadowMapDeviceMesa;
@@ -331,7 +343,7 @@ protected:
     {
         ShadowGLESMesa::SetUp();
         m_World.SetUp();
-        m_PassGlobals.Make(ShaderGlobalsForTests::kPassContext | ShaderGlobalsForTests::kTags);
+        m_PassGlobals.Make(ShaderGlobalsForTests::kPassContext | ShaderGlobalsForTests::kTags | ShaderGlobalsForTests::kKeywords);
         g_ShadowDeviceFixture = this;
         m_PreviousApply = SetDepthAndReplacementPassApplyFunction(&ApplyCasterPass);
     }
@@ -419,11 +431,13 @@ protected:
     }
 
     // The header of the scene's light over the caster nodes, its set-up job scheduled.
-    ShadowMapJobHeader* PrepareSceneShadow(const CameraShadowParams& camera, ShadowLight& sun, const AABB& receivers, int resolution)
+    ShadowMapJobHeader* PrepareSceneShadow(const CameraShadowParams& camera, ShadowLight& sun, const AABB& receivers, int resolution,
+        int cascades = 1)
     {
         sun.light->m_Shadows.m_CustomResolution = resolution;
         ShadowSettingsSnapshot settings;
-        settings.qualityShadowCascades = 1;
+        settings.qualityShadowCascades = cascades;
+        settings.tierCascades = cascades > 1;
         settings.qualityShadowDistance = 30.0f;
         ShadowMapRequest request;
         request.light = sun.light;
@@ -715,5 +729,107 @@ TEST_F(ShadowMapDeviceMesa, APointLightsSixFacesHoldTheNearestCasterDepthOfEachT
     }
     GetRenderBufferManager().ReleaseTempBuffer(map);
     header->Release();
+}
+// The scene of directional_hard.png with two cascades, collected into the screen-space mask from
+// the viewer's depth texture with the baked collection shader, and drawn by a receiver that reads
+// the mask at its pixel.
+TEST_F(ShadowMapDeviceMesa, TwoCascadesCollectedIntoTheScreenSpaceMaskShadowTheScene)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    Program screenReceiver;
+    ASSERT_TRUE(Load("ShadowReceiverScreen300.glsl", screenReceiver));
+    MakeScene(m_Vertices, m_Indices);
+    m_Vbo = std::make_unique<GenericDynamicVBO>(*device, 1, 0u, 0u);
+    MakeCasterShader();
+    m_NodeMaterials.reserve(4);
+    const AABB cube(Vector3f(0, 1.5f, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    AddCasterNode(cube, kPlaneIndexCount, uint32_t(m_Indices.size()) - kPlaneIndexCount);
+    const CameraShadowParams viewer = SceneViewer();
+    ShadowLight sun(kLightDirectional, Vector3f(), LightForward());
+    const AABB receivers(Vector3f(0, 1, 0), Vector3f(5, 1, 5));
+    ShadowMapJobHeader* header = PrepareSceneShadow(viewer, sun, receivers, kShadowMapSize, 2);
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(header->cascadeCount, 2);
+
+    // The viewer as a camera with the record's view (a right-handed view, which no turn of the
+    // camera's own transform gives), the collection shader in the graphics settings' slot.
+    m_World.Screen().width = m_World.Screen().height = kFrameSize;
+    Camera* camera = m_World.MakeCamera("Viewer", 0.0f, Vector3f(0, 6, 10));
+    camera->SetFov(60.0f);
+    camera->SetNear(0.3f);
+    camera->SetFar(100.0f);
+    Matrix4x4f viewerView;
+    InvertMatrix4x4Full(viewer.cameraToWorld, viewerView);
+    camera->SetWorldToCameraMatrix(viewerView);
+    GetRenderManager().SetCurrentCamera(camera);
+    Shader* collection = TestShaders::BakeFromBakerFolder("Internal-ScreenSpaceShadows.shader");
+    GraphicsSettings* graphics =
+        static_cast<GraphicsSettings*>(Object::Produce(&ClassType::GraphicsSettings, &ClassType::GraphicsSettings, 0, kMemManager, kCreateObjectDefault));
+    graphics->m_BuiltinShaders[GraphicsSettings::kScreenSpaceShadows].m_Shader.instanceID = collection->GetInstanceID();
+    graphics->m_BuiltinShaders[GraphicsSettings::kScreenSpaceShadows].m_Mode = 1;
+    SetGameManager(6, graphics);
+
+    device->BeginFrame();
+    ShaderPassContext passContext(kMemTempAlloc);
+    RenderTexture* map = RenderShadowMap(*header, passContext, 0);
+    ASSERT_NE(map, nullptr);
+    // The viewer's depth texture.
+    camera->SetupRender(&passContext, camera->GetRenderParams(), 0);
+    RenderTexture* depth = GetRenderBufferManager().GetTempBuffer(kFrameSize, kFrameSize, 1, 1, 0u, 1, 1);
+    ASSERT_NE(depth, nullptr);
+    depth->SetFilterMode(kTexFilterNearest);
+    depth->ApplySettings();
+    RenderTexture::SetActive(depth);
+    device->SetViewport(RectInt{0, 0, kFrameSize, kFrameSize});
+    device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device->SetWorldMatrix(identity);
+    device->SetProjectionMatrix(viewer.cameraProjection);
+    device->SetViewMatrix(viewerView);
+    device->UpdateViewProjectionMatrix();
+    Draw(m_Caster, 0, uint32_t(m_Indices.size()));
+    passContext.properties.SetTexture(FastTexturePropertyName(FastPropertyName(GetPropertyNameId("_CameraDepthTexture"))), depth);
+
+    LightShadowMap shadow;
+    shadow.header = header;
+    shadow.texture = map;
+    ASSERT_TRUE(CollectScreenSpaceShadows(*camera, shadow, *device, passContext, 0));
+    ASSERT_TRUE(shadow.screenSpace);
+    ASSERT_NE(shadow.texture, nullptr);
+    EXPECT_STREQ(shadow.texture->GetName(), "Screenspace ShadowMap");
+    EXPECT_EQ(shadow.texture->GetWidth(), kFrameSize) << "screen-sized";
+    EXPECT_TRUE(passContext.keywords.IsEnabled(kKeywordShadowsScreen));
+    EXPECT_FALSE(passContext.keywords.IsEnabled(kKeywordShadowsDepth));
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 2u) << "the cascade map went back; the depth texture and the mask are out";
+    for (const ScriptingTestHarness::LogEntryCapture::Entry& entry : m_World.Log().Entries())
+        ADD_FAILURE() << "logged: " << entry.message;
+
+    m_ShadowTexture = shadow.texture->GetTextureID();
+    std::swap(m_Receiver, screenReceiver);
+    const std::vector<uint8_t> drawn = DrawViewerPicture(viewer, *header);
+    std::swap(m_Receiver, screenReceiver);
+    m_ShadowTexture = TextureID();
+    device->DestroyGpuProgram(screenReceiver.program);
+    device->DestroyGpuProgramParameters(screenReceiver.parameters);
+    shadow.header = nullptr; // released below with the fixture's own reference
+    ReleaseLightShadowMap(shadow);
+    GetRenderBufferManager().ReleaseTempBuffer(depth);
+    header->Release();
+    SetGameManager(6, nullptr);
+    DestroyObjectHighLevel(graphics, true);
+    DestroyObjectHighLevel(collection, true);
+    CleanupScreenSpaceShadowMaterial();
+
+    ASSERT_EQ(drawn.size(), size_t(kFrameSize) * kFrameSize * 4);
+    const GoldenImage::Comparison golden = GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Shadows"), "directional_screen",
+        kFrameSize, kFrameSize, drawn.data());
+    EXPECT_TRUE(golden.matches) << golden.message;
+    // Collected from two cascades, the shadow is the one the single map gives, but for its outline
+    // (each cascade's texels fall elsewhere on the plane): at most 1 % of the pixels.
+    const GoldenImage::Tolerance edges{2, 255, 10};
+    const GoldenImage::Comparison single = GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Shadows"), "directional_hard",
+        kFrameSize, kFrameSize, drawn.data(), edges);
+    EXPECT_TRUE(single.matches) << single.message;
 }
 } // namespace
