@@ -21,6 +21,9 @@
 #include "Runtime/Camera/RenderLoops/ReplacementPass.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CommandBuffer/CommandBufferRecorder.h"
+#include "Runtime/Camera/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
@@ -334,6 +337,22 @@ public:
 class ShadowMapDeviceMesa;
 ShadowMapDeviceMesa* g_ShadowDeviceFixture = nullptr;
 
+// The ids of the light command buffers' plugin events, in the order they ran.
+std::vector<intptr_t> g_ShadowLightEventsRun;
+void RecordShadowLightEvent(int, intptr_t id)
+{
+    g_ShadowLightEventsRun.push_back(id);
+}
+
+// Attaches to the light a command buffer that reports `id` when it runs.
+void AttachLightEvent(SharedLightData& light, int event, uint32_t mask, int id)
+{
+    RenderingCommandBuffer* buffer = ONDREL_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer);
+    CommandBufferRecorder(*buffer).IssuePluginEvent(&RecordShadowLightEvent, static_cast<uint32_t>(id));
+    EXPECT_TRUE(light.AddCommandBuffer(event, buffer, mask));
+    buffer->Release();
+}
+
 // The same scene through RenderShadowMap: the casters are render nodes of a shader whose second
 // pass is its shadow caster; each node draws its index range of the scene with the caster program.
 class ShadowMapDeviceMesa : public ShadowGLESMesa
@@ -345,12 +364,14 @@ protected:
         m_World.SetUp();
         m_PassGlobals.Make(ShaderGlobalsForTests::kPassContext | ShaderGlobalsForTests::kTags | ShaderGlobalsForTests::kKeywords);
         g_ShadowDeviceFixture = this;
+        g_ShadowLightEventsRun.clear();
         m_PreviousApply = SetDepthAndReplacementPassApplyFunction(&ApplyCasterPass);
     }
     void TearDown() override
     {
         SetDepthAndReplacementPassApplyFunction(m_PreviousApply);
         g_ShadowDeviceFixture = nullptr;
+        g_ShadowLightEventsRun.clear();
         m_Vbo.reset();
         m_Nodes.reset();
         if (m_Material != nullptr)
@@ -635,6 +656,13 @@ TEST_F(ShadowMapDeviceMesa, APointLightsSixFacesHoldTheNearestCasterDepthOfEachT
     const CameraShadowParams camera = SceneViewer();
     ShadowLight lamp(kLightPoint, Vector3f(0, 0, 0));
     lamp.light->m_Range = 10.0f;
+    // Light command buffers: around the map, before the passes of faces -x and -z, after every
+    // face; the mask's events are not the map's.
+    AttachLightEvent(*lamp.light, kLightEventBeforeShadowMap, 0xFFFFFFFFu, 100);
+    AttachLightEvent(*lamp.light, kLightEventBeforeShadowMapPass, (1u << 1) | (1u << 5), 104);
+    AttachLightEvent(*lamp.light, kLightEventAfterShadowMapPass, kShadowPassPointAllFaces, 105);
+    AttachLightEvent(*lamp.light, kLightEventAfterShadowMap, 0xFFFFFFFFu, 101);
+    AttachLightEvent(*lamp.light, kLightEventBeforeScreenspaceMask, 0xFFFFFFFFu, 102);
     const AABB receivers(Vector3f(0, 0, 0), Vector3f(5, 5, 5));
     ShadowMapJobHeader* header = PrepareSceneShadow(camera, lamp, receivers, kFrameSize);
     ASSERT_NE(header, nullptr);
@@ -650,6 +678,7 @@ TEST_F(ShadowMapDeviceMesa, APointLightsSixFacesHoldTheNearestCasterDepthOfEachT
     std::vector<uint32_t> drawn = m_DrawnNodes;
     std::sort(drawn.begin(), drawn.end());
     EXPECT_EQ(drawn, (std::vector<uint32_t>{0u, 1u, 1u})) << "the first box on one face, the second on two";
+    EXPECT_EQ(g_ShadowLightEventsRun, (std::vector<intptr_t>{100, 105, 104, 105, 105, 105, 105, 104, 105, 101}));
     // Raw depth, texel for texel.
     map->SetShadowSamplingMode(kShadowSamplingRawDepth);
     map->SetFilterMode(kTexFilterNearest);
@@ -750,6 +779,12 @@ TEST_F(ShadowMapDeviceMesa, TwoCascadesCollectedIntoTheScreenSpaceMaskShadowTheS
     ShadowMapJobHeader* header = PrepareSceneShadow(viewer, sun, receivers, kShadowMapSize, 2);
     ASSERT_NE(header, nullptr);
     ASSERT_EQ(header->cascadeCount, 2);
+    // Light command buffers around the map, before the second cascade's pass only, around the mask.
+    AttachLightEvent(*sun.light, kLightEventBeforeShadowMap, 0xFFFFFFFFu, 200);
+    AttachLightEvent(*sun.light, kLightEventBeforeShadowMapPass, uint32_t(kShadowPassDirectionalCascade0) << 1, 204);
+    AttachLightEvent(*sun.light, kLightEventAfterShadowMap, kShadowPassDirectionalAll, 201);
+    AttachLightEvent(*sun.light, kLightEventBeforeScreenspaceMask, 0xFFFFFFFFu, 202);
+    AttachLightEvent(*sun.light, kLightEventAfterScreenspaceMask, 0xFFFFFFFFu, 203);
 
     // The viewer as a camera with the record's view (a right-handed view, which no turn of the
     // camera's own transform gives), the collection shader in the graphics settings' slot.
@@ -799,6 +834,7 @@ TEST_F(ShadowMapDeviceMesa, TwoCascadesCollectedIntoTheScreenSpaceMaskShadowTheS
     ASSERT_NE(shadow.texture, nullptr);
     EXPECT_STREQ(shadow.texture->GetName(), "Screenspace ShadowMap");
     EXPECT_EQ(shadow.texture->GetWidth(), kFrameSize) << "screen-sized";
+    EXPECT_EQ(g_ShadowLightEventsRun, (std::vector<intptr_t>{200, 204, 201, 202, 203}));
     EXPECT_TRUE(passContext.keywords.IsEnabled(kKeywordShadowsScreen));
     EXPECT_FALSE(passContext.keywords.IsEnabled(kKeywordShadowsDepth));
     EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 2u) << "the cascade map went back; the depth texture and the mask are out";
