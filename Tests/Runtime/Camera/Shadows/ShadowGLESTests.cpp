@@ -202,6 +202,22 @@ protected:
         m_Vbo->DrawChunk(chunk, channels, channels, device->GetVertexDeclaration(layout), &range, 1);
     }
 
+    // Draws the index range of the scene with the programs the last pass set bound.
+    void DrawBound(uint32_t firstIndex, uint32_t indexCount)
+    {
+        DynamicVBOChunkHandle chunk;
+        ASSERT_TRUE(m_Vbo->GetChunk(sizeof(SceneVertex), uint32_t(m_Vertices.size()), 2, indexCount, kPrimitiveTriangles, chunk));
+        std::memcpy(chunk.vertexPointer, m_Vertices.data(), m_Vertices.size() * sizeof(SceneVertex));
+        std::memcpy(chunk.indexPointer, m_Indices.data() + firstIndex, indexCount * sizeof(uint16_t));
+        m_Vbo->ReleaseChunk(chunk, uint32_t(m_Vertices.size()), indexCount);
+        DynamicVBOChunkRange range{sizeof(SceneVertex), 0, uint32_t(m_Vertices.size()), 2, 0, indexCount};
+        VertexChannelsLayout layout{};
+        layout.channels[kShaderChannelVertex] = VertexChannelInfo{0, 0, kVertexFormatFloat, 3};
+        layout.channels[kShaderChannelNormal] = VertexChannelInfo{0, 12, kVertexFormatFloat, 3};
+        const ShaderChannelMask channels = kShaderChannelMaskVertex | kShaderChannelMaskNormal;
+        m_Vbo->DrawChunk(chunk, channels, channels, device->GetVertexDeclaration(layout), &range, 1);
+    }
+
     // The viewer's picture of the scene, the shadow term from m_ShadowTexture; the frame is presented.
     std::vector<uint8_t> DrawViewerPicture(const CameraShadowParams& camera, const ShadowMapJobHeader& header)
     {
@@ -846,6 +862,60 @@ TEST_F(ShadowMapDeviceMesa, TwoCascadesCollectedIntoTheScreenSpaceMaskShadowTheS
     const std::vector<uint8_t> drawn = DrawViewerPicture(viewer, *header);
     std::swap(m_Receiver, screenReceiver);
     m_ShadowTexture = TextureID();
+
+    // The default lit shader's SHADOWS_SCREEN variant over the same scene, white, lit by the
+    // light alone: black exactly where the mask shadows the receiver picture.
+    Shader* standard = TestShaders::BakeFromBakerFolder("Standard.shader");
+    Material* lit = Material::CreateMaterial(*standard, 0);
+    RenderTexture* white = GetRenderBufferManager().GetTempBuffer(4, 4, 0, 0, 0u, 1, 1);
+    ASSERT_NE(white, nullptr);
+    RenderTexture::SetActive(white);
+    device->Clear(kGfxClearColor, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+    lit->SetTexture(FastPropertyName(GetPropertyNameId("_MainTex")), white);
+    SetLightShadowParameters(shadow, *device, passContext);
+    EXPECT_TRUE(passContext.keywords.IsEnabled(kKeywordShadowsScreen));
+    device->SetRenderTargets(InitRenderTargetSetup(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface()));
+    device->SetViewport(RectInt{0, 0, kFrameSize, kFrameSize});
+    device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    device->SetWorldMatrix(identity);
+    device->SetProjectionMatrix(viewer.cameraProjection);
+    device->SetViewMatrix(viewerView);
+    device->UpdateViewProjectionMatrix();
+    const Vector3f toLight = -LightForward();
+    SetVector("_WorldSpaceLightPos0", Vector4f(toLight.x, toLight.y, toLight.z, 0.0f));
+    SetVector("_LightColor0", Vector4f(1, 1, 1, 1));
+    ASSERT_NE(lit->SetPass(0, passContext, 0), -1);
+    DrawBound(0, uint32_t(m_Indices.size()));
+    device->EndFrame();
+    device->PresentFrame();
+    const std::vector<uint8_t> standardDrawn = backBuffer->LastPresented();
+    ASSERT_EQ(standardDrawn.size(), drawn.size());
+    int shadowedLit = 0, litDark = 0, shadowed = 0;
+    for (int y = 1; y < kFrameSize - 1; ++y)
+        for (int x = 1; x < kFrameSize - 1; ++x)
+        {
+            // The receiver picture: 38 ambient alone where shadowed, brighter where lit; an
+            // outline pixel (its neighbours differ) may go either way.
+            const auto receiver = [&](int px, int py) { return int(drawn[(size_t(py) * kFrameSize + size_t(px)) * 4]); };
+            const int r = receiver(x, y);
+            if (r < 30 || std::abs(receiver(x - 1, y) - r) > 4 || std::abs(receiver(x + 1, y) - r) > 4 ||
+                std::abs(receiver(x, y - 1) - r) > 4 || std::abs(receiver(x, y + 1) - r) > 4)
+                continue; // background or outline
+            const int standardRed = standardDrawn[(size_t(y) * kFrameSize + size_t(x)) * 4];
+            if (r <= 40)
+            {
+                ++shadowed;
+                shadowedLit += standardRed > 4 ? 1 : 0;
+            }
+            else if (r > 60)
+                litDark += standardRed < 20 ? 1 : 0;
+        }
+    EXPECT_GT(shadowed, 50);
+    EXPECT_EQ(shadowedLit, 0);
+    EXPECT_EQ(litDark, 0);
+    GetRenderBufferManager().ReleaseTempBuffer(white);
+    DestroyObjectHighLevel(lit, true);
+    DestroyObjectHighLevel(standard, true);
     device->DestroyGpuProgram(screenReceiver.program);
     device->DestroyGpuProgramParameters(screenReceiver.parameters);
     shadow.header = nullptr; // released below with the fixture's own reference
