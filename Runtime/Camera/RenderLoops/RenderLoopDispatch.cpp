@@ -336,7 +336,8 @@ void DoRenderLoop(CameraRenderLoop& holder, int renderingPath, CullResults& resu
     ReportRenderLoopStep("transparent");
     RenderForwardShaderLoop(*context, context->transparentItems, results, false, false, false, 0);
     context->mainLightShadow = nullptr;
-    if (mainShadow.texture != nullptr)
+    // A light whose screen-space mask could not be made still holds its header and casters.
+    if (mainShadow.header != nullptr || mainShadow.texture != nullptr)
     {
         if (ShaderPassContext* passContext = GetSharedPassContext())
             ClearShadowKeywords(passContext->keywords);

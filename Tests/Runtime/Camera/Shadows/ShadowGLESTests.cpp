@@ -938,4 +938,31 @@ TEST_F(ShadowMapDeviceMesa, TwoCascadesCollectedIntoTheScreenSpaceMaskShadowTheS
         kFrameSize, kFrameSize, drawn.data(), edges);
     EXPECT_TRUE(single.matches) << single.message;
 }
+// With the collection slot's mode 0 the light is drawn without shadows: the error is logged once
+// for the attempt, the cascade map goes back to the pool and no mask is taken.
+TEST_F(ShadowMapDeviceMesa, ScreenSpaceCollectionDisabledInTheSettingsGivesTheMapBackAndTakesNoMask)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    m_World.Screen().width = m_World.Screen().height = kFrameSize;
+    Camera* camera = m_World.MakeCamera("Viewer", 0.0f, Vector3f(0, 6, 10));
+    GetRenderManager().SetCurrentCamera(camera);
+    Shader* collection = TestShaders::BakeFromBakerFolder("Internal-ScreenSpaceShadows.shader");
+    GraphicsSettings* graphics =
+        static_cast<GraphicsSettings*>(Object::Produce(&ClassType::GraphicsSettings, &ClassType::GraphicsSettings, 0, kMemManager, kCreateObjectDefault));
+    graphics->m_BuiltinShaders[GraphicsSettings::kScreenSpaceShadows].m_Shader.instanceID = collection->GetInstanceID();
+    graphics->m_BuiltinShaders[GraphicsSettings::kScreenSpaceShadows].m_Mode = 0;
+    SetGameManager(6, graphics);
+    device->BeginFrame();
+    RenderTexture* map = GetRenderBufferManager().GetTempBuffer(64, 64, 1, 3, 0u, 1, 1);
+    ASSERT_NE(map, nullptr);
+    ShaderPassContext passContext(kMemTempAlloc);
+    EXPECT_EQ(ScreenSpaceShadows(*camera, map, nullptr, 1, kShadowProjectionStableFit, passContext, 0), nullptr);
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u);
+    EXPECT_EQ(m_World.Log().Count("Screenspace cascaded shadow map support is disabled in graphics settings"), 1u);
+    EXPECT_FALSE(passContext.keywords.IsEnabled(kKeywordShadowsScreen));
+    SetGameManager(6, nullptr);
+    DestroyObjectHighLevel(graphics, true);
+    DestroyObjectHighLevel(collection, true);
+    CleanupScreenSpaceShadowMaterial();
+}
 } // namespace
