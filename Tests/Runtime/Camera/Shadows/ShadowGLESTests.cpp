@@ -46,6 +46,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Tests/Support/BakedTestShader.h"
 #include "Runtime/Threads/Thread.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
