@@ -529,7 +529,11 @@ bool RenderTexture::Create()
         depthFlags |= kSurfaceBindMS;
         m_MultisampleBound = true;
     }
-    m_DepthSurface = device->CreateRenderDepthSurface(depthID, d.width, d.height, samples, d.volumeDepth, d.depthFormat, 0, depthFlags);
+    // A depth or shadow-map texture is stored in the depth surface itself, in the texture's own
+    // dimension (a cube for a point light's shadow map).
+    const int depthDimension = depthColor && depthID == m_TexID ? d.dimension : 0;
+    m_DepthSurface =
+        device->CreateRenderDepthSurface(depthID, d.width, d.height, samples, d.volumeDepth, d.depthFormat, depthDimension, depthFlags);
 
     const bool resolveOK = m_ResolveSurface == nullptr || SurfaceUsable(m_ResolveSurface, colorFlags);
     if (SurfaceUsable(m_ColorSurface, colorFlags) && SurfaceUsable(m_DepthSurface, depthFlags) && resolveOK)

@@ -138,8 +138,7 @@ void Light::CleanupOnMainThread()
     if (m_Shared != nullptr)
     {
         UnshareLightData();
-        for (dynamic_array<int32_t>& buffers : m_Shared->m_CommandBuffers)
-            buffers.clear();
+        m_Shared->RemoveAllCommandBuffers();
         m_Shared->Release();
         m_Shared = nullptr;
     }

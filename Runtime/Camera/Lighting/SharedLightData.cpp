@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture.h"
@@ -167,9 +168,27 @@ SharedLightData::SharedLightData(MemLabelId label) : m_MemLabel(label)
 
 SharedLightData::~SharedLightData()
 {
+    if (m_CommandBuffers != nullptr)
+        ONDREL_DELETE(m_CommandBuffers, kMemRenderer);
+    m_CommandBuffers = nullptr;
     if (m_FalloffTable != nullptr)
         m_FalloffTable->Release();
     m_FalloffTable = nullptr;
+}
+
+bool SharedLightData::AddCommandBuffer(int event, RenderingCommandBuffer* buffer, uint32_t shadowPassMask)
+{
+    if (event < 0 || event >= kLightEventCount || buffer == nullptr)
+        return false;
+    if (m_CommandBuffers == nullptr)
+        m_CommandBuffers = ONDREL_NEW(CommandBufferEventLists, kMemRenderer)(kLightCommandBufferEventCount);
+    return m_CommandBuffers->Add(event, buffer, shadowPassMask);
+}
+
+void SharedLightData::RemoveAllCommandBuffers()
+{
+    if (m_CommandBuffers != nullptr)
+        ::RemoveAllCommandBuffers(*m_CommandBuffers);
 }
 
 SharedLightData* SharedLightData::Create(MemLabelId label)
@@ -212,8 +231,13 @@ void SharedLightData::CopyFrom(const SharedLightData& o)
     m_ShaderData = o.m_ShaderData;
     m_FinalColor = o.m_FinalColor;
     m_AreaRange = o.m_AreaRange;
-    for (int i = 0; i < kLightEventCount; ++i)
-        m_CommandBuffers[i] = o.m_CommandBuffers[i];
+    // The new record keeps the attached buffers; the old one, still read by this frame's jobs,
+    // holds copies of them.
+    if (m_CommandBuffers != nullptr)
+        ONDREL_DELETE(m_CommandBuffers, kMemRenderer);
+    m_CommandBuffers = o.m_CommandBuffers != nullptr
+        ? ONDREL_NEW(CommandBufferEventLists, kMemRenderer)(*const_cast<SharedLightData&>(o).m_CommandBuffers)
+        : nullptr;
     m_LocalToWorld = o.m_LocalToWorld;
     m_WorldToLocal = o.m_WorldToLocal;
     m_BounceIntensity = o.m_BounceIntensity;

@@ -14,6 +14,8 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/MemoryManager.h"
 
+class CommandBufferEventLists;
+class RenderingCommandBuffer;
 class Texture;
 class Transform;
 
@@ -176,6 +178,13 @@ public:
     void UpdateCookieBinding();
     // Takes a counted reference to the illumination runtime's falloff table when a runtime exists.
     void RefreshFalloffTable();
+    // Attaches a command buffer at a light event (0 / 1 before / after the shadow map, 2 / 3
+    // before / after the screen-space mask, 4 / 5 before / after each shadow-map pass), run when
+    // its mask meets the pass's (point faces 1 << face, cascades 64 << cascade, spot 1024); one
+    // more reference. False for an event out of range or a null buffer. Main thread.
+    bool AddCommandBuffer(int event, RenderingCommandBuffer* buffer, uint32_t shadowPassMask = 0xFFFFFFFFu);
+    // Releases every attached buffer of every event.
+    void RemoveAllCommandBuffers();
 
     // (bake type, mixed lighting mode) in effect: area lights are always baked.
     LightmapBakeMode GetLightmapBakeMode() const;
@@ -209,8 +218,9 @@ public:
     ShaderLightData m_ShaderData;
     ColorRGBAf m_FinalColor{1.0f, 1.0f, 1.0f, 1.0f};
     float m_AreaRange = 7.0533681f;
-    // Command buffers per light event, as instance ids of the buffers (the shadow code runs them).
-    dynamic_array<int32_t> m_CommandBuffers[kLightEventCount];
+    // Command buffers per light event with their shadow pass masks (the shadow code runs them);
+    // null until the first is attached.
+    CommandBufferEventLists* m_CommandBuffers = nullptr;
     Matrix4x4f m_LocalToWorld;
     Matrix4x4f m_WorldToLocal;
     float m_BounceIntensity = 1.0f;

@@ -333,7 +333,8 @@ void ForwardShaderRenderJob(ForwardShaderRenderLoopScratch& scratch, const Forwa
     // The last slice is marked by reaching the end of the pass list.
     const bool lastJob = scratch.lastItem >= loop.passes.size();
     // Objects that do not receive shadows draw their lit passes without the shadow variant.
-    const bool shadowVariant = (loop.flags & 1u) != 0 && passContext.keywords.IsEnabled(kKeywordShadowsDepth);
+    const int shadowKeyword = passContext.keywords.IsEnabled(kKeywordShadowsScreen) ? kKeywordShadowsScreen : kKeywordShadowsDepth;
+    const bool shadowVariant = (loop.flags & 1u) != 0 && passContext.keywords.IsEnabled(shadowKeyword);
     ForwardStateKey lastKey;
     bool lastWasForwardAdd = false;
     bool haveKey = false;
@@ -376,9 +377,9 @@ void ForwardShaderRenderJob(ForwardShaderRenderLoopScratch& scratch, const Forwa
             if (shadowVariant)
             {
                 if (receiver)
-                    passContext.keywords.Enable(kKeywordShadowsDepth);
+                    passContext.keywords.Enable(shadowKeyword);
                 else
-                    passContext.keywords.Disable(kKeywordShadowsDepth);
+                    passContext.keywords.Disable(shadowKeyword);
             }
         }
         lastWasForwardAdd = forwardAdd;

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
+#include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/RenderLoops/DeferredShadingLoop.h"
 #include "Runtime/Camera/RenderLoops/DepthPass.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
@@ -300,12 +301,20 @@ void DoRenderLoop(CameraRenderLoop& holder, int renderingPath, CullResults& resu
     }
     else
     {
-        // The main light's shadow map is drawn before the camera's target is cleared, then the
-        // camera's target and matrices are set again.
+        // The main light's shadow map is drawn before the camera's target is cleared (with the
+        // tier's cascaded shadows a directional light's map is collected into the screen-space
+        // mask the lit passes sample), then the camera's target and matrices are set again.
         if (ShaderPassContext* passContext = GetSharedPassContext();
             passContext != nullptr && renderingPath != 0 && results.mainLightShadows && !results.visibleLights.m_Lights.empty() &&
             RenderLightShadowMap(results, results.visibleLights.m_Lights[0], *passContext, 0, mainShadow))
+        {
+            const GraphicsSettings* graphics = GetGraphicsSettingsIfExists();
+            const SharedLightData* light = results.visibleLights.m_Lights[0].light;
+            if (graphics != nullptr && graphics->GetCurrentTierSettings().useCascadedShadowMaps && light != nullptr &&
+                light->m_Type == kLightDirectional)
+                CollectScreenSpaceShadows(camera, mainShadow, *device, *passContext, 0);
             camera.SetupRender(passContext, camera.GetRenderParams(), kCameraRenderSetupViewport);
+        }
         context->mainLightShadow = mainShadow.texture != nullptr ? &mainShadow : nullptr;
         ReportRenderLoopStep("opaque");
         RenderForwardShaderLoop(*context, context->opaqueItems, results, true, false, true, 0);
@@ -327,7 +336,8 @@ void DoRenderLoop(CameraRenderLoop& holder, int renderingPath, CullResults& resu
     ReportRenderLoopStep("transparent");
     RenderForwardShaderLoop(*context, context->transparentItems, results, false, false, false, 0);
     context->mainLightShadow = nullptr;
-    if (mainShadow.texture != nullptr)
+    // A light whose screen-space mask could not be made still holds its header and casters.
+    if (mainShadow.header != nullptr || mainShadow.texture != nullptr)
     {
         if (ShaderPassContext* passContext = GetSharedPassContext())
             ClearShadowKeywords(passContext->keywords);

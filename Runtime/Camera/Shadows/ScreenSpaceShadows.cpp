@@ -2,12 +2,20 @@
 
 #include <cmath>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/DeviceMatrixScopes.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderBufferManager.h"
+#include "Runtime/Camera/Shadows/ShadowMapDevice.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
 
 namespace
@@ -151,4 +159,75 @@ void SetScreenSpaceLitKeywords(ShaderKeywordSet& keywords, int shadowType, int s
     keywords.Disable(kKeywordShadowsDepth);
     keywords.Disable(kKeywordShadowsCube);
     keywords.Enable(kKeywordShadowsScreen);
+}
+
+namespace
+{
+constexpr int kScreenSpaceMaskFormat = 0; // 32-bit colour
+constexpr int kScreenSpaceMaskReadWriteLinear = 1;
+} // namespace
+
+RenderTexture* ScreenSpaceShadows(Camera& camera, RenderTexture* shadowMap, const SharedLightData* light, int shadowType,
+    int shadowProjection, ShaderPassContext& passContext, uint32_t renderFlags)
+{
+    RenderBufferManager& pool = GetRenderBufferManager();
+    const bool stereo = camera.GetStereoEnabled();
+    Material* material = GetScreenSpaceShadowMaterial(shadowMap, stereo, pool);
+    GfxDevice* device = GetGfxDevice();
+    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+    RenderTexture* mask = nullptr;
+    if (material != nullptr && device != nullptr && shader != nullptr)
+        mask = pool.GetTempBuffer(-1, -1, 0, kScreenSpaceMaskFormat, 0u, kScreenSpaceMaskReadWriteLinear, 1);
+    if (mask == nullptr)
+    {
+        // Disabled (already logged and given back), or nothing to draw into.
+        if (material != nullptr && !stereo && shadowMap != nullptr)
+            pool.ReleaseTempBuffer(shadowMap);
+        return nullptr;
+    }
+    SetScreenSpaceCollectKeywords(passContext.keywords, shadowType, shadowProjection);
+    mask->SetName(kScreenSpaceShadowMapName);
+    RenderTexture::SetActive(mask, 0, -1, 0, renderFlags);
+    device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0);
+    const Matrix4x4f savedView = device->GetViewMatrix(), savedProjection = device->GetProjectionMatrix(),
+                     savedWorld = device->GetWorldMatrix();
+    LoadFullScreenOrthoMatrix(*device, -1.0f, 100.0f);
+    device->SetWorldMatrix(MathConstants::Identity4x4());
+    material->SetTexture(FastPropertyName(GetPropertyNameId("_ShadowMapTexture")), shadowMap);
+    RunLightCommandBuffers(light, kLightEventBeforeScreenspaceMask, 0xFFFFFFFFu, passContext);
+
+    const ShadowDeviceCaps caps = ShadowDeviceCapsFromGraphicsCaps(GetGraphicsCaps());
+    const bool soft = ScreenSpaceSoftFilter(CaptureShadowSettings(), shadowType, caps);
+    const bool forceInverseProjection =
+        ScreenSpaceForcesInverseProjection(!camera.GetState().m_ImplicitProjectionMatrix, camera.GetProjectionMatrix());
+    const int subShader = ChooseScreenSpaceShadowSubShader(*shader, soft, forceInverseProjection);
+    const int channels = material->SetPass(0, passContext, subShader);
+    if (channels != -1)
+    {
+        // One eye: the far-plane points under the viewport corners, in camera space with +z forward.
+        // This build has no stereo device, so a stereo camera is collected like a mono one.
+        const float far = camera.GetFar();
+        const Matrix4x4f& worldToCamera = camera.GetWorldToCameraMatrix();
+        device->ImmediateBegin(kPrimitiveQuads, static_cast<uint32_t>(channels));
+        for (int k = 0; k < 4; ++k)
+        {
+            const float x = kViewportCorners[k][0], y = kViewportCorners[k][1];
+            const Vector3f world = camera.ViewportToWorldPoint(Vector3f(x, y, far));
+            const Vector4f view = MultiplyPoint4(worldToCamera, Vector4f(world.x, world.y, world.z, 1.0f));
+            device->ImmediateTexCoord(0, x, y, 0.0f);
+            device->ImmediateTexCoord(1, view.x, view.y, -view.z);
+            device->ImmediateVertex(x, y, 0.1f);
+        }
+        device->ImmediateEnd();
+    }
+    device->SetProjectionMatrix(savedProjection);
+    device->SetViewMatrix(savedView);
+    device->SetWorldMatrix(savedWorld);
+    if (!stereo && shadowMap != nullptr)
+        pool.ReleaseTempBuffer(shadowMap);
+    // The material keeps no reference to a map that is back in the pool.
+    material->SetTexture(FastPropertyName(GetPropertyNameId("_ShadowMapTexture")), nullptr);
+    SetScreenSpaceLitKeywords(passContext.keywords, shadowType, shadowProjection);
+    RunLightCommandBuffers(light, kLightEventAfterScreenspaceMask, 0xFFFFFFFFu, passContext);
+    return mask;
 }

@@ -1,18 +1,31 @@
-// Screen-space shadow collection of a directional light: the built-in collection material, the
-// subshader its "ShadowmapFilter" tag picks, the per-corner view rays the full-screen pass
-// reconstructs positions from, and the keywords of the collection pass and of the lit pass that
-// samples the mask. Main thread.
+// Screen-space shadow collection of a directional light: the full-screen draw of the built-in
+// collection material into the screen-sized mask the lit pass samples, the subshader its
+// "ShadowmapFilter" tag picks, the per-corner view rays the pass reconstructs positions from, and
+// the keywords of the collection pass and of the lit pass. Main thread.
 #pragma once
+
+#include <cstdint>
 
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 
+class Camera;
 class Material;
+struct ShaderPassContext;
 class RenderBufferManager;
 class RenderTexture;
 class Shader;
 
 // The name of the screen-sized mask texture.
 inline constexpr const char* kScreenSpaceShadowMapName = "Screenspace ShadowMap";
+
+// Collects the directional light's cascaded `shadowMap` into a pooled screen-sized mask named
+// "Screenspace ShadowMap" (1 lit, 1 - strength in shadow) from the camera's depth texture, with
+// the light's command buffers at events 2 and 3, and leaves the lit-pass keywords set. The
+// cascade parameters the collection reads must be loaded first. The map goes back to the pool
+// here unless the camera renders stereo. Null when collection is disabled in the graphics
+// settings (logged) or no mask can be made: the light is then drawn without shadows.
+RenderTexture* ScreenSpaceShadows(Camera& camera, RenderTexture* shadowMap, const SharedLightData* light, int shadowType,
+    int shadowProjection, ShaderPassContext& passContext, uint32_t renderFlags);
 
 // The collection material (built-in shader slot 3), or null after logging "Screenspace cascaded
 // shadow map support is disabled in graphics settings" when the slot's mode is 0 or it has no

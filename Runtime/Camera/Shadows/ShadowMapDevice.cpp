@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/RenderBufferManager.h"
@@ -13,10 +15,12 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderNodeQueuePreparation.h"
 #include "Runtime/Camera/ShadowCullData.h"
+#include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Camera/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GLTextureSettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -165,6 +169,14 @@ void ClearShadowMapTarget(GfxDevice& device)
 }
 } // namespace
 
+void RunLightCommandBuffers(const SharedLightData* light, int event, uint32_t passMask, ShaderPassContext& passContext)
+{
+    if (light == nullptr || light->m_CommandBuffers == nullptr)
+        return;
+    RenderNodeQueue queue(kMemTempAlloc);
+    ExecuteCommandBuffersAtEvent(*light->m_CommandBuffers, event, passMask, passContext, queue);
+}
+
 RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& passContext, uint32_t renderFlags)
 {
     GfxDevice* device = GetGfxDevice();
@@ -211,12 +223,17 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
     Matrix4x4f savedView = device->GetViewMatrix(), savedProjection = device->GetProjectionMatrix();
     const RectInt savedViewport = device->GetViewport();
     const uint32_t activate = renderFlags | kShadowMapActivateDontLoad;
+    const SharedLightData* light = header.light;
+    const uint32_t passMask = header.lightType == 1   ? kShadowPassDirectionalAll
+                              : header.lightType == 2 ? kShadowPassPointAllFaces
+                                                      : kShadowPassSpot;
     if (header.lightType == 1)
     {
         RenderTexture::SetActive(texture, 0, -1, 0, activate);
         device->SetViewport(RectInt{0, 0, header.width, header.height});
         device->DisableScissor();
         ClearShadowMapTarget(*device);
+        RunLightCommandBuffers(light, kLightEventBeforeShadowMap, passMask, passContext);
         const bool wideSoft = UsesWideSoftNormalBias(header, caps);
         for (int c = 0; c < header.cascadeCount; ++c)
         {
@@ -232,7 +249,10 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
             device->SetViewport(rects.viewport);
             if (rects.scissor)
                 device->SetScissorRect(rects.scissorRect);
+            const uint32_t cascadeMask = uint32_t(kShadowPassDirectionalCascade0) << c;
+            RunLightCommandBuffers(light, kLightEventBeforeShadowMapPass, cascadeMask, passContext);
             DrawShadowSplit(*device, header, c, passContext, bias, dynamicBatching);
+            RunLightCommandBuffers(light, kLightEventAfterShadowMapPass, cascadeMask, passContext);
             if (rects.scissor)
                 device->DisableScissor();
         }
@@ -245,13 +265,18 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
             device->SetViewport(RectInt{0, 0, header.width, header.height});
             device->DisableScissor();
             ClearShadowMapTarget(*device);
+            if (face == 0)
+                RunLightCommandBuffers(light, kLightEventBeforeShadowMap, passMask, passContext);
             device->SetProjectionMatrix(header.cubeFaceProjections[face]);
             device->SetViewMatrix(header.cubeFaceViews[face]);
             SetShadowBuiltinVector(*device, builtins.positionRange, Vector4f(position.x, position.y, position.z, 1.0f / header.lightRange));
+            const uint32_t faceMask = 1u << face;
+            RunLightCommandBuffers(light, kLightEventBeforeShadowMapPass, faceMask, passContext);
             DrawShadowSplit(*device, header, face, passContext,
                 ComputePointShadowPassParams(position, header.lightRange, header.lightNearPlane, header.bias, caps.openGLDepthRange)
                     .lightShadowBias,
                 dynamicBatching);
+            RunLightCommandBuffers(light, kLightEventAfterShadowMapPass, faceMask, passContext);
         }
     }
     else
@@ -260,16 +285,20 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
         device->SetViewport(RectInt{0, 0, header.width, header.height});
         device->DisableScissor();
         ClearShadowMapTarget(*device);
+        RunLightCommandBuffers(light, kLightEventBeforeShadowMap, passMask, passContext);
         device->SetProjectionMatrix(header.spotProjection);
         device->SetViewMatrix(header.spotView);
         const Vector4f bias = ComputeSpotShadowBias(header.bias, caps.openGLDepthRange, header.reversedDepth);
         SetShadowBuiltinVector(*device, builtins.shadowBias, bias);
+        RunLightCommandBuffers(light, kLightEventBeforeShadowMapPass, kShadowPassSpot, passContext);
         DrawShadowSplit(*device, header, 0, passContext, bias, dynamicBatching);
+        RunLightCommandBuffers(light, kLightEventAfterShadowMapPass, kShadowPassSpot, passContext);
     }
     device->SetUserBackfaceMode(false);
     device->SetProjectionMatrix(savedProjection);
     device->SetViewMatrix(savedView);
     device->SetViewport(savedViewport);
+    RunLightCommandBuffers(light, kLightEventAfterShadowMap, passMask, passContext);
     return texture;
 }
 
@@ -348,6 +377,25 @@ bool RenderLightShadowMap(CullResults& results, const ActiveLight& active, Shade
     return true;
 }
 
+bool CollectScreenSpaceShadows(Camera& camera, LightShadowMap& shadow, GfxDevice& device, ShaderPassContext& passContext,
+    uint32_t renderFlags)
+{
+    if (shadow.header == nullptr || shadow.texture == nullptr || shadow.screenSpace)
+        return shadow.texture != nullptr;
+    // The collection reads the cascades' matrices, splits and fade from the device.
+    SetLightShadowParameters(shadow, device, passContext);
+    const ShadowMapJobHeader& header = *shadow.header;
+    RenderTexture* map = shadow.texture;
+    shadow.texture = nullptr;
+    if (camera.GetStereoEnabled())
+        shadow.stereoCascadeMap = map;
+    shadow.texture = ScreenSpaceShadows(camera, map, header.light, header.shadowType, header.shadowProjection, passContext, renderFlags);
+    shadow.screenSpace = shadow.texture != nullptr;
+    if (!shadow.screenSpace)
+        ClearShadowKeywords(passContext.keywords);
+    return shadow.screenSpace;
+}
+
 void SetLightShadowParameters(const LightShadowMap& shadow, GfxDevice& device, ShaderPassContext& passContext)
 {
     if (shadow.header == nullptr || shadow.texture == nullptr)
@@ -378,8 +426,12 @@ void SetLightShadowParameters(const LightShadowMap& shadow, GfxDevice& device, S
     SetShadowBuiltinVector(device, builtins.shadowData, shadowData);
     const ShadowSettingsSnapshot settings = CaptureShadowSettings();
     const ShadowDeviceCaps caps = ShadowDeviceCapsFromGraphicsCaps(GetGraphicsCaps());
-    SetShadowKeywords(passContext.keywords, header.lightType, header.shadowType, header.shadowProjection, false,
-        SoftShadowsAllowed(settings.buildHasShadows, settings.buildHasSoftShadows, settings.qualityShadows, settings.qualityShadowDistance, caps));
+    if (shadow.screenSpace)
+        SetScreenSpaceLitKeywords(passContext.keywords, header.shadowType, header.shadowProjection);
+    else
+        SetShadowKeywords(passContext.keywords, header.lightType, header.shadowType, header.shadowProjection, false,
+            SoftShadowsAllowed(settings.buildHasShadows, settings.buildHasSoftShadows, settings.qualityShadows, settings.qualityShadowDistance,
+                caps));
     shadow.texture->SetToPropertySheet(passContext.properties, GetPropertyNameId("_ShadowMapTexture"));
 }
 
@@ -387,6 +439,11 @@ void ReleaseLightShadowMap(LightShadowMap& shadow)
 {
     if (shadow.texture != nullptr)
         GetRenderBufferManager().ReleaseTempBuffer(shadow.texture);
+    if (shadow.stereoCascadeMap != nullptr)
+        GetRenderBufferManager().ReleaseTempBuffer(shadow.stereoCascadeMap);
+    // The light's command buffers are done with their temporaries for this camera.
+    if (shadow.header != nullptr && shadow.header->light != nullptr && shadow.header->light->m_CommandBuffers != nullptr)
+        ReleaseAllExecutionResources(*shadow.header->light->m_CommandBuffers);
     if (shadow.header != nullptr)
         shadow.header->Release();
     if (shadow.casterNodes != nullptr)

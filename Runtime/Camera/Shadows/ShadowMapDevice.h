@@ -9,12 +9,19 @@
 
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 
+class Camera;
 class GfxDevice;
 class RenderNodeQueue;
 class RenderTexture;
+class SharedLightData;
 struct ActiveLight;
 struct CullResults;
 struct ShaderPassContext;
+
+// Runs the light's command buffers of `event` (LightEvent) whose shadow pass mask meets
+// `passMask`, with their own temporaries and an empty node queue. Nothing for a null light or
+// one without buffers.
+void RunLightCommandBuffers(const SharedLightData* light, int event, uint32_t passMask, ShaderPassContext& passContext);
 
 // Draws the header's casters into a temporary depth texture named "Shadowmap" (comparison
 // sampling for format 3 where the device compares, the tier uses cascades or the light is soft)
@@ -29,6 +36,8 @@ struct LightShadowMap
     ShadowMapJobHeader* header = nullptr; // one reference
     RenderTexture* texture = nullptr;     // a pooled temporary
     RenderNodeQueue* casterNodes = nullptr;
+    bool screenSpace = false;                 // `texture` is the screen-space mask
+    RenderTexture* stereoCascadeMap = nullptr; // a stereo camera's cascade map the mask came from
 };
 
 // The entry a render loop calls for a shadowed light of a culled camera: culls the light's
@@ -38,8 +47,15 @@ struct LightShadowMap
 // or no texture).
 bool RenderLightShadowMap(CullResults& results, const ActiveLight& light, ShaderPassContext& passContext, uint32_t renderFlags,
     LightShadowMap& out);
+// The render loops' screen-space step for a directional light whose map `shadow` holds: loads the
+// cascade parameters, collects them into the screen-space mask, which then takes the map's place
+// in `shadow` (the map goes back to the pool, or is kept for a stereo camera). False, with the
+// record's texture gone, when no mask was made: the light is drawn without shadows.
+bool CollectScreenSpaceShadows(Camera& camera, LightShadowMap& shadow, GfxDevice& device, ShaderPassContext& passContext,
+    uint32_t renderFlags);
 // Loads what the lit passes of the light read: "ondrel_WorldToShadow" 0–3, the split and fade
-// values, "_LightShadowData", the shadow keywords and "_ShadowMapTexture" on the pass context.
+// values, "_LightShadowData", the shadow keywords and "_ShadowMapTexture" on the pass context
+// (the screen-space mask with SHADOWS_SCREEN once collected).
 void SetLightShadowParameters(const LightShadowMap& shadow, GfxDevice& device, ShaderPassContext& passContext);
 // Gives the texture back to the pool, releases the header and frees the caster nodes; `shadow`
 // is empty after. Safe on an empty record.

@@ -455,9 +455,12 @@ void GfxDeviceGLES::SetTextures(int, int count, const GfxTextureParam* textures)
 
 void GfxDeviceGLES::SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params)
 {
-    // The sampling parameters carry no dimension of their own: the texture's record decides.
+    // A texture that has its GL name keeps the target it was made with; one without a name yet
+    // (sampler settings applied before its storage) gets the target of the texture's own
+    // dimension, so that a cube map's storage later finds a cube name.
     TextureGLES* record = FindTextureGLES(texture);
-    const int dimension = record != nullptr ? m_Wrapper.GetTranslationTables().GetTextureDimension(record->target) : 2;
+    const int dimension = record != nullptr && record->name != 0 ? m_Wrapper.GetTranslationTables().GetTextureDimension(record->target)
+                                                                   : params.textureDimension;
     SetTextureParamsForDimension(texture, dimension, params);
 }
 
@@ -489,6 +492,15 @@ void GfxDeviceGLES::SetTextureParamsForDimension(TextureID texture, int dimensio
     gl.glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap(params.wrapV));
     if (dimension == 3)
         gl.glTexParameteri(target, GL_TEXTURE_WRAP_R, wrap(params.wrapW));
+    // Depth textures: compare against the reference (0) or read the stored depth (1); 2 leaves
+    // the texture's mode as it is.
+    if (GetGraphicsCaps().hasShadowSamplers && params.shadowSamplingMode == 0)
+    {
+        gl.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        gl.glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    }
+    else if (GetGraphicsCaps().hasShadowSamplers && params.shadowSamplingMode == 1)
+        gl.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_NONE);
 }
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
@@ -603,11 +615,13 @@ bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* base, in
     return CreateColorSurfaceStorage(*this, surface, kRenderTextureFormatToGraphicsFormatGLES[format][sRGB ? 1 : 0]);
 }
 
-bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* base, int)
+bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* base, int dimension)
 {
     RenderSurfaceGLES& surface = *static_cast<RenderSurfaceGLES*>(base);
+    // As for colour: the dimension of the texture the depth is stored in (a point light's cube
+    // shadow map is 4); anything else is a plain 2D surface.
     if (surface.dimension == 0)
-        surface.dimension = 2;
+        surface.dimension = dimension >= 2 && dimension <= 6 ? dimension : 2;
     surface.mipCount = 1;
     // Depth format 0 has no storage; 1 is 16-bit depth, 2 depth with stencil.
     if (surface.format == 0)

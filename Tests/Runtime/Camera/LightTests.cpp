@@ -11,11 +11,14 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/CommandBuffer/CommandBufferEventLists.h"
+#include "Runtime/Camera/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/FrustumPlanes.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/LightCulling.h"
 #include "Runtime/Camera/Lighting/LightManager.h"
+#include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Geometry/FrustumGeometry.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Interfaces/ICullingModule.h"
@@ -366,6 +369,36 @@ TEST_F(LightFixture, CopyOnWriteKeepsAJobsRecordAndFreesItOnRelease)
     const SharedLightData* own = light->GetSharedLightData();
     light->SetIntensity(3.0f);
     EXPECT_EQ(light->GetSharedLightData(), own);
+}
+
+// The command buffers at a light's events: a copy made before a write keeps the attached buffers,
+// the record a job still reads holds copies of them; a bad event or a null buffer attaches
+// nothing; removing releases them.
+TEST_F(LightFixture, CommandBufferListsAreCopiedWithTheRecordAndReleasedWithIt)
+{
+    SharedLightData* record = SharedLightData::Create(kMemDefault);
+    RenderingCommandBuffer* buffer = ONDREL_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer);
+    EXPECT_TRUE(record->AddCommandBuffer(4, buffer, 64u));
+    EXPECT_FALSE(record->AddCommandBuffer(6, buffer));
+    EXPECT_FALSE(record->AddCommandBuffer(-1, buffer));
+    EXPECT_FALSE(record->AddCommandBuffer(0, nullptr));
+    EXPECT_EQ(buffer->GetRefCount(), 2);
+    SharedLightData* copy = SharedLightData::Create(kMemDefault);
+    copy->CopyFrom(*record);
+    ASSERT_NE(copy->m_CommandBuffers, nullptr);
+    ASSERT_EQ(copy->m_CommandBuffers->GetBuffers(4).size(), 1u);
+    EXPECT_EQ(copy->m_CommandBuffers->GetBuffers(4)[0], buffer);
+    EXPECT_EQ(copy->m_CommandBuffers->GetMasks(4)[0], 64u);
+    ASSERT_EQ(record->m_CommandBuffers->GetBuffers(4).size(), 1u);
+    EXPECT_NE(record->m_CommandBuffers->GetBuffers(4)[0], buffer);
+    EXPECT_EQ(CountCommandBuffers(*record->m_CommandBuffers), 1);
+    record->Release();
+    EXPECT_EQ(buffer->GetRefCount(), 2) << "the copy's reference and the test's";
+    copy->RemoveAllCommandBuffers();
+    EXPECT_EQ(CountCommandBuffers(*copy->m_CommandBuffers), 0);
+    EXPECT_EQ(buffer->GetRefCount(), 1);
+    copy->Release();
+    buffer->Release();
 }
 
 // Every stored field with a value other than its default.

@@ -2,7 +2,8 @@
 using namespace metal;
 // The default lit surface: the texture times the colour, lit per vertex by the ambient
 // spherical harmonics and the main directional light (Metal). With SHADOWS_DEPTH the main
-// light's term is kept apart and scaled per pixel by its shadow map.
+// light's term is kept apart and scaled per pixel by its shadow map; with SHADOWS_SCREEN by the
+// screen-space shadow mask at the pixel.
 struct VGlobals
 {
     float4x4 ondrel_ObjectToWorld;
@@ -22,6 +23,9 @@ struct FGlobals
 #ifdef SHADOWS_DEPTH
     float4 _LightShadowData;
 #endif
+#ifdef SHADOWS_SCREEN
+    float4 _ScreenParams;
+#endif
 };
 struct Inputs
 {
@@ -38,6 +42,9 @@ struct Outputs
     float3 mainLight;
     float4 shadowCoord;
 #endif
+#ifdef SHADOWS_SCREEN
+    float3 mainLight;
+#endif
 };
 vertex Outputs vert(Inputs in [[stage_in]], constant VGlobals& globals [[buffer(0)]])
 {
@@ -52,7 +59,12 @@ vertex Outputs vert(Inputs in [[stage_in]], constant VGlobals& globals [[buffer(
     out.mainLight = globals._LightColor0.rgb * max(0.0, dot(n, globals._WorldSpaceLightPos0.xyz));
     out.shadowCoord = globals.ondrel_WorldToShadow0 * world;
 #else
+#ifdef SHADOWS_SCREEN
+    out.light = light;
+    out.mainLight = globals._LightColor0.rgb * max(0.0, dot(n, globals._WorldSpaceLightPos0.xyz));
+#else
     out.light = light + globals._LightColor0.rgb * max(0.0, dot(n, globals._WorldSpaceLightPos0.xyz));
+#endif
 #endif
     out.texcoord = in.texcoord;
     return out;
@@ -61,6 +73,9 @@ fragment half4 frag(Outputs in [[stage_in]], constant FGlobals& globals [[buffer
     sampler sampler_MainTex [[sampler(0)]]
 #ifdef SHADOWS_DEPTH
     , depth2d<float> _ShadowMapTexture [[texture(1)]], sampler sampler_ShadowMapTexture [[sampler(1)]]
+#endif
+#ifdef SHADOWS_SCREEN
+    , texture2d<float> _ShadowMapTexture [[texture(1)]], sampler sampler_ShadowMapTexture [[sampler(1)]]
 #endif
     )
 {
@@ -71,6 +86,11 @@ fragment half4 frag(Outputs in [[stage_in]], constant FGlobals& globals [[buffer
     float3 light = in.light + in.mainLight * mix(globals._LightShadowData.x, 1.0, lit);
     return half4(half3(albedo.rgb * light), half(albedo.a));
 #else
+#ifdef SHADOWS_SCREEN
+    float lit = _ShadowMapTexture.sample(sampler_ShadowMapTexture, in.position.xy / globals._ScreenParams.xy).r;
+    return half4(half3(albedo.rgb * (in.light + in.mainLight * lit)), half(albedo.a));
+#else
     return half4(half3(albedo.rgb * in.light), half(albedo.a));
+#endif
 #endif
 }

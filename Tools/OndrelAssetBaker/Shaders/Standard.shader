@@ -1,7 +1,8 @@
 # The default lit surface shader: "_MainTex" times "_Color", lit per vertex in the forward base
 # pass (ambient, the main directional light and four vertex lights), the main light shadowed by
-# its shadow map under SHADOWS_DEPTH (OpenGL ES 3 and Metal); the G-buffer pass of the deferred
-# path, the normals and final passes of the legacy deferred path, and a shadow caster pass.
+# its shadow map under SHADOWS_DEPTH or the screen-space shadow mask under SHADOWS_SCREEN (OpenGL
+# ES 3 and Metal); the G-buffer pass of the deferred path, the normals and final passes of the
+# legacy deferred path, and a shadow caster pass.
 shader Standard
 property _Color Color "Color" 1 1 1 1
 property _MainTex 2D "Albedo" white
@@ -15,6 +16,7 @@ subshader
     program metal Standard.metal vert frag
     variant
     variant SHADOWS_DEPTH
+    variant SHADOWS_SCREEN
   pass DEFERRED
     tag LightMode Deferred
     program gles2 StandardDeferred100.glsl

@@ -1,7 +1,8 @@
 #version 300 es
 // The default lit surface: the texture times the colour, lit per vertex by the ambient
 // spherical harmonics, the main directional light and four vertex lights (OpenGL ES 3). With
-// SHADOWS_DEPTH the main light's term is kept apart and scaled per pixel by its shadow map.
+// SHADOWS_DEPTH the main light's term is kept apart and scaled per pixel by its shadow map; with
+// SHADOWS_SCREEN by the screen-space shadow mask at the pixel.
 #ifdef VERTEX
 layout(std140) uniform VGlobals {
     vec4 hlslcc_mtx4x4ondrel_ObjectToWorld[4];
@@ -33,6 +34,9 @@ out highp vec2 vs_TEXCOORD0;
 out mediump vec3 vs_COLOR1;
 out highp vec4 vs_TEXCOORD1;
 #endif
+#ifdef SHADOWS_SCREEN
+out mediump vec3 vs_COLOR1;
+#endif
 void main()
 {
     highp vec4 world = hlslcc_mtx4x4ondrel_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4ondrel_ObjectToWorld[1] * in_POSITION0.y +
@@ -54,7 +58,11 @@ void main()
     vs_TEXCOORD1 = hlslcc_mtx4x4ondrel_WorldToShadow[0] * world.x + hlslcc_mtx4x4ondrel_WorldToShadow[1] * world.y +
         hlslcc_mtx4x4ondrel_WorldToShadow[2] * world.z + hlslcc_mtx4x4ondrel_WorldToShadow[3] * world.w;
 #else
+#ifdef SHADOWS_SCREEN
+    vs_COLOR1 = _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz));
+#else
     light += _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz));
+#endif
 #endif
     // Four vertex lights.
     highp vec4 toX = ondrel_4LightPosX0 - world.x;
@@ -76,6 +84,9 @@ layout(std140) uniform FGlobals {
 #ifdef SHADOWS_DEPTH
     vec4 _LightShadowData;
 #endif
+#ifdef SHADOWS_SCREEN
+    vec4 _ScreenParams;
+#endif
 };
 uniform lowp sampler2D _MainTex;
 in mediump vec3 vs_COLOR0;
@@ -84,6 +95,10 @@ in highp vec2 vs_TEXCOORD0;
 uniform highp sampler2DShadow _ShadowMapTexture;
 in mediump vec3 vs_COLOR1;
 in highp vec4 vs_TEXCOORD1;
+#endif
+#ifdef SHADOWS_SCREEN
+uniform mediump sampler2D _ShadowMapTexture;
+in mediump vec3 vs_COLOR1;
 #endif
 layout(location = 0) out mediump vec4 SV_Target0;
 void main()
@@ -95,7 +110,13 @@ void main()
     mediump vec3 light = vs_COLOR0 + vs_COLOR1 * mix(_LightShadowData.x, 1.0, lit);
     SV_Target0 = vec4(albedo.rgb * light, albedo.a);
 #else
+#ifdef SHADOWS_SCREEN
+    // The mask holds the light's whole shadow term, its strength and fade included.
+    mediump float lit = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;
+    SV_Target0 = vec4(albedo.rgb * (vs_COLOR0 + vs_COLOR1 * lit), albedo.a);
+#else
     SV_Target0 = vec4(albedo.rgb * vs_COLOR0, albedo.a);
+#endif
 #endif
 }
 #endif

@@ -3,7 +3,8 @@
 // projections, drawn with the shadow-caster program into a depth texture that compares, and the
 // scene is drawn with a receiver program that samples it through the world-to-shadow matrix:
 // once with the device driven by hand, once through RenderShadowMap over caster render nodes
-// (pooled texture, caster passes, scissored border).
+// (pooled texture, caster passes, scissored border); and a point light's six cube faces read back
+// as depth against a ray cast of its casters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,13 @@
 #include "Runtime/Camera/RenderBufferManager.h"
 #include "Runtime/Camera/RenderLoops/ReplacementPass.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CommandBuffer/CommandBufferRecorder.h"
+#include "Runtime/Camera/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Camera/Lighting/SharedLightData.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Camera/Shadows/ShadowMapDevice.h"
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -34,11 +42,18 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/FastTexturePropertyName.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Tests/Support/BakedTestShader.h"
 #include "Runtime/Threads/Thread.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/Camera/Shadows/ShadowTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
 #include "Tests/Support/GoldenImage.h"
+#include "Runtime/GfxDevice/GLES/DeviceStateGLES.h"
 #include "Tests/Support/SourceDirectory.h"
 #include "Tests/Runtime/Shaders/ShaderGlobalsForTests.h"
 
@@ -168,13 +183,29 @@ protected:
         p.parameters->PrepareValues(valueBuffer, nullptr, nullptr, nullptr, 0, nullptr);
         values[kGlslStageVertex] = valueBuffer.data();
         device->SetShadersThreadable(programs, blocks, values);
-        if (m_ShadowTexture.m_ID != 0 && &p == &m_Receiver)
+        if (m_ShadowTexture.m_ID != 0 && &p != &m_Caster)
         {
             GfxTextureParam binding;
             binding.textureID = m_ShadowTexture;
             binding.bindPoint = 0;
             device->SetTextures(1, 1, &binding);
         }
+        DynamicVBOChunkHandle chunk;
+        ASSERT_TRUE(m_Vbo->GetChunk(sizeof(SceneVertex), uint32_t(m_Vertices.size()), 2, indexCount, kPrimitiveTriangles, chunk));
+        std::memcpy(chunk.vertexPointer, m_Vertices.data(), m_Vertices.size() * sizeof(SceneVertex));
+        std::memcpy(chunk.indexPointer, m_Indices.data() + firstIndex, indexCount * sizeof(uint16_t));
+        m_Vbo->ReleaseChunk(chunk, uint32_t(m_Vertices.size()), indexCount);
+        DynamicVBOChunkRange range{sizeof(SceneVertex), 0, uint32_t(m_Vertices.size()), 2, 0, indexCount};
+        VertexChannelsLayout layout{};
+        layout.channels[kShaderChannelVertex] = VertexChannelInfo{0, 0, kVertexFormatFloat, 3};
+        layout.channels[kShaderChannelNormal] = VertexChannelInfo{0, 12, kVertexFormatFloat, 3};
+        const ShaderChannelMask channels = kShaderChannelMaskVertex | kShaderChannelMaskNormal;
+        m_Vbo->DrawChunk(chunk, channels, channels, device->GetVertexDeclaration(layout), &range, 1);
+    }
+
+    // Draws the index range of the scene with the programs the last pass set bound.
+    void DrawBound(uint32_t firstIndex, uint32_t indexCount)
+    {
         DynamicVBOChunkHandle chunk;
         ASSERT_TRUE(m_Vbo->GetChunk(sizeof(SceneVertex), uint32_t(m_Vertices.size()), 2, indexCount, kPrimitiveTriangles, chunk));
         std::memcpy(chunk.vertexPointer, m_Vertices.data(), m_Vertices.size() * sizeof(SceneVertex));
@@ -315,10 +346,29 @@ class ShadowDeviceWorld final : public CameraTest::CameraFixture
 {
 public:
     void TestBody() override {}
+    using CameraFixture::MakeCamera;
+    CameraTest::FixedSizeScreen& Screen() { return m_Screen; }
+    ScriptingTestHarness::LogEntryCapture& Log() { return m_Log; }
 };
 
 class ShadowMapDeviceMesa;
 ShadowMapDeviceMesa* g_ShadowDeviceFixture = nullptr;
+
+// The ids of the light command buffers' plugin events, in the order they ran.
+std::vector<intptr_t> g_ShadowLightEventsRun;
+void RecordShadowLightEvent(int, intptr_t id)
+{
+    g_ShadowLightEventsRun.push_back(id);
+}
+
+// Attaches to the light a command buffer that reports `id` when it runs.
+void AttachLightEvent(SharedLightData& light, int event, uint32_t mask, int id)
+{
+    RenderingCommandBuffer* buffer = ONDREL_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer);
+    CommandBufferRecorder(*buffer).IssuePluginEvent(&RecordShadowLightEvent, static_cast<uint32_t>(id));
+    EXPECT_TRUE(light.AddCommandBuffer(event, buffer, mask));
+    buffer->Release();
+}
 
 // The same scene through RenderShadowMap: the casters are render nodes of a shader whose second
 // pass is its shadow caster; each node draws its index range of the scene with the caster program.
@@ -329,14 +379,16 @@ protected:
     {
         ShadowGLESMesa::SetUp();
         m_World.SetUp();
-        m_PassGlobals.Make(ShaderGlobalsForTests::kPassContext | ShaderGlobalsForTests::kTags);
+        m_PassGlobals.Make(ShaderGlobalsForTests::kPassContext | ShaderGlobalsForTests::kTags | ShaderGlobalsForTests::kKeywords);
         g_ShadowDeviceFixture = this;
+        g_ShadowLightEventsRun.clear();
         m_PreviousApply = SetDepthAndReplacementPassApplyFunction(&ApplyCasterPass);
     }
     void TearDown() override
     {
         SetDepthAndReplacementPassApplyFunction(m_PreviousApply);
         g_ShadowDeviceFixture = nullptr;
+        g_ShadowLightEventsRun.clear();
         m_Vbo.reset();
         m_Nodes.reset();
         if (m_Material != nullptr)
@@ -417,11 +469,13 @@ protected:
     }
 
     // The header of the scene's light over the caster nodes, its set-up job scheduled.
-    ShadowMapJobHeader* PrepareSceneShadow(const CameraShadowParams& camera, ShadowLight& sun, const AABB& receivers, int resolution)
+    ShadowMapJobHeader* PrepareSceneShadow(const CameraShadowParams& camera, ShadowLight& sun, const AABB& receivers, int resolution,
+        int cascades = 1)
     {
         sun.light->m_Shadows.m_CustomResolution = resolution;
         ShadowSettingsSnapshot settings;
-        settings.qualityShadowCascades = 1;
+        settings.qualityShadowCascades = cascades;
+        settings.tierCascades = cascades > 1;
         settings.qualityShadowDistance = 30.0f;
         ShadowMapRequest request;
         request.light = sun.light;
@@ -584,5 +638,332 @@ TEST_F(ShadowMapDeviceMesa, ASingleCascadeMapKeepsAOnePixelBorderAtTheClearedDep
         }
     EXPECT_EQ(borderDark, 0) << "the border keeps depth 1.0";
     EXPECT_EQ(insideLit, 0) << "the plane fills the inside of the map";
+}
+// Six faces of a point light's cube map against a ray cast of the casters on the CPU: two boxes,
+// one seen by the +x face only, one across the +x and +z faces. Each face draws only the casters
+// inside its four side planes, and every texel's depth is the nearest box surface along its ray
+// (cleared 1.0 where no ray meets a box), up to one texel at the boxes' outlines.
+TEST_F(ShadowMapDeviceMesa, APointLightsSixFacesHoldTheNearestCasterDepthOfEachTexel)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    const AABB boxes[2] = {AABB(Vector3f(2.5f, 0.2f, 0.3f), Vector3f(0.5f, 0.5f, 0.5f)), AABB(Vector3f(2.0f, 0.0f, 2.0f), Vector3f(0.4f, 0.4f, 0.4f))};
+    for (const AABB& box : boxes)
+    {
+        const Vector3f c = box.m_Center, e = box.m_Extent;
+        const auto quad = [&](const Vector3f& centre, const Vector3f& u, const Vector3f& v) {
+            const uint16_t base = uint16_t(m_Vertices.size());
+            for (const Vector3f& corner : {centre - u - v, centre + u - v, centre + u + v, centre - u + v})
+                m_Vertices.push_back({corner, Vector3f()});
+            for (uint16_t i : {0, 1, 2, 0, 2, 3})
+                m_Indices.push_back(uint16_t(base + i));
+        };
+        const Vector3f x(e.x, 0, 0), y(0, e.y, 0), z(0, 0, e.z);
+        quad(c + x, y, z);
+        quad(c - x, y, z);
+        quad(c + y, x, z);
+        quad(c - y, x, z);
+        quad(c + z, x, y);
+        quad(c - z, x, y);
+    }
+    m_Vbo = std::make_unique<GenericDynamicVBO>(*device, 1, 0u, 0u);
+    MakeCasterShader();
+    m_NodeMaterials.reserve(4);
+    AddCasterNode(boxes[0], 0, 36);
+    AddCasterNode(boxes[1], 36, 36);
+    const CameraShadowParams camera = SceneViewer();
+    ShadowLight lamp(kLightPoint, Vector3f(0, 0, 0));
+    lamp.light->m_Range = 10.0f;
+    // Light command buffers: around the map, before the passes of faces -x and -z, after every
+    // face; the mask's events are not the map's.
+    AttachLightEvent(*lamp.light, kLightEventBeforeShadowMap, 0xFFFFFFFFu, 100);
+    AttachLightEvent(*lamp.light, kLightEventBeforeShadowMapPass, (1u << 1) | (1u << 5), 104);
+    AttachLightEvent(*lamp.light, kLightEventAfterShadowMapPass, kShadowPassPointAllFaces, 105);
+    AttachLightEvent(*lamp.light, kLightEventAfterShadowMap, 0xFFFFFFFFu, 101);
+    AttachLightEvent(*lamp.light, kLightEventBeforeScreenspaceMask, 0xFFFFFFFFu, 102);
+    const AABB receivers(Vector3f(0, 0, 0), Vector3f(5, 5, 5));
+    ShadowMapJobHeader* header = PrepareSceneShadow(camera, lamp, receivers, kFrameSize);
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(header->isCube);
+    Program faces;
+    ASSERT_TRUE(Load("ShadowCubeFaceDepth300.glsl", faces));
+
+    device->BeginFrame();
+    ShaderPassContext passContext(kMemTempAlloc);
+    RenderTexture* map = RenderShadowMap(*header, passContext, 0);
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->GetWidth(), kFrameSize);
+    std::vector<uint32_t> drawn = m_DrawnNodes;
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<uint32_t>{0u, 1u, 1u})) << "the first box on one face, the second on two";
+    EXPECT_EQ(g_ShadowLightEventsRun, (std::vector<intptr_t>{100, 105, 104, 105, 105, 105, 105, 104, 105, 101}));
+    // Raw depth, texel for texel.
+    map->SetShadowSamplingMode(kShadowSamplingRawDepth);
+    map->SetFilterMode(kTexFilterNearest);
+    map->ApplySettings();
+    // The depth is stored in a cube texture, not in a 2D one named before its storage.
+    const TextureGLES* record = FindTextureGLES(map->GetTextureID());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->target, static_cast<GLenum>(GL_TEXTURE_CUBE_MAP));
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int face = 0; face < 6; ++face)
+        pictures.push_back(DrawMapView(faces, map->GetTextureID(), Vector4f(float(face), float(kFrameSize), 0, 0)));
+    device->DestroyGpuProgram(faces.program);
+    device->DestroyGpuProgramParameters(faces.parameters);
+    const Matrix4x4f* projections = header->cubeFaceProjections;
+    const Matrix4x4f* views = header->cubeFaceViews;
+
+    for (int face = 0; face < 6; ++face)
+    {
+        ASSERT_EQ(pictures[face].size(), size_t(kFrameSize) * kFrameSize * 4);
+        // The CPU's depth of each texel: the nearest box along the texel centre's ray, 1 for none.
+        std::vector<float> expected(size_t(kFrameSize) * kFrameSize, 1.0f);
+        Matrix4x4f viewProjection = projections[face];
+        viewProjection *= views[face];
+        for (int ty = 0; ty < kFrameSize; ++ty)
+            for (int tx = 0; tx < kFrameSize; ++tx)
+            {
+                const float s = (float(tx) + 0.5f) / float(kFrameSize) * 2.0f - 1.0f;
+                const float t = (float(ty) + 0.5f) / float(kFrameSize) * 2.0f - 1.0f;
+                const Vector3f directions[6] = {Vector3f(1, -t, -s), Vector3f(-1, -t, s), Vector3f(s, 1, t), Vector3f(s, -1, -t),
+                    Vector3f(s, -t, 1), Vector3f(-s, -t, -1)};
+                const Vector3f d = directions[face];
+                float nearest = INFINITY;
+                for (const AABB& box : boxes)
+                {
+                    float enter = 0.0f, leave = INFINITY;
+                    for (int axis = 0; axis < 3; ++axis)
+                    {
+                        const float lo = (box.GetMin()[axis]) / d[axis], hi = (box.GetMax()[axis]) / d[axis];
+                        enter = std::max(enter, std::min(lo, hi));
+                        leave = std::min(leave, std::max(lo, hi));
+                    }
+                    if (enter <= leave)
+                        nearest = std::min(nearest, enter);
+                }
+                if (std::isfinite(nearest))
+                    expected[size_t(ty) * kFrameSize + size_t(tx)] = ShadowTransformPoint(viewProjection, d * nearest).z * 0.5f + 0.5f;
+            }
+        int covered = 0, wrong = 0;
+        for (int ty = 0; ty < kFrameSize; ++ty)
+            for (int tx = 0; tx < kFrameSize; ++tx)
+            {
+                const uint8_t* pixel = &pictures[face][(size_t(ty) * kFrameSize + size_t(tx)) * 4];
+                const float depth = (float(pixel[0]) + float(pixel[1]) / 255.0f) / 255.0f;
+                const float want = expected[size_t(ty) * kFrameSize + size_t(tx)];
+                covered += want < 1.0f ? 1 : 0;
+                // The casters are drawn with the polygon offset (1, 1): the texel's depth slope
+                // plus one step of the 16-bit depth, the slope taken from the neighbours on the
+                // same surface.
+                const auto at = [&](int x, int y) { return expected[size_t(std::clamp(y, 0, kFrameSize - 1)) * kFrameSize + size_t(std::clamp(x, 0, kFrameSize - 1))]; };
+                float slope = 0.0f;
+                for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
+                    if (want < 1.0f && at(tx + dx, ty + dy) < 1.0f && at(tx + 2 * dx, ty + 2 * dy) < 1.0f)
+                        slope = std::max(slope, std::fabs(at(tx + 2 * dx, ty + 2 * dy) - at(tx + dx, ty + dy)));
+                const float biased = want < 1.0f ? want + slope + 1.0f / 65536.0f : want;
+                if (std::fabs(depth - biased) < 2e-4f)
+                    continue;
+                // An outline texel may take its neighbour's depth.
+                bool outline = false;
+                for (int ny = std::max(ty - 1, 0); ny <= std::min(ty + 1, kFrameSize - 1); ++ny)
+                    for (int nx = std::max(tx - 1, 0); nx <= std::min(tx + 1, kFrameSize - 1); ++nx)
+                        outline = outline || (expected[size_t(ny) * kFrameSize + size_t(nx)] < 1.0f) != (want < 1.0f);
+                if (!outline)
+                    ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << "face " << face;
+        EXPECT_EQ(covered > 0, face == 0 || face == 4) << "face " << face;
+    }
+    GetRenderBufferManager().ReleaseTempBuffer(map);
+    header->Release();
+}
+// The scene of directional_hard.png with two cascades, collected into the screen-space mask from
+// the viewer's depth texture with the baked collection shader, and drawn by a receiver that reads
+// the mask at its pixel.
+TEST_F(ShadowMapDeviceMesa, TwoCascadesCollectedIntoTheScreenSpaceMaskShadowTheScene)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    Program screenReceiver;
+    ASSERT_TRUE(Load("ShadowReceiverScreen300.glsl", screenReceiver));
+    MakeScene(m_Vertices, m_Indices);
+    m_Vbo = std::make_unique<GenericDynamicVBO>(*device, 1, 0u, 0u);
+    MakeCasterShader();
+    m_NodeMaterials.reserve(4);
+    const AABB cube(Vector3f(0, 1.5f, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    AddCasterNode(cube, kPlaneIndexCount, uint32_t(m_Indices.size()) - kPlaneIndexCount);
+    const CameraShadowParams viewer = SceneViewer();
+    ShadowLight sun(kLightDirectional, Vector3f(), LightForward());
+    const AABB receivers(Vector3f(0, 1, 0), Vector3f(5, 1, 5));
+    ShadowMapJobHeader* header = PrepareSceneShadow(viewer, sun, receivers, kShadowMapSize, 2);
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(header->cascadeCount, 2);
+    // Light command buffers around the map, before the second cascade's pass only, around the mask.
+    AttachLightEvent(*sun.light, kLightEventBeforeShadowMap, 0xFFFFFFFFu, 200);
+    AttachLightEvent(*sun.light, kLightEventBeforeShadowMapPass, uint32_t(kShadowPassDirectionalCascade0) << 1, 204);
+    AttachLightEvent(*sun.light, kLightEventAfterShadowMap, kShadowPassDirectionalAll, 201);
+    AttachLightEvent(*sun.light, kLightEventBeforeScreenspaceMask, 0xFFFFFFFFu, 202);
+    AttachLightEvent(*sun.light, kLightEventAfterScreenspaceMask, 0xFFFFFFFFu, 203);
+
+    // The viewer as a camera with the record's view (a right-handed view, which no turn of the
+    // camera's own transform gives), the collection shader in the graphics settings' slot.
+    m_World.Screen().width = m_World.Screen().height = kFrameSize;
+    Camera* camera = m_World.MakeCamera("Viewer", 0.0f, Vector3f(0, 6, 10));
+    camera->SetFov(60.0f);
+    camera->SetNear(0.3f);
+    camera->SetFar(100.0f);
+    Matrix4x4f viewerView;
+    InvertMatrix4x4Full(viewer.cameraToWorld, viewerView);
+    camera->SetWorldToCameraMatrix(viewerView);
+    GetRenderManager().SetCurrentCamera(camera);
+    Shader* collection = TestShaders::BakeFromBakerFolder("Internal-ScreenSpaceShadows.shader");
+    GraphicsSettings* graphics =
+        static_cast<GraphicsSettings*>(Object::Produce(&ClassType::GraphicsSettings, &ClassType::GraphicsSettings, 0, kMemManager, kCreateObjectDefault));
+    graphics->m_BuiltinShaders[GraphicsSettings::kScreenSpaceShadows].m_Shader.instanceID = collection->GetInstanceID();
+    graphics->m_BuiltinShaders[GraphicsSettings::kScreenSpaceShadows].m_Mode = 1;
+    SetGameManager(6, graphics);
+
+    device->BeginFrame();
+    ShaderPassContext passContext(kMemTempAlloc);
+    RenderTexture* map = RenderShadowMap(*header, passContext, 0);
+    ASSERT_NE(map, nullptr);
+    // The viewer's depth texture.
+    camera->SetupRender(&passContext, camera->GetRenderParams(), 0);
+    RenderTexture* depth = GetRenderBufferManager().GetTempBuffer(kFrameSize, kFrameSize, 1, 1, 0u, 1, 1);
+    ASSERT_NE(depth, nullptr);
+    depth->SetFilterMode(kTexFilterNearest);
+    depth->ApplySettings();
+    RenderTexture::SetActive(depth);
+    device->SetViewport(RectInt{0, 0, kFrameSize, kFrameSize});
+    device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device->SetWorldMatrix(identity);
+    device->SetProjectionMatrix(viewer.cameraProjection);
+    device->SetViewMatrix(viewerView);
+    device->UpdateViewProjectionMatrix();
+    Draw(m_Caster, 0, uint32_t(m_Indices.size()));
+    passContext.properties.SetTexture(FastTexturePropertyName(FastPropertyName(GetPropertyNameId("_CameraDepthTexture"))), depth);
+
+    LightShadowMap shadow;
+    shadow.header = header;
+    shadow.texture = map;
+    ASSERT_TRUE(CollectScreenSpaceShadows(*camera, shadow, *device, passContext, 0));
+    ASSERT_TRUE(shadow.screenSpace);
+    ASSERT_NE(shadow.texture, nullptr);
+    EXPECT_STREQ(shadow.texture->GetName(), "Screenspace ShadowMap");
+    EXPECT_EQ(shadow.texture->GetWidth(), kFrameSize) << "screen-sized";
+    EXPECT_EQ(g_ShadowLightEventsRun, (std::vector<intptr_t>{200, 204, 201, 202, 203}));
+    EXPECT_TRUE(passContext.keywords.IsEnabled(kKeywordShadowsScreen));
+    EXPECT_FALSE(passContext.keywords.IsEnabled(kKeywordShadowsDepth));
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 2u) << "the cascade map went back; the depth texture and the mask are out";
+    for (const ScriptingTestHarness::LogEntryCapture::Entry& entry : m_World.Log().Entries())
+        ADD_FAILURE() << "logged: " << entry.message;
+
+    m_ShadowTexture = shadow.texture->GetTextureID();
+    std::swap(m_Receiver, screenReceiver);
+    const std::vector<uint8_t> drawn = DrawViewerPicture(viewer, *header);
+    std::swap(m_Receiver, screenReceiver);
+    m_ShadowTexture = TextureID();
+
+    // The default lit shader's SHADOWS_SCREEN variant over the same scene, white, lit by the
+    // light alone: black exactly where the mask shadows the receiver picture.
+    Shader* standard = TestShaders::BakeFromBakerFolder("Standard.shader");
+    Material* lit = Material::CreateMaterial(*standard, 0);
+    RenderTexture* white = GetRenderBufferManager().GetTempBuffer(4, 4, 0, 0, 0u, 1, 1);
+    ASSERT_NE(white, nullptr);
+    RenderTexture::SetActive(white);
+    device->Clear(kGfxClearColor, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+    lit->SetTexture(FastPropertyName(GetPropertyNameId("_MainTex")), white);
+    SetLightShadowParameters(shadow, *device, passContext);
+    EXPECT_TRUE(passContext.keywords.IsEnabled(kKeywordShadowsScreen));
+    device->SetRenderTargets(InitRenderTargetSetup(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface()));
+    device->SetViewport(RectInt{0, 0, kFrameSize, kFrameSize});
+    device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    device->SetWorldMatrix(identity);
+    device->SetProjectionMatrix(viewer.cameraProjection);
+    device->SetViewMatrix(viewerView);
+    device->UpdateViewProjectionMatrix();
+    const Vector3f toLight = -LightForward();
+    SetVector("_WorldSpaceLightPos0", Vector4f(toLight.x, toLight.y, toLight.z, 0.0f));
+    SetVector("_LightColor0", Vector4f(1, 1, 1, 1));
+    ASSERT_NE(lit->SetPass(0, passContext, 0), -1);
+    DrawBound(0, uint32_t(m_Indices.size()));
+    device->EndFrame();
+    device->PresentFrame();
+    const std::vector<uint8_t> standardDrawn = backBuffer->LastPresented();
+    ASSERT_EQ(standardDrawn.size(), drawn.size());
+    int shadowedLit = 0, litDark = 0, shadowed = 0;
+    for (int y = 1; y < kFrameSize - 1; ++y)
+        for (int x = 1; x < kFrameSize - 1; ++x)
+        {
+            // The receiver picture: 38 ambient alone where shadowed, brighter where lit; an
+            // outline pixel (its neighbours differ) may go either way.
+            const auto receiver = [&](int px, int py) { return int(drawn[(size_t(py) * kFrameSize + size_t(px)) * 4]); };
+            const int r = receiver(x, y);
+            if (r < 30 || std::abs(receiver(x - 1, y) - r) > 4 || std::abs(receiver(x + 1, y) - r) > 4 ||
+                std::abs(receiver(x, y - 1) - r) > 4 || std::abs(receiver(x, y + 1) - r) > 4)
+                continue; // background or outline
+            const int standardRed = standardDrawn[(size_t(y) * kFrameSize + size_t(x)) * 4];
+            if (r <= 40)
+            {
+                ++shadowed;
+                shadowedLit += standardRed > 4 ? 1 : 0;
+            }
+            else if (r > 60)
+                litDark += standardRed < 20 ? 1 : 0;
+        }
+    EXPECT_GT(shadowed, 50);
+    EXPECT_EQ(shadowedLit, 0);
+    EXPECT_EQ(litDark, 0);
+    GetRenderBufferManager().ReleaseTempBuffer(white);
+    DestroyObjectHighLevel(lit, true);
+    DestroyObjectHighLevel(standard, true);
+    device->DestroyGpuProgram(screenReceiver.program);
+    device->DestroyGpuProgramParameters(screenReceiver.parameters);
+    shadow.header = nullptr; // released below with the fixture's own reference
+    ReleaseLightShadowMap(shadow);
+    GetRenderBufferManager().ReleaseTempBuffer(depth);
+    header->Release();
+    SetGameManager(6, nullptr);
+    DestroyObjectHighLevel(graphics, true);
+    DestroyObjectHighLevel(collection, true);
+    CleanupScreenSpaceShadowMaterial();
+
+    ASSERT_EQ(drawn.size(), size_t(kFrameSize) * kFrameSize * 4);
+    const GoldenImage::Comparison golden = GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Shadows"), "directional_screen",
+        kFrameSize, kFrameSize, drawn.data());
+    EXPECT_TRUE(golden.matches) << golden.message;
+    // Collected from two cascades, the shadow is the one the single map gives, but for its outline
+    // (each cascade's texels fall elsewhere on the plane): at most 1 % of the pixels.
+    const GoldenImage::Tolerance edges{2, 255, 10};
+    const GoldenImage::Comparison single = GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Shadows"), "directional_hard",
+        kFrameSize, kFrameSize, drawn.data(), edges);
+    EXPECT_TRUE(single.matches) << single.message;
+}
+// With the collection slot's mode 0 the light is drawn without shadows: the error is logged once
+// for the attempt, the cascade map goes back to the pool and no mask is taken.
+TEST_F(ShadowMapDeviceMesa, ScreenSpaceCollectionDisabledInTheSettingsGivesTheMapBackAndTakesNoMask)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    m_World.Screen().width = m_World.Screen().height = kFrameSize;
+    Camera* camera = m_World.MakeCamera("Viewer", 0.0f, Vector3f(0, 6, 10));
+    GetRenderManager().SetCurrentCamera(camera);
+    Shader* collection = TestShaders::BakeFromBakerFolder("Internal-ScreenSpaceShadows.shader");
+    GraphicsSettings* graphics =
+        static_cast<GraphicsSettings*>(Object::Produce(&ClassType::GraphicsSettings, &ClassType::GraphicsSettings, 0, kMemManager, kCreateObjectDefault));
+    graphics->m_BuiltinShaders[GraphicsSettings::kScreenSpaceShadows].m_Shader.instanceID = collection->GetInstanceID();
+    graphics->m_BuiltinShaders[GraphicsSettings::kScreenSpaceShadows].m_Mode = 0;
+    SetGameManager(6, graphics);
+    device->BeginFrame();
+    RenderTexture* map = GetRenderBufferManager().GetTempBuffer(64, 64, 1, 3, 0u, 1, 1);
+    ASSERT_NE(map, nullptr);
+    ShaderPassContext passContext(kMemTempAlloc);
+    EXPECT_EQ(ScreenSpaceShadows(*camera, map, nullptr, 1, kShadowProjectionStableFit, passContext, 0), nullptr);
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u);
+    EXPECT_EQ(m_World.Log().Count("Screenspace cascaded shadow map support is disabled in graphics settings"), 1u);
+    EXPECT_FALSE(passContext.keywords.IsEnabled(kKeywordShadowsScreen));
+    SetGameManager(6, nullptr);
+    DestroyObjectHighLevel(graphics, true);
+    DestroyObjectHighLevel(collection, true);
+    CleanupScreenSpaceShadowMaterial();
 }
 } // namespace
