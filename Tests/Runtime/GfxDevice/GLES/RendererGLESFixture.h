@@ -101,9 +101,10 @@ protected:
         if (m_MadeNames)
             CleanupPropertyNames(nullptr);
     }
-    bool Start()
+    // On the OpenGL ES 2 device unless another renderer kind is given.
+    bool Start(int renderer = kGfxRendererOpenGLES20)
     {
-        if (!StartDevice(kGfxRendererOpenGLES20, 16, 16))
+        if (!StartDevice(renderer, 16, 16))
             return false;
         m_PreviousDevice = SetGfxDevice(device);
         m_Folder = std::make_unique<ShaderFileFolder>();
@@ -166,12 +167,12 @@ protected:
         material->SetColor(MakePropertyNameNow("_Color"), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
         return material;
     }
-    // The bound target's pixels, read back.
-    std::vector<uint8_t> ReadTarget()
+    // The bound target's pixels, read back (a square target of `size` texels).
+    std::vector<uint8_t> ReadTarget(int size = kTargetSize)
     {
-        std::vector<uint8_t> pixels(size_t(kTargetSize) * kTargetSize * 4, 0);
-        ImageRef image(kTargetSize, kTargetSize, kTargetSize * 4, kTexFormatRGBA32, pixels.data());
-        EXPECT_TRUE(device->ReadbackImage(image, RectInt{0, 0, kTargetSize, kTargetSize}, 0, 0));
+        std::vector<uint8_t> pixels(size_t(size) * size * 4, 0);
+        ImageRef image(size, size, size * 4, kTexFormatRGBA32, pixels.data());
+        EXPECT_TRUE(device->ReadbackImage(image, RectInt{0, 0, size, size}, 0, 0));
         return pixels;
     }
     // Binds the target, clears it, applies the material's pass and runs `draw` with the pass's

@@ -153,7 +153,7 @@ TEST_F(SkinPassTest, PassesCarryTheActiveBlendShapesAndTheQualityFollowsTheLevel
     SetQualitySettingsBlendWeights(4);
 }
 
-TEST_F(SkinPassTest, TheStoredFormRoundTripsAndReadsTheOldMeshName)
+TEST_F(SkinPassTest, TheStoredFormRoundTripsAndReadsTheOldFieldNames)
 {
     Mesh* mesh = MakeDrawableMesh(1, true);
     std::vector<GameObject*> s = MakeSkeleton({-1, 0});
@@ -192,6 +192,12 @@ TEST_F(SkinPassTest, TheStoredFormRoundTripsAndReadsTheOldMeshName)
     CheckedRead(stored.tree, stored.bytes, renamedVia);
     renamed->UpdateCachedMesh();
     EXPECT_EQ(renamed->GetMesh(), mesh);
+    // The other old name is accepted for the field of that name, which is no longer stored, and
+    // for nothing else.
+    const AllowNameConversions& aliases = GetGlobalAllowNameConversions();
+    EXPECT_TRUE(aliases.Allows("SkinnedMeshRenderer", "m_DisableAnimationWhenOffscreen", "m_Animation"));
+    EXPECT_FALSE(aliases.Allows("SkinnedMeshRenderer", "m_Mesh", "m_Animation"));
+    EXPECT_FALSE(aliases.Allows("SkinnedMeshRenderer", "m_DisableAnimationWhenOffscreen", "m_LodMesh"));
 }
 
 TEST_F(SkinPassTest, MotionVectorsSwapTheSkinnedBuffersEachFrame)
