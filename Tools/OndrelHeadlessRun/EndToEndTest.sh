@@ -1275,6 +1275,22 @@ object Pelvis parent Box
 avatar Rig Box
   bone Hips Pelvis
   axes Hips 7 0 0 0 1 0 0 0 1 1 1 1" "$work/human-axes-type.txt:6: \"axes\" takes a joint type of 0, 1, 2 or 3"
+expect_bad_description skin-size "$scene
+object Pelvis parent Box
+skinnedmesh Skin Quad.fbx Box 0" "$work/skin-size.txt:4: \"skinnedmesh\" takes <name> <built-in mesh> <root object> <size>: a finite size above 0"
+expect_bad_description skin-root "$scene
+object Pelvis parent Box
+skinnedmesh Skin Quad.fbx Nobody 0.1" "$work/skin-root.txt:4: the skinned mesh's root \"Nobody\" is no object of this scene"
+expect_bad_description skin-no-bones "$scene
+object Pelvis parent Box
+skinnedmesh Skin Quad.fbx Pelvis 0.1" "$work/skin-no-bones.txt:4: the skinned mesh's root \"Pelvis\" has no object below it to be a bone"
+expect_bad_description skin-piece "$scene
+object Pelvis parent Box
+skinnedmesh Skin Teapot.fbx Box 0.1" "$work/skin-piece.txt:4: \"Teapot.fbx\" is not a built-in mesh (Cube.fbx, "
+# 120 bones of a sphere each are more vertices than 16-bit indices reach.
+expect_bad_description skin-too-many "$scene
+$(for i in $(seq 120); do echo "object Bone$i parent Box"; done)
+skinnedmesh Skin New-Sphere.fbx Box 0.1" "$work/skin-too-many.txt:123: the skinned mesh would have "
 expect_bad_description pose-muscle "$scene
 clip Poses
   pose 1 \"Left Elbow\" 1" "$work/pose-muscle.txt:4: \"Left Elbow\" is not a body muscle (\"Spine Front-Back\", ..., \"Right Hand In-Out\")"
