@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Quorrel/Memory/QuorrelAllocator.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
@@ -224,4 +225,12 @@ bool Animator::GetSkinningPose(int32_t rootBone, const TransformAccess& animator
     MatrixToQuaternion(rotation, q);
     out.rootRotation = float4{q.x, q.y, q.z, q.w};
     return true;
+}
+
+const quorrel::AvatarConstant* Animator::GetAvatarConstant() const
+{
+    if (m_AvatarBindings.constant != nullptr)
+        return m_AvatarBindings.constant;
+    const Avatar* avatar = GetAvatar();
+    return avatar != nullptr ? avatar->GetAvatarConstant() : nullptr;
 }
