@@ -341,6 +341,9 @@ private:
     /// The effective source of a bound output (through nodes of other kinds), or null.
     static AnimationPlayable* EffectiveSource(const BoundOutput& bound);
     void WriteRootBindings(uint64_t extraSystems, bool scaleOnly);
+    /// Job side, after the humanoid skeleton pose is built: an optimised hierarchy's global
+    /// pose for skinning, the animator's world placement at the root (AnimatorSkinning.cpp).
+    void PublishSkinningPose();
     void ReadWorldPlacement();
 
     // Stored.

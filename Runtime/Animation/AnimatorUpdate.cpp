@@ -418,12 +418,7 @@ struct AnimatorUpdateDetail
         quorrel::RunHumanIKPass(constant, *h.params, view, *h.state, *h.scratch, h.ikFirst);
         quorrel::WriteHumanToAvatarSkeleton(constant, *h.params, view, *h.state, *h.scratch);
         h.skeletonPoseReady = true;
-        if (h.globalMatrices != nullptr)
-        {
-            quorrel::PoseToMatrixPose(*h.skeletonPose, *h.localMatrices);
-            quorrel::ComputeGlobalMatrixPose(*constant.m_AvatarSkeleton, *h.localMatrices, *h.globalMatrices);
-            animator->SetSkinningPose(h.globalMatrices);
-        }
+        animator->PublishSkinningPose();
     }
 
     /// Bones lie far apart in memory, and each write reads the bone's transform and then its slot

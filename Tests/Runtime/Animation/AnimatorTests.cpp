@@ -21,6 +21,7 @@
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Quorrel/AvatarRuntime.h"
+#include "Runtime/Animation/Quorrel/Memory/QuorrelAllocator.h"
 #include "Runtime/Animation/Quorrel/AvatarSteps.h"
 #include "Runtime/Animation/Quorrel/BuiltinNameTable.h"
 #include "Runtime/Animation/StateMachineBehaviourPlayer.h"
@@ -41,6 +42,7 @@
 #include "Tests/Runtime/Animation/Quorrel/HumanoidRigSupport.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 namespace animator_test
 {
@@ -788,10 +790,11 @@ TEST_F(AnimatorFixture, HumanoidAnimatorsRetargetAndHearOnAnimatorIKPerLayer)
 }
 
 // An animator with an optimised hierarchy (no bone transforms) publishes the skeleton pose its
-// humanoid write pass builds, as global matrices: the skin matrices made from it relative to the
-// root node equal those of the same avatar, controller and IK goal played on real bone
-// transforms, each bone's world matrix relative to the root's. The goal bends the left arm, so
-// the comparison holds away from the rest pose. Without an avatar nothing is published.
+// humanoid write pass builds, as global matrices with its world placement at the root: the skin
+// matrices made from it relative to the root node equal those of the same avatar, controller and
+// IK goal played on real bone transforms, each bone's world matrix relative to the root's. The
+// goal bends the left arm, so the comparison holds away from the rest pose. Before its first pass
+// it skins from the avatar's default pose where it stands; without an avatar it has no pose.
 TEST_F(AnimatorFixture, AnOptimisedHumanoidSkinsFromTheSamePoseItsBoneTransformsWouldHold)
 {
     const quorrel::HumanSolverTable* previousSolver = quorrel::SetHumanSolverTable(&quorrel::GetHumanSolverKernels());
@@ -820,6 +823,8 @@ TEST_F(AnimatorFixture, AnOptimisedHumanoidSkinsFromTheSamePoseItsBoneTransforms
     Animator& real = AddAnimator(root, controller);
     real.SetAvatar(avatar);
     GameObject& statueObject = m_Harness->NewGameObject("Statue");
+    const Vector3f offset(3.0f, 0.0f, 1.0f);
+    statueObject.QueryTransform()->SetPosition(offset);
     Animator& statue = AddAnimator(statueObject, controller);
     statue.SetHasTransformHierarchy(false);
     statue.SetAvatar(avatar);
@@ -831,6 +836,26 @@ TEST_F(AnimatorFixture, AnOptimisedHumanoidSkinsFromTheSamePoseItsBoneTransforms
     ASSERT_TRUE(real.EnsureBound());
     ASSERT_TRUE(statue.EnsureBound());
     ASSERT_TRUE(statue.IsHumanoid());
+    std::vector<uint16_t> nodes(quorrel::kHumanBoneCount + 1);
+    for (int n = 0; n <= quorrel::kHumanBoneCount; ++n)
+        nodes[n] = static_cast<uint16_t>(n);
+    alignas(16) Matrix4x4f skin[quorrel::kHumanBoneCount + 1];
+    SkinningRequest request{};
+    request.animator = &statue;
+    request.boneIndices = nodes.data();
+    request.boneCount = quorrel::kHumanBoneCount + 1;
+    request.output = skin;
+    request.rawMatrices = 1;
+    {
+        // Not evaluated yet: the default pose's hips lie where the animator stands.
+        LogCapture log;
+        ComputeSkinMatrices(&request);
+        EXPECT_EQ(log.Count("no animated pose. thread failure."), 0u);
+        const quorrel::float3 hips = body.reference->m_X[1].t;
+        EXPECT_NEAR(skin[1].m_Data[12], offset.x + hips.x, 1e-5f);
+        EXPECT_NEAR(skin[1].m_Data[13], offset.y + hips.y, 1e-5f);
+        EXPECT_NEAR(skin[1].m_Data[14], offset.z + hips.z, 1e-5f);
+    }
     for (int i = 0; i < 2; ++i)
         Frame(kFrame);
     // Down and forward from the shoulder, within the arm's reach (as the IK case above).
@@ -841,8 +866,10 @@ TEST_F(AnimatorFixture, AnOptimisedHumanoidSkinsFromTheSamePoseItsBoneTransforms
         for (int32_t id : ids)
             if (Animator* live = static_cast<Animator*>(Object::IDToPointer(id)); live != nullptr && tag == "Reacher.IK(0)")
             {
+                // The same goal relative to each animator.
+                const Vector3f at = live->GetGameObject()->QueryTransform()->GetPosition();
                 quorrel::HumanGoal& hand = live->GetHumanPose()->m_GoalArray[quorrel::kLeftHandGoal];
-                hand.m_X.t = goal;
+                hand.m_X.t = quorrel::float3{goal.x + at.x, goal.y + at.y, goal.z + at.z, 0.0f};
                 hand.m_WeightT = 1.0f;
             }
     };
@@ -855,19 +882,20 @@ TEST_F(AnimatorFixture, AnOptimisedHumanoidSkinsFromTheSamePoseItsBoneTransforms
     AnimatorSkinningPose published;
     ASSERT_TRUE(statue.GetSkinningPose(0, TransformAccess(), published));
     ASSERT_NE(published.global, nullptr);
-    EXPECT_FALSE(real.GetSkinningPose(0, TransformAccess(), published)) << "real bones publish no pose";
+    EXPECT_EQ(published.temporary, nullptr) << "the pass's own pose";
+    // Real bones publish none: asked, the animator makes its default pose for the caller to free.
+    ASSERT_TRUE(real.GetSkinningPose(0, TransformAccess(), published));
+    EXPECT_NE(published.temporary, nullptr);
+    quorrel::memory::QuorrelAllocator temporary(kMemTempJobAlloc);
+    quorrel::DestroySkeletonMatrixPose(published.temporary, temporary);
     EXPECT_FALSE(plain.GetSkinningPose(0, TransformAccess(), published)) << "no avatar, no pose";
 
-    std::vector<uint16_t> nodes(quorrel::kHumanBoneCount);
-    for (int b = 0; b < quorrel::kHumanBoneCount; ++b)
-        nodes[b] = static_cast<uint16_t>(b + 1);
-    alignas(16) Matrix4x4f skin[quorrel::kHumanBoneCount];
-    SkinningRequest request{};
-    request.animator = &statue;
-    request.boneIndices = nodes.data();
-    request.rootBone = 0;
-    request.boneCount = quorrel::kHumanBoneCount;
-    request.output = skin;
+    // The raw root matrix is the animator's world placement.
+    ComputeSkinMatrices(&request);
+    const Matrix4x4f statueWorld = statueObject.QueryTransform()->GetLocalToWorldMatrix();
+    for (int k = 0; k < 16; ++k)
+        EXPECT_NEAR(skin[0].m_Data[k], statueWorld.m_Data[k], 1e-6f) << "root element " << k;
+    request.rawMatrices = 0;
     ComputeSkinMatrices(&request);
     const Matrix4x4f toRoot = root.QueryTransform()->GetWorldToLocalMatrixNoScale();
     for (int b = 0; b < quorrel::kHumanBoneCount; ++b)
@@ -876,7 +904,7 @@ TEST_F(AnimatorFixture, AnOptimisedHumanoidSkinsFromTheSamePoseItsBoneTransforms
         MultiplyMatrices3x4(toRoot, bones[b]->GetLocalToWorldMatrix(), want);
         // Both chain the same float rotations over at most eight bones, in another order.
         for (int k = 0; k < 16; ++k)
-            EXPECT_NEAR(skin[b].m_Data[k], want.m_Data[k], 1e-5f) << paths[b] << " element " << k;
+            EXPECT_NEAR(skin[b + 1].m_Data[k], want.m_Data[k], 1e-5f) << paths[b] << " element " << k;
     }
     m_Harness->DestroyAllObjects();
     quorrel::SetHumanSolverTable(previousSolver);
