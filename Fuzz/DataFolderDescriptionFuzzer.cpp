@@ -72,6 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     if (!(std::fabs(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3] - 1.0f) < 1e-4f))
                         std::abort();
             }
+        // A skinned mesh names its root and has one finite size above 0.
+        for (const DescribedStoredAsset& asset : scene.storedAssets)
+            if (asset.kind == "skinnedmesh" &&
+                (asset.root.empty() || asset.source.empty() || asset.numbers.size() != 1 || !std::isfinite(asset.numbers[0]) || !(asset.numbers[0] > 0.0f)))
+                std::abort();
         for (const DescribedClip& clip : scene.clips)
             for (size_t i = 0; i < clip.poses.size(); ++i)
             {

@@ -59,7 +59,7 @@ struct AnimatorRootMotionData
     bool handled = false;
 };
 
-class Animator final : public Behaviour, public AnimationOutputTarget
+class Animator final : public Behaviour, public AnimationOutputTarget, public IAnimatorSkeletonSource
 {
 public:
     enum CullingMode : int32_t
@@ -110,7 +110,7 @@ public:
     void SourceChanged(Playable* source, int port) override;
 
     // ---- stored settings ----
-    Avatar* GetAvatar() const;
+    Avatar* GetAvatar() const override;
     void SetAvatar(Avatar* avatar);
     RuntimeAnimatorController* GetRuntimeAnimatorController() const;
     void SetRuntimeAnimatorController(RuntimeAnimatorController* controller);
@@ -122,6 +122,9 @@ public:
     bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
     void SetLinearVelocityBlending(bool on) { m_LinearVelocityBlending = on; }
     bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
+    bool HasTransformHierarchy() const override { return m_HasTransformHierarchy; }
+    /// The bound avatar's constant, or before binding the avatar's (null without one).
+    const quorrel::AvatarConstant* GetAvatarConstant() const override;
     void SetHasTransformHierarchy(bool on) { m_HasTransformHierarchy = on; }
     bool GetAllowConstantClipSamplingOptimization() const { return m_AllowConstantClipSamplingOptimization; }
     void SetAllowConstantClipSamplingOptimization(bool on) { m_AllowConstantClipSamplingOptimization = on; }
@@ -155,7 +158,7 @@ public:
     size_t GetBoundTransformCount() const { return m_ControllerBindings.transforms.size(); }
     const AnimationEvaluationConstant& GetEvaluationConstant() const { return m_EvaluationConstant; }
     const AnimationEvaluationOutput* GetEvaluationOutput() const { return m_AvatarBindings.output; }
-    JobFence& GetPoseFence() { return m_AvatarBindings.poseFence; }
+    JobFence* GetPoseFence() override { return &m_AvatarBindings.poseFence; }
     /// Whether the bound avatar is humanoid (a human whose skeleton has nodes): the write pass
     /// then retargets the human pose, solves its IK goals and writes the avatar skeleton.
     bool IsHumanoid() const { return m_Humanoid.active; }
@@ -297,6 +300,10 @@ private:
         quorrel::HumanPose* placement = nullptr; ///< the retarget's copy of the current pose
         quorrel::SkeletonPose* skeletonPose = nullptr;
         bool skeletonPoseReady = false;
+        /// An optimised hierarchy's skinning pose: the skeleton pose as local matrices, then as
+        /// global ones (null with a transform hierarchy, whose bones are real transforms).
+        quorrel::SkeletonMatrixPose* localMatrices = nullptr;
+        quorrel::SkeletonMatrixPose* globalMatrices = nullptr;
         dynamic_array<Transform*> nodes{kMemAnimation}; ///< per avatar skeleton node; null: unbound
     };
     struct ControllerBindings
@@ -334,6 +341,9 @@ private:
     /// The effective source of a bound output (through nodes of other kinds), or null.
     static AnimationPlayable* EffectiveSource(const BoundOutput& bound);
     void WriteRootBindings(uint64_t extraSystems, bool scaleOnly);
+    /// Job side, after the humanoid skeleton pose is built: an optimised hierarchy's global
+    /// pose for skinning, the animator's world placement at the root (AnimatorSkinning.cpp).
+    void PublishSkinningPose();
     void ReadWorldPlacement();
 
     // Stored.

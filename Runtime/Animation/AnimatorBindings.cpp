@@ -414,6 +414,18 @@ void Animator::BuildHumanoidWorkspace(const dynamic_array<Transform*>& transform
     }
     if (!avatar.m_AvatarSkeletonPose.IsNull())
         quorrel::CopySkeletonPose(*avatar.m_AvatarSkeletonPose, *h.skeletonPose);
+    if (!m_HasTransformHierarchy)
+    {
+        // No bone transforms to write: skinned meshes skin from the global pose instead.
+        h.localMatrices = quorrel::CreateSkeletonMatrixPose(*avatar.m_AvatarSkeleton, m_BindingAllocator);
+        h.globalMatrices = quorrel::CreateSkeletonMatrixPose(*avatar.m_AvatarSkeleton, m_BindingAllocator);
+        if (h.localMatrices == nullptr || h.globalMatrices == nullptr)
+        {
+            ErrorStringObject("Animator: not enough memory for the humanoid records; the avatar is animated as a generic one", GetInstanceID());
+            ReleaseHumanoidWorkspace();
+            return;
+        }
+    }
     // Each avatar skeleton node binds to the transform at its path below the avatar root.
     const quorrel::Skeleton& skeleton = *avatar.m_AvatarSkeleton;
     h.nodes.resize_initialized(skeleton.m_NodeCount, nullptr);
@@ -441,6 +453,10 @@ void Animator::ReleaseHumanoidWorkspace()
     quorrel::DestroyAvatarFrameState(h.state, m_BindingAllocator);
     quorrel::DestroyAvatarEvalScratch(h.scratch, m_BindingAllocator);
     quorrel::DestroySkeletonPose(h.skeletonPose, m_BindingAllocator);
+    if (m_SkinningPose == h.globalMatrices)
+        m_SkinningPose = nullptr;
+    quorrel::DestroySkeletonMatrixPose(h.localMatrices, m_BindingAllocator);
+    quorrel::DestroySkeletonMatrixPose(h.globalMatrices, m_BindingAllocator);
     if (h.placement != nullptr)
     {
         h.placement->~HumanPose();

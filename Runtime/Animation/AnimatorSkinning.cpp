@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Quorrel/Memory/QuorrelAllocator.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
@@ -196,18 +197,70 @@ void ComputeSkinMatrices(SkinningRequest* request)
     }
 }
 
+namespace AnimatorSkinningDetail
+{
+/// The affine matrix of a placement (rotation and scale columns, then the translation).
+affineX AffineOf(const Vector3f& t, const Quaternionf& q, const Vector3f& s)
+{
+    Matrix4x4f m;
+    m.SetTRS(t, q, s);
+    affineX a;
+    for (int c = 0; c < 4; ++c)
+        a.m_Col[c] = float4{m.m_Data[4 * c], m.m_Data[4 * c + 1], m.m_Data[4 * c + 2], c == 3 ? 1.0f : 0.0f};
+    return a;
+}
+}
+
+void Animator::PublishSkinningPose()
+{
+    HumanoidWorkspace& h = m_Humanoid;
+    const quorrel::AvatarConstant* constant = m_AvatarBindings.constant;
+    if (h.globalMatrices == nullptr || h.localMatrices == nullptr || h.skeletonPose == nullptr || constant == nullptr || h.localMatrices->m_Count == 0)
+        return;
+    quorrel::PoseToMatrixPose(*h.skeletonPose, *h.localMatrices);
+    // The root node is the animator itself: its bones' global matrices are world matrices.
+    const AvatarBindings& a = m_AvatarBindings;
+    h.localMatrices->m_X[0] = AnimatorSkinningDetail::AffineOf(a.worldPosition, a.worldRotation, a.worldScale);
+    quorrel::ComputeGlobalMatrixPose(*constant->m_AvatarSkeleton, *h.localMatrices, *h.globalMatrices);
+    m_SkinningPose = h.globalMatrices;
+}
+
 bool Animator::GetSkinningPose(int32_t rootBone, const TransformAccess& animatorTransform, AnimatorSkinningPose& out) const
 {
     (void)animatorTransform;
-    if (m_SkinningPose == nullptr)
-        return false;
     out.global = m_SkinningPose;
     out.temporary = nullptr;
     out.rootRotation = float4{0.0f, 0.0f, 0.0f, 1.0f};
-    if (rootBone < 0 || static_cast<uint32_t>(rootBone) >= m_SkinningPose->m_Count)
+    if (m_SkinningPose == nullptr)
+    {
+        // Nothing evaluated yet: the avatar's default pose, placed where the animator stands,
+        // in temporary job memory the caller frees.
+        const quorrel::AvatarConstant* constant = m_AvatarBindings.bound ? m_AvatarBindings.constant : nullptr;
+        if (constant == nullptr || constant->m_AvatarSkeleton.IsNull() || constant->m_DefaultPose.IsNull() || constant->m_AvatarSkeleton->m_NodeCount == 0)
+            return false;
+        quorrel::memory::QuorrelAllocator allocator(kMemTempJobAlloc);
+        const quorrel::Skeleton& skeleton = *constant->m_AvatarSkeleton;
+        quorrel::SkeletonMatrixPose* local = quorrel::CreateSkeletonMatrixPose(skeleton, allocator);
+        quorrel::SkeletonMatrixPose* global = quorrel::CreateSkeletonMatrixPose(skeleton, allocator);
+        if (local == nullptr || global == nullptr)
+        {
+            quorrel::DestroySkeletonMatrixPose(local, allocator);
+            quorrel::DestroySkeletonMatrixPose(global, allocator);
+            return false;
+        }
+        quorrel::PoseToMatrixPose(*constant->m_DefaultPose, *local);
+        const AvatarBindings& a = m_AvatarBindings;
+        local->m_X[0] = AnimatorSkinningDetail::AffineOf(a.worldPosition, a.worldRotation, a.worldScale);
+        quorrel::ComputeGlobalMatrixPose(skeleton, *local, *global);
+        quorrel::DestroySkeletonMatrixPose(local, allocator);
+        out.global = global;
+        out.temporary = global;
+    }
+    const quorrel::SkeletonMatrixPose& pose = *out.global;
+    if (rootBone < 0 || static_cast<uint32_t>(rootBone) >= pose.m_Count)
         return true;
     // The rotation of the root bone's matrix with its scale divided out of each column.
-    const affineX& m = m_SkinningPose->m_X[rootBone];
+    const affineX& m = pose.m_X[rootBone];
     float c[3][3];
     for (int i = 0; i < 3; ++i)
     {
@@ -224,4 +277,12 @@ bool Animator::GetSkinningPose(int32_t rootBone, const TransformAccess& animator
     MatrixToQuaternion(rotation, q);
     out.rootRotation = float4{q.x, q.y, q.z, q.w};
     return true;
+}
+
+const quorrel::AvatarConstant* Animator::GetAvatarConstant() const
+{
+    if (m_AvatarBindings.constant != nullptr)
+        return m_AvatarBindings.constant;
+    const Avatar* avatar = GetAvatar();
+    return avatar != nullptr ? avatar->GetAvatarConstant() : nullptr;
 }

@@ -418,6 +418,7 @@ struct AnimatorUpdateDetail
         quorrel::RunHumanIKPass(constant, *h.params, view, *h.state, *h.scratch, h.ikFirst);
         quorrel::WriteHumanToAvatarSkeleton(constant, *h.params, view, *h.state, *h.scratch);
         h.skeletonPoseReady = true;
+        animator->PublishSkinningPose();
     }
 
     /// Bones lie far apart in memory, and each write reads the bone's transform and then its slot

@@ -79,6 +79,7 @@ constexpr DescriptionVerb kDescriptionVerbs[] = {
     {"shader", false, 1, 1, 1, "<name>"},
     {"texture", false, 2, 2, 2, "<name> <png>"},
     {"mesh", false, 2, 2, 2, "<name> <built-in mesh>"},
+    {"skinnedmesh", false, 4, 4, 3, "<name> <built-in mesh> <root object> <size>"},
     {"sprite", false, 3, 7, 2, "<name> <texture> <pixels per unit> [<x> <y> <width> <height>]"},
     {"atlas", false, 4, -1, 3, "<name> <tag> <texture> <sprite>..."},
     {"material", false, 3, 3, 3, "<name> shader <shader>"},
@@ -515,8 +516,8 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
         managerOpen = false;
         customTextureOpen = false;
         avatarOpen = false;
-        if (name == "shader" || name == "texture" || name == "mesh" || name == "material" || name == "sprite" || name == "atlas" ||
-            name == "customtexture")
+        if (name == "shader" || name == "texture" || name == "mesh" || name == "skinnedmesh" || name == "material" || name == "sprite" ||
+            name == "atlas" || name == "customtexture")
         {
             if (description.scenes.empty())
             {
@@ -540,6 +541,16 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
                 {
                     fail("\"sprite\" takes " + std::string(verb->arguments) +
                          ": a pixels per unit above 0 and, for part of the texture, a rectangle of finite numbers with a size above 0");
+                    continue;
+                }
+            }
+            float pieceSize = 0.0f;
+            if (name == "skinnedmesh")
+            {
+                const std::vector<std::string> numbers(words.begin() + 3, words.end()); // the root, then the size
+                if (!ParseFloats(numbers, 1, &pieceSize) || !std::isfinite(pieceSize) || pieceSize <= 0.0f)
+                {
+                    fail("\"skinnedmesh\" takes " + std::string(verb->arguments) + ": a finite size above 0");
                     continue;
                 }
             }
@@ -574,6 +585,11 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& sour
             asset.line = number;
             if (name == "sprite")
                 asset.numbers.assign(spriteNumbers, spriteNumbers + (words.size() - 3));
+            if (name == "skinnedmesh")
+            {
+                asset.root = words[3];
+                asset.numbers.push_back(pieceSize);
+            }
             if (name == "atlas")
             {
                 asset.tag = words[2];

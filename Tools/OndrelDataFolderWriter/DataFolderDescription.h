@@ -99,6 +99,21 @@
 //                                         beside the description) decoded into RGBA32, with mips
 //   mesh <name> <built-in mesh>           a stored mesh of the last scene: the generated primitive of
 //                                         that built-in name ("Cube.fbx", "Plane.fbx", ...)
+//   skinnedmesh <name> <built-in mesh> <root object> <size>
+//                                         a stored skinned mesh of the last scene, in the space of
+//                                         the root (an object of the scene): one piece per object
+//                                         below the root (those an "avatar" of that root makes
+//                                         nodes, in the order of their lines), each the built-in
+//                                         mesh scaled by the size and moved to its object's rest
+//                                         position; its bones are those objects in that order,
+//                                         named by the CRC-32 of their paths below the root (an
+//                                         avatar's node ids), with the inverses of their rest
+//                                         placements as bind poses; a piece's vertices follow its
+//                                         bone by 0.75 and that bone's parent by 0.25 (its bone
+//                                         alone when the parent is the root). A
+//                                         "SkinnedMeshRenderer" on the root draws it: through its
+//                                         "m_Bones" (the objects, in the same order) or, with
+//                                         none, from an Animator on the root with that avatar
 //   sprite <name> <texture> <pixels per unit> [<x> <y> <width> <height>]
 //                                         a stored sprite of the last scene: the rectangle (pixels,
 //                                         from the bottom left; the whole picture when left out)
@@ -278,17 +293,19 @@ struct DescribedMaterialValue
     int line = 0;
 };
 
-// A stored asset of a scene: "shader", "texture", "mesh", "material", "sprite", "atlas" or
-// "customtexture"; `source` is the shader's name, the picture's path, the built-in mesh's name,
-// the material's shader, the sprite's texture or the atlas's page.
+// A stored asset of a scene: "shader", "texture", "mesh", "skinnedmesh", "material", "sprite",
+// "atlas" or "customtexture"; `source` is the shader's name, the picture's path, the built-in
+// mesh's name (of a skinned mesh's pieces too), the material's shader, the sprite's texture or the
+// atlas's page.
 struct DescribedStoredAsset
 {
     std::string kind;
     std::string name;
     std::string source;
     std::vector<DescribedMaterialValue> values;
-    std::vector<float> numbers; // a sprite's pixels per unit, then its rectangle when given
+    std::vector<float> numbers; // a sprite's pixels per unit, then its rectangle when given; a skinned mesh's size
     std::string tag;                  // an atlas's tag
+    std::string root;                 // a skinned mesh's root object
     std::vector<std::string> sprites; // the sprites an atlas packs, in order
     std::vector<StoredFieldValue> fields; // a custom texture's stored fields
     int line = 0;

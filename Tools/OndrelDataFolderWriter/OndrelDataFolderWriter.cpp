@@ -791,6 +791,133 @@ Object* BuildStoredAtlas(const DescribedStoredAsset& described, const std::map<s
     return atlas;
 }
 
+// A skinned mesh of one piece of a built-in mesh per object below the root (the nodes an avatar
+// of that root makes, in line order): bind poses from the objects' rest placements relative to
+// the root, each piece following its bone by 0.75 and the bone's parent by 0.25 (the bone alone
+// below the root), so that the skinning's blend of two bones is exercised.
+Mesh* BuildSkinnedMesh(const DescribedStoredAsset& described, const DescribedScene& scene, const std::string& where, std::vector<std::string>& errors)
+{
+    std::vector<const DescribedObject*> bones;
+    std::vector<int> parents; // bone index of the parent; -1: the root
+    std::vector<Matrix4x4f> rest; // root-relative rest placement of each bone
+    std::vector<uint32_t> hashes;
+    std::map<std::string, int> indices; // the root is -1
+    std::map<std::string, std::string> paths;
+    bool rootSeen = false;
+    for (const DescribedObject& object : scene.objects)
+    {
+        if (!rootSeen)
+        {
+            rootSeen = object.name == described.root;
+            if (rootSeen)
+            {
+                indices[object.name] = -1;
+                paths[object.name] = std::string();
+            }
+            continue;
+        }
+        const auto parent = indices.find(object.parent);
+        if (object.parent.empty() || parent == indices.end())
+            continue;
+        const std::string& parentPath = paths[object.parent];
+        const std::string path = parentPath.empty() ? object.name : parentPath + "/" + object.name;
+        Matrix4x4f local;
+        local.SetTRS(Vector3f(object.position[0], object.position[1], object.position[2]),
+            Quaternionf(object.rotation[0], object.rotation[1], object.rotation[2], object.rotation[3]),
+            Vector3f(object.scale[0], object.scale[1], object.scale[2]));
+        Matrix4x4f placed = local;
+        if (parent->second >= 0)
+            MultiplyMatrices3x4(rest[static_cast<size_t>(parent->second)], local, placed);
+        indices[object.name] = static_cast<int>(bones.size());
+        paths[object.name] = path;
+        bones.push_back(&object);
+        parents.push_back(parent->second);
+        rest.push_back(placed);
+        hashes.push_back(ComputeCRC32(path.data(), path.size()));
+    }
+    if (!rootSeen)
+    {
+        errors.push_back(where + "the skinned mesh's root \"" + described.root + "\" is no object of this scene");
+        return nullptr;
+    }
+    if (bones.empty())
+    {
+        errors.push_back(where + "the skinned mesh's root \"" + described.root + "\" has no object below it to be a bone");
+        return nullptr;
+    }
+    Mesh* piece = static_cast<Mesh*>(MakeStoredObject("Mesh"));
+    if (piece == nullptr || !BuildBuiltinMesh(described.source, *piece))
+    {
+        std::string names;
+        for (const std::string& name : GetBuiltinMeshNames())
+            names += (names.empty() ? "" : ", ") + name;
+        errors.push_back(where + "\"" + described.source + "\" is not a built-in mesh (" + names + ")");
+        return nullptr;
+    }
+    const uint32_t pieceVertices = piece->GetVertexCount();
+    const size_t total = static_cast<size_t>(pieceVertices) * bones.size();
+    if (total > 65535)
+    {
+        errors.push_back(where + "the skinned mesh would have " + std::to_string(total) + " vertices, more than 65535");
+        return nullptr;
+    }
+    std::vector<Vector3f> piecePositions(pieceVertices), pieceNormals(pieceVertices);
+    piece->ExtractChannel(kShaderChannelVertex, kVertexFormatFloat, 3, piecePositions.data());
+    piece->ExtractChannel(kShaderChannelNormal, kVertexFormatFloat, 3, pieceNormals.data());
+    dynamic_array<uint32_t> pieceIndices(kMemTempAlloc);
+    piece->GetTriangles(pieceIndices, 0, false);
+    const float size = described.numbers.empty() ? 1.0f : described.numbers[0];
+
+    std::vector<Vector3f> positions, normals;
+    std::vector<BoneWeights4> weights;
+    std::vector<uint16_t> triangles;
+    std::vector<Matrix4x4f> bindPoses(bones.size());
+    for (size_t b = 0; b < bones.size(); ++b)
+    {
+        InvertMatrix4x4Full(rest[b], bindPoses[b]);
+        const Vector3f at = rest[b].GetPosition();
+        BoneWeights4 w{};
+        w.boneIndex[0] = static_cast<int32_t>(b);
+        w.weight[0] = parents[b] >= 0 ? 0.75f : 1.0f;
+        w.boneIndex[1] = parents[b] >= 0 ? parents[b] : 0;
+        w.weight[1] = parents[b] >= 0 ? 0.25f : 0.0f;
+        const uint32_t first = static_cast<uint32_t>(positions.size());
+        for (uint32_t v = 0; v < pieceVertices; ++v)
+        {
+            positions.push_back(at + piecePositions[v] * size);
+            normals.push_back(pieceNormals[v]);
+            weights.push_back(w);
+        }
+        for (uint32_t index : pieceIndices)
+            triangles.push_back(static_cast<uint16_t>(first + index));
+    }
+    Mesh* mesh = static_cast<Mesh*>(MakeStoredObject("Mesh"));
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->SetName(described.name.c_str());
+    mesh->ResizeVertices(static_cast<uint32_t>(positions.size()), kShaderChannelMaskVertex | kShaderChannelMaskNormal);
+    const VertexData& vertices = mesh->GetWritableSharedData().m_VertexData;
+    StrideIterator<Vector3f> positionOut = vertices.MakeStrideIterator<Vector3f>(kShaderChannelVertex);
+    StrideIterator<Vector3f> normalOut = vertices.MakeStrideIterator<Vector3f>(kShaderChannelNormal);
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+        positionOut[i] = positions[i];
+        normalOut[i] = normals[i];
+    }
+    mesh->SetChannelsDirty(mesh->GetAvailableChannels(), false);
+    if (!mesh->SetIndices(triangles.data(), static_cast<uint32_t>(triangles.size()), true, 0, kPrimitiveTriangles, 0))
+    {
+        errors.push_back(where + "the skinned mesh's triangles were refused");
+        return nullptr;
+    }
+    mesh->SetBindPoses(bindPoses.data(), bindPoses.size());
+    mesh->SetBoneWeights(weights.data(), weights.size());
+    mesh->GetBoneNameHashes().assign(hashes.data(), hashes.data() + hashes.size());
+    mesh->SetRootBoneNameHash(0); // the root's own path is empty
+    mesh->RecalculateBounds(false);
+    return mesh;
+}
+
 // One stored asset of a scene's file; null with a message naming the line when it cannot be made.
 Object* BuildStoredAsset(const DescribedStoredAsset& described, const DescribedScene& scene, const std::map<std::string, Object*>& made,
     const std::string& source, Bytes& storedBytes, std::vector<std::string>& errors)
@@ -813,6 +940,8 @@ Object* BuildStoredAsset(const DescribedStoredAsset& described, const DescribedS
         shader->NamedObject::SetName(entry->assetName.c_str());
         return shader;
     }
+    if (described.kind == "skinnedmesh")
+        return BuildSkinnedMesh(described, scene, where, errors);
     if (described.kind == "mesh")
     {
         Mesh* mesh = static_cast<Mesh*>(MakeStoredObject("Mesh"));
@@ -1592,7 +1721,7 @@ bool BuildScene(const DescribedScene& scene, const std::string& source, Bytes& l
     // materials that use them, textures before the sprites and materials that sample them, sprites
     // before the atlases that pack them, materials before the custom textures they update.
     std::map<std::string, Object*> assets;
-    for (const char* kind : {"shader", "texture", "sprite", "atlas", "mesh", "material", "customtexture"})
+    for (const char* kind : {"shader", "texture", "sprite", "atlas", "mesh", "skinnedmesh", "material", "customtexture"})
         for (const DescribedStoredAsset& described : scene.storedAssets)
         {
             if (described.kind != kind)

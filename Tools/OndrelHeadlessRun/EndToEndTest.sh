@@ -188,6 +188,8 @@ for layout in packed loose; do
         "object: ProgressView parent: - position: 0 0 0 components: Transform, MonoBehaviour Brelloq.SceneProgressView in Game.dll" \
         "object: Sparkle parent: Overlay position: -667 -375 -5 components: RectTransform, ParticleSystem, MonoBehaviour Brelloq.ScreenEffectPlacer in Game.dll" \
         "particles: Sparkle playing: 1 looping: 1 duration: 5 max: 1000 particles: 50 managed: 1" \
+        "object: Mannequin parent: - position: 0 0 -40 components: Transform, Animator, MonoBehaviour Brelloq.Demo.Poser in Brelloq.Demo.dll, SkinnedMeshRenderer" \
+        "object: Effigy parent: - position: 2 0 -40 components: Transform, Animator, SkinnedMeshRenderer" \
         "shader: Standard found, supported" \
         "shader: Hidden/BlitCopy found, supported" \
         "shader: Hidden/Internal-StencilWrite found, supported" \
@@ -202,7 +204,7 @@ for layout in packed loose; do
         "controller: Locomotion layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Walk moving Idle" \
         "controller: Posing layers: 1 state machines: 1 states: 2 parameters: 1 clips: 2 resolved: 2 set: yes names: Posed Held posing" \
         "time: " \
-        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 136, scripts: 111, device: renderer 11, start-up: "
+        "frames: $frames, scene: Assets/Scenes/Demo.scene, objects: 137, scripts: 111, device: renderer 11, start-up: "
     # The scene's audio clip: the audio kit opened its tone inside the scene's resource file (read
     # from the archive when packed) at the clip's offset.
     expect_line "$out" "final: audio clip Tone440: loaded, 48000 Hz, 1.000 s"
@@ -391,7 +393,7 @@ expect_in_order "$out" \
     "final: material Slipway: Standard on Standard, queue 2000, keywords \"\", colour 0.4 0.9 0.5 1" \
     "Lantern: OnDisable" \
     "Lantern: OnDestroy; counts Awake 1, OnEnable 1, Start 1, Update 600, FixedUpdate " \
-    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 136, scripts: 111, device: renderer 11, start-up: "
+    "frames: 600, scene: Assets/Scenes/Demo.scene, objects: 137, scripts: 111, device: renderer 11, start-up: "
 grep -q "^Lantern: OnDestroy; counts .*, LateUpdate 600, OnDisable 1; turned " "$out" || fail "demo: the Lantern's message counts"
 # The scribe shows the overlay's entry field at its 20th update; the player's keyboard is the
 # shell's on-screen keyboard.
@@ -748,6 +750,32 @@ $1 == "Poser:" && $2 == "frame" {
 END { if (reports < 3 || !(seen[0] || seen[3]) || !seen[1] || !seen[2] || bad != "") { print "reports " reports ":" bad; exit 1 } }' "$out" ||
         fail "demo: the mannequin's hands do not follow its poses"
 fi
+# The mannequin's skin, drawn through its bone transforms, and the effigy's, drawn from the
+# skeleton pose of its optimised animator (no bone transforms) playing the same clip, as the CPU
+# skins both after the last frame: the same 100 vertices (a quad at each of the 25 bones) in their
+# roots' frames to 1e-4. The two paths chain the same float transforms in another order, which
+# moves a vertex by about 1e-6 here; a wrong bone, root or bind pose moves one by a quad's size,
+# 0.05, or more. After 5 frames (near the T-pose) and after 600 (the elbows bent), and the skin
+# moved between the two by more than 0.05, so both followed the clip rather than rest.
+skin_vertices() { # <output> <renderer>: its skinned positions, one a line
+    awk -v who="$2:" '$1 == "final:" && $2 == "skinned" && $3 == "mesh" && $4 == who {
+        for (i = 5; i <= NF; ++i) if ($i ~ /:$/) start = i
+        for (i = start + 1; i <= NF; ++i) print $i
+    }' "$1"
+}
+for run in "$work/packed.out" "$work/demo-1.out"; do
+    grep -q "^final: skinned mesh Mannequin: 100 vertices, 25 bones from its bone transforms: " "$run" &&
+        grep -q "^final: skinned mesh Effigy: 100 vertices, 25 bones from the animator's skeleton: " "$run" ||
+        fail "demo: $(basename "$run"): the mannequin's and the effigy's skins were not both skinned from their bones"
+    paste <(skin_vertices "$run" Mannequin) <(skin_vertices "$run" Effigy) | awk '
+        { ++n; d = $1 - $2; if (d < 0) d = -d; if (d > worst) worst = d }
+        END { if (n != 300 || worst > 1e-4) { print n " numbers, worst " worst; exit 1 } }' ||
+        fail "demo: $(basename "$run"): the effigy's skin from its animator's skeleton differs from the mannequin's"
+done
+paste <(skin_vertices "$work/packed.out" Mannequin) <(skin_vertices "$work/demo-1.out" Mannequin) | awk '
+    { d = $1 - $2; if (d < 0) d = -d; if (d > moved) moved = d }
+    END { if (moved <= 0.05) { print "moved " moved; exit 1 } }' ||
+    fail "demo: the mannequin's skin did not follow its clip between the 5th and the 600th frame"
 # The same scene on one worker and on four: the animators' jobs give the same bones, bit for bit
 # (the lines print each float exactly).
 for count in 1 4; do
@@ -1025,14 +1053,14 @@ cp -r "$work/loose" "$work/corrupt-beside-loose"
 cp "$work/corrupt/Data/data.ondrel3d" "$work/corrupt-beside-loose/Data/"
 run_driver "$work/corrupt-beside-loose.out" --bundle "$work/corrupt-beside-loose" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "corrupt-beside-loose: the player did not run from the loose files"
-expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 136"
+expect_in_order "$work/corrupt-beside-loose.out" "Failed to install Player data archive: " "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 137"
 
 # A boot configuration that is binary or malformed is not fatal.
 cp -r "$work/loose" "$work/bad-boot"
 printf '\x01\x02\xff=\n=novalue\nno equals sign\n' >"$work/bad-boot/Data/boot.config"
 run_driver "$work/bad-boot.out" --bundle "$work/bad-boot" --frames 2 -batchmode
 [ $? -eq 0 ] || fail "bad-boot: the player did not run"
-expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 136"
+expect_line "$work/bad-boot.out" "frames: 2, scene: Assets/Scenes/Demo.scene, objects: 137"
 
 # A truncated metadata file: the managed runtime does not start, and the player says so.
 cp -r "$work/loose" "$work/short-metadata"
@@ -1275,6 +1303,22 @@ object Pelvis parent Box
 avatar Rig Box
   bone Hips Pelvis
   axes Hips 7 0 0 0 1 0 0 0 1 1 1 1" "$work/human-axes-type.txt:6: \"axes\" takes a joint type of 0, 1, 2 or 3"
+expect_bad_description skin-size "$scene
+object Pelvis parent Box
+skinnedmesh Skin Quad.fbx Box 0" "$work/skin-size.txt:4: \"skinnedmesh\" takes <name> <built-in mesh> <root object> <size>: a finite size above 0"
+expect_bad_description skin-root "$scene
+object Pelvis parent Box
+skinnedmesh Skin Quad.fbx Nobody 0.1" "$work/skin-root.txt:4: the skinned mesh's root \"Nobody\" is no object of this scene"
+expect_bad_description skin-no-bones "$scene
+object Pelvis parent Box
+skinnedmesh Skin Quad.fbx Pelvis 0.1" "$work/skin-no-bones.txt:4: the skinned mesh's root \"Pelvis\" has no object below it to be a bone"
+expect_bad_description skin-piece "$scene
+object Pelvis parent Box
+skinnedmesh Skin Teapot.fbx Box 0.1" "$work/skin-piece.txt:4: \"Teapot.fbx\" is not a built-in mesh (Cube.fbx, "
+# 120 bones of a sphere each are more vertices than 16-bit indices reach.
+expect_bad_description skin-too-many "$scene
+$(for i in $(seq 120); do echo "object Bone$i parent Box"; done)
+skinnedmesh Skin New-Sphere.fbx Box 0.1" "$work/skin-too-many.txt:123: the skinned mesh would have "
 expect_bad_description pose-muscle "$scene
 clip Poses
   pose 1 \"Left Elbow\" 1" "$work/pose-muscle.txt:4: \"Left Elbow\" is not a body muscle (\"Spine Front-Back\", ..., \"Right Hand In-Out\")"

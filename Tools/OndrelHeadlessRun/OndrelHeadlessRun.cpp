@@ -50,7 +50,10 @@
 // services settings as loaded with the cloud web-services manager beside them ("final: online
 // services: enabled 0, ..."), and each mesh renderer's materials as rendering reads them
 // ("final: material <renderer>: <material> on <shader>, queue <n>, keywords "...", colour r g b
-// a"). --trace
+// a"), and each skinned mesh renderer's skin as the CPU deforms it once more after the last
+// frame ("final: skinned mesh <renderer>: <n> vertices, <b> bones from <its bone transforms|the
+// animator's skeleton>: x y z ...", the positions relative to its root; "no bones" for a mesh
+// without any; "not skinned" when no pass could be made). --trace
 // prints "trace: <step>" as the engine reaches each
 // step of its start-up and shutdown that a listener can see (its callback lists, the shell's
 // entries, the runtime's initialise and clean-up passes), and what per-frame probes saw: a
@@ -108,6 +111,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Graphics/Mesh/Skinning.h"
+#include "Runtime/Graphics/Mesh/SkinningData.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture.h"
@@ -881,6 +887,50 @@ void PrintFinalMaterials()
     }
 }
 
+// Each skinned mesh renderer skinned once more on the CPU after the last frame: the positions
+// relative to its root show whether its bone matrices (from bone transforms, or from an
+// animator's skeleton pose) followed the animation.
+void PrintSkinnedMeshes()
+{
+    dynamic_array<Object*> renderers(kMemTempAlloc);
+    Object::FindObjectsOfType(&ClassType::SkinnedMeshRenderer, renderers, true);
+    for (Object* object : renderers)
+    {
+        SkinnedMeshRenderer& renderer = *static_cast<SkinnedMeshRenderer*>(object);
+        const GameObject* go = renderer.GetGameObject();
+        const char* name = go != nullptr ? go->GetName() : "-";
+        const Mesh* mesh = renderer.GetMesh();
+        SkinningData* data = renderer.PrepareSkin(SkinnedMeshRenderer::kSkinNoVertexBuffer | SkinnedMeshRenderer::kSkinToCPUVertices);
+        if (data == nullptr || mesh == nullptr)
+        {
+            SkinningData::ReleaseIfNotNull(data);
+            std::printf("final: skinned mesh %s: not skinned\n", name);
+            continue;
+        }
+        DeformSkinnedMesh(*data);
+        const int bones = data->GetBoneCount();
+        const uint32_t stride = data->outputStride;
+        const int32_t count = data->vertexCount;
+        data->Release();
+        const ChannelInfo& position = mesh->GetVertexData().GetChannel(kShaderChannelVertex);
+        const dynamic_array<uint8_t>& skinned = renderer.GetCPUVertices();
+        std::string text;
+        char number[48];
+        for (int32_t v = 0; v < count && size_t(v + 1) * stride <= skinned.size(); ++v)
+        {
+            float p[3];
+            std::memcpy(p, skinned.data() + size_t(v) * stride + position.offset, sizeof(p));
+            std::snprintf(number, sizeof(number), " %.6f %.6f %.6f", double(p[0]), double(p[1]), double(p[2]));
+            text += number;
+        }
+        if (bones == 0)
+            std::printf("final: skinned mesh %s: %d vertices, no bones:%s\n", name, count, text.c_str());
+        else
+            std::printf("final: skinned mesh %s: %d vertices, %d bones from %s:%s\n", name, count, bones,
+                renderer.GetBones().empty() ? "the animator's skeleton" : "its bone transforms", text.c_str());
+    }
+}
+
 // Each 2D custom render texture after the last frame, read back from the device: its size and
 // the texels at its first zone's centre and at its corner (0, 0) ("final: custom texture <name>
 // <w>x<h>: zone texel r g b a, corner texel r g b a"), which show its initialisation and its
@@ -1421,6 +1471,7 @@ int main(int argc, char** argv)
         PrintTextMeshes();
         PrintOnlineServicesSettings();
         PrintFinalMaterials();
+        PrintSkinnedMeshes();
         PrintCustomTextures();
         // Out before the clean-up starts: a reader of a pipe (the start-up benchmark) learns here
         // that the frames are done.

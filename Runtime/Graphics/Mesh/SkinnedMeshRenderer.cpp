@@ -1,7 +1,9 @@
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 
 #include <cstring>
+#include <string>
 
+#include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Animation/SkinningRequest.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -17,6 +19,8 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderData.h"
 #include "Runtime/Graphics/Mesh/Skinning.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Utilities/Checksum.h"
 #include "Runtime/GfxDevice/ComputeSkinPoseBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -407,9 +411,42 @@ bool SkinnedMeshRenderer::BindAnimator()
     Component* animator = m_GameObject->GetComponentInParent(ClassType::Animator);
     if (animator == nullptr)
         return false;
+    const uint32_t bones = m_CachedMesh->GetBindPoseCount();
+    IAnimatorSkeletonSource* skeleton = dynamic_cast<IAnimatorSkeletonSource*>(animator);
+    IAnimation* animation = GetIAnimation();
+    if (skeleton != nullptr && animation != nullptr && !skeleton->HasTransformHierarchy() && skeleton->GetAvatarConstant() != nullptr)
+    {
+        // An optimised hierarchy: the bones and the root are avatar skeleton nodes, found by
+        // their name hashes (the root by its path below the animator when the mesh names none).
+        int16_t root = 0;
+        if (animator->GetGameObject() != m_GameObject)
+        {
+            uint32_t rootHash = m_CachedMesh->GetRootBoneNameHash();
+            if (rootHash == 0)
+            {
+                std::string path;
+                const Transform* animatorTransform = animator->GetGameObject() != nullptr ? animator->GetGameObject()->QueryTransform() : nullptr;
+                for (const Transform* t = GetTransform(); t != nullptr && t != animatorTransform; t = t->GetParent())
+                    path = t->GetGameObject() != nullptr ? std::string(t->GetGameObject()->GetName()) + (path.empty() ? "" : "/") + path : path;
+                rootHash = path.empty() ? 0u : ComputeCRC32(path.data(), path.size());
+            }
+            if (rootHash == 0 || !animation->MapBonesToAvatarSkeleton(skeleton, &rootHash, 1, &root))
+                return false;
+        }
+        dynamic_array<int16_t> mapped(kMemTempAlloc);
+        mapped.resize_uninitialized(bones);
+        if (bones > 0 && !animation->MapBonesToAvatarSkeleton(skeleton, m_CachedMesh->GetBoneNameHashes().data(), static_cast<int>(bones), mapped.data()))
+            return false;
+        m_SkeletonIndices.resize_uninitialized(bones);
+        for (uint32_t i = 0; i < bones; ++i)
+            m_SkeletonIndices[i] = static_cast<uint16_t>(mapped[i]);
+        m_SkeletonRoot = root;
+        m_BoundAnimator = animator;
+        return true;
+    }
     m_BoundAnimator = animator;
     // Without an avatar the bones are the skeleton's nodes in bind-pose order.
-    const uint32_t bones = m_CachedMesh != nullptr ? m_CachedMesh->GetBindPoseCount() : 0;
+    m_SkeletonRoot = 0;
     m_SkeletonIndices.resize_uninitialized(bones);
     for (uint32_t i = 0; i < bones; ++i)
         m_SkeletonIndices[i] = static_cast<uint16_t>(i);
@@ -447,7 +484,7 @@ bool SkinnedMeshRenderer::CreateAnimatorSkinningRequest(SkinningRequest& request
     request = SkinningRequest{};
     request.animator = m_BoundAnimator;
     request.boneIndices = m_SkeletonIndices.data();
-    request.rootBone = 0;
+    request.rootBone = m_SkeletonRoot;
     request.boneCount = count;
     request.meshData = nullptr;
     request.rawMatrices = 1;
@@ -729,10 +766,19 @@ SkinningData* SkinnedMeshRenderer::PrepareSkin(uint32_t flags, JobBatchDispatche
                 {
                     static void Job(void* user) { GetSkinningFunction()(static_cast<SkinningRequest*>(user)); }
                 };
+                // The job reads the animator's pose after the animator wrote it, and the
+                // animator waits for the job before it writes or frees the pose again.
+                JobFence* poseFence = nullptr;
+                if (IAnimation* animation = GetIAnimation())
+                    if (IAnimatorSkeletonSource* skeleton = dynamic_cast<IAnimatorSkeletonSource*>(m_BoundAnimator))
+                        poseFence = animation->GetAnimatorPoseFence(skeleton);
+                const JobFence after = poseFence != nullptr ? *poseFence : JobFence();
                 if (batch != nullptr)
-                    batch->ScheduleJobDepends(data->fence, &Run::Job, request, JobFence());
+                    batch->ScheduleJobDepends(data->fence, &Run::Job, request, after);
                 else
-                    ScheduleJob(data->fence, &Run::Job, request);
+                    ScheduleJobDepends(data->fence, &Run::Job, request, after);
+                if (poseFence != nullptr)
+                    *poseFence = data->fence;
                 computed = true;
             }
             else

@@ -195,6 +195,7 @@ private:
     dynamic_array<PPtr<Transform>> m_Bones;
     PPtr<Transform> m_RootBone;
     dynamic_array<uint16_t> m_SkeletonIndices;
+    int32_t m_SkeletonRoot = 0; ///< the avatar skeleton node the skin matrices are relative to
     dynamic_array<float> m_BlendShapeWeights;
     dynamic_array<uint8_t> m_CPUVertices;
     uint32_t m_GeometryJobHandle = 0;

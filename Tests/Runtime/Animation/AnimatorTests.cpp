@@ -16,10 +16,12 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationScriptingClasses.h"
 #include "Runtime/Animation/AnimationSet.h"
+#include "Runtime/Animation/AnimatorSkinning.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Quorrel/AvatarRuntime.h"
+#include "Runtime/Animation/Quorrel/Memory/QuorrelAllocator.h"
 #include "Runtime/Animation/Quorrel/AvatarSteps.h"
 #include "Runtime/Animation/Quorrel/BuiltinNameTable.h"
 #include "Runtime/Animation/StateMachineBehaviourPlayer.h"
@@ -40,6 +42,7 @@
 #include "Tests/Runtime/Animation/Quorrel/HumanoidRigSupport.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 namespace animator_test
 {
@@ -783,6 +786,127 @@ TEST_F(AnimatorFixture, HumanoidAnimatorsRetargetAndHearOnAnimatorIKPerLayer)
         EXPECT_GT(arm.QueryTransform()->GetLocalPosition().x, armBefore.x);
         m_Harness->DestroyAllObjects();
     }
+    quorrel::SetHumanSolverTable(previousSolver);
+}
+
+// An animator with an optimised hierarchy (no bone transforms) publishes the skeleton pose its
+// humanoid write pass builds, as global matrices with its world placement at the root: the skin
+// matrices made from it relative to the root node equal those of the same avatar, controller and
+// IK goal played on real bone transforms, each bone's world matrix relative to the root's. The
+// goal bends the left arm, so the comparison holds away from the rest pose. Before its first pass
+// it skins from the avatar's default pose where it stands; without an avatar it has no pose.
+TEST_F(AnimatorFixture, AnOptimisedHumanoidSkinsFromTheSamePoseItsBoneTransformsWouldHold)
+{
+    const quorrel::HumanSolverTable* previousSolver = quorrel::SetHumanSolverTable(&quorrel::GetHumanSolverKernels());
+    humanoid_test::Rig body;
+    GameObject& root = m_Harness->NewGameObject("Body");
+    std::vector<std::string> paths(quorrel::kHumanBoneCount);
+    std::vector<Transform*> bones(quorrel::kHumanBoneCount);
+    body.skeleton->m_ID[0] = 0;
+    for (int b = 0; b < quorrel::kHumanBoneCount; ++b)
+    {
+        const std::string name = "B" + std::to_string(b);
+        const int parent = humanoid_test::ParentBone(b);
+        paths[b] = parent < 0 ? name : paths[parent] + "/" + name;
+        bones[b] = m_Harness->NewGameObject(name.c_str()).QueryTransform();
+        bones[b]->SetParent(parent < 0 ? root.QueryTransform() : bones[parent], 0);
+        body.skeleton->m_ID[b + 1] = Hash(paths[b]);
+    }
+    quorrel::AvatarConstant* constant =
+        quorrel::CreateAvatarConstant(body.skeleton, body.reference, body.reference, body.human, nullptr, -1, quorrel::xform(), body.arena);
+    ASSERT_NE(constant, nullptr);
+    Avatar* avatar = NewAsset<Avatar>(ClassType::Avatar, "Humanoid");
+    ASSERT_TRUE(avatar->SetAvatarConstant(*constant));
+    AnimationClip* idle = Clip("Idle", 1.0f, {});
+    AnimationClip* walk = Clip("Walk", 1.0f, {});
+    RuntimeAnimatorController* controller = m_Rig.Controller("Idle", "Walk", "moving", 0.25f, idle, walk, 1, 1);
+    Animator& real = AddAnimator(root, controller);
+    real.SetAvatar(avatar);
+    GameObject& statueObject = m_Harness->NewGameObject("Statue");
+    const Vector3f offset(3.0f, 0.0f, 1.0f);
+    statueObject.QueryTransform()->SetPosition(offset);
+    Animator& statue = AddAnimator(statueObject, controller);
+    statue.SetHasTransformHierarchy(false);
+    statue.SetAvatar(avatar);
+    GameObject& plainObject = m_Harness->NewGameObject("Plain");
+    Animator& plain = AddAnimator(plainObject, controller);
+    plain.SetHasTransformHierarchy(false);
+    for (GameObject* object : {&root, &statueObject})
+        m_Harness->AddScript<::AnimatorFixture::Reacher>(*object);
+    ASSERT_TRUE(real.EnsureBound());
+    ASSERT_TRUE(statue.EnsureBound());
+    ASSERT_TRUE(statue.IsHumanoid());
+    std::vector<uint16_t> nodes(quorrel::kHumanBoneCount + 1);
+    for (int n = 0; n <= quorrel::kHumanBoneCount; ++n)
+        nodes[n] = static_cast<uint16_t>(n);
+    alignas(16) Matrix4x4f skin[quorrel::kHumanBoneCount + 1];
+    SkinningRequest request{};
+    request.animator = &statue;
+    request.boneIndices = nodes.data();
+    request.boneCount = quorrel::kHumanBoneCount + 1;
+    request.output = skin;
+    request.rawMatrices = 1;
+    {
+        // Not evaluated yet: the default pose's hips lie where the animator stands.
+        LogCapture log;
+        ComputeSkinMatrices(&request);
+        EXPECT_EQ(log.Count("no animated pose. thread failure."), 0u);
+        const quorrel::float3 hips = body.reference->m_X[1].t;
+        EXPECT_NEAR(skin[1].m_Data[12], offset.x + hips.x, 1e-5f);
+        EXPECT_NEAR(skin[1].m_Data[13], offset.y + hips.y, 1e-5f);
+        EXPECT_NEAR(skin[1].m_Data[14], offset.z + hips.z, 1e-5f);
+    }
+    for (int i = 0; i < 2; ++i)
+        Frame(kFrame);
+    // Down and forward from the shoulder, within the arm's reach (as the IK case above).
+    const Vector3f shoulder = bones[quorrel::kLeftUpperArm]->GetPosition();
+    const quorrel::float3 goal{shoulder.x - 0.4f, shoulder.y - 0.2f, shoulder.z + 0.25f, 0.0f};
+    const int32_t ids[2] = {real.GetInstanceID(), statue.GetInstanceID()};
+    m_Harness->onRecord = [&](const std::string& tag) {
+        for (int32_t id : ids)
+            if (Animator* live = static_cast<Animator*>(Object::IDToPointer(id)); live != nullptr && tag == "Reacher.IK(0)")
+            {
+                // The same goal relative to each animator.
+                const Vector3f at = live->GetGameObject()->QueryTransform()->GetPosition();
+                quorrel::HumanGoal& hand = live->GetHumanPose()->m_GoalArray[quorrel::kLeftHandGoal];
+                hand.m_X.t = quorrel::float3{goal.x + at.x, goal.y + at.y, goal.z + at.z, 0.0f};
+                hand.m_WeightT = 1.0f;
+            }
+    };
+    const Vector3f restHand = bones[quorrel::kLeftHand]->GetPosition();
+    for (int i = 0; i < 3; ++i)
+        Frame(kFrame);
+    m_Harness->onRecord = nullptr;
+    ASSERT_GT(Magnitude(bones[quorrel::kLeftHand]->GetPosition() - restHand), 0.05f) << "the goal bent the arm";
+
+    AnimatorSkinningPose published;
+    ASSERT_TRUE(statue.GetSkinningPose(0, TransformAccess(), published));
+    ASSERT_NE(published.global, nullptr);
+    EXPECT_EQ(published.temporary, nullptr) << "the pass's own pose";
+    // Real bones publish none: asked, the animator makes its default pose for the caller to free.
+    ASSERT_TRUE(real.GetSkinningPose(0, TransformAccess(), published));
+    EXPECT_NE(published.temporary, nullptr);
+    quorrel::memory::QuorrelAllocator temporary(kMemTempJobAlloc);
+    quorrel::DestroySkeletonMatrixPose(published.temporary, temporary);
+    EXPECT_FALSE(plain.GetSkinningPose(0, TransformAccess(), published)) << "no avatar, no pose";
+
+    // The raw root matrix is the animator's world placement.
+    ComputeSkinMatrices(&request);
+    const Matrix4x4f statueWorld = statueObject.QueryTransform()->GetLocalToWorldMatrix();
+    for (int k = 0; k < 16; ++k)
+        EXPECT_NEAR(skin[0].m_Data[k], statueWorld.m_Data[k], 1e-6f) << "root element " << k;
+    request.rawMatrices = 0;
+    ComputeSkinMatrices(&request);
+    const Matrix4x4f toRoot = root.QueryTransform()->GetWorldToLocalMatrixNoScale();
+    for (int b = 0; b < quorrel::kHumanBoneCount; ++b)
+    {
+        Matrix4x4f want;
+        MultiplyMatrices3x4(toRoot, bones[b]->GetLocalToWorldMatrix(), want);
+        // Both chain the same float rotations over at most eight bones, in another order.
+        for (int k = 0; k < 16; ++k)
+            EXPECT_NEAR(skin[b + 1].m_Data[k], want.m_Data[k], 1e-5f) << paths[b] << " element " << k;
+    }
+    m_Harness->DestroyAllObjects();
     quorrel::SetHumanSolverTable(previousSolver);
 }
 

@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
@@ -23,12 +24,21 @@ protected:
         // they installed stay too (a later test that runs them again finds them done and would
         // otherwise find their steps gone).
         m_SavedLoop = GetPlayerLoopCallbacks();
+        m_BuiltinResourcesWereReady = GetBuiltinResourceManager() != nullptr && GetBuiltinResourceManager()->IsReady();
     }
     void TearDown() override
     {
         ClearGameManagerTable();
         CleanupObjectClass();
         GetPlayerLoopCallbacks() = m_SavedLoop;
+        // A graphics start-up made the built-in resource table ready (and the engine's release
+        // left it so): a later test would find its lookups failing loudly, so a fresh table, not
+        // yet ready, takes its place.
+        if (!m_BuiltinResourcesWereReady && GetBuiltinResourceManager() != nullptr && GetBuiltinResourceManager()->IsReady())
+        {
+            DestroyBuiltinResourceManager();
+            CreateBuiltinResourceManager();
+        }
     }
 
     static Object* MakeObject(TypeRecord& type)
@@ -38,4 +48,5 @@ protected:
 
 private:
     PlayerLoopCallbacks m_SavedLoop;
+    bool m_BuiltinResourcesWereReady = false;
 };

@@ -55,6 +55,8 @@
 #include "Tests/Runtime/Shaders/ShaderAssetTestSupport.h"
 #include "Tests/Support/SourceDirectory.h"
 #include "Tests/Tools/ProgramRunner.h"
+#include "Tools/OndrelAssetBaker/BuiltinMeshes.h"
+#include "Runtime/Utilities/Checksum.h"
 
 namespace DataFolderWriterRoundTripDetail
 {
@@ -405,6 +407,99 @@ TEST(DataFolderWriter, SpritesReadBackAsAQuadOverTheirRectangle)
     EXPECT_EQ(renderer.GetSprite(), &sprite);
     EXPECT_TRUE(renderer.GetFlipY());
 }
+// A skinned mesh is one piece of a built-in mesh per object below its root, each at its object's
+// rest position in the root's frame and scaled by the size: its bones are those objects in line
+// order (an object elsewhere in the scene is none), named like an avatar's nodes, with the inverse
+// of their rest placement as bind poses, and a piece follows its bone by 0.75 and the bone's
+// parent by 0.25 (its bone alone below the root). The engine's writer gives the stored bytes again.
+TEST(DataFolderWriter, ASkinnedMeshsPiecesFollowTheirBonesFromTheirBindPoses)
+{
+    TemporaryFolder work;
+    work.Write("skin.txt", "scene Assets/Scenes/Skin.scene\n"
+                           "skinnedmesh Skin Quad.fbx Rig 0.5\n"
+                           "object Rig\n"
+                           "  position 5 0 0\n"
+                           "  component SkinnedMeshRenderer\n"
+                           "    field m_Mesh Skin\n"
+                           "    field m_Bones Pelvis:Transform Knee:Transform\n"
+                           "object Pelvis parent Rig\n"
+                           "  position 0 1 0\n"
+                           "  rotation 0 0 0.70710678 0.70710678\n"
+                           "object Stray\n"
+                           "object Knee parent Pelvis\n"
+                           "  position 1 0 0\n"
+                           "  scale 2 2 2\n");
+    const ProgramRunner::Result written = RunWriter(work, "skin.txt", "bundle");
+    ASSERT_EQ(written.status, 0) << written.err;
+
+    ReadBackScope scope;
+    const StoredObjects level = ReadStoredObjects(scope.folder, work / "bundle/Data/level0");
+    std::map<std::string, int64_t> byClass;
+    for (const auto& [pathID, object] : level.objects)
+        if (object.first != nullptr)
+            byClass[object.first->className] = pathID;
+    ASSERT_EQ(byClass.count("Mesh"), 1u);
+    ASSERT_EQ(byClass.count("SkinnedMeshRenderer"), 1u);
+    std::map<int64_t, Object*> live = ProduceAndRead(level);
+    for (const char* name : {"Mesh", "SkinnedMeshRenderer"})
+        EXPECT_EQ(WriteObjectBytes(*live[byClass[name]], kTransferPersistentReferences), level.objects.at(byClass[name]).second) << name;
+
+    Mesh& mesh = *static_cast<Mesh*>(live[byClass["Mesh"]]);
+    EXPECT_STREQ(mesh.GetName(), "Skin");
+    ASSERT_EQ(mesh.GetVertexCount(), 8u);
+    EXPECT_EQ(mesh.GetTotalIndexCount(), 12u);
+    ASSERT_EQ(mesh.GetBindPoseCount(), 2u);
+    const std::string knee = "Pelvis/Knee";
+    ASSERT_EQ(mesh.GetBoneNameHashes().size(), 2u);
+    EXPECT_EQ(mesh.GetBoneNameHashes()[0], ComputeCRC32("Pelvis", 6));
+    EXPECT_EQ(mesh.GetBoneNameHashes()[1], ComputeCRC32(knee.data(), knee.size()));
+    EXPECT_EQ(mesh.GetRootBoneNameHash(), 0u);
+
+    // The rest placements in the root's frame: the pelvis turned a quarter about z, the knee one
+    // unit along the pelvis's x (so up in the root's frame) and twice as large.
+    Matrix4x4f pelvis, kneeLocal, kneeRest;
+    pelvis.SetTRS(Vector3f(0, 1, 0), Quaternionf(0, 0, 0.70710678f, 0.70710678f), Vector3f(1, 1, 1));
+    kneeLocal.SetTRS(Vector3f(1, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(2, 2, 2));
+    MultiplyMatrices3x4(pelvis, kneeLocal, kneeRest);
+    const Matrix4x4f rest[2] = {pelvis, kneeRest};
+    const Vector3f at[2] = {Vector3f(0, 1, 0), Vector3f(0, 2, 0)};
+    Mesh* quad = static_cast<Mesh*>(Object::Produce(&ClassType::Mesh, &ClassType::Mesh, 0, kMemBaseObject, kCreateObjectDefault));
+    scope.model.Own(quad->GetInstanceID());
+    ASSERT_TRUE(BuildBuiltinMesh("Quad.fbx", *quad));
+    ASSERT_EQ(quad->GetVertexCount(), 4u);
+    std::vector<Vector3f> piece(4), positions(8);
+    ASSERT_TRUE(quad->ExtractChannel(kShaderChannelVertex, kVertexFormatFloat, 3, piece.data()));
+    ASSERT_TRUE(mesh.ExtractChannel(kShaderChannelVertex, kVertexFormatFloat, 3, positions.data()));
+    for (int b = 0; b < 2; ++b)
+    {
+        Matrix4x4f product;
+        MultiplyMatrices3x4(mesh.GetBindPoses()[b], rest[b], product);
+        for (int k = 0; k < 16; ++k)
+            EXPECT_NEAR(product.m_Data[k], (k % 5 == 0) ? 1.0f : 0.0f, 1e-6f) << "bone " << b << " element " << k;
+        for (int v = 0; v < 4; ++v)
+        {
+            const Vector3f want = at[b] + piece[v] * 0.5f;
+            const Vector3f got = positions[4 * b + v];
+            EXPECT_NEAR(got.x, want.x, 1e-6f) << "bone " << b << " vertex " << v;
+            EXPECT_NEAR(got.y, want.y, 1e-6f) << "bone " << b << " vertex " << v;
+            EXPECT_NEAR(got.z, want.z, 1e-6f) << "bone " << b << " vertex " << v;
+        }
+    }
+    ASSERT_EQ(mesh.GetSkinWeightCount(), 8u);
+    for (int v = 0; v < 8; ++v)
+    {
+        const BoneWeights4& w = mesh.GetBoneWeights()[v];
+        const bool knee = v >= 4;
+        EXPECT_EQ(w.boneIndex[0], knee ? 1 : 0) << v;
+        EXPECT_EQ(w.weight[0], knee ? 0.75f : 1.0f) << v;
+        EXPECT_EQ(w.weight[1], knee ? 0.25f : 0.0f) << v;
+        EXPECT_EQ(w.boneIndex[1], 0) << v;
+        EXPECT_EQ(w.weight[2] + w.weight[3], 0.0f) << v;
+    }
+
+    EXPECT_EQ(static_cast<SkinnedMeshRenderer*>(live[byClass["SkinnedMeshRenderer"]])->GetBones().size(), 2u);
+}
+
 // An atlas packs a sprite where it lies on the atlas's page: the sprite reads back with the atlas's
 // tag, a render-data key and no texture of its own, and the atlas with the sprite's placement on
 // the page under that key; the engine's own writer gives the stored bytes of both again. A sprite
