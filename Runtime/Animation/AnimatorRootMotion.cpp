@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/BuiltinMessages.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -114,19 +115,31 @@ void Animator::ApplyRootMotion()
     Transform* own = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
     if (own == nullptr || !IsBound())
         return;
-    const int32_t id = GetInstanceID();
-    const auto alive = [&]() { return Object::IDToPointer(id) == this && IsBound(); };
+    // A message may destroy this animator. While no object has left the instance-id map since
+    // the step began, it has not, and its id need not be looked up after each message.
     struct MoveScope
     {
         Animator* animator;
         int32_t id;
-        MoveScope(Animator* a, int32_t i) : animator(a), id(i) { animator->m_Flags |= kFlagSendingMove; }
+        const InstanceIDMap* map;
+        uint32_t erasures;
+        MoveScope(Animator* a) : animator(a), id(a->GetInstanceID()), map(GetInstanceIDMap()), erasures(map != nullptr ? map->GetErasureCount() : 0)
+        {
+            animator->m_Flags |= kFlagSendingMove;
+        }
         ~MoveScope()
         {
-            if (Object::IDToPointer(id) == animator)
+            if (Exists())
                 animator->m_Flags &= ~kFlagSendingMove;
         }
-    } scope(this, id);
+        bool Exists() const
+        {
+            if (map != nullptr && map == GetInstanceIDMap() && map->GetErasureCount() == erasures)
+                return true;
+            return Object::IDToPointer(id) == animator;
+        }
+    } scope(this);
+    const auto alive = [&]() { return scope.Exists() && IsBound(); };
     bool scriptMoved = false;
     if (gameObject->WillHandleMessage(kAnimatorMove))
     {

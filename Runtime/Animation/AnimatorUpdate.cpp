@@ -23,6 +23,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Input/TimeManager.h"
@@ -88,6 +89,7 @@ struct AnimatorUpdateDetail
     {
         int32_t animatorID = 0;
         Animator* animator = nullptr;
+        uint32_t erasures = 0; ///< the instance-id map's erasure count when the animator was last known alive
         const void* hierarchy = nullptr;
         float deltaTime = 0.0f;
         WeightedList playables;
@@ -119,14 +121,30 @@ struct AnimatorUpdateDetail
         const Groups* groups;
     };
 
-    /// The animator of an item while it is alive and bound (and enabled unless forced).
+    static uint32_t ErasureCount()
+    {
+        const InstanceIDMap* map = GetInstanceIDMap();
+        return map != nullptr ? map->GetErasureCount() : 0;
+    }
+
+    /// The animator of an item while it is alive and bound (and enabled unless forced). The pass
+    /// asks this after every message; while no object has left the instance-id map since the
+    /// animator was last seen alive, it still is, and its id is not looked up again.
     static Animator* Live(WorkItem& item, bool forced)
     {
-        Object* object = Object::IDToPointer(item.animatorID);
-        if (object == nullptr || object != item.animator)
-        {
-            item.animator = nullptr;
+        if (item.animator == nullptr)
             return nullptr;
+        const InstanceIDMap* map = GetInstanceIDMap();
+        if (map == nullptr || map->GetErasureCount() != item.erasures)
+        {
+            const uint32_t erasures = ErasureCount();
+            Object* object = Object::IDToPointer(item.animatorID);
+            if (object == nullptr || object != item.animator)
+            {
+                item.animator = nullptr;
+                return nullptr;
+            }
+            item.erasures = erasures;
         }
         Animator* animator = item.animator;
         if (!animator->IsBound() || (!forced && !animator->GetEnabled()))
@@ -180,6 +198,7 @@ struct AnimatorUpdateDetail
             WorkItem item;
             item.animatorID = animator->GetInstanceID();
             item.animator = animator;
+            item.erasures = ErasureCount();
             Transform* root = animator->GetAvatarRoot();
             item.hierarchy = root != nullptr ? static_cast<const void*>(root->GetTransformAccess().hierarchy) : nullptr;
             item.deltaTime = animator->ComputeDeltaTime(graphDelta);

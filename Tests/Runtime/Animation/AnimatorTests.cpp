@@ -621,8 +621,9 @@ TEST_F(AnimatorFixture, MessagesThatDestroyOrDisableTheAnimatorEndItsPass)
 {
     // An event of the walk clip at 0.1 s: its handler may only destroy later, and a disable
     // stops the animator's remaining steps; "OnAnimatorMove" destroying the animator at once
-    // leaves nothing of it for the rest of the pass.
-    for (const char* what : {"disable in an event", "destroy in an event", "destroy in the move"})
+    // leaves nothing of it for the rest of the pass; one destroying another object at once
+    // leaves the animator its remaining steps.
+    for (const char* what : {"disable in an event", "destroy in an event", "destroy in the move", "destroy another object in the move"})
     {
         SCOPED_TRACE(what);
         DemoRig rig = Demo();
@@ -635,6 +636,9 @@ TEST_F(AnimatorFixture, MessagesThatDestroyOrDisableTheAnimatorEndItsPass)
         const int32_t id = animator->GetInstanceID();
         GameObject* root = rig.root;
         const std::string action = what;
+        std::vector<int32_t> spares;
+        for (int i = 0; i < 30; ++i)
+            spares.push_back(m_Harness->NewGameObject("Spare").GetInstanceID());
         m_Harness->onRecord = [&](const std::string& tag) {
             Animator* live = static_cast<Animator*>(Object::IDToPointer(id));
             if (live == nullptr)
@@ -645,6 +649,11 @@ TEST_F(AnimatorFixture, MessagesThatDestroyOrDisableTheAnimatorEndItsPass)
                 DestroyObjectHighLevel(live);
             else if (tag == "Mover.Move" && action == "destroy in the move")
                 DestroyObjectHighLevel(live);
+            else if (tag == "Mover.Move" && action == "destroy another object in the move" && !spares.empty())
+            {
+                DestroyObjectHighLevel(Object::IDToPointer(spares.back()));
+                spares.pop_back();
+            }
         };
         animator->SetBool(Animator::StringToHash("moving", 6), true);
         m_Harness->Log().Clear();
@@ -670,6 +679,15 @@ TEST_F(AnimatorFixture, MessagesThatDestroyOrDisableTheAnimatorEndItsPass)
             const Vector3f armAfterEvent = Child(*root, "Arm").GetLocalPosition();
             Frame(kFrame);
             EXPECT_EQ(Child(*root, "Arm").GetLocalPosition(), armAfterEvent);
+        }
+        if (action == "destroy another object in the move")
+        {
+            // Every move destroyed an object, and the animator still wrote its bones each frame.
+            EXPECT_EQ(spares.size(), 10u);
+            EXPECT_EQ(m_Harness->Log().Count("Destroying components immediately is not permitted"), 0u);
+            const Vector3f armBefore = Child(*root, "Arm").GetLocalPosition();
+            Frame(kFrame);
+            EXPECT_NE(Child(*root, "Arm").GetLocalPosition(), armBefore);
         }
         m_Harness->DestroyAllObjects();
     }
