@@ -615,7 +615,9 @@ TEST_F(EffectsGLESMesa, FramesOfBothEffectsLeaveNoEngineAllocationsBehind)
     const int64_t before = LiveEngineAllocations();
     for (int i = 0; i < 20; ++i)
         frame();
-    EXPECT_EQ(LiveEngineAllocations(), before);
+    // Not equal: the count covers every thread, and an earlier test's object that the collector's
+    // finalizer or the deletion thread releases meanwhile makes it smaller.
+    EXPECT_LE(LiveEngineAllocations(), before);
     EXPECT_EQ(LogProblems(), 0);
 }
 } // namespace
