@@ -11,7 +11,12 @@ using OndrelEngine::Quaternion;
 
 void StepRotator::ApplyStep(float step)
 {
-    get_transform()->set_localRotation(Quaternion::Euler(0.0f, 0.0f, step * kDegreesPerStep));
+    if (poseTransformFor.m_Value != reinterpret_cast<intptr_t>(this) || !poseTransform.ObjectStart())
+    {
+        poseTransform = get_transform();
+        poseTransformFor.m_Value = reinterpret_cast<intptr_t>(this);
+    }
+    poseTransform->set_localRotation(Quaternion::Euler(0.0f, 0.0f, step * kDegreesPerStep));
 }
 
 float StepRotator::ReadStep()
@@ -76,6 +81,8 @@ MR_DESCRIBE(Brelloq::StepRotator, c)
 {
     c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "StepRotator");
     MR_FIELD(c, savedRotation, mr::Private);
+    MR_FIELD(c, poseTransform, mr::Private).NonSerialized();
+    MR_FIELD(c, poseTransformFor, mr::Private).NonSerialized();
     MR_CTOR(c, ctor);
     MR_METHOD(c, ApplyValue, mr::Protected).Virtual();
     MR_METHOD(c, GetInitialValue, mr::Protected).Virtual();

@@ -42,6 +42,12 @@ public:
     void ResetSavedRotation() { savedRotation = OndrelEngine::Quaternion::get_identity(); }
     // The transform looks along this object's forward with its up against the transform's own.
     void AlignToForward(mr::Ref<OndrelEngine::Transform> transform);
+
+    // The transform the pose turns: a component's transform is its object's for the component's
+    // whole life, and a drag frame turns it once per group. Taken again by an instance it was not
+    // taken for (a copy).
+    mr::Ref<OndrelEngine::Transform> poseTransform;
+    mr::IntPtr poseTransformFor{0};
 };
 
 class StepAngleCondition : public ThresholdCondition<StepRotator>

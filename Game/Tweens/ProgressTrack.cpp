@@ -33,25 +33,25 @@ void ProgressTrack::ctor(mr::Ref<IFloatValue> followed, mr::Ref<LinkedList> link
 
 float ProgressTrack::get_Min()
 {
-    mr::Ref<IRangedValue> ranged = Ranged();
+    IRangedValue* ranged = Ranged();
     return ranged ? ranged->get_Min() : 0.0f;
 }
 
 float ProgressTrack::get_Max()
 {
-    mr::Ref<IRangedValue> ranged = Ranged();
+    IRangedValue* ranged = Ranged();
     return ranged ? ranged->get_Max() : 0.0f;
 }
 
 bool ProgressTrack::get_IsCyclic()
 {
-    mr::Ref<IRangedValue> ranged = Ranged();
+    IRangedValue* ranged = Ranged();
     return ranged && ranged->get_IsCyclic();
 }
 
 bool ProgressTrack::get_IsIdle()
 {
-    mr::Ref<IRangedValue> ranged = Ranged();
+    IRangedValue* ranged = Ranged();
     return !ranged || ranged->get_IsIdle();
 }
 
@@ -74,9 +74,9 @@ void ProgressTrack::Stop()
         followTask->Stop();
 }
 
-float ProgressTrack::Clamp(float x)
+float ProgressTrack::ClampBounded(float x)
 {
-    if (!bounded || get_IsCyclic())
+    if (get_IsCyclic())
         return x;
     return OndrelEngine::Mathf::Clamp(x, get_Min(), get_Max());
 }
@@ -101,8 +101,11 @@ float ProgressTrack::Wrap(float x)
 
 float ProgressTrack::LimitDelta(bool normalize, float x)
 {
-    const float scale = SourceScale();
-    float c = DeltaFromCurrent(SourceValue() + scale * x);
+    // The source's value read once (DeltaFromCurrent of a + s x would read it again).
+    IFloatValue* const followed = Source();
+    const float scale = followed ? followed->get_Scale() : 1.0f;
+    const float current = followed ? followed->get_Value() : 0.0f;
+    float c = Clamp(current + scale * x) - Clamp(current);
     for (int32_t i = 0; i < linked->get_Count(); ++i)
         if (mr::Ref<IFloatValue> value = linked->get_Item(i))
             c = GameUtil::AbsMin(c, value->Limit(true, c));
@@ -127,7 +130,7 @@ void ProgressTrack::Apply(bool notify, float x)
     for (int32_t i = 0; i < linked->get_Count(); ++i)
         if (mr::Ref<IFloatValue> value = linked->get_Item(i))
             value->Apply(notify, c);
-    if (mr::Ref<IRangedValue> ranged = Ranged())
+    if (IRangedValue* ranged = Ranged())
         ranged->ApplyDelta(c);
     if (notify && changed)
         changed->Invoke(SourceValue(), c);
@@ -171,7 +174,7 @@ mr::Enumerator ProgressTrack::FollowRoutine(mr::Ref<ProgressTrack> track)
         if (!track->source || (track->sourceEngineObject && !IsLive(track->sourceEngineObject)))
             co_return;
         const float target = track->Clamp(track->SourceValue());
-        mr::Ref<IRangedValue> ranged = track->Ranged();
+        IRangedValue* ranged = track->Ranged();
         float next = target;
         if (ranged && ranged->get_IsSmoothed())
             next = OndrelEngine::Mathf::SmoothDamp(track->value, target, track->velocity, track->smoothTime,
@@ -225,6 +228,10 @@ MR_DESCRIBE(Brelloq::ProgressTrack, c)
     MR_FIELD(c, reportedScale, mr::Private);
     MR_FIELD(c, sourceRanged, mr::Private);
     MR_FIELD(c, sourceEngineObject, mr::Private);
+    MR_FIELD(c, resolvedSourceObject, mr::Private);
+    MR_FIELD(c, resolvedSource, mr::Private);
+    MR_FIELD(c, resolvedRangedObject, mr::Private);
+    MR_FIELD(c, resolvedRanged, mr::Private);
     MR_STATIC_FIELD(c, defaultMaxSpeed, mr::Private);
     MR_CTOR(c, ctor);
     MR_METHOD(c, Restart, mr::Public);

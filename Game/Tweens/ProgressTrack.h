@@ -79,7 +79,7 @@ public:
     void Restart();
     void Stop();
     // x clamped to the source's range when bounded and the source is not cyclic.
-    float Clamp(float x);
+    float Clamp(float x) { return bounded ? ClampBounded(x) : x; }
     // For a cyclic source on a bounded track, x folded back and forth inside the range (Min for a
     // range of no length).
     float Wrap(float x);
@@ -93,8 +93,16 @@ public:
     // The followed value moves by delta: the callback, then every linked value's push (delta x its scale).
     void AddDelta(float delta);
 
-    float SourceValue() { return source ? source->get_Value() : 0.0f; }
-    float SourceScale() { return source ? source->get_Scale() : 1.0f; }
+    float SourceValue()
+    {
+        IFloatValue* followed = Source();
+        return followed ? followed->get_Value() : 0.0f;
+    }
+    float SourceScale()
+    {
+        IFloatValue* followed = Source();
+        return followed ? followed->get_Scale() : 1.0f;
+    }
     float get_Min();
     float get_Max();
     bool get_IsCyclic();
@@ -109,7 +117,35 @@ public:
     mr::Ref<OndrelEngine::Object> sourceEngineObject;
 
 private:
-    mr::Ref<IRangedValue> Ranged() { return sourceRanged; }
+    float ClampBounded(float x);
+    // The source's two interfaces, resolved again only when the source object changes: a drag
+    // frame asks them dozens of times, and each cast through a reference probes the cast table.
+    // The references above keep the object alive.
+    IFloatValue* Source()
+    {
+        if (source.ObjectStart() != reinterpret_cast<mr::Object*>(resolvedSourceObject.m_Value))
+        {
+            resolvedSourceObject.m_Value = reinterpret_cast<intptr_t>(source.ObjectStart());
+            resolvedSource.m_Value = reinterpret_cast<intptr_t>(source.get());
+        }
+        return reinterpret_cast<IFloatValue*>(resolvedSource.m_Value);
+    }
+    IRangedValue* Ranged()
+    {
+        if (sourceRanged.ObjectStart() != reinterpret_cast<mr::Object*>(resolvedRangedObject.m_Value))
+        {
+            resolvedRangedObject.m_Value = reinterpret_cast<intptr_t>(sourceRanged.ObjectStart());
+            resolvedRanged.m_Value = reinterpret_cast<intptr_t>(sourceRanged.get());
+        }
+        return reinterpret_cast<IRangedValue*>(resolvedRanged.m_Value);
+    }
+
+public:
+    // What Source and Ranged resolved, and for which object (0: nothing yet).
+    mr::IntPtr resolvedSourceObject{0};
+    mr::IntPtr resolvedSource{0};
+    mr::IntPtr resolvedRangedObject{0};
+    mr::IntPtr resolvedRanged{0};
     // linkedRanged taken again from the linked list.
     void TakeLinkedRanged();
 };

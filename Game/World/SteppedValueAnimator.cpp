@@ -266,8 +266,10 @@ void SteppedValueAnimator::UpdateRange()
         if (!probe || !OndrelEngine::Object::op_Implicit(mr::Ref<OndrelEngine::Object>(probe)))
             continue;
         const Vector3 direction = probe->get_forward();
-        // A probe without a direction (a zero scale) sees nothing.
-        if (!std::isfinite(direction.x) || !std::isfinite(direction.y) || !std::isfinite(direction.z) || Vector3::Magnitude(direction) < 1e-6f)
+        // A probe without a direction (a zero scale) sees nothing: its squared length below
+        // (1e-6)², or not a number.
+        const float lengthSquared = Vector3::SqrMagnitude(direction);
+        if (!std::isfinite(lengthSquared) || lengthSquared < 1e-12f)
             continue;
         const Vector3 origin = probe->get_position() + direction * kProbeOffset;
         OndrelEngine::RaycastHit hit{};
@@ -279,7 +281,7 @@ void SteppedValueAnimator::UpdateRange()
         const Vector3 point = hit.m_Point;
         OndrelEngine::Debug::DrawLine(origin, point, OndrelEngine::Color(1.0f, 0.0f, 0.0f, 1.0f));
         const Vector3 onAxis = GeometryUtil::ProjectOnLine(position, axis, point);
-        const float distance = Vector3::Distance(point, onAxis);
+        const float distance = Vector3::Magnitude(point - onAxis);
         const bool positive = GeometryUtil::IsOnPositiveSide(point - position, right);
         const float candidate = trackValue + (positive ? 1.0f : -1.0f) * (distance - kProbeOffset);
         if (positive)

@@ -109,6 +109,7 @@ LODGroupManager::LODGroupManager()
     // The transform systems are registered with the first group that has a transform, on the
     // dispatch in use then: the process-wide manager is made before any scene exists.
     m_Records.resize_initialized(1); // element 0 is reserved and zero
+    m_SelectionEntries.resize_initialized(1);
 }
 
 void LODGroupManager::EnsureSystems()
@@ -191,6 +192,7 @@ uint32_t LODGroupManager::AddGroup(LODGroup& group)
     {
         index = static_cast<uint32_t>(m_Records.size());
         m_Records.push_back(LODGroupRecord());
+        m_SelectionEntries.push_back(LODSelectionEntry());
     }
     group.groupIndex = index;
     TrackTransform(group, true);
@@ -205,6 +207,7 @@ void LODGroupManager::RemoveGroup(LODGroup& group)
         return;
     TrackTransform(group, false);
     m_Records[index] = LODGroupRecord();
+    m_SelectionEntries[index] = LODSelectionEntry();
     group.groupIndex = 0;
     // A camera must not keep showing the freed slot's levels for a later group.
     for (LODCameraData* data : m_CameraData)
@@ -233,7 +236,22 @@ void LODGroupManager::UpdateGroup(LODGroup& group)
 void LODGroupManager::SetForcedMask(uint32_t index, uint8_t mask)
 {
     if (index != 0 && index < m_Records.size())
+    {
         m_Records[index].forcedMask = mask;
+        m_SelectionEntries[index].forcedMask = mask;
+    }
+}
+
+void LODGroupManager::RefreshSelectionEntry(uint32_t index)
+{
+    const LODGroupRecord& record = m_Records[index];
+    LODSelectionEntry& entry = m_SelectionEntries[index];
+    entry.worldReferencePoint = record.worldReferencePoint;
+    entry.cullDistance = record.cullDistance;
+    entry.levelCount = static_cast<uint8_t>(record.levelCount);
+    entry.forcedMask = record.forcedMask;
+    const uint32_t n = record.levelCount;
+    entry.fadesToCulled = n > 0 && n <= LODGroupManagerDetail::kLastFadingLevel && LODGroupManagerDetail::IsAnimatedTag(record.fadeTags[n - 1]) ? 1 : 0;
 }
 
 void LODGroupManager::UpdateGroupParameters(uint32_t index, LODGroup& group, const Vector3f& p, float s)
@@ -306,6 +324,7 @@ void LODGroupManager::UpdateGroupParameters(uint32_t index, LODGroup& group, con
         }
     }
     record.cullDistance = cull;
+    RefreshSelectionEntry(index);
 }
 
 void LODGroupManager::UpdateTransforms()
@@ -337,7 +356,10 @@ void LODGroupManager::UpdateTransforms()
         if ((changed & scaleBit) != 0)
             UpdateGroup(*group);
         else if ((changed & moveBit) != 0)
+        {
             record.worldReferencePoint = group->transform->TransformPoint(group->referencePoint);
+            m_SelectionEntries[i].worldReferencePoint = record.worldReferencePoint;
+        }
         h.changedSystems[access.index] &= ~(moveBit | scaleBit);
     }
 }
@@ -381,29 +403,37 @@ LODDataArray LODGroupManager::CalculateLODData(int32_t cameraID, const LODParame
 void LODGroupManager::Select(LODCameraData& data, const LODParameters& parameters, float deltaTime)
 {
     using namespace LODGroupManagerDetail;
-    const float t = parameters.isOrthographic != 0 ? parameters.orthoSize : std::tan(parameters.fieldOfView * 0.5f * 3.14159265358979f / 180.0f);
+    const bool orthographic = parameters.isOrthographic != 0;
+    const float t = orthographic ? parameters.orthoSize : std::tan(parameters.fieldOfView * 0.5f * 3.14159265358979f / 180.0f);
     const float scale = 2.0f * t / m_LODBias;
     const uint32_t start = std::min<uint32_t>(m_MaximumLODLevel, kLastFadingLevel);
     const float fadeStep = deltaTime / m_CrossFadeTime;
-    data.masks[0] = 0;
-    data.fades[0] = 0.0f;
-    for (size_t r = 1; r < m_Records.size(); ++r)
+    const Vector3f cameraPosition = parameters.cameraPosition;
+    // Held in locals: the byte stores into the masks could otherwise alias every field read.
+    const size_t count = m_Records.size();
+    const LODSelectionEntry* const entries = m_SelectionEntries.data();
+    const LODGroupRecord* const records = m_Records.data();
+    uint8_t* const masks = data.masks.data();
+    float* const fades = data.fades.data();
+    masks[0] = 0;
+    fades[0] = 0.0f;
+    for (size_t r = 1; r < count; ++r)
     {
-        const LODGroupRecord& record = m_Records[r];
-        uint8_t& mask = data.masks[r];
-        float& fade = data.fades[r];
-        if (record.forcedMask != 0)
+        const LODSelectionEntry& entry = entries[r];
+        uint8_t& mask = masks[r];
+        float& fade = fades[r];
+        if (entry.forcedMask != 0)
         {
-            mask = record.forcedMask;
+            mask = entry.forcedMask;
             fade = 0.0f;
             continue;
         }
-        const float distance = parameters.isOrthographic != 0 ? scale : scale * Magnitude(record.worldReferencePoint - parameters.cameraPosition);
-        const uint32_t n = record.levelCount;
-        if (start >= n || distance >= record.cullDistance)
+        const float distance = orthographic ? scale : scale * Magnitude(entry.worldReferencePoint - cameraPosition);
+        const uint32_t n = entry.levelCount;
+        if (start >= n || distance >= entry.cullDistance)
         {
             const uint8_t previous = mask;
-            if (n > 0 && n <= kLastFadingLevel && IsAnimatedTag(record.fadeTags[n - 1]))
+            if (entry.fadesToCulled != 0)
             {
                 // Fading the last level out towards an empty level past it.
                 const uint8_t last = static_cast<uint8_t>(1u << (n - 1));
@@ -435,6 +465,8 @@ void LODGroupManager::Select(LODCameraData& data, const LODParameters& parameter
             }
             continue;
         }
+        // A level shows: the rest of the record.
+        const LODGroupRecord& record = records[r];
         uint32_t level = start;
         while (level < n && !(record.distances[level] > distance))
             ++level;

@@ -62,6 +62,21 @@ struct LODGroupRecord
     uint8_t forcedMask = 0; // not 0: the group's mask, unselected
 };
 
+// What the selection reads of every record on its way through them, kept apart from the records
+// so that the walk over thousands of groups (most of them culled) touches 20 bytes a group: the
+// full record is read only for a group that shows a level.
+struct LODSelectionEntry
+{
+    Vector3f worldReferencePoint{0.0f, 0.0f, 0.0f};
+    float cullDistance = 0.0f;
+    uint8_t levelCount = 0;
+    uint8_t forcedMask = 0;
+    // The last level fades out towards culled (an animated tag on a last level below eight).
+    uint8_t fadesToCulled = 0;
+    uint8_t unused = 0;
+};
+static_assert(sizeof(LODSelectionEntry) == 20, "a selection entry is 20 bytes");
+
 // The fade tags' bit patterns (a positive float tag is a fade width in distance units).
 inline constexpr uint32_t kLODFadePercentage = 0x80000000u;       // -0.0
 inline constexpr uint32_t kLODFadeAnimated = 0x80000001u;
@@ -143,12 +158,15 @@ public:
 private:
     void Select(LODCameraData& data, const LODParameters& parameters, float deltaTime);
     void GrowCameraData(LODCameraData& data) const;
+    // Copies what the selection reads of record `index` into its selection entry.
+    void RefreshSelectionEntry(uint32_t index);
     void TrackTransform(LODGroup& group, bool interested);
     // Registers the two transform systems on the dispatch in use, once there is one.
     void EnsureSystems();
     double Now() const;
 
     dynamic_array<LODGroupRecord> m_Records{kMemRenderer};
+    dynamic_array<LODSelectionEntry> m_SelectionEntries{kMemRenderer}; // one per record
     dynamic_array<LODCameraData*> m_CameraData{kMemRenderer};
     float m_LODBias = 1.0f;
     uint32_t m_MaximumLODLevel = 0;

@@ -159,6 +159,12 @@ TEST_F(LODGroupManagerTest, AnAnimatedCrossFadeShowsBothLevelsForHalfASecondOfFr
     EXPECT_NEAR(shown, 0.5f, 1e-4f);
     // Without frame time the fade does not run.
     EXPECT_EQ(Select(1, At(1.0f), 0.0f).masks[index], 0b01);
+    // Past the last level, the last level fades out towards the empty level after it for 0.5 s.
+    EXPECT_EQ(Select(1, At(2.0f), 0.0f).masks[index], 0b10);
+    std::vector<int> masks;
+    for (int frame = 0; frame < 6; ++frame)
+        masks.push_back(Select(1, At(20.0f), 0.125f).masks[index]);
+    EXPECT_EQ(masks, (std::vector<int>{0b110, 0b110, 0b110, 0b110, 0b100, 0b100}));
 }
 
 TEST_F(LODGroupManagerTest, TwoCullsWithinAMillisecondShareTheFirstResultAndAnotherCameraSelectsItsOwn)
@@ -338,6 +344,32 @@ TEST_F(LODGroupManagerTest, TransformMovesAndScalesReachTheRecordThroughTheTwoSy
     EXPECT_NEAR(m_Manager->GetRecord(index).worldSize, 4.0f, 1e-5f);
     EXPECT_NEAR(m_Manager->GetRecord(index).distances[0], 8.0f, 1e-4f);
     EXPECT_NEAR(m_Manager->GetRecord(index).worldReferencePoint.y, -4.0f, 1e-4f);
+    m_Manager->RemoveGroup(group);
+}
+
+TEST_F(LODGroupManagerTest, TheSelectionSeesTheGroupWhereItsTransformMovedAndScaledIt)
+{
+    // One level of height 0.5 and size 1 (culled from a scaled distance of 2), seen from
+    // (3, 0, -1): at the origin it is culled, moved to (3, 0, 0) it shows, moved on to (3, 3, 0)
+    // it is culled again, and there a scale of 4 grows its distances so that it shows.
+    Transform* transform = MakeTransform();
+    LODGroup group;
+    group.transform = transform;
+    Fill(group, {0.5f});
+    const uint32_t index = m_Manager->AddGroup(group);
+    LODParameters p;
+    p.fieldOfView = 60.0f;
+    p.cameraPosition = Vector3f(3.0f, 0.0f, -1.0f);
+    EXPECT_EQ(Select(1, p).masks[index], 0);
+    transform->SetPosition(Vector3f(3.0f, 0.0f, 0.0f));
+    m_Manager->UpdateTransforms();
+    EXPECT_EQ(Select(1, p).masks[index], 0b1);
+    transform->SetPosition(Vector3f(3.0f, 3.0f, 0.0f));
+    m_Manager->UpdateTransforms();
+    EXPECT_EQ(Select(1, p).masks[index], 0);
+    transform->SetLocalScale(Vector3f(4.0f, 4.0f, 4.0f));
+    m_Manager->UpdateTransforms();
+    EXPECT_EQ(Select(1, p).masks[index], 0b1);
     m_Manager->RemoveGroup(group);
 }
 
