@@ -466,8 +466,8 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const ActiveLight& li
     const int channels = material.SetPass(0, passContext, 0);
     if (channels == -1)
     {
-        device.SetViewMatrix(savedView);
         device.SetProjectionMatrix(savedProjection);
+        device.SetViewMatrix(savedView);
         return;
     }
     GfxStencilState stencil;
@@ -487,8 +487,10 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const ActiveLight& li
     depth.depthFunction = static_cast<int8_t>(volume.inside ? kLightsCompareGreater : kLightsCompareLessEqual);
     device.SetDepthState(device.CreateDepthState(depth));
     DrawLightShape(device, camera, light, volume.asQuad, static_cast<uint32_t>(channels));
-    device.SetViewMatrix(savedView);
+    // Projection first: setting the view recomputes the view-projection the volume draws of the
+    // next light read, from the projection then set (a quad light leaves its orthographic one).
     device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
 }
 
 void RenderDeferredLights(const DeferredLightsSetup& setup, const DeferredLightList& list, ShaderPassContext& passContext)
@@ -526,8 +528,8 @@ void RenderDeferredLights(const DeferredLightsSetup& setup, const DeferredLightL
     device->SetRasterState(device->CreateRasterState(raster));
     device->SetDepthState(device->CreateDepthState(GfxDepthState()));
     RenderCameraCommandBuffers(camera, 7, passContext);
-    device->SetWorldMatrix(savedWorld);
-    device->SetViewMatrix(savedView);
     device->SetProjectionMatrix(savedProjection);
+    device->SetViewMatrix(savedView);
+    device->SetWorldMatrix(savedWorld);
     device->SetWireframe(wireframe);
 }

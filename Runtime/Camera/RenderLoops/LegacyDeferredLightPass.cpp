@@ -149,8 +149,10 @@ void LegacyLightRenderLightIntoBuffer(const LegacyLightPassSetup& setup, const A
         device.SetDepthState(device.CreateDepthState(depth));
         DrawLightShape(device, camera, light, volume.asQuad, static_cast<uint32_t>(channels));
     }
-    device.SetViewMatrix(savedView);
+    // Projection first: setting the view recomputes the view-projection the volume draws of the
+    // next light read, from the projection then set (a quad light leaves its orthographic one).
     device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
 }
 } // namespace
 
@@ -206,9 +208,9 @@ RenderTexture* RenderLightPass(const LegacyLightPassSetup& setup, const Deferred
     if (buffer == nullptr)
         buffer = LegacyLightMakeLightBuffer(setup, true);
     RenderCameraCommandBuffers(camera, 7, passContext);
-    device->SetWorldMatrix(savedWorld);
-    device->SetViewMatrix(savedView);
     device->SetProjectionMatrix(savedProjection);
+    device->SetViewMatrix(savedView);
+    device->SetWorldMatrix(savedWorld);
     device->SetWireframe(wireframe);
     return buffer;
 }

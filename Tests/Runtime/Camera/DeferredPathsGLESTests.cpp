@@ -351,6 +351,12 @@ protected:
         camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
         camera->SetRenderingPath(path);
         camera->ResetAspect();
+        // The stack the render manager makes for a camera with a target texture: it draws into
+        // that texture, not into an intermediate of the stack's own.
+        m_Stack.Reset();
+        m_Stack.key = MakeCameraStackKey(*camera);
+        m_Stack.deferred = path == 2 || path == 3;
+        m_Stack.targetType = ComputeStackTargetType(m_Stack);
         m_Stack.currentCamera = m_Stack.firstCamera = m_Stack.lastCamera = camera;
         GetRenderManager().SetCurrentCamera(camera, &m_Stack);
         m_StackInstalled = true;
@@ -392,6 +398,21 @@ protected:
         return pixels;
     }
     std::vector<uint8_t> ReadTexture(RenderTexture* texture) { return ReadTexture<uint8_t>(texture); }
+    // The stencil of a target's depth surface as the device left it, one byte a pixel.
+    std::vector<uint8_t> ReadStencil(RenderTexture* texture)
+    {
+        RenderTexture::SetActive(texture, 0, -1, 0, 0);
+        device->GetCurrentFramebuffer().ApplyPending();
+        GLint draw = 0, read = 0;
+        gl().glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        gl().glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        gl().glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(draw));
+        std::vector<uint8_t> stencil(static_cast<size_t>(kPictureSize * kPictureSize), 0xFF);
+        gl().glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl().glReadPixels(0, 0, kPictureSize, kPictureSize, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
+        gl().glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+        return stencil;
+    }
 
     static std::vector<int> PixelOf(const std::vector<uint8_t>& pixels, int width, int x, int y)
     {
@@ -451,8 +472,9 @@ TEST_F(DeferredPathsGLESMesa, GBufferTargetsAndTheLitPictureOfADirectionalAndTwo
     ASSERT_EQ(camera->ResolveRenderingPath(), 3);
     const std::vector<SceneLight> lights = {
         {kLightDirectional, Vector3f(0, 0, 0), kSunDirection, 10.0f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f)},
-        // A red light between the objects, its volume recorded as crossing both clip planes: a quad.
-        {kLightPoint, Vector3f(0.0f, 0.3f, 1.0f), Vector3f(0, 0, 1), 2.5f, ColorRGBAf(1.0f, 0.2f, 0.1f, 1.0f), 0xFFFFFFFFu, true, true},
+        // A red light between the objects, its volume inside the view: marked in the stencil first.
+        {kLightPoint, Vector3f(0.0f, 0.3f, 1.0f), Vector3f(0, 0, 1), 2.5f, ColorRGBAf(1.0f, 0.2f, 0.1f, 1.0f), 0xFFFFFFFFu, false, false,
+            Rectf{0.1f, 0.1f, 0.8f, 0.8f}},
         // A blue light around the camera: drawn from inside, front faces culled, depth test Greater.
         {kLightPoint, Vector3f(0.0f, 1.0f, -5.0f), Vector3f(0, 0, 1), 9.0f, ColorRGBAf(0.1f, 0.2f, 0.8f, 1.0f), 0xFFFFFFFFu, true, false},
     };
@@ -548,9 +570,9 @@ TEST_F(DeferredPathsGLESMesa, CameraMotionOverAPlaneMatchesTheTwoViewProjections
     device->EndFrame();
 }
 
-// The legacy deferred lighting path at OpenGL ES levels 1 and 2: the light buffer, the final
-// picture at a probe pixel (OpenGL ES 2), and the depth the lights read: the path's own base-pass
-// depth on OpenGL ES 2, the resolved depth on OpenGL ES 3.
+// The legacy deferred lighting path at OpenGL ES levels 1 and 2: the light buffer and the final
+// picture against goldens and at a probe pixel, and the depth the lights read: the path's own
+// base-pass depth on OpenGL ES 2, the resolved depth on OpenGL ES 3.
 class LegacyDeferredGLESMesa : public DeferredPathsGLESMesa, public ::testing::WithParamInterface<int>
 {
 };
@@ -585,8 +607,69 @@ TEST_P(LegacyDeferredGLESMesa, LightBufferFinalPictureAndTheDepthTheLightsRead)
     // The sun lights the sphere's top through the light buffer (2^-light, so below white there).
     const Vector3f sphereTop(-1.2f, 0.2f + 0.7f, 2.0f - 0.3f);
     EXPECT_LT(PixelAt(*camera, light, sphereTop)[0], 250);
-    if (level == 1)
-        EXPECT_GT(PixelAt(*camera, final, sphereTop)[0], 40);
+    EXPECT_GT(PixelAt(*camera, final, sphereTop)[0], 40);
+    const std::string suffix = level == 1 ? "_es2" : "_es3";
+    for (const auto& [name, pixels] : {std::pair{"legacy_light" + suffix, &light}, std::pair{"legacy_final" + suffix, &final}})
+    {
+        const GoldenImage::Comparison golden =
+            GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Camera"), name, kPictureSize, kPictureSize, pixels->data());
+        EXPECT_TRUE(golden.matches) << golden.message;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LegacyDeferredGLESMesa, ::testing::Values(1, 2));
+
+
+// A light volume marked in the stencil lights what the same light lights drawn as a screen quad
+// (the light's attenuation bounds both), on both deferred paths, after a directional light's quad
+// changed the device's projection; and each marked light clears its mark for the next one.
+class MarkedLightVolumeGLESMesa : public DeferredPathsGLESMesa, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(MarkedLightVolumeGLESMesa, LightsWhatTheQuadLightsAndLeavesNoMark)
+{
+    const int path = GetParam();
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    std::vector<uint8_t> pictures[2];
+    for (int quad = 0; quad < 2; ++quad)
+    {
+        SCOPED_TRACE(quad ? "as a quad" : "marked");
+        Camera* camera = MakeCamera(path, kCameraPosition);
+        const std::vector<SceneLight> lights = {
+            {kLightDirectional, Vector3f(0, 0, 0), kSunDirection, 10.0f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f)},
+            {kLightPoint, Vector3f(0.0f, 0.3f, 1.0f), Vector3f(0, 0, 1), 2.5f, ColorRGBAf(1.0f, 0.2f, 0.1f, 1.0f), 0xFFFFFFFFu, quad == 1,
+                quad == 1, Rectf{0.1f, 0.1f, 0.8f, 0.8f}},
+            {kLightPoint, Vector3f(-1.2f, 1.5f, 1.0f), Vector3f(0, 0, 1), 2.0f, ColorRGBAf(0.1f, 0.8f, 0.2f, 1.0f), 0xFFFFFFFFu, quad == 1,
+                quad == 1, Rectf{0.1f, 0.3f, 0.5f, 0.6f}},
+        };
+        Render(*camera, path, PictureObjects(), lights);
+        pictures[quad] = ReadTexture(m_Target);
+        // The legacy final pass clears the camera target's stencil by the camera's clear flags,
+        // so only the deferred shading path shows what its lights left.
+        if (quad == 0 && path == 3)
+        {
+            const std::vector<uint8_t> stencil = ReadStencil(m_Target);
+            EXPECT_EQ(std::count_if(stencil.begin(), stencil.end(), [](uint8_t v) { return (v & 0x10) != 0; }), 0)
+                << "every marked light clears its mark";
+            EXPECT_GT(std::count(stencil.begin(), stencil.end(), uint8_t{192}), 1000) << "the objects' own marks stay";
+        }
+        EXPECT_TRUE(device->GetWrapper().CheckErrors("marked light volumes", __FILE__, __LINE__));
+        ReleaseStackTextures(m_Stack);
+        device->EndFrame();
+        device->BeginFrame();
+    }
+    int differ = 0, red = 0;
+    for (size_t i = 0; i < pictures[0].size(); i += 4)
+    {
+        differ += std::abs(pictures[0][i] - pictures[1][i]) > 2 || std::abs(pictures[0][i + 1] - pictures[1][i + 1]) > 2 ||
+                  std::abs(pictures[0][i + 2] - pictures[1][i + 2]) > 2;
+        red += pictures[0][i] > pictures[0][i + 2] + 40;
+    }
+    // The volumes' faces lie just inside the lights' range (their corners are on it), where the
+    // attenuation is all but zero: a few pixels of the outer rim may differ.
+    EXPECT_LE(differ, 8) << "the marked volumes light the pixels the quads light";
+    EXPECT_GT(red, 300) << "the red light lights the objects near it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, MarkedLightVolumeGLESMesa, ::testing::Values(3, 2));
