@@ -29,6 +29,7 @@
 #include "Runtime/Camera/SharedRendererData.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
@@ -363,13 +364,16 @@ protected:
         return camera;
     }
 
-    void Render(Camera& camera, int path, const std::vector<SceneObject>& objects, const std::vector<SceneLight>& lights)
+    void Render(Camera& camera, int path, const std::vector<SceneObject>& objects, const std::vector<SceneLight>& lights,
+        const std::vector<VisibleReflectionProbe>& probes = {})
     {
         CullResults results;
         results.camera = &camera;
         results.culled = true;
         results.renderingPath = path;
         results.sharedRendererData = MakeScene(objects);
+        for (const VisibleReflectionProbe& probe : probes)
+            results.sharedRendererData->reflectionProbes.push_back(probe);
         AddLights(results.visibleLights, lights);
         camera.Render(results, GetSharedPassContext(), kCameraRenderSetupViewport, nullptr, nullptr);
     }
@@ -673,3 +677,106 @@ TEST_P(MarkedLightVolumeGLESMesa, LightsWhatTheQuadLightsAndLeavesNoMark)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, MarkedLightVolumeGLESMesa, ::testing::Values(3, 2));
+
+namespace
+{
+// The one probe the reflection cases show, as the probe owner would hand it over.
+DeferredReflectionProbeData g_ReflectionCaseProbe;
+bool ReflectionCaseLookup(const VisibleReflectionProbe&, DeferredReflectionProbeData& out)
+{
+    out = g_ReflectionCaseProbe;
+    return true;
+}
+} // namespace
+
+// A reflection probe's uniform magenta cubemap tints, through the specular colour the G-buffer
+// holds, the deferred pixels inside the probe's box and no others: a box around the cube (marked
+// in the stencil first), and a box holding the camera's whole depth range (a screen quad).
+TEST_F(DeferredPathsGLESMesa, AProbeBoxWithAUniformCubemapTintsOnlyThePixelsInsideIt)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    m_Settings->m_BuiltinShaders[GraphicsSettings::kDeferredReflections].m_Mode = 1;
+    Cubemap* cubemap = Own(Cubemap::CreateFromCode(4, kMemBaseObject));
+    ASSERT_TRUE(cubemap->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, 1, 0, kTexDimCUBE));
+    Texture2DImageData* pixels = cubemap->GetPixelData();
+    ASSERT_NE(pixels, nullptr);
+    for (size_t i = 0; i + 3 < pixels->data.size(); i += 4)
+    {
+        pixels->data[i] = 255;
+        pixels->data[i + 1] = 0;
+        pixels->data[i + 2] = 255;
+        pixels->data[i + 3] = 255;
+    }
+    cubemap->UploadTexture();
+    const DeferredReflectionProbeLookup previous = SetDeferredReflectionProbeLookup(&ReflectionCaseLookup);
+    struct Restore
+    {
+        DeferredReflectionProbeLookup lookup;
+        ~Restore() { SetDeferredReflectionProbeLookup(lookup); }
+    } restore{previous};
+    std::vector<DeferredProbeShape> shapes;
+    static std::vector<DeferredProbeShape>* s_Shapes = nullptr;
+    s_Shapes = &shapes;
+    const DeferredProbeDrawHook previousHook = SetDeferredProbeDrawHook([](int32_t, DeferredProbeShape shape) { s_Shapes->push_back(shape); });
+
+    const Vector3f cubeFace(1.3f, 0.0f, 2.5f - 0.75f), sphereFace(-1.2f, 0.2f, 2.0f - 0.75f), floorLeft(-2.0f, -1.0f, 0.5f);
+    const std::vector<SceneLight> lights = {{kLightDirectional, Vector3f(0, 0, 0), kSunDirection, 10.0f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f)}};
+    auto render = [&](const std::vector<VisibleReflectionProbe>& probes) {
+        Camera* camera = MakeCamera(3, kCameraPosition);
+        Render(*camera, 3, PictureObjects(), lights, probes);
+        std::vector<uint8_t> picture = ReadTexture(m_Target);
+        EXPECT_TRUE(device->GetWrapper().CheckErrors("deferred reflections", __FILE__, __LINE__));
+        ReleaseStackTextures(m_Stack);
+        device->EndFrame();
+        device->BeginFrame();
+        return std::make_pair(camera, picture);
+    };
+    const std::pair<Camera*, std::vector<uint8_t>> first = render({});
+    Camera* camera = first.first;
+    const std::vector<uint8_t>& plain = first.second;
+    const struct
+    {
+        const char* name;
+        Vector3f extent;
+        DeferredProbeShape shape;
+        bool sphereTinted;
+    } cases[] = {
+        {"a box around the cube", Vector3f(1.1f, 1.1f, 1.1f), kProbeShapeMarkedBox, false},
+        {"a box holding the whole depth range", Vector3f(2000.0f, 2000.0f, 2000.0f), kProbeShapeQuad, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_ReflectionCaseProbe = DeferredReflectionProbeData();
+        g_ReflectionCaseProbe.cubemap = cubemap;
+        g_ReflectionCaseProbe.bounds = AABB(Vector3f(1.3f, 0.0f, 2.5f), c.extent);
+        g_ReflectionCaseProbe.position = Vector3f(1.3f, 0.0f, 2.5f);
+        VisibleReflectionProbe probe;
+        probe.localBounds = AABB(Vector3f(0, 0, 0), c.extent);
+        probe.probeInstanceID = 7;
+        probe.visible = 1;
+        shapes.clear();
+        const std::vector<uint8_t> tinted = render({probe}).second;
+        ASSERT_EQ(shapes.size(), 1u);
+        EXPECT_EQ(shapes[0], c.shape);
+        auto change = [&](const Vector3f& world) {
+            const std::vector<int> before = PixelAt(*camera, plain, world), after = PixelAt(*camera, tinted, world);
+            return std::vector<int>{after[0] - before[0], after[1] - before[1], after[2] - before[2]};
+        };
+        const std::vector<int> cube = change(cubeFace), sphere = change(sphereFace), floor = change(floorLeft);
+        EXPECT_GE(cube[0], 4) << "red rises inside the box";
+        EXPECT_GE(cube[2], 4) << "blue rises inside the box";
+        EXPECT_LE(std::abs(cube[1]), 2) << "the cubemap holds no green";
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_LE(std::abs(floor[k]), c.sphereTinted ? 255 : 2) << "the floor far from the cube";
+            if (c.sphereTinted)
+                EXPECT_GE(sphere[0], 4);
+            else
+                EXPECT_LE(std::abs(sphere[k]), 2) << "the sphere lies outside the box";
+        }
+        // The background has no G-buffer pixel: nothing reflects there.
+        EXPECT_EQ(PixelOf(tinted, kPictureSize, 64, 125), PixelOf(plain, kPictureSize, 64, 125));
+    }
+    SetDeferredProbeDrawHook(previousHook);
+}
