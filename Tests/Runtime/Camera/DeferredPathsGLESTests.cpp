@@ -343,10 +343,10 @@ protected:
 
     // A camera at `position` looking along +z, clearing to black, on the given path, into a
     // texture with depth and stencil (the deferred paths draw their G-buffer with its depth).
-    Camera* MakeCamera(int path, const Vector3f& position)
+    Camera* MakeCamera(int path, const Vector3f& position, bool intoTexture = true)
     {
         Camera* camera = m_World.MakeCamera("camera", 0.0f, position);
-        m_Target = GetRenderBufferManager().GetTempBuffer(kPictureSize, kPictureSize, 2, 0, 0, 1, 1);
+        m_Target = intoTexture ? GetRenderBufferManager().GetTempBuffer(kPictureSize, kPictureSize, 2, 0, 0, 1, 1) : nullptr;
         camera->SetTargetTexture(m_Target);
         camera->SetClearFlags(kCameraClearSolidColor);
         camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
@@ -571,6 +571,51 @@ TEST_F(DeferredPathsGLESMesa, CameraMotionOverAPlaneMatchesTheTwoViewProjections
     ASSERT_EQ(cube.size(), 4u);
     EXPECT_GT(std::fabs(cube[0] - expectedX), 5e-3) << cube[0];
     EXPECT_TRUE(device->GetWrapper().CheckErrors("motion vectors", __FILE__, __LINE__));
+    device->EndFrame();
+}
+
+// A forward camera drawing into the back buffer has no target texture: the motion vectors get a
+// texture with a depth of their own, which the camera pass 2 fills from the camera's depth
+// texture, so that an object hidden behind the plane adds no motion of its own while one in front
+// of it does.
+TEST_F(DeferredPathsGLESMesa, WithoutATargetTextureTheCameraPassWritesTheDepthTheObjectsAreTestedAgainst)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    const float planeDepth = 2.0f;
+    const Vector3f start(0.0f, 0.0f, -5.0f), step(0.1f, 0.0f, 0.0f);
+    const Vector3f hidden(0.5f, -0.3f, start.z + 3.0f), shown(-0.5f, 0.3f, start.z + 1.2f);
+    const std::vector<SceneObject> objects = {
+        {"New-Plane.fbx", Vector3f(0.0f, 0.0f, start.z + planeDepth), AxisAngle(Vector3f(1, 0, 0), -90.0f), Vector3f(1.0f, 1.0f, 1.0f),
+            ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f)},
+        {"Cube.fbx", hidden, AxisAngle(Vector3f(0, 1, 0), 20.0f), Vector3f(0.6f, 0.6f, 0.6f), ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), 0, 10.0f},
+        {"Cube.fbx", shown, AxisAngle(Vector3f(0, 1, 0), 20.0f), Vector3f(0.3f, 0.3f, 0.3f), ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), 0, 10.0f},
+    };
+    const std::vector<SceneLight> lights = {{kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, 0, 1), 10.0f, ColorRGBAf(1, 1, 1, 1)}};
+    Camera* camera = MakeCamera(1, start, false);
+    ASSERT_EQ(camera->ResolveRenderingPath(), 1);
+    camera->SetDepthTextureMode(kDepthTextureDepth | kDepthTextureMotionVectors);
+    Render(*camera, 1, objects, lights);
+    ReleaseStackTextures(m_Stack);
+    device->EndFrame();
+    camera->AdvanceViewProjectionHistory();
+    camera->GetGameObject()->QueryTransform()->SetPosition(start + step);
+    device->BeginFrame();
+    Render(*camera, 1, objects, lights);
+    EXPECT_TRUE(device->GetWrapper().CheckErrors("motion vectors into the back buffer", __FILE__, __LINE__));
+    RenderTexture* motion = m_Stack.builtinTextures[15];
+    ASSERT_NE(motion, nullptr);
+    EXPECT_EQ(motion->GetDepthFormat(), 2) << "a depth of its own";
+    const float expectedX = -0.5f * camera->GetProjectionMatrix().Get(0, 0) * step.x / planeDepth;
+    auto motionAt = [&](const Vector3f& world) {
+        const Vector3f screen = camera->WorldToScreenPoint(world);
+        return ReadTexture<float>(motion, GL_FLOAT, static_cast<int>(screen.x), static_cast<int>(screen.y), 1, 1);
+    };
+    const std::vector<float> behind = motionAt(hidden - Vector3f(0.0f, 0.0f, 0.3f)), front = motionAt(shown - Vector3f(0.0f, 0.0f, 0.15f));
+    ASSERT_EQ(behind.size(), 4u);
+    ASSERT_EQ(front.size(), 4u);
+    EXPECT_NEAR(behind[0], expectedX, 1e-3) << "the plane's camera motion: the cube behind it fails the depth test";
+    EXPECT_NEAR(behind[1], 0.0f, 1e-3);
+    EXPECT_GT(std::fabs(front[0] - expectedX), 5e-3) << "the cube in front adds its own motion";
     device->EndFrame();
 }
 
