@@ -12,6 +12,8 @@
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Camera/RenderLoops/LoopPropertyNames.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
+#include "Runtime/Camera/Shadows/ShadowMapDevice.h"
+#include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -35,6 +37,31 @@
 namespace
 {
 DeferredLightDrawHook g_LightsLightDrawHook = nullptr;
+
+bool LightsRenderShadowMap(CullResults& results, const ActiveLight& light, ShaderPassContext& passContext, LightShadowMap& out)
+{
+    return RenderLightShadowMap(results, light, passContext, 0, out);
+}
+DeferredShadowMapSource g_LightsShadowSource = &LightsRenderShadowMap;
+
+// One light's shadow map while the light draws: the material's "_ShadowMapTexture" (a property of
+// the light shader, which hides the pass context's value) and the map go when the light is done.
+struct LightsShadowScope
+{
+    LightShadowMap map;
+    Material* material = nullptr;
+    ShaderPassContext* passContext = nullptr;
+    ~LightsShadowScope()
+    {
+        if (map.texture == nullptr)
+            return;
+        if (material != nullptr)
+            material->SetTexture(GetLoopPropertyNames().shadowMapTexture, nullptr);
+        if (passContext != nullptr)
+            ClearShadowKeywords(passContext->keywords);
+        ReleaseLightShadowMap(map);
+    }
+};
 
 // Device compare functions and stencil operations.
 constexpr uint8_t kLightsCompareEqual = 3;
@@ -135,6 +162,11 @@ void LightsSetLightCookieTexture(const ActiveLight& light, Material& material)
 DeferredLightDrawHook SetDeferredLightDrawHook(DeferredLightDrawHook hook)
 {
     return std::exchange(g_LightsLightDrawHook, hook);
+}
+
+DeferredShadowMapSource SetDeferredShadowMapSource(DeferredShadowMapSource source)
+{
+    return std::exchange(g_LightsShadowSource, source != nullptr ? source : &LightsRenderShadowMap);
 }
 
 void BuildLayerStencilTable(uint32_t mask, LayerStencilTable& table)
@@ -376,7 +408,6 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const ActiveLight& li
     const LoopPropertyNames& names = GetLoopPropertyNames();
     Material& material = *setup.material;
 
-    // Shadows wait for the shadow maps: the shadow keywords stay off and the light draws unshadowed.
     SetLightTypeKeyword(data, passContext.keywords);
     LightsDisableShadowKeywords(passContext.keywords);
     if (setup.shadowmaskMode == 0)
@@ -423,6 +454,31 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const ActiveLight& li
     // it would fail and log for every light.
     if (Texture2D* attenuation = GetBuiltinAttenuationTexture())
         material.SetTexture(attenuationName, attenuation);
+
+    // Shadows: the light's map, sampled by the light pass's shadow variant. Directional and spot
+    // lights only: a point light's cube map has no variant of the light shader, so it draws
+    // unshadowed. Drawing the map takes the device's target, viewport and matrices, which come
+    // back after it.
+    LightsShadowScope shadow;
+    const ShadowSettingsSnapshot shadowSettings = CaptureShadowSettings();
+    const int shadowType = DeferredLightShadowType(data.m_Shadows.m_Type, type == kLightDirectional, true, shadowSettings.qualityShadows);
+    if (shadowType != kLightShadowsNone && (type == kLightDirectional || type == kLightSpot) && setup.results != nullptr)
+    {
+        const RectInt viewport = device.GetViewport();
+        const Matrix4x4f view = device.GetViewMatrix(), projection = device.GetProjectionMatrix();
+        if (g_LightsShadowSource(*setup.results, light, passContext, shadow.map) && shadow.map.texture != nullptr)
+        {
+            shadow.material = &material;
+            shadow.passContext = &passContext;
+            SetLightShadowParameters(shadow.map, device, passContext);
+            material.SetTexture(names.shadowMapTexture, shadow.map.texture);
+        }
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view);
+        device.SetWorldMatrix(MathConstants::Identity4x4());
+        device.SetViewport(viewport);
+        device.SetOddNegativeScale(false);
+    }
 
     // The emission buffer with the G-buffer depth, unless already bound.
     if (device.GetActiveRenderColorSurface(0) != setup.emissionColor || device.GetActiveRenderDepthSurface() != setup.depth)

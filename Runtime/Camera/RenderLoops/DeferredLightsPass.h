@@ -16,6 +16,8 @@
 
 class Camera;
 class GfxDevice;
+struct CullResults;
+struct LightShadowMap;
 class Material;
 class Mesh;
 class RenderTexture;
@@ -103,8 +105,8 @@ struct DeferredLightList
     DeferredLightRecord mainLight;
     bool hasMainLight = false;
 };
-// The visible lights other than the main light, then the main light apart. No shadow-map jobs
-// are made: shadowed lights draw unshadowed until the shadow system renders their maps.
+// The visible lights other than the main light, then the main light apart. A shadowed light's map
+// is rendered when the light is drawn (the shadow source above).
 void BuildDeferredLightList(DeferredLightList& list, const ActiveLights& lights, const AABB* receiverBounds);
 void ReleaseDeferredLightList(DeferredLightList& list);
 
@@ -121,7 +123,14 @@ struct DeferredLightsSetup
     Vector4f lightmapFade;
     bool hdr = false;
     int shadowmaskMode = 0;
+    CullResults* results = nullptr; // the camera's culling, for the shadowed lights' maps (null: none)
 };
+
+// Where a shadowed light's map comes from: the shadow system's entry for a light of a culled
+// camera (`RenderLightShadowMap`) unless a test installs its own. False, with `out` empty, draws
+// the light unshadowed. Returns the previous source.
+using DeferredShadowMapSource = bool (*)(CullResults& results, const ActiveLight& light, ShaderPassContext& passContext, LightShadowMap& out);
+DeferredShadowMapSource SetDeferredShadowMapSource(DeferredShadowMapSource source);
 
 // Draws every light of the list into the emission buffer, the main light last, between the
 // camera's command buffers of events 6 and 7.

@@ -26,6 +26,9 @@
 #include "Runtime/Camera/RenderLoops/DeferredReflectionsPass.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Shadows/ShadowMapDevice.h"
+#include "Runtime/Camera/Shadows/ShadowSetupJob.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Camera/SharedRendererData.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -45,6 +48,7 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/GfxDevice/GLES/DeviceStateGLES.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
+#include "Tests/Runtime/Camera/Shadows/ShadowTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
 #include "Tests/Runtime/Shaders/ShaderAssetTestSupport.h"
 #include "Tests/Support/BakedTestShader.h"
@@ -90,6 +94,7 @@ struct SceneLight
     bool intersectsNear = false;
     bool intersectsFar = false;
     Rectf screenRect{0.0f, 0.0f, 1.0f, 1.0f};
+    int shadows = 0; // the light's shadow type: 0 none, 1 hard
 };
 
 Quaternionf AxisAngle(const Vector3f& axis, float degrees)
@@ -303,6 +308,9 @@ protected:
             d->m_Range = l.range;
             d->m_Color = l.colour;
             d->m_FinalColor = l.colour;
+            d->m_Shadows.m_Type = l.shadows;
+            d->m_Shadows.m_Strength = 1.0f;
+            d->m_Shadows.m_CustomResolution = 512;
             // A light shines along its local z.
             const Vector3f z = l.type == kLightDirectional ? l.direction : Vector3f(0.0f, 0.0f, 1.0f);
             const Vector3f up = std::fabs(z.y) > 0.9f ? Vector3f(1.0f, 0.0f, 0.0f) : Vector3f(0.0f, 1.0f, 0.0f);
@@ -824,4 +832,95 @@ TEST_F(DeferredPathsGLESMesa, AProbeBoxWithAUniformCubemapTintsOnlyThePixelsInsi
         EXPECT_EQ(PixelOf(tinted, kPictureSize, 64, 125), PixelOf(plain, kPictureSize, 64, 125));
     }
     SetDeferredProbeDrawHook(previousHook);
+}
+
+namespace
+{
+// The shadow system's view of the shadowed-light case's camera, and the map it draws: the light's
+// header over the scene's own render nodes (every one casts and receives), drawn with the caster
+// passes of the default lit shader. What a culled camera's shadow entry does, without the caster
+// culling the hand-made scene has no renderers for.
+CameraShadowParams g_ShadowCaseCamera;
+int g_ShadowCaseMaps = 0;
+bool ShadowCaseSource(CullResults& results, const ActiveLight& light, ShaderPassContext& passContext, LightShadowMap& out)
+{
+    out = LightShadowMap{};
+    RenderNodeQueue& nodes = results.sharedRendererData->renderNodes;
+    MinMaxAABB bounds;
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        bounds.Encapsulate(nodes.GetNode(i).worldBounds.GetMin());
+        bounds.Encapsulate(nodes.GetNode(i).worldBounds.GetMax());
+    }
+    const AABB receivers((bounds.m_Min + bounds.m_Max) * 0.5f, (bounds.m_Max - bounds.m_Min) * 0.5f);
+    ShadowSettingsSnapshot settings;
+    settings.qualityShadowCascades = 1;
+    settings.qualityShadowDistance = 30.0f;
+    ShadowMapRequest request;
+    request.light = light.light;
+    request.receiverBounds = &receivers;
+    request.casterCount = static_cast<int32_t>(nodes.size());
+    request.casterNodes = &nodes;
+    ShadowMapJobHeader* header = PrepareShadowMap(g_ShadowCaseCamera, request, settings, ShadowDeviceCapsFromGraphicsCaps(GetGraphicsCaps()));
+    if (header == nullptr)
+        return false;
+    ScheduleShadowSetupJob(*header);
+    out.header = header;
+    out.texture = RenderShadowMap(*header, passContext, 0);
+    SyncFence(header->setupFence);
+    header->receiverBounds = nullptr;
+    if (out.texture == nullptr)
+    {
+        ReleaseLightShadowMap(out);
+        return false;
+    }
+    ++g_ShadowCaseMaps;
+    return true;
+}
+} // namespace
+
+// A shadowed directional light of the deferred shading path draws its shadow map and samples it:
+// the floor behind the sphere and the cube darkens, nothing brightens, and the picture holds.
+TEST_F(DeferredPathsGLESMesa, AShadowedDirectionalLightDarkensTheFloorBehindTheObjects)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    GameManager* previousQuality = GetGameManagerIfExists(11);
+    QualitySettings* quality = Own(static_cast<QualitySettings*>(
+        Object::Produce(&ClassType::QualitySettings, &ClassType::QualitySettings, 0, kMemManager, kCreateObjectDefault)));
+    quality->GetLevels().assign(1, QualitySettings::BuiltinLevel(5));
+    quality->GetLevels()[0].shadows = 1;
+    SetGameManager(11, quality);
+    const DeferredShadowMapSource previous = SetDeferredShadowMapSource(&ShadowCaseSource);
+    g_ShadowCaseMaps = 0;
+    std::vector<uint8_t> pictures[2];
+    for (int shadows = 0; shadows < 2; ++shadows)
+    {
+        SCOPED_TRACE(shadows ? "shadowed" : "unshadowed");
+        Camera* camera = MakeCamera(3, kCameraPosition);
+        g_ShadowCaseCamera = shadowtest::MakeShadowCamera(kCameraPosition, camera->GetFov(), 1.0f, camera->GetNear(), camera->GetFar(), 30.0f,
+            false, 5.0f, Quaternionf(0.0f, 1.0f, 0.0f, 0.0f));
+        Render(*camera, 3, PictureObjects(),
+            {{kLightDirectional, Vector3f(0, 0, 0), kSunDirection, 10.0f, ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f), 0xFFFFFFFFu, false, false,
+                Rectf{0.0f, 0.0f, 1.0f, 1.0f}, shadows}});
+        pictures[shadows] = ReadTexture(m_Target);
+        EXPECT_TRUE(device->GetWrapper().CheckErrors("shadowed deferred light", __FILE__, __LINE__));
+        EXPECT_FALSE(GetSharedPassContext()->keywords.IsEnabled(kKeywordShadowsDepth)) << "the light's shadow keywords go after it";
+        ReleaseStackTextures(m_Stack);
+        device->EndFrame();
+        device->BeginFrame();
+    }
+    SetDeferredShadowMapSource(previous);
+    SetGameManager(11, previousQuality);
+    EXPECT_EQ(g_ShadowCaseMaps, 1) << "one map, for the shadowed light";
+    int darker = 0, brighter = 0;
+    for (size_t i = 0; i < pictures[0].size(); i += 4)
+    {
+        darker += pictures[1][i + 1] + 12 < pictures[0][i + 1];
+        brighter += pictures[1][i + 1] > pictures[0][i + 1] + 2;
+    }
+    EXPECT_GT(darker, 150) << "the shadows of the sphere and the cube";
+    EXPECT_EQ(brighter, 0);
+    const GoldenImage::Comparison golden =
+        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Camera"), "deferred_shadowed", kPictureSize, kPictureSize, pictures[1].data());
+    EXPECT_TRUE(golden.matches) << golden.message;
 }
