@@ -44,24 +44,6 @@ bool LightsRenderShadowMap(CullResults& results, const ActiveLight& light, Shade
 }
 DeferredShadowMapSource g_LightsShadowSource = &LightsRenderShadowMap;
 
-// One light's shadow map while the light draws: the material's "_ShadowMapTexture" (a property of
-// the light shader, which hides the pass context's value) and the map go when the light is done.
-struct LightsShadowScope
-{
-    LightShadowMap map;
-    Material* material = nullptr;
-    ShaderPassContext* passContext = nullptr;
-    ~LightsShadowScope()
-    {
-        if (map.texture == nullptr)
-            return;
-        if (material != nullptr)
-            material->SetTexture(GetLoopPropertyNames().shadowMapTexture, nullptr);
-        if (passContext != nullptr)
-            ClearShadowKeywords(passContext->keywords);
-        ReleaseLightShadowMap(map);
-    }
-};
 
 // Device compare functions and stencil operations.
 constexpr uint8_t kLightsCompareEqual = 3;
@@ -167,6 +149,48 @@ DeferredLightDrawHook SetDeferredLightDrawHook(DeferredLightDrawHook hook)
 DeferredShadowMapSource SetDeferredShadowMapSource(DeferredShadowMapSource source)
 {
     return std::exchange(g_LightsShadowSource, source != nullptr ? source : &LightsRenderShadowMap);
+}
+
+bool DeferredLightShadowScope::Render(CullResults* results, const ActiveLight& light, Material& material, ShaderPassContext& passContext)
+{
+    GfxDevice* device = GetGfxDevice();
+    const SharedLightData* data = light.light;
+    if (device == nullptr || results == nullptr || data == nullptr || m_Map.texture != nullptr)
+        return false;
+    const int type = light.type;
+    const ShadowSettingsSnapshot settings = CaptureShadowSettings();
+    const int shadowType = DeferredLightShadowType(data->m_Shadows.m_Type, type == kLightDirectional, true, settings.qualityShadows);
+    if (shadowType == kLightShadowsNone || (type != kLightDirectional && type != kLightSpot))
+        return false;
+    // Drawing the map takes the device's viewport and matrices.
+    const RectInt viewport = device->GetViewport();
+    const Matrix4x4f view = device->GetViewMatrix(), projection = device->GetProjectionMatrix();
+    if (g_LightsShadowSource(*results, light, passContext, m_Map) && m_Map.texture != nullptr)
+    {
+        m_Material = &material;
+        m_PassContext = &passContext;
+        SetLightShadowParameters(m_Map, *device, passContext);
+        material.SetTexture(GetLoopPropertyNames().shadowMapTexture, m_Map.texture);
+    }
+    else
+        ReleaseLightShadowMap(m_Map);
+    device->SetProjectionMatrix(projection);
+    device->SetViewMatrix(view);
+    device->SetWorldMatrix(MathConstants::Identity4x4());
+    device->SetViewport(viewport);
+    device->SetOddNegativeScale(false);
+    return m_Map.texture != nullptr;
+}
+
+DeferredLightShadowScope::~DeferredLightShadowScope()
+{
+    if (m_Map.texture == nullptr)
+        return;
+    if (m_Material != nullptr)
+        m_Material->SetTexture(GetLoopPropertyNames().shadowMapTexture, nullptr);
+    if (m_PassContext != nullptr)
+        ClearShadowKeywords(m_PassContext->keywords);
+    ReleaseLightShadowMap(m_Map);
 }
 
 void BuildLayerStencilTable(uint32_t mask, LayerStencilTable& table)
@@ -455,30 +479,9 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const ActiveLight& li
     if (Texture2D* attenuation = GetBuiltinAttenuationTexture())
         material.SetTexture(attenuationName, attenuation);
 
-    // Shadows: the light's map, sampled by the light pass's shadow variant. Directional and spot
-    // lights only: a point light's cube map has no variant of the light shader, so it draws
-    // unshadowed. Drawing the map takes the device's target, viewport and matrices, which come
-    // back after it.
-    LightsShadowScope shadow;
-    const ShadowSettingsSnapshot shadowSettings = CaptureShadowSettings();
-    const int shadowType = DeferredLightShadowType(data.m_Shadows.m_Type, type == kLightDirectional, true, shadowSettings.qualityShadows);
-    if (shadowType != kLightShadowsNone && (type == kLightDirectional || type == kLightSpot) && setup.results != nullptr)
-    {
-        const RectInt viewport = device.GetViewport();
-        const Matrix4x4f view = device.GetViewMatrix(), projection = device.GetProjectionMatrix();
-        if (g_LightsShadowSource(*setup.results, light, passContext, shadow.map) && shadow.map.texture != nullptr)
-        {
-            shadow.material = &material;
-            shadow.passContext = &passContext;
-            SetLightShadowParameters(shadow.map, device, passContext);
-            material.SetTexture(names.shadowMapTexture, shadow.map.texture);
-        }
-        device.SetProjectionMatrix(projection);
-        device.SetViewMatrix(view);
-        device.SetWorldMatrix(MathConstants::Identity4x4());
-        device.SetViewport(viewport);
-        device.SetOddNegativeScale(false);
-    }
+    // Shadows: the light's map, sampled by the light pass's shadow variant.
+    DeferredLightShadowScope shadow;
+    shadow.Render(setup.results, light, material, passContext);
 
     // The emission buffer with the G-buffer depth, unless already bound.
     if (device.GetActiveRenderColorSurface(0) != setup.emissionColor || device.GetActiveRenderDepthSurface() != setup.depth)

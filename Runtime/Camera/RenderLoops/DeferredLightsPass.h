@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Camera/Shadows/ShadowMapDevice.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -17,7 +18,6 @@
 class Camera;
 class GfxDevice;
 struct CullResults;
-struct LightShadowMap;
 class Material;
 class Mesh;
 class RenderTexture;
@@ -131,6 +131,28 @@ struct DeferredLightsSetup
 // the light unshadowed. Returns the previous source.
 using DeferredShadowMapSource = bool (*)(CullResults& results, const ActiveLight& light, ShaderPassContext& passContext, LightShadowMap& out);
 DeferredShadowMapSource SetDeferredShadowMapSource(DeferredShadowMapSource source);
+
+// One light's shadow map while its light pass draws, for both deferred paths: `Render` draws the
+// map of a directional or spot light whose shadows the quality level allows and loads what the
+// light pass's shadow variant reads (the material's "_ShadowMapTexture", a property of the light
+// shaders that hides the pass context's value); the device's viewport and matrices come back
+// after it, its target does not. A point light's cube map has no variant of the light shaders:
+// it draws unshadowed. The scope's end releases the map and clears its keywords and texture.
+class DeferredLightShadowScope
+{
+public:
+    DeferredLightShadowScope() = default;
+    DeferredLightShadowScope(const DeferredLightShadowScope&) = delete;
+    DeferredLightShadowScope& operator=(const DeferredLightShadowScope&) = delete;
+    ~DeferredLightShadowScope();
+    // True when a map was drawn (the light's shadow keywords are on then).
+    bool Render(CullResults* results, const ActiveLight& light, Material& material, ShaderPassContext& passContext);
+
+private:
+    LightShadowMap m_Map;
+    Material* m_Material = nullptr;
+    ShaderPassContext* m_PassContext = nullptr;
+};
 
 // Draws every light of the list into the emission buffer, the main light last, between the
 // camera's command buffers of events 6 and 7.

@@ -72,11 +72,19 @@ void LegacyLightRenderLightIntoBuffer(const LegacyLightPassSetup& setup, const A
         return;
     const SharedLightData& data = *light.light;
     const LoopPropertyNames& names = GetLoopPropertyNames();
-    // Shadows wait for the shadow maps: every light draws unshadowed.
     LegacyLightDisableShadowKeywords(passContext.keywords);
     if (buffer == nullptr && (buffer = LegacyLightMakeLightBuffer(setup, false)) == nullptr)
         return;
     SetLightTypeKeyword(data, passContext.keywords);
+    // Shadows: the light's map, sampled by the light pass's shadow variant; the map took the
+    // device's target, so the light buffer is bound again with the camera's depth.
+    DeferredLightShadowScope shadow;
+    if (shadow.Render(setup.results, light, material, passContext))
+    {
+        RenderSurfaceBase* colors[1] = {buffer->m_ColorSurface};
+        RenderTexture* textures[1] = {buffer};
+        RenderTexture::SetActiveMRT(1, colors, setup.depth, textures, 0, -1, 0, kRTActivateKeepViewport);
+    }
 
     Matrix4x4f worldToLight = data.m_WorldToLocal;
     if (light.type == kLightDirectional)

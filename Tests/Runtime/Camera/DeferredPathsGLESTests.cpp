@@ -879,10 +879,15 @@ bool ShadowCaseSource(CullResults& results, const ActiveLight& light, ShaderPass
 }
 } // namespace
 
-// A shadowed directional light of the deferred shading path draws its shadow map and samples it:
-// the floor behind the sphere and the cube darkens, nothing brightens, and the picture holds.
-TEST_F(DeferredPathsGLESMesa, AShadowedDirectionalLightDarkensTheFloorBehindTheObjects)
+// A shadowed directional light of either deferred path draws its shadow map and samples it: the
+// floor behind the sphere and the cube darkens, nothing brightens, and the picture holds.
+class ShadowedDeferredLightGLESMesa : public DeferredPathsGLESMesa, public ::testing::WithParamInterface<int>
 {
+};
+
+TEST_P(ShadowedDeferredLightGLESMesa, AShadowedDirectionalLightDarkensTheFloorBehindTheObjects)
+{
+    const int path = GetParam();
     ONDREL_EXPECT_GL_CONTEXT(Start());
     GameManager* previousQuality = GetGameManagerIfExists(11);
     QualitySettings* quality = Own(static_cast<QualitySettings*>(
@@ -896,10 +901,10 @@ TEST_F(DeferredPathsGLESMesa, AShadowedDirectionalLightDarkensTheFloorBehindTheO
     for (int shadows = 0; shadows < 2; ++shadows)
     {
         SCOPED_TRACE(shadows ? "shadowed" : "unshadowed");
-        Camera* camera = MakeCamera(3, kCameraPosition);
+        Camera* camera = MakeCamera(path, kCameraPosition);
         g_ShadowCaseCamera = shadowtest::MakeShadowCamera(kCameraPosition, camera->GetFov(), 1.0f, camera->GetNear(), camera->GetFar(), 30.0f,
             false, 5.0f, Quaternionf(0.0f, 1.0f, 0.0f, 0.0f));
-        Render(*camera, 3, PictureObjects(),
+        Render(*camera, path, PictureObjects(),
             {{kLightDirectional, Vector3f(0, 0, 0), kSunDirection, 10.0f, ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f), 0xFFFFFFFFu, false, false,
                 Rectf{0.0f, 0.0f, 1.0f, 1.0f}, shadows}});
         pictures[shadows] = ReadTexture(m_Target);
@@ -920,7 +925,9 @@ TEST_F(DeferredPathsGLESMesa, AShadowedDirectionalLightDarkensTheFloorBehindTheO
     }
     EXPECT_GT(darker, 150) << "the shadows of the sphere and the cube";
     EXPECT_EQ(brighter, 0);
-    const GoldenImage::Comparison golden =
-        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Camera"), "deferred_shadowed", kPictureSize, kPictureSize, pictures[1].data());
+    const GoldenImage::Comparison golden = GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Camera"),
+        path == 3 ? "deferred_shadowed" : "legacy_shadowed", kPictureSize, kPictureSize, pictures[1].data());
     EXPECT_TRUE(golden.matches) << golden.message;
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, ShadowedDeferredLightGLESMesa, ::testing::Values(3, 2));
