@@ -220,7 +220,7 @@ TEST(HeadlessDriver, NoFramesAndTheNullDevice)
     // callback object, which the Ledger makes as the scene loads; the game's task runner and the
     // Porter's copy of the prefab, the application start-up's singletons and persistent prefab come
     // with the first frame.
-    EXPECT_EQ(SummaryField(none.out, "objects"), "129");
+    EXPECT_EQ(SummaryField(none.out, "objects"), "130");
     EXPECT_EQ(SummaryField(none.out, "frame hash"), "none");
 
     const ProgramRunner::Result null = ProgramRunner::Run({HeadlessDriver(), "--bundle", ProgramRunner::DemoBundle(), "--frames", "5", "-nographics"});

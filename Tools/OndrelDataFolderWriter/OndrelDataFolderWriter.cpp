@@ -42,6 +42,7 @@
 #include "Runtime/Animation/Quorrel/HumanNames.h"
 #include "Tests/Runtime/Animation/ClipFileWriter.h"
 #include "Runtime/Utilities/Checksum.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Graphics/ImageLoading.h"
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/Common/SpriteAtlas.h"
@@ -492,6 +493,27 @@ bool BuildGlobalManagers(const DataFolderDescription& description, const std::st
                 references.externalIDs[shader->GetInstanceID()] = {namedShadersFile, named.pathIDs.at(shader->GetInstanceID())};
             }
             mapper->GetShaderTable().RebuildNameIndex();
+        }
+        if (manager->GetType() == &ClassType::GraphicsSettings)
+        {
+            // The deferred paths' built-in shaders, as a project's graphics settings reference
+            // them: the baked ones of those names.
+            const struct
+            {
+                int slot;
+                const char* name;
+            } slots[] = {{GraphicsSettings::kDeferred, "Hidden/Internal-DeferredShading"},
+                {GraphicsSettings::kDeferredReflections, "Hidden/Internal-DeferredReflections"},
+                {GraphicsSettings::kLegacyDeferred, "Hidden/Internal-PrePassLighting"},
+                {GraphicsSettings::kMotionVectors, "Hidden/Internal-MotionVectors"}};
+            GraphicsSettings* settings = static_cast<GraphicsSettings*>(manager);
+            for (const auto& [slot, name] : slots)
+                for (const auto& [shaderName, shader] : named.shaders)
+                    if (shaderName == name)
+                    {
+                        settings->m_BuiltinShaders[slot].m_Shader.instanceID = shader->GetInstanceID();
+                        references.externalIDs[shader->GetInstanceID()] = {namedShadersFile, named.pathIDs.at(shader->GetInstanceID())};
+                    }
         }
         trees.emplace_back();
         GenerateTypeTree(*manager, trees.back(), 0);

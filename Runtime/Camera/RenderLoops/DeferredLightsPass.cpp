@@ -12,6 +12,8 @@
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Camera/RenderLoops/LoopPropertyNames.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
+#include "Runtime/Camera/Shadows/ShadowMapDevice.h"
+#include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -35,6 +37,13 @@
 namespace
 {
 DeferredLightDrawHook g_LightsLightDrawHook = nullptr;
+
+bool LightsRenderShadowMap(CullResults& results, const ActiveLight& light, ShaderPassContext& passContext, LightShadowMap& out)
+{
+    return RenderLightShadowMap(results, light, passContext, 0, out);
+}
+DeferredShadowMapSource g_LightsShadowSource = &LightsRenderShadowMap;
+
 
 // Device compare functions and stencil operations.
 constexpr uint8_t kLightsCompareEqual = 3;
@@ -135,6 +144,53 @@ void LightsSetLightCookieTexture(const ActiveLight& light, Material& material)
 DeferredLightDrawHook SetDeferredLightDrawHook(DeferredLightDrawHook hook)
 {
     return std::exchange(g_LightsLightDrawHook, hook);
+}
+
+DeferredShadowMapSource SetDeferredShadowMapSource(DeferredShadowMapSource source)
+{
+    return std::exchange(g_LightsShadowSource, source != nullptr ? source : &LightsRenderShadowMap);
+}
+
+bool DeferredLightShadowScope::Render(CullResults* results, const ActiveLight& light, Material& material, ShaderPassContext& passContext)
+{
+    GfxDevice* device = GetGfxDevice();
+    const SharedLightData* data = light.light;
+    if (device == nullptr || results == nullptr || data == nullptr || m_Map.texture != nullptr)
+        return false;
+    const int type = light.type;
+    const ShadowSettingsSnapshot settings = CaptureShadowSettings();
+    const int shadowType = DeferredLightShadowType(data->m_Shadows.m_Type, type == kLightDirectional, true, settings.qualityShadows);
+    if (shadowType == kLightShadowsNone || (type != kLightDirectional && type != kLightSpot))
+        return false;
+    // Drawing the map takes the device's viewport and matrices.
+    const RectInt viewport = device->GetViewport();
+    const Matrix4x4f view = device->GetViewMatrix(), projection = device->GetProjectionMatrix();
+    if (g_LightsShadowSource(*results, light, passContext, m_Map) && m_Map.texture != nullptr)
+    {
+        m_Material = &material;
+        m_PassContext = &passContext;
+        SetLightShadowParameters(m_Map, *device, passContext);
+        material.SetTexture(GetLoopPropertyNames().shadowMapTexture, m_Map.texture);
+    }
+    else
+        ReleaseLightShadowMap(m_Map);
+    device->SetProjectionMatrix(projection);
+    device->SetViewMatrix(view);
+    device->SetWorldMatrix(MathConstants::Identity4x4());
+    device->SetViewport(viewport);
+    device->SetOddNegativeScale(false);
+    return m_Map.texture != nullptr;
+}
+
+DeferredLightShadowScope::~DeferredLightShadowScope()
+{
+    if (m_Map.texture == nullptr)
+        return;
+    if (m_Material != nullptr)
+        m_Material->SetTexture(GetLoopPropertyNames().shadowMapTexture, nullptr);
+    if (m_PassContext != nullptr)
+        ClearShadowKeywords(m_PassContext->keywords);
+    ReleaseLightShadowMap(m_Map);
 }
 
 void BuildLayerStencilTable(uint32_t mask, LayerStencilTable& table)
@@ -376,7 +432,6 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const ActiveLight& li
     const LoopPropertyNames& names = GetLoopPropertyNames();
     Material& material = *setup.material;
 
-    // Shadows wait for the shadow maps: the shadow keywords stay off and the light draws unshadowed.
     SetLightTypeKeyword(data, passContext.keywords);
     LightsDisableShadowKeywords(passContext.keywords);
     if (setup.shadowmaskMode == 0)
@@ -424,6 +479,10 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const ActiveLight& li
     if (Texture2D* attenuation = GetBuiltinAttenuationTexture())
         material.SetTexture(attenuationName, attenuation);
 
+    // Shadows: the light's map, sampled by the light pass's shadow variant.
+    DeferredLightShadowScope shadow;
+    shadow.Render(setup.results, light, material, passContext);
+
     // The emission buffer with the G-buffer depth, unless already bound.
     if (device.GetActiveRenderColorSurface(0) != setup.emissionColor || device.GetActiveRenderDepthSurface() != setup.depth)
     {
@@ -466,8 +525,8 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const ActiveLight& li
     const int channels = material.SetPass(0, passContext, 0);
     if (channels == -1)
     {
-        device.SetViewMatrix(savedView);
         device.SetProjectionMatrix(savedProjection);
+        device.SetViewMatrix(savedView);
         return;
     }
     GfxStencilState stencil;
@@ -487,8 +546,10 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const ActiveLight& li
     depth.depthFunction = static_cast<int8_t>(volume.inside ? kLightsCompareGreater : kLightsCompareLessEqual);
     device.SetDepthState(device.CreateDepthState(depth));
     DrawLightShape(device, camera, light, volume.asQuad, static_cast<uint32_t>(channels));
-    device.SetViewMatrix(savedView);
+    // Projection first: setting the view recomputes the view-projection the volume draws of the
+    // next light read, from the projection then set (a quad light leaves its orthographic one).
     device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
 }
 
 void RenderDeferredLights(const DeferredLightsSetup& setup, const DeferredLightList& list, ShaderPassContext& passContext)
@@ -526,8 +587,8 @@ void RenderDeferredLights(const DeferredLightsSetup& setup, const DeferredLightL
     device->SetRasterState(device->CreateRasterState(raster));
     device->SetDepthState(device->CreateDepthState(GfxDepthState()));
     RenderCameraCommandBuffers(camera, 7, passContext);
-    device->SetWorldMatrix(savedWorld);
-    device->SetViewMatrix(savedView);
     device->SetProjectionMatrix(savedProjection);
+    device->SetViewMatrix(savedView);
+    device->SetWorldMatrix(savedWorld);
     device->SetWireframe(wireframe);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Camera/Shadows/ShadowMapDevice.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -16,6 +17,7 @@
 
 class Camera;
 class GfxDevice;
+struct CullResults;
 class Material;
 class Mesh;
 class RenderTexture;
@@ -103,8 +105,8 @@ struct DeferredLightList
     DeferredLightRecord mainLight;
     bool hasMainLight = false;
 };
-// The visible lights other than the main light, then the main light apart. No shadow-map jobs
-// are made: shadowed lights draw unshadowed until the shadow system renders their maps.
+// The visible lights other than the main light, then the main light apart. A shadowed light's map
+// is rendered when the light is drawn (the shadow source above).
 void BuildDeferredLightList(DeferredLightList& list, const ActiveLights& lights, const AABB* receiverBounds);
 void ReleaseDeferredLightList(DeferredLightList& list);
 
@@ -121,6 +123,35 @@ struct DeferredLightsSetup
     Vector4f lightmapFade;
     bool hdr = false;
     int shadowmaskMode = 0;
+    CullResults* results = nullptr; // the camera's culling, for the shadowed lights' maps (null: none)
+};
+
+// Where a shadowed light's map comes from: the shadow system's entry for a light of a culled
+// camera (`RenderLightShadowMap`) unless a test installs its own. False, with `out` empty, draws
+// the light unshadowed. Returns the previous source.
+using DeferredShadowMapSource = bool (*)(CullResults& results, const ActiveLight& light, ShaderPassContext& passContext, LightShadowMap& out);
+DeferredShadowMapSource SetDeferredShadowMapSource(DeferredShadowMapSource source);
+
+// One light's shadow map while its light pass draws, for both deferred paths: `Render` draws the
+// map of a directional or spot light whose shadows the quality level allows and loads what the
+// light pass's shadow variant reads (the material's "_ShadowMapTexture", a property of the light
+// shaders that hides the pass context's value); the device's viewport and matrices come back
+// after it, its target does not. A point light's cube map has no variant of the light shaders:
+// it draws unshadowed. The scope's end releases the map and clears its keywords and texture.
+class DeferredLightShadowScope
+{
+public:
+    DeferredLightShadowScope() = default;
+    DeferredLightShadowScope(const DeferredLightShadowScope&) = delete;
+    DeferredLightShadowScope& operator=(const DeferredLightShadowScope&) = delete;
+    ~DeferredLightShadowScope();
+    // True when a map was drawn (the light's shadow keywords are on then).
+    bool Render(CullResults* results, const ActiveLight& light, Material& material, ShaderPassContext& passContext);
+
+private:
+    LightShadowMap m_Map;
+    Material* m_Material = nullptr;
+    ShaderPassContext* m_PassContext = nullptr;
 };
 
 // Draws every light of the list into the emission buffer, the main light last, between the

@@ -14,8 +14,11 @@
 #include "Runtime/Camera/RenderLoops/LoopPropertyNames.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
 #include "Runtime/Camera/RenderLoops/RenderQueueSort.h"
+#include "Runtime/Camera/Lighting/LightmapBindings.h"
 #include "Runtime/Camera/SharedRendererData.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -41,11 +44,26 @@ constexpr uint8_t kReflectionsCompareAlways = 8;
 constexpr uint8_t kReflectionsStencilZero = 1;
 constexpr int32_t kReflectionsCullFront = 1;
 
-void ReflectionsBindCubemap(ShaderPassContext& passContext, Texture* cubemap)
+// The device's built-in reflection slot: "ondrel_SpecCube0" is a built-in name, so the programs
+// read the device's binding, never a property sheet's value of that name.
+int ReflectionsSpecCubeSlot()
 {
-    FastTexturePropertyName name;
-    name.Init("ondrel_SpecCube0");
-    passContext.properties.SetTexture(name, cubemap);
+    int index = -1;
+    FindBuiltinTexEnvParam("ondrel_SpecCube0", index);
+    return index;
+}
+
+void ReflectionsBindCubemap(GfxDevice& device, Texture* cubemap)
+{
+    const int slot = ReflectionsSpecCubeSlot();
+    if (slot < 0)
+        return;
+    // A probe without a cubemap reflects nothing rather than whatever the slot held.
+    Texture* texture = cubemap != nullptr ? cubemap : static_cast<Texture*>(GetBuiltinBlackCubeTexture());
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    SetTexturePropertyWithDimensionCheck(values.GetWritableTexEnvParam(slot), texture != nullptr ? texture->GetTextureID() : TextureID(),
+        kTexDimCUBE, 0, 0, "ondrel_SpecCube0");
+    values.SetChanged(true);
 }
 
 // Deferred pixels only: stencil bit 7 as the G-buffer wrote it.
@@ -130,7 +148,10 @@ RenderTexture* RenderDeferredReflections(const DeferredReflectionsSetup& setup, 
     Texture* defaultCube = nullptr;
     if (const ReflectionProbes* reflections = GetReflectionProbes())
         defaultCube = dynamic_cast<Texture*>(Object::IDToPointer(reflections->GetDefaultTexture()));
-    ReflectionsBindCubemap(passContext, defaultCube);
+    // The slot goes back as it was after the pass: the forward objects drawn later bind their own.
+    const int slot = ReflectionsSpecCubeSlot();
+    const BuiltinTextureBinding savedSlot = slot >= 0 ? device.GetBuiltinParamValues().GetTexEnvParam(slot) : BuiltinTextureBinding();
+    ReflectionsBindCubemap(device, defaultCube);
     SetDeferredBuiltinVector(device, "ondrel_SpecCube0_HDR", Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
     SetDeferredBuiltinVector(device, "ondrel_SpecCube0_BoxMax", Vector4f(inf, inf, inf, 1.0f));
     SetDeferredBuiltinVector(device, "ondrel_SpecCube0_BoxMin", Vector4f(-inf, -inf, -inf, 1.0f));
@@ -166,7 +187,7 @@ RenderTexture* RenderDeferredReflections(const DeferredReflectionsSetup& setup, 
         Matrix4x4f box;
         box.SetTranslate(data.bounds.m_Center);
         box.Scale(half * 2.0f);
-        ReflectionsBindCubemap(passContext, data.cubemap);
+        ReflectionsBindCubemap(device, data.cubemap);
         SetDeferredBuiltinVector(device, "ondrel_SpecCube0_HDR", data.decode);
         const Vector3f hi = data.bounds.m_Center + data.bounds.m_Extent, lo = data.bounds.m_Center - data.bounds.m_Extent;
         SetDeferredBuiltinVector(device, "ondrel_SpecCube0_BoxMax", Vector4f(hi.x, hi.y, hi.z, 1.0f));
@@ -225,6 +246,11 @@ RenderTexture* RenderDeferredReflections(const DeferredReflectionsSetup& setup, 
     off.functionFront = off.functionBack = kReflectionsCompareAlways;
     device.SetStencilState(device.CreateStencilState(off), 0);
     device.SetRasterState(device.CreateRasterState(GfxRasterState()));
+    if (slot >= 0)
+    {
+        device.GetBuiltinParamValues().GetWritableTexEnvParam(slot) = savedSlot;
+        device.GetBuiltinParamValues().SetChanged(true);
+    }
     RenderCameraCommandBuffers(camera, 22, passContext);
     return texture;
 }

@@ -633,6 +633,7 @@ void RenderDeferredShadingLoop(RenderLoopContext& context, const dynamic_array<R
     setup.lightmapFade = fade;
     setup.hdr = hdr;
     setup.shadowmaskMode = loop->shadowmaskMode;
+    setup.results = &results;
     RenderDeferredLights(setup, list, passContext);
     passContext.applyStencilState = 1;
 

@@ -72,11 +72,19 @@ void LegacyLightRenderLightIntoBuffer(const LegacyLightPassSetup& setup, const A
         return;
     const SharedLightData& data = *light.light;
     const LoopPropertyNames& names = GetLoopPropertyNames();
-    // Shadows wait for the shadow maps: every light draws unshadowed.
     LegacyLightDisableShadowKeywords(passContext.keywords);
     if (buffer == nullptr && (buffer = LegacyLightMakeLightBuffer(setup, false)) == nullptr)
         return;
     SetLightTypeKeyword(data, passContext.keywords);
+    // Shadows: the light's map, sampled by the light pass's shadow variant; the map took the
+    // device's target, so the light buffer is bound again with the camera's depth.
+    DeferredLightShadowScope shadow;
+    if (shadow.Render(setup.results, light, material, passContext))
+    {
+        RenderSurfaceBase* colors[1] = {buffer->m_ColorSurface};
+        RenderTexture* textures[1] = {buffer};
+        RenderTexture::SetActiveMRT(1, colors, setup.depth, textures, 0, -1, 0, kRTActivateKeepViewport);
+    }
 
     Matrix4x4f worldToLight = data.m_WorldToLocal;
     if (light.type == kLightDirectional)
@@ -149,8 +157,10 @@ void LegacyLightRenderLightIntoBuffer(const LegacyLightPassSetup& setup, const A
         device.SetDepthState(device.CreateDepthState(depth));
         DrawLightShape(device, camera, light, volume.asQuad, static_cast<uint32_t>(channels));
     }
-    device.SetViewMatrix(savedView);
+    // Projection first: setting the view recomputes the view-projection the volume draws of the
+    // next light read, from the projection then set (a quad light leaves its orthographic one).
     device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
 }
 } // namespace
 
@@ -206,9 +216,9 @@ RenderTexture* RenderLightPass(const LegacyLightPassSetup& setup, const Deferred
     if (buffer == nullptr)
         buffer = LegacyLightMakeLightBuffer(setup, true);
     RenderCameraCommandBuffers(camera, 7, passContext);
-    device->SetWorldMatrix(savedWorld);
-    device->SetViewMatrix(savedView);
     device->SetProjectionMatrix(savedProjection);
+    device->SetViewMatrix(savedView);
+    device->SetWorldMatrix(savedWorld);
     device->SetWireframe(wireframe);
     return buffer;
 }

@@ -34,6 +34,7 @@ struct LegacyLightPassSetup
     const LayerStencilTable* layerTable = nullptr;
     Vector4f fade;
     bool hdr = false;
+    CullResults* results = nullptr; // the camera's culling, for the shadowed lights' maps (null: none)
 };
 
 // Draws the list (main light last) between the command buffers of events 6 and 7 and returns the

@@ -364,6 +364,7 @@ void RenderLegacyDeferredLighting(RenderLoopContext& context, const dynamic_arra
     setup.layerTable = &loop.layerTable;
     setup.fade = fade;
     setup.hdr = camera.GetUsingHDR();
+    setup.results = &results;
     RenderTexture* lightBuffer = RenderLightPass(setup, list, passContext);
     passContext.applyStencilState = 1;
     if (camera.GetState().m_ClearStencilAfterLightingPass)

@@ -26,9 +26,13 @@
 #include "Runtime/Camera/RenderLoops/DeferredReflectionsPass.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Shadows/ShadowMapDevice.h"
+#include "Runtime/Camera/Shadows/ShadowSetupJob.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Camera/SharedRendererData.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
@@ -44,6 +48,7 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/GfxDevice/GLES/DeviceStateGLES.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
+#include "Tests/Runtime/Camera/Shadows/ShadowTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
 #include "Tests/Runtime/Shaders/ShaderAssetTestSupport.h"
 #include "Tests/Support/BakedTestShader.h"
@@ -89,6 +94,7 @@ struct SceneLight
     bool intersectsNear = false;
     bool intersectsFar = false;
     Rectf screenRect{0.0f, 0.0f, 1.0f, 1.0f};
+    int shadows = 0; // the light's shadow type: 0 none, 1 hard
 };
 
 Quaternionf AxisAngle(const Vector3f& axis, float degrees)
@@ -302,6 +308,9 @@ protected:
             d->m_Range = l.range;
             d->m_Color = l.colour;
             d->m_FinalColor = l.colour;
+            d->m_Shadows.m_Type = l.shadows;
+            d->m_Shadows.m_Strength = 1.0f;
+            d->m_Shadows.m_CustomResolution = 512;
             // A light shines along its local z.
             const Vector3f z = l.type == kLightDirectional ? l.direction : Vector3f(0.0f, 0.0f, 1.0f);
             const Vector3f up = std::fabs(z.y) > 0.9f ? Vector3f(1.0f, 0.0f, 0.0f) : Vector3f(0.0f, 1.0f, 0.0f);
@@ -342,28 +351,37 @@ protected:
 
     // A camera at `position` looking along +z, clearing to black, on the given path, into a
     // texture with depth and stencil (the deferred paths draw their G-buffer with its depth).
-    Camera* MakeCamera(int path, const Vector3f& position)
+    Camera* MakeCamera(int path, const Vector3f& position, bool intoTexture = true)
     {
         Camera* camera = m_World.MakeCamera("camera", 0.0f, position);
-        m_Target = GetRenderBufferManager().GetTempBuffer(kPictureSize, kPictureSize, 2, 0, 0, 1, 1);
+        m_Target = intoTexture ? GetRenderBufferManager().GetTempBuffer(kPictureSize, kPictureSize, 2, 0, 0, 1, 1) : nullptr;
         camera->SetTargetTexture(m_Target);
         camera->SetClearFlags(kCameraClearSolidColor);
         camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
         camera->SetRenderingPath(path);
         camera->ResetAspect();
+        // The stack the render manager makes for a camera with a target texture: it draws into
+        // that texture, not into an intermediate of the stack's own.
+        m_Stack.Reset();
+        m_Stack.key = MakeCameraStackKey(*camera);
+        m_Stack.deferred = path == 2 || path == 3;
+        m_Stack.targetType = ComputeStackTargetType(m_Stack);
         m_Stack.currentCamera = m_Stack.firstCamera = m_Stack.lastCamera = camera;
         GetRenderManager().SetCurrentCamera(camera, &m_Stack);
         m_StackInstalled = true;
         return camera;
     }
 
-    void Render(Camera& camera, int path, const std::vector<SceneObject>& objects, const std::vector<SceneLight>& lights)
+    void Render(Camera& camera, int path, const std::vector<SceneObject>& objects, const std::vector<SceneLight>& lights,
+        const std::vector<VisibleReflectionProbe>& probes = {})
     {
         CullResults results;
         results.camera = &camera;
         results.culled = true;
         results.renderingPath = path;
         results.sharedRendererData = MakeScene(objects);
+        for (const VisibleReflectionProbe& probe : probes)
+            results.sharedRendererData->reflectionProbes.push_back(probe);
         AddLights(results.visibleLights, lights);
         camera.Render(results, GetSharedPassContext(), kCameraRenderSetupViewport, nullptr, nullptr);
     }
@@ -392,6 +410,21 @@ protected:
         return pixels;
     }
     std::vector<uint8_t> ReadTexture(RenderTexture* texture) { return ReadTexture<uint8_t>(texture); }
+    // The stencil of a target's depth surface as the device left it, one byte a pixel.
+    std::vector<uint8_t> ReadStencil(RenderTexture* texture)
+    {
+        RenderTexture::SetActive(texture, 0, -1, 0, 0);
+        device->GetCurrentFramebuffer().ApplyPending();
+        GLint draw = 0, read = 0;
+        gl().glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        gl().glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        gl().glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(draw));
+        std::vector<uint8_t> stencil(static_cast<size_t>(kPictureSize * kPictureSize), 0xFF);
+        gl().glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl().glReadPixels(0, 0, kPictureSize, kPictureSize, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
+        gl().glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+        return stencil;
+    }
 
     static std::vector<int> PixelOf(const std::vector<uint8_t>& pixels, int width, int x, int y)
     {
@@ -451,8 +484,9 @@ TEST_F(DeferredPathsGLESMesa, GBufferTargetsAndTheLitPictureOfADirectionalAndTwo
     ASSERT_EQ(camera->ResolveRenderingPath(), 3);
     const std::vector<SceneLight> lights = {
         {kLightDirectional, Vector3f(0, 0, 0), kSunDirection, 10.0f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f)},
-        // A red light between the objects, its volume recorded as crossing both clip planes: a quad.
-        {kLightPoint, Vector3f(0.0f, 0.3f, 1.0f), Vector3f(0, 0, 1), 2.5f, ColorRGBAf(1.0f, 0.2f, 0.1f, 1.0f), 0xFFFFFFFFu, true, true},
+        // A red light between the objects, its volume inside the view: marked in the stencil first.
+        {kLightPoint, Vector3f(0.0f, 0.3f, 1.0f), Vector3f(0, 0, 1), 2.5f, ColorRGBAf(1.0f, 0.2f, 0.1f, 1.0f), 0xFFFFFFFFu, false, false,
+            Rectf{0.1f, 0.1f, 0.8f, 0.8f}},
         // A blue light around the camera: drawn from inside, front faces culled, depth test Greater.
         {kLightPoint, Vector3f(0.0f, 1.0f, -5.0f), Vector3f(0, 0, 1), 9.0f, ColorRGBAf(0.1f, 0.2f, 0.8f, 1.0f), 0xFFFFFFFFu, true, false},
     };
@@ -548,9 +582,54 @@ TEST_F(DeferredPathsGLESMesa, CameraMotionOverAPlaneMatchesTheTwoViewProjections
     device->EndFrame();
 }
 
-// The legacy deferred lighting path at OpenGL ES levels 1 and 2: the light buffer, the final
-// picture at a probe pixel (OpenGL ES 2), and the depth the lights read: the path's own base-pass
-// depth on OpenGL ES 2, the resolved depth on OpenGL ES 3.
+// A forward camera drawing into the back buffer has no target texture: the motion vectors get a
+// texture with a depth of their own, which the camera pass 2 fills from the camera's depth
+// texture, so that an object hidden behind the plane adds no motion of its own while one in front
+// of it does.
+TEST_F(DeferredPathsGLESMesa, WithoutATargetTextureTheCameraPassWritesTheDepthTheObjectsAreTestedAgainst)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    const float planeDepth = 2.0f;
+    const Vector3f start(0.0f, 0.0f, -5.0f), step(0.1f, 0.0f, 0.0f);
+    const Vector3f hidden(0.5f, -0.3f, start.z + 3.0f), shown(-0.5f, 0.3f, start.z + 1.2f);
+    const std::vector<SceneObject> objects = {
+        {"New-Plane.fbx", Vector3f(0.0f, 0.0f, start.z + planeDepth), AxisAngle(Vector3f(1, 0, 0), -90.0f), Vector3f(1.0f, 1.0f, 1.0f),
+            ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f)},
+        {"Cube.fbx", hidden, AxisAngle(Vector3f(0, 1, 0), 20.0f), Vector3f(0.6f, 0.6f, 0.6f), ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), 0, 10.0f},
+        {"Cube.fbx", shown, AxisAngle(Vector3f(0, 1, 0), 20.0f), Vector3f(0.3f, 0.3f, 0.3f), ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), 0, 10.0f},
+    };
+    const std::vector<SceneLight> lights = {{kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, 0, 1), 10.0f, ColorRGBAf(1, 1, 1, 1)}};
+    Camera* camera = MakeCamera(1, start, false);
+    ASSERT_EQ(camera->ResolveRenderingPath(), 1);
+    camera->SetDepthTextureMode(kDepthTextureDepth | kDepthTextureMotionVectors);
+    Render(*camera, 1, objects, lights);
+    ReleaseStackTextures(m_Stack);
+    device->EndFrame();
+    camera->AdvanceViewProjectionHistory();
+    camera->GetGameObject()->QueryTransform()->SetPosition(start + step);
+    device->BeginFrame();
+    Render(*camera, 1, objects, lights);
+    EXPECT_TRUE(device->GetWrapper().CheckErrors("motion vectors into the back buffer", __FILE__, __LINE__));
+    RenderTexture* motion = m_Stack.builtinTextures[15];
+    ASSERT_NE(motion, nullptr);
+    EXPECT_EQ(motion->GetDepthFormat(), 2) << "a depth of its own";
+    const float expectedX = -0.5f * camera->GetProjectionMatrix().Get(0, 0) * step.x / planeDepth;
+    auto motionAt = [&](const Vector3f& world) {
+        const Vector3f screen = camera->WorldToScreenPoint(world);
+        return ReadTexture<float>(motion, GL_FLOAT, static_cast<int>(screen.x), static_cast<int>(screen.y), 1, 1);
+    };
+    const std::vector<float> behind = motionAt(hidden - Vector3f(0.0f, 0.0f, 0.3f)), front = motionAt(shown - Vector3f(0.0f, 0.0f, 0.15f));
+    ASSERT_EQ(behind.size(), 4u);
+    ASSERT_EQ(front.size(), 4u);
+    EXPECT_NEAR(behind[0], expectedX, 1e-3) << "the plane's camera motion: the cube behind it fails the depth test";
+    EXPECT_NEAR(behind[1], 0.0f, 1e-3);
+    EXPECT_GT(std::fabs(front[0] - expectedX), 5e-3) << "the cube in front adds its own motion";
+    device->EndFrame();
+}
+
+// The legacy deferred lighting path at OpenGL ES levels 1 and 2: the light buffer and the final
+// picture against goldens and at a probe pixel, and the depth the lights read: the path's own
+// base-pass depth on OpenGL ES 2, the resolved depth on OpenGL ES 3.
 class LegacyDeferredGLESMesa : public DeferredPathsGLESMesa, public ::testing::WithParamInterface<int>
 {
 };
@@ -585,8 +664,270 @@ TEST_P(LegacyDeferredGLESMesa, LightBufferFinalPictureAndTheDepthTheLightsRead)
     // The sun lights the sphere's top through the light buffer (2^-light, so below white there).
     const Vector3f sphereTop(-1.2f, 0.2f + 0.7f, 2.0f - 0.3f);
     EXPECT_LT(PixelAt(*camera, light, sphereTop)[0], 250);
-    if (level == 1)
-        EXPECT_GT(PixelAt(*camera, final, sphereTop)[0], 40);
+    EXPECT_GT(PixelAt(*camera, final, sphereTop)[0], 40);
+    const std::string suffix = level == 1 ? "_es2" : "_es3";
+    for (const auto& [name, pixels] : {std::pair{"legacy_light" + suffix, &light}, std::pair{"legacy_final" + suffix, &final}})
+    {
+        const GoldenImage::Comparison golden =
+            GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Camera"), name, kPictureSize, kPictureSize, pixels->data());
+        EXPECT_TRUE(golden.matches) << golden.message;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LegacyDeferredGLESMesa, ::testing::Values(1, 2));
+
+
+// A light volume marked in the stencil lights what the same light lights drawn as a screen quad
+// (the light's attenuation bounds both), on both deferred paths, after a directional light's quad
+// changed the device's projection; and each marked light clears its mark for the next one.
+class MarkedLightVolumeGLESMesa : public DeferredPathsGLESMesa, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(MarkedLightVolumeGLESMesa, LightsWhatTheQuadLightsAndLeavesNoMark)
+{
+    const int path = GetParam();
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    std::vector<uint8_t> pictures[2];
+    for (int quad = 0; quad < 2; ++quad)
+    {
+        SCOPED_TRACE(quad ? "as a quad" : "marked");
+        Camera* camera = MakeCamera(path, kCameraPosition);
+        const std::vector<SceneLight> lights = {
+            {kLightDirectional, Vector3f(0, 0, 0), kSunDirection, 10.0f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f)},
+            {kLightPoint, Vector3f(0.0f, 0.3f, 1.0f), Vector3f(0, 0, 1), 2.5f, ColorRGBAf(1.0f, 0.2f, 0.1f, 1.0f), 0xFFFFFFFFu, quad == 1,
+                quad == 1, Rectf{0.1f, 0.1f, 0.8f, 0.8f}},
+            {kLightPoint, Vector3f(-1.2f, 1.5f, 1.0f), Vector3f(0, 0, 1), 2.0f, ColorRGBAf(0.1f, 0.8f, 0.2f, 1.0f), 0xFFFFFFFFu, quad == 1,
+                quad == 1, Rectf{0.1f, 0.3f, 0.5f, 0.6f}},
+        };
+        Render(*camera, path, PictureObjects(), lights);
+        pictures[quad] = ReadTexture(m_Target);
+        // The legacy final pass clears the camera target's stencil by the camera's clear flags,
+        // so only the deferred shading path shows what its lights left.
+        if (quad == 0 && path == 3)
+        {
+            const std::vector<uint8_t> stencil = ReadStencil(m_Target);
+            EXPECT_EQ(std::count_if(stencil.begin(), stencil.end(), [](uint8_t v) { return (v & 0x10) != 0; }), 0)
+                << "every marked light clears its mark";
+            EXPECT_GT(std::count(stencil.begin(), stencil.end(), uint8_t{192}), 1000) << "the objects' own marks stay";
+        }
+        EXPECT_TRUE(device->GetWrapper().CheckErrors("marked light volumes", __FILE__, __LINE__));
+        ReleaseStackTextures(m_Stack);
+        device->EndFrame();
+        device->BeginFrame();
+    }
+    int differ = 0, red = 0;
+    for (size_t i = 0; i < pictures[0].size(); i += 4)
+    {
+        differ += std::abs(pictures[0][i] - pictures[1][i]) > 2 || std::abs(pictures[0][i + 1] - pictures[1][i + 1]) > 2 ||
+                  std::abs(pictures[0][i + 2] - pictures[1][i + 2]) > 2;
+        red += pictures[0][i] > pictures[0][i + 2] + 40;
+    }
+    // The volumes' faces lie just inside the lights' range (their corners are on it), where the
+    // attenuation is all but zero: a few pixels of the outer rim may differ.
+    EXPECT_LE(differ, 8) << "the marked volumes light the pixels the quads light";
+    EXPECT_GT(red, 300) << "the red light lights the objects near it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, MarkedLightVolumeGLESMesa, ::testing::Values(3, 2));
+
+namespace
+{
+// The one probe the reflection cases show, as the probe owner would hand it over.
+DeferredReflectionProbeData g_ReflectionCaseProbe;
+bool ReflectionCaseLookup(const VisibleReflectionProbe&, DeferredReflectionProbeData& out)
+{
+    out = g_ReflectionCaseProbe;
+    return true;
+}
+} // namespace
+
+// A reflection probe's uniform magenta cubemap tints, through the specular colour the G-buffer
+// holds, the deferred pixels inside the probe's box and no others: a box around the cube (marked
+// in the stencil first), and a box holding the camera's whole depth range (a screen quad).
+TEST_F(DeferredPathsGLESMesa, AProbeBoxWithAUniformCubemapTintsOnlyThePixelsInsideIt)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    m_Settings->m_BuiltinShaders[GraphicsSettings::kDeferredReflections].m_Mode = 1;
+    Cubemap* cubemap = Own(Cubemap::CreateFromCode(4, kMemBaseObject));
+    ASSERT_TRUE(cubemap->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, 1, 0, kTexDimCUBE));
+    Texture2DImageData* pixels = cubemap->GetPixelData();
+    ASSERT_NE(pixels, nullptr);
+    for (size_t i = 0; i + 3 < pixels->data.size(); i += 4)
+    {
+        pixels->data[i] = 255;
+        pixels->data[i + 1] = 0;
+        pixels->data[i + 2] = 255;
+        pixels->data[i + 3] = 255;
+    }
+    cubemap->UploadTexture();
+    const DeferredReflectionProbeLookup previous = SetDeferredReflectionProbeLookup(&ReflectionCaseLookup);
+    struct Restore
+    {
+        DeferredReflectionProbeLookup lookup;
+        ~Restore() { SetDeferredReflectionProbeLookup(lookup); }
+    } restore{previous};
+    std::vector<DeferredProbeShape> shapes;
+    static std::vector<DeferredProbeShape>* s_Shapes = nullptr;
+    s_Shapes = &shapes;
+    const DeferredProbeDrawHook previousHook = SetDeferredProbeDrawHook([](int32_t, DeferredProbeShape shape) { s_Shapes->push_back(shape); });
+
+    const Vector3f cubeFace(1.3f, 0.0f, 2.5f - 0.75f), sphereFace(-1.2f, 0.2f, 2.0f - 0.75f), floorLeft(-2.0f, -1.0f, 0.5f);
+    const std::vector<SceneLight> lights = {{kLightDirectional, Vector3f(0, 0, 0), kSunDirection, 10.0f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f)}};
+    auto render = [&](const std::vector<VisibleReflectionProbe>& probes) {
+        Camera* camera = MakeCamera(3, kCameraPosition);
+        Render(*camera, 3, PictureObjects(), lights, probes);
+        std::vector<uint8_t> picture = ReadTexture(m_Target);
+        EXPECT_TRUE(device->GetWrapper().CheckErrors("deferred reflections", __FILE__, __LINE__));
+        ReleaseStackTextures(m_Stack);
+        device->EndFrame();
+        device->BeginFrame();
+        return std::make_pair(camera, picture);
+    };
+    const std::pair<Camera*, std::vector<uint8_t>> first = render({});
+    Camera* camera = first.first;
+    const std::vector<uint8_t>& plain = first.second;
+    const struct
+    {
+        const char* name;
+        Vector3f extent;
+        DeferredProbeShape shape;
+        bool sphereTinted;
+    } cases[] = {
+        {"a box around the cube", Vector3f(1.1f, 1.1f, 1.1f), kProbeShapeMarkedBox, false},
+        {"a box holding the whole depth range", Vector3f(2000.0f, 2000.0f, 2000.0f), kProbeShapeQuad, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_ReflectionCaseProbe = DeferredReflectionProbeData();
+        g_ReflectionCaseProbe.cubemap = cubemap;
+        g_ReflectionCaseProbe.bounds = AABB(Vector3f(1.3f, 0.0f, 2.5f), c.extent);
+        g_ReflectionCaseProbe.position = Vector3f(1.3f, 0.0f, 2.5f);
+        VisibleReflectionProbe probe;
+        probe.localBounds = AABB(Vector3f(0, 0, 0), c.extent);
+        probe.probeInstanceID = 7;
+        probe.visible = 1;
+        shapes.clear();
+        const std::vector<uint8_t> tinted = render({probe}).second;
+        ASSERT_EQ(shapes.size(), 1u);
+        EXPECT_EQ(shapes[0], c.shape);
+        auto change = [&](const Vector3f& world) {
+            const std::vector<int> before = PixelAt(*camera, plain, world), after = PixelAt(*camera, tinted, world);
+            return std::vector<int>{after[0] - before[0], after[1] - before[1], after[2] - before[2]};
+        };
+        const std::vector<int> cube = change(cubeFace), sphere = change(sphereFace), floor = change(floorLeft);
+        EXPECT_GE(cube[0], 4) << "red rises inside the box";
+        EXPECT_GE(cube[2], 4) << "blue rises inside the box";
+        EXPECT_LE(std::abs(cube[1]), 2) << "the cubemap holds no green";
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_LE(std::abs(floor[k]), c.sphereTinted ? 255 : 2) << "the floor far from the cube";
+            if (c.sphereTinted)
+                EXPECT_GE(sphere[0], 4);
+            else
+                EXPECT_LE(std::abs(sphere[k]), 2) << "the sphere lies outside the box";
+        }
+        // The background has no G-buffer pixel: nothing reflects there.
+        EXPECT_EQ(PixelOf(tinted, kPictureSize, 64, 125), PixelOf(plain, kPictureSize, 64, 125));
+    }
+    SetDeferredProbeDrawHook(previousHook);
+}
+
+namespace
+{
+// The shadow system's view of the shadowed-light case's camera, and the map it draws: the light's
+// header over the scene's own render nodes (every one casts and receives), drawn with the caster
+// passes of the default lit shader. What a culled camera's shadow entry does, without the caster
+// culling the hand-made scene has no renderers for.
+CameraShadowParams g_ShadowCaseCamera;
+int g_ShadowCaseMaps = 0;
+bool ShadowCaseSource(CullResults& results, const ActiveLight& light, ShaderPassContext& passContext, LightShadowMap& out)
+{
+    out = LightShadowMap{};
+    RenderNodeQueue& nodes = results.sharedRendererData->renderNodes;
+    MinMaxAABB bounds;
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        bounds.Encapsulate(nodes.GetNode(i).worldBounds.GetMin());
+        bounds.Encapsulate(nodes.GetNode(i).worldBounds.GetMax());
+    }
+    const AABB receivers((bounds.m_Min + bounds.m_Max) * 0.5f, (bounds.m_Max - bounds.m_Min) * 0.5f);
+    ShadowSettingsSnapshot settings;
+    settings.qualityShadowCascades = 1;
+    settings.qualityShadowDistance = 30.0f;
+    ShadowMapRequest request;
+    request.light = light.light;
+    request.receiverBounds = &receivers;
+    request.casterCount = static_cast<int32_t>(nodes.size());
+    request.casterNodes = &nodes;
+    ShadowMapJobHeader* header = PrepareShadowMap(g_ShadowCaseCamera, request, settings, ShadowDeviceCapsFromGraphicsCaps(GetGraphicsCaps()));
+    if (header == nullptr)
+        return false;
+    ScheduleShadowSetupJob(*header);
+    out.header = header;
+    out.texture = RenderShadowMap(*header, passContext, 0);
+    SyncFence(header->setupFence);
+    header->receiverBounds = nullptr;
+    if (out.texture == nullptr)
+    {
+        ReleaseLightShadowMap(out);
+        return false;
+    }
+    ++g_ShadowCaseMaps;
+    return true;
+}
+} // namespace
+
+// A shadowed directional light of either deferred path draws its shadow map and samples it: the
+// floor behind the sphere and the cube darkens, nothing brightens, and the picture holds.
+class ShadowedDeferredLightGLESMesa : public DeferredPathsGLESMesa, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(ShadowedDeferredLightGLESMesa, AShadowedDirectionalLightDarkensTheFloorBehindTheObjects)
+{
+    const int path = GetParam();
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    GameManager* previousQuality = GetGameManagerIfExists(11);
+    QualitySettings* quality = Own(static_cast<QualitySettings*>(
+        Object::Produce(&ClassType::QualitySettings, &ClassType::QualitySettings, 0, kMemManager, kCreateObjectDefault)));
+    quality->GetLevels().assign(1, QualitySettings::BuiltinLevel(5));
+    quality->GetLevels()[0].shadows = 1;
+    SetGameManager(11, quality);
+    const DeferredShadowMapSource previous = SetDeferredShadowMapSource(&ShadowCaseSource);
+    g_ShadowCaseMaps = 0;
+    std::vector<uint8_t> pictures[2];
+    for (int shadows = 0; shadows < 2; ++shadows)
+    {
+        SCOPED_TRACE(shadows ? "shadowed" : "unshadowed");
+        Camera* camera = MakeCamera(path, kCameraPosition);
+        g_ShadowCaseCamera = shadowtest::MakeShadowCamera(kCameraPosition, camera->GetFov(), 1.0f, camera->GetNear(), camera->GetFar(), 30.0f,
+            false, 5.0f, Quaternionf(0.0f, 1.0f, 0.0f, 0.0f));
+        Render(*camera, path, PictureObjects(),
+            {{kLightDirectional, Vector3f(0, 0, 0), kSunDirection, 10.0f, ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f), 0xFFFFFFFFu, false, false,
+                Rectf{0.0f, 0.0f, 1.0f, 1.0f}, shadows}});
+        pictures[shadows] = ReadTexture(m_Target);
+        EXPECT_TRUE(device->GetWrapper().CheckErrors("shadowed deferred light", __FILE__, __LINE__));
+        EXPECT_FALSE(GetSharedPassContext()->keywords.IsEnabled(kKeywordShadowsDepth)) << "the light's shadow keywords go after it";
+        ReleaseStackTextures(m_Stack);
+        device->EndFrame();
+        device->BeginFrame();
+    }
+    SetDeferredShadowMapSource(previous);
+    SetGameManager(11, previousQuality);
+    EXPECT_EQ(g_ShadowCaseMaps, 1) << "one map, for the shadowed light";
+    int darker = 0, brighter = 0;
+    for (size_t i = 0; i < pictures[0].size(); i += 4)
+    {
+        darker += pictures[1][i + 1] + 12 < pictures[0][i + 1];
+        brighter += pictures[1][i + 1] > pictures[0][i + 1] + 2;
+    }
+    EXPECT_GT(darker, 150) << "the shadows of the sphere and the cube";
+    EXPECT_EQ(brighter, 0);
+    const GoldenImage::Comparison golden = GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Camera"),
+        path == 3 ? "deferred_shadowed" : "legacy_shadowed", kPictureSize, kPictureSize, pictures[1].data());
+    EXPECT_TRUE(golden.matches) << golden.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ShadowedDeferredLightGLESMesa, ::testing::Values(3, 2));

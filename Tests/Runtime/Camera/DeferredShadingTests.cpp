@@ -583,6 +583,52 @@ TEST_P(LegacyDeferredDepthTest, DepthOutputByRendererAndTheFakeLightBuffer)
 INSTANTIATE_TEST_SUITE_P(Renderers, LegacyDeferredDepthTest,
     ::testing::Values(kGfxRendererOpenGLES20, kGfxRendererOpenGLES3x, kGfxRendererMetal, kGfxRendererOpenGLCore));
 
+// Without lights the legacy final pass reads the 16 x 16 fake buffer holding the no-light value of
+// the camera's range: white (2^-0) for a low-range camera, black for an HDR one.
+TEST_F(DeferredLoopTest, TheFakeLightBufferIsWhiteForLDRAndBlackForHDR)
+{
+    Shader* legacy = MakeShaderWithModes({"PREPASSBASE", "PREPASSFINAL"});
+    MakeItems({{legacy, 0, 0xFFFF}});
+    InstallStackAndLegacyShader();
+    for (const bool hdr : {false, true})
+    {
+        SCOPED_TRACE(hdr ? "HDR" : "LDR");
+        RenderTexture* target = GetRenderBufferManager().GetTempBuffer(64, 64, 2, hdr ? 2 : 0, 0, 1, 1);
+        m_Camera->SetCurrentTargetTexture(target);
+        m_Camera->SetupRender(GetSharedPassContext(), m_Camera->GetRenderParams(), 0);
+        ASSERT_EQ(m_Camera->GetUsingHDR(), hdr);
+        m_Device.ClearCalls();
+        CullResults results;
+        dynamic_array<RenderQueueItem> leftovers(kMemTempAlloc);
+        DeferredLoopOutputs outputs;
+        RenderLegacyDeferredLighting(*m_Context, m_Context->opaqueItems, leftovers, results, outputs);
+        RenderTexture* fake = m_Stack.builtinTextures[8];
+        ASSERT_NE(fake, nullptr);
+        EXPECT_STREQ(fake->GetName(), "Fake Light Buffer");
+        EXPECT_EQ(fake->GetWidth(), 16);
+        EXPECT_EQ(fake->GetColorFormat(), 0);
+        const float value = hdr ? 0.0f : 1.0f;
+        int fakeClears = 0, otherClears = 0;
+        for (const RecordedGfxCall& call : m_Device.GetCalls())
+            if (call.slot == kGfxSlotClear && call.ints[0] == kGfxClearColor && call.floats.size() >= 4)
+            {
+                const bool noLight = call.floats[0] == value && call.floats[1] == value && call.floats[2] == value && call.floats[3] == value;
+                const bool opposite = call.floats[0] == 1.0f - value && call.floats[1] == 1.0f - value && call.floats[2] == 1.0f - value &&
+                                      call.floats[3] == 1.0f - value;
+                fakeClears += noLight ? 1 : 0;
+                otherClears += opposite ? 1 : 0;
+            }
+        EXPECT_GE(fakeClears, 1) << "cleared to the no-light value";
+        EXPECT_EQ(otherClears, 0) << "never to the other range's value";
+        ShaderPassContext& passContext = *GetSharedPassContext();
+        const int offset = passContext.properties.FindTexturePropertyOffset(GetLoopPropertyNames().lightBuffer);
+        ASSERT_GE(offset, 0);
+        EXPECT_EQ(passContext.properties.GetTextureValue(offset).texID, fake->GetTextureID()) << "the final pass reads it";
+        ReleaseStackTextures(m_Stack);
+        GetRenderBufferManager().ReleaseTempBuffer(target);
+    }
+}
+
 TEST_F(DeferredLoopTest, LegacyNormalsPassMarksEachObjectAndHandsUnsupportedOnesBack)
 {
     Shader* legacy = MakeShaderWithModes({"PREPASSBASE", "PREPASSFINAL"});

@@ -45,6 +45,7 @@
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/PersistentIdentifiers.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Text/TextMesh.h"
 #include "Runtime/Threads/Thread.h"
@@ -263,6 +264,18 @@ TEST(DataFolderWriter, StoredAssetsAndFieldsReadBackAndStoreTheSameBytes)
         EXPECT_EQ(object->second.first, &ClassType::Shader);
     }
     EXPECT_EQ(named.count("Hidden/InternalErrorShader"), 0u) << "the built-in table's shaders live in the built-in resources file";
+    // The graphics settings reference the deferred paths' built-in shaders among them.
+    const GraphicsSettings* graphics =
+        static_cast<GraphicsSettings*>(ReadBack(&ClassType::GraphicsSettings, managers.objects.at(7).second, scope.model));
+    for (const auto& [slot, name] : std::vector<std::pair<int, const char*>>{{GraphicsSettings::kDeferred, "Hidden/Internal-DeferredShading"},
+             {GraphicsSettings::kDeferredReflections, "Hidden/Internal-DeferredReflections"},
+             {GraphicsSettings::kLegacyDeferred, "Hidden/Internal-PrePassLighting"}, {GraphicsSettings::kMotionVectors, "Hidden/Internal-MotionVectors"}})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(named.count(name) == 1);
+        EXPECT_EQ(graphics->m_BuiltinShaders[slot].m_Shader.instanceID, named[name]);
+        EXPECT_EQ(graphics->m_BuiltinShaders[slot].m_Mode, 1);
+    }
 }
 
 // Fields that hold a component name it by its object and class: the stored reference is the path

@@ -1,7 +1,9 @@
 #include <metal_stdlib>
 using namespace metal;
 // One light over the G-buffer: the pixel's position from the depth texture along the ray to it,
-// diffuse light by the pixel's normal and albedo, in the emission buffer's encoding (Metal).
+// diffuse light by the pixel's normal and albedo, in the emission buffer's encoding (Metal). With
+// SHADOWS_DEPTH the light is scaled by its shadow map, looked up through the world-to-shadow matrix
+// of the pixel's position.
 struct VGlobals
 {
     float4x4 ondrel_ObjectToWorld;
@@ -19,6 +21,10 @@ struct FGlobals
     float4 _LightDir;
     float4 _LightColor;
     float _SrcBlend;
+#ifdef SHADOWS_DEPTH
+    float4x4 ondrel_WorldToShadow0;
+    float4 _LightShadowData;
+#endif
 };
 struct Inputs
 {
@@ -42,7 +48,11 @@ vertex Outputs vert(Inputs in [[stage_in]], constant VGlobals& globals [[buffer(
 fragment float4 frag(Outputs in [[stage_in]], constant FGlobals& globals [[buffer(0)]], texture2d<float> _CameraDepthTexture [[texture(0)]],
     sampler sampler_CameraDepthTexture [[sampler(0)]], texture2d<half> _CameraGBufferTexture0 [[texture(1)]],
     sampler sampler_CameraGBufferTexture0 [[sampler(1)]], texture2d<half> _CameraGBufferTexture2 [[texture(2)]],
-    sampler sampler_CameraGBufferTexture2 [[sampler(2)]])
+    sampler sampler_CameraGBufferTexture2 [[sampler(2)]]
+#ifdef SHADOWS_DEPTH
+    , depth2d<float> _ShadowMapTexture [[texture(3)]], sampler sampler_ShadowMapTexture [[sampler(3)]]
+#endif
+    )
 {
     float2 uv = in.position.xy / globals._ScreenParams.xy;
     float depth = 1.0 / (globals._ZBufferParams.z * _CameraDepthTexture.sample(sampler_CameraDepthTexture, uv).r + globals._ZBufferParams.w);
@@ -62,6 +72,11 @@ fragment float4 frag(Outputs in [[stage_in]], constant FGlobals& globals [[buffe
 #ifdef SPOT
     float4 cookie = globals.ondrel_WorldToLight * float4(world, 1.0);
     attenuation *= (cookie.w > 0.0 && length(cookie.xy / cookie.w - 0.5) < 0.5) ? 1.0 : 0.0;
+#endif
+#ifdef SHADOWS_DEPTH
+    float4 shadow = globals.ondrel_WorldToShadow0 * float4(world, 1.0);
+    float3 coord = shadow.xyz / shadow.w;
+    attenuation *= mix(globals._LightShadowData.x, 1.0, _ShadowMapTexture.sample_compare(sampler_ShadowMapTexture, coord.xy, coord.z));
 #endif
     float3 light = albedo * globals._LightColor.rgb * (max(0.0, dot(normal, toLight)) * attenuation);
     return globals._SrcBlend == 2.0 ? float4(exp2(-light), 1.0) : float4(light, 1.0);

@@ -1,6 +1,8 @@
 #version 300 es
 // One light over the G-buffer: the pixel's position from the depth texture along the ray to it,
 // diffuse light by the pixel's normal and albedo, in the emission buffer's encoding (OpenGL ES 3).
+// With SHADOWS_DEPTH the light is scaled by its shadow map, looked up through the world-to-shadow
+// matrix of the pixel's position.
 #ifdef VERTEX
 layout(std140) uniform VGlobals {
     vec4 hlslcc_mtx4x4ondrel_ObjectToWorld[4];
@@ -34,8 +36,15 @@ layout(std140) uniform FGlobals {
     vec4 _LightDir;
     vec4 _LightColor;
     float _SrcBlend;
+#ifdef SHADOWS_DEPTH
+    vec4 hlslcc_mtx4x4ondrel_WorldToShadow[16];
+    vec4 _LightShadowData;
+#endif
 };
 uniform highp sampler2D _CameraDepthTexture;
+#ifdef SHADOWS_DEPTH
+uniform highp sampler2DShadow _ShadowMapTexture;
+#endif
 uniform lowp sampler2D _CameraGBufferTexture0;
 uniform lowp sampler2D _CameraGBufferTexture2;
 in highp vec3 vs_TEXCOORD0;
@@ -63,6 +72,12 @@ void main()
     highp vec4 cookie = hlslcc_mtx4x4ondrel_WorldToLight[0] * world.x + hlslcc_mtx4x4ondrel_WorldToLight[1] * world.y +
         hlslcc_mtx4x4ondrel_WorldToLight[2] * world.z + hlslcc_mtx4x4ondrel_WorldToLight[3];
     attenuation *= (cookie.w > 0.0 && length(cookie.xy / cookie.w - 0.5) < 0.5) ? 1.0 : 0.0;
+#endif
+#ifdef SHADOWS_DEPTH
+    // Lit where the map's depth is at or behind the pixel; the shadow strength sets how dark.
+    highp vec4 shadow = hlslcc_mtx4x4ondrel_WorldToShadow[0] * world.x + hlslcc_mtx4x4ondrel_WorldToShadow[1] * world.y +
+        hlslcc_mtx4x4ondrel_WorldToShadow[2] * world.z + hlslcc_mtx4x4ondrel_WorldToShadow[3];
+    attenuation *= mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, shadow.xyz / shadow.w));
 #endif
     highp vec3 light = albedo * _LightColor.rgb * (max(0.0, dot(normal, toLight)) * attenuation);
     // Multiplied into a low-dynamic-range buffer as 2^-light; added to a high-dynamic-range one.

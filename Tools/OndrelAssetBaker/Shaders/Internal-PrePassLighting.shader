@@ -1,7 +1,9 @@
 # The legacy deferred path's lights: each light adds its diffuse light to the light buffer from the
 # normals/specular texture and the depth texture (a full-screen quad or the light's volume). Pass 0
 # is for low-dynamic-range cameras, whose buffer starts white and holds 2^-light, so that lights
-# add by multiplying; pass 1 for high-dynamic-range ones, whose buffer starts black and adds.
+# add by multiplying; pass 1 for high-dynamic-range ones, whose buffer starts black and adds. A
+# directional or spot light with a shadow map draws with its SHADOWS_DEPTH variant (OpenGL ES 3 and
+# Metal; the OpenGL ES 2 programs, without shadow samplers, draw such a light unshadowed).
 shader Hidden/Internal-PrePassLighting
 property _LightTexture0 2D "Cookie" white
 property _LightTextureB0 2D "Attenuation" white
@@ -16,6 +18,8 @@ subshader
     variant DIRECTIONAL
     variant POINT
     variant SPOT
+    variant DIRECTIONAL SHADOWS_DEPTH
+    variant SPOT SHADOWS_DEPTH
   pass
     zwrite off
     blend one one
@@ -25,3 +29,5 @@ subshader
     variant DIRECTIONAL
     variant POINT
     variant SPOT
+    variant DIRECTIONAL SHADOWS_DEPTH
+    variant SPOT SHADOWS_DEPTH

@@ -1,7 +1,7 @@
 #version 300 es
 // One light into the legacy deferred path's light buffer: the pixel's position from the depth
 // texture along the ray to it, diffuse light by the normals/specular texture's normal, added to a high-dynamic-range
-// buffer (OpenGL ES 3).
+// buffer (OpenGL ES 3). With SHADOWS_DEPTH the light is scaled by its shadow map.
 #ifdef VERTEX
 layout(std140) uniform VGlobals {
     vec4 hlslcc_mtx4x4ondrel_ObjectToWorld[4];
@@ -34,8 +34,15 @@ layout(std140) uniform FGlobals {
     vec4 _LightPos;
     vec4 _LightDir;
     vec4 _LightColor;
+#ifdef SHADOWS_DEPTH
+    vec4 hlslcc_mtx4x4ondrel_WorldToShadow[16];
+    vec4 _LightShadowData;
+#endif
 };
 uniform highp sampler2D _CameraDepthTexture;
+#ifdef SHADOWS_DEPTH
+uniform highp sampler2DShadow _ShadowMapTexture;
+#endif
 uniform lowp sampler2D _CameraNormalsTexture;
 in highp vec3 vs_TEXCOORD0;
 layout(location = 0) out highp vec4 SV_Target0;
@@ -61,6 +68,12 @@ void main()
     highp vec4 cookie = hlslcc_mtx4x4ondrel_WorldToLight[0] * world.x + hlslcc_mtx4x4ondrel_WorldToLight[1] * world.y +
         hlslcc_mtx4x4ondrel_WorldToLight[2] * world.z + hlslcc_mtx4x4ondrel_WorldToLight[3];
     attenuation *= (cookie.w > 0.0 && length(cookie.xy / cookie.w - 0.5) < 0.5) ? 1.0 : 0.0;
+#endif
+#ifdef SHADOWS_DEPTH
+    // Lit where the map's depth is at or behind the pixel; the shadow strength sets how dark.
+    highp vec4 shadow = hlslcc_mtx4x4ondrel_WorldToShadow[0] * world.x + hlslcc_mtx4x4ondrel_WorldToShadow[1] * world.y +
+        hlslcc_mtx4x4ondrel_WorldToShadow[2] * world.z + hlslcc_mtx4x4ondrel_WorldToShadow[3];
+    attenuation *= mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, shadow.xyz / shadow.w));
 #endif
     highp vec3 light = _LightColor.rgb * (max(0.0, dot(normal, toLight)) * attenuation);
     SV_Target0 = vec4(light, 1.0);

@@ -2,7 +2,7 @@
 using namespace metal;
 // One light into the legacy deferred path's light buffer: the pixel's position from the depth
 // texture along the ray to it, diffuse light by the normals/specular texture's normal, as 2^-light for a low-dynamic-range
-// buffer, which the lights multiply into (Metal).
+// buffer, which the lights multiply into (Metal). With SHADOWS_DEPTH the light is scaled by its shadow map.
 struct VGlobals
 {
     float4x4 ondrel_ObjectToWorld;
@@ -19,6 +19,10 @@ struct FGlobals
     float4 _LightPos;
     float4 _LightDir;
     float4 _LightColor;
+#ifdef SHADOWS_DEPTH
+    float4x4 ondrel_WorldToShadow0;
+    float4 _LightShadowData;
+#endif
 };
 struct Inputs
 {
@@ -41,7 +45,11 @@ vertex Outputs vert(Inputs in [[stage_in]], constant VGlobals& globals [[buffer(
 }
 fragment float4 frag(Outputs in [[stage_in]], constant FGlobals& globals [[buffer(0)]], texture2d<float> _CameraDepthTexture [[texture(0)]],
     sampler sampler_CameraDepthTexture [[sampler(0)]], texture2d<half> _CameraNormalsTexture [[texture(1)]],
-    sampler sampler_CameraNormalsTexture [[sampler(1)]])
+    sampler sampler_CameraNormalsTexture [[sampler(1)]]
+#ifdef SHADOWS_DEPTH
+    , depth2d<float> _ShadowMapTexture [[texture(2)]], sampler sampler_ShadowMapTexture [[sampler(2)]]
+#endif
+    )
 {
     float2 uv = in.position.xy / globals._ScreenParams.xy;
     float depth = 1.0 / (globals._ZBufferParams.z * _CameraDepthTexture.sample(sampler_CameraDepthTexture, uv).r + globals._ZBufferParams.w);
@@ -60,6 +68,11 @@ fragment float4 frag(Outputs in [[stage_in]], constant FGlobals& globals [[buffe
 #ifdef SPOT
     float4 cookie = globals.ondrel_WorldToLight * float4(world, 1.0);
     attenuation *= (cookie.w > 0.0 && length(cookie.xy / cookie.w - 0.5) < 0.5) ? 1.0 : 0.0;
+#endif
+#ifdef SHADOWS_DEPTH
+    float4 shadow = globals.ondrel_WorldToShadow0 * float4(world, 1.0);
+    float3 coord = shadow.xyz / shadow.w;
+    attenuation *= mix(globals._LightShadowData.x, 1.0, _ShadowMapTexture.sample_compare(sampler_ShadowMapTexture, coord.xy, coord.z));
 #endif
     float3 light = globals._LightColor.rgb * (max(0.0, dot(normal, toLight)) * attenuation);
     return float4(exp2(-light), 1.0);
