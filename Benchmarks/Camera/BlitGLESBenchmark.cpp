@@ -33,33 +33,23 @@
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
+#include "Tests/Support/BakerFolderShader.h"
 #include "Tools/OndrelAssetBaker/ShaderBaker.h"
 
 namespace BlitGLESBenchmarkDetail
 {
 constexpr int kSize = 256;
 
-struct BakedShaderName
-{
-    [[maybe_unused]] static constexpr const char* kTypeName = "Shader";
-};
-
 ::Shader* Bake(const char* file)
 {
     BakedShader baked;
-    std::vector<std::string> errors;
-    ShaderBakeOptions options;
-    options.validate = false;
-    if (!BakeShaderFile(TestSupport::SourcePath(std::string("Tools/OndrelAssetBaker/Shaders/") + file), options, baked, errors))
+    std::string error;
+    if (!TestShaders::BakeBakerFolderFile(file, baked, error))
     {
-        std::fprintf(stderr, "%s does not bake: %s\n", file, errors.empty() ? "" : errors[0].c_str());
+        std::fprintf(stderr, "%s does not bake: %s\n", file, error.c_str());
         return nullptr;
     }
-    ::Shader* shader = static_cast<::Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemShader, kCreateObjectDefault));
-    ObjectTransferVia<BakedShaderName> in{shader};
-    ReadBytes<BinaryReadTransfer>(baked.bytes, in);
-    shader->AfterLoad(0);
-    return shader;
+    return TestShaders::ShaderFromBaked(baked);
 }
 
 // A checker of 16-texel squares in two colours.

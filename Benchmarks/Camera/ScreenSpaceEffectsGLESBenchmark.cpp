@@ -41,6 +41,7 @@
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
+#include "Tests/Support/BakerFolderShader.h"
 #include "Tools/OndrelAssetBaker/ShaderBaker.h"
 
 namespace
@@ -49,27 +50,16 @@ constexpr int kTargetSize = 128;
 constexpr int kEffects = 64;
 constexpr int kGUITextures = 1000;
 
-struct BakedShaderName
-{
-    [[maybe_unused]] static constexpr const char* kTypeName = "Shader";
-};
-
 Shader* LoadBakedShader(const char* file)
 {
     BakedShader baked;
-    std::vector<std::string> errors;
-    ShaderBakeOptions options;
-    options.validate = false;
-    if (!BakeShaderFile(TestSupport::SourcePath(std::string("Tools/OndrelAssetBaker/Shaders/") + file), options, baked, errors))
+    std::string error;
+    if (!TestShaders::BakeBakerFolderFile(file, baked, error))
     {
-        std::fprintf(stderr, "%s does not bake: %s\n", file, errors.empty() ? "" : errors[0].c_str());
+        std::fprintf(stderr, "%s does not bake: %s\n", file, error.c_str());
         return nullptr;
     }
-    Shader* shader = static_cast<Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemShader, kCreateObjectDefault));
-    ObjectTransferVia<BakedShaderName> in{shader};
-    ReadBytes<BinaryReadTransfer>(baked.bytes, in);
-    shader->AfterLoad(0);
-    return shader;
+    return TestShaders::ShaderFromBaked(baked);
 }
 
 Texture2D* MakeTexture(int size, ColorRGBA32 texel)

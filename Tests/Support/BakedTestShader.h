@@ -8,34 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/Object.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Shaders/Shader.h"
-#include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
-#include "Tests/Runtime/BaseClasses/SerializeBytes.h"
-#include "Tests/Support/SourceDirectory.h"
-#include "Tools/OndrelAssetBaker/ShaderBaker.h"
+#include "Tests/Support/BakerFolderShader.h"
 
 namespace TestShaders
 {
-struct ShaderTypeName
-{
-    static constexpr const char* kTypeName = "Shader";
-};
-
-// instanceID: the id the object is made under (0: a new one).
+// instanceID: the id the object is made under (0: a new one). A shader that does not bake fails
+// the test and reads as an empty shader.
 inline ::Shader* BakeFromBakerFolder(const std::string& file, int32_t instanceID = 0)
 {
     BakedShader baked;
-    std::vector<std::string> errors;
-    ShaderBakeOptions options;
-    options.validate = false;
-    EXPECT_TRUE(BakeShaderFile(TestSupport::SourcePath("Tools/OndrelAssetBaker/Shaders/" + file), options, baked, errors))
-        << file << ": " << (errors.empty() ? "" : errors[0]);
-    ::Shader* shader = static_cast<::Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, instanceID, kMemShader, kCreateObjectDefault));
-    ObjectTransferVia<ShaderTypeName> in{shader};
-    ReadBytes<BinaryReadTransfer>(baked.bytes, in);
-    shader->AfterLoad(0);
-    return shader;
+    std::string error;
+    EXPECT_TRUE(BakeBakerFolderFile(file, baked, error)) << file << ": " << error;
+    return ShaderFromBaked(baked, instanceID);
 }
 } // namespace TestShaders
