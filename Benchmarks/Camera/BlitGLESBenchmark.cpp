@@ -52,23 +52,6 @@ constexpr int kSize = 256;
     return TestShaders::ShaderFromBaked(baked);
 }
 
-// A checker of 16-texel squares in two colours.
-std::vector<uint8_t> CheckerTexels()
-{
-    std::vector<uint8_t> texels(static_cast<size_t>(kSize) * kSize * 4u);
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x)
-        {
-            uint8_t* t = &texels[(static_cast<size_t>(y) * kSize + static_cast<size_t>(x)) * 4u];
-            const bool even = (x / 16 + y / 16) % 2 == 0;
-            t[0] = even ? 230 : 20;
-            t[1] = even ? 90 : 60;
-            t[2] = even ? 20 : 200;
-            t[3] = 255;
-        }
-    return texels;
-}
-
 // The device, the object classes, the shader map with the built-in copy, the engine's source texture and destination
 // render texture, and the raw copy's own texture, framebuffer, program and vertex buffer.
 struct BlitWorld
@@ -80,7 +63,7 @@ struct BlitWorld
     ::RenderTexture* destination = nullptr;
     GLuint rawTexture = 0, rawTarget = 0, rawFramebuffer = 0, rawProgram = 0, rawBuffer = 0;
     GLint rawObjectToWorld = -1, rawMatrixVP = -1, rawMainTexST = -1, rawMainTex = -1;
-    std::vector<uint8_t> texels = CheckerTexels();
+    std::vector<uint8_t> texels = GLESDrawBenchmark::CheckerTexels(kSize, kSize, 16);
     bool ready = false;
 
     BlitWorld()
@@ -171,20 +154,7 @@ struct BlitWorld
         rawMatrixVP = gl().glGetUniformLocation(rawProgram, "hlslcc_mtx4x4ondrel_MatrixVP");
         rawMainTexST = gl().glGetUniformLocation(rawProgram, "_MainTex_ST");
         rawMainTex = gl().glGetUniformLocation(rawProgram, "_MainTex");
-        for (GLuint* texture : {&rawTexture, &rawTarget})
-        {
-            gl().glGenTextures(1, texture);
-            gl().glBindTexture(GL_TEXTURE_2D, *texture);
-            gl().glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, texture == &rawTexture ? texels.data() : nullptr);
-            gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        }
-        gl().glGenFramebuffers(1, &rawFramebuffer);
-        gl().glBindFramebuffer(GL_FRAMEBUFFER, rawFramebuffer);
-        gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rawTarget, 0);
-        const bool complete = gl().glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        const bool complete = GLESDrawBenchmark::MakeCopyTargets(gl(), kSize, kSize, texels.data(), rawTexture, rawTarget, rawFramebuffer);
         // Two triangles: position (x, y, z) and texture coordinate (u, v) of each corner.
         const float quad[30] = {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1};
         gl().glGenBuffers(1, &rawBuffer);

@@ -68,22 +68,6 @@ mr::Ref<T> Wrap(Object& object)
     return mr::Ref<T>::FromObject(static_cast<mr::Object*>(Scripting::GetOrCreateWrapperForObject(&object)));
 }
 
-std::vector<uint8_t> CheckerTexels()
-{
-    std::vector<uint8_t> texels(static_cast<size_t>(kWidth) * kHeight * 4u);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-        {
-            uint8_t* t = &texels[(static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4u];
-            const bool even = (x / 32 + y / 32) % 2 == 0;
-            t[0] = even ? 230 : 20;
-            t[1] = even ? 90 : 60;
-            t[2] = even ? 20 : 200;
-            t[3] = 255;
-        }
-    return texels;
-}
-
 // The device, the shader map with the built-in copy, the effects on their objects, a source and a
 // destination render texture, and the raw GL copy's own texture, program and framebuffer.
 struct EffectWorld
@@ -121,7 +105,7 @@ struct EffectWorld
 
         ::Texture2D* picture = static_cast<::Texture2D*>(Object::Produce(&ClassType::Texture2D, &ClassType::Texture2D, 0, kMemManager, kCreateObjectDefault));
         picture->InitTexture(kWidth, kHeight, kTexFormatRGBA32, 0, 1, -1, 0, kTexDim2D);
-        const std::vector<uint8_t> texels = CheckerTexels();
+        const std::vector<uint8_t> texels = GLESDrawBenchmark::CheckerTexels(kWidth, kHeight, 32);
         picture->SetPixels32(0, reinterpret_cast<const ColorRGBA32*>(texels.data()), kWidth * kHeight);
         picture->Apply(false, false);
         source = Target();
@@ -181,20 +165,7 @@ struct EffectWorld
         gl().glLinkProgram(rawProgram);
         GLint linked = 0;
         gl().glGetProgramiv(rawProgram, GL_LINK_STATUS, &linked);
-        for (GLuint* texture : {&rawTexture, &rawTarget})
-        {
-            gl().glGenTextures(1, texture);
-            gl().glBindTexture(GL_TEXTURE_2D, *texture);
-            gl().glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, texture == &rawTexture ? texels.data() : nullptr);
-            gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        }
-        gl().glGenFramebuffers(1, &rawFramebuffer);
-        gl().glBindFramebuffer(GL_FRAMEBUFFER, rawFramebuffer);
-        gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rawTarget, 0);
-        const bool complete = gl().glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        const bool complete = GLESDrawBenchmark::MakeCopyTargets(gl(), kWidth, kHeight, texels.data(), rawTexture, rawTarget, rawFramebuffer);
         const float quad[12] = {0, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1};
         gl().glGenBuffers(1, &rawBuffer);
         gl().glBindBuffer(GL_ARRAY_BUFFER, rawBuffer);

@@ -1,9 +1,11 @@
 // What the OpenGL ES draw benchmarks share: the device on Mesa's software rasteriser with a
 // back buffer of the test support, a level-1 program text of the engine's conventions, one small
-// coloured triangle and its vertex layout.
+// coloured triangle and its vertex layout; for the copy benchmarks, a checker picture and the raw
+// copy's source texture, target texture and framebuffer.
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -110,5 +112,44 @@ inline std::vector<Matrix4x4f> MovingWorlds(int count, int perRow, float step)
         worlds[i].m_Data[13] = -0.95f + step * static_cast<float>(i / perRow);
     }
     return worlds;
+}
+// A checker of `square`-texel squares in two colours, RGBA8, `width` × `height`.
+inline std::vector<uint8_t> CheckerTexels(int width, int height, int square)
+{
+    std::vector<uint8_t> texels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            uint8_t* t = &texels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4u];
+            const bool even = (x / square + y / square) % 2 == 0;
+            t[0] = even ? 230 : 20;
+            t[1] = even ? 90 : 60;
+            t[2] = even ? 20 : 200;
+            t[3] = 255;
+        }
+    return texels;
+}
+
+// A raw copy's textures: `source` holding `texels` and `target` of the same size attached to a new
+// `framebuffer`, both sampled linearly and clamped. Leaves the framebuffer unbound; false when it is
+// not complete.
+inline bool MakeCopyTargets(GLEntryPointsGLES& gl, int width, int height, const uint8_t* texels, GLuint& source, GLuint& target, GLuint& framebuffer)
+{
+    for (GLuint* texture : {&source, &target})
+    {
+        gl.glGenTextures(1, texture);
+        gl.glBindTexture(GL_TEXTURE_2D, *texture);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texture == &source ? texels : nullptr);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    gl.glGenFramebuffers(1, &framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    const bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return complete;
 }
 } // namespace GLESDrawBenchmark
