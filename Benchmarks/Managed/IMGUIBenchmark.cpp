@@ -91,6 +91,18 @@ void BM_KeyDescriptionParse_Engine(benchmark::State& run)
 }
 BENCHMARK(BM_KeyDescriptionParse_Engine);
 
+// What every parse must do before it reads a character: make the key event it answers (a managed
+// object that owns a native event and releases it when finalized). Beside the parse, this is the
+// floor of its cost.
+void BM_KeyDescriptionParse_EventOnly(benchmark::State& run)
+{
+    IMGUIBenchWorld& world = World();
+    for (auto _ : run)
+        for (size_t i = 0; i < world.keyTexts.size(); ++i)
+            benchmark::DoNotOptimize(mr::New<OE::Event>(0).ObjectStart());
+}
+BENCHMARK(BM_KeyDescriptionParse_EventOnly);
+
 // The plain parse: the same texts, the same table of results, into a plain record.
 struct PlainKey
 {

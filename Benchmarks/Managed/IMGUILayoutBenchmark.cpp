@@ -3,7 +3,8 @@
 //    recursive model over structs with the same rules (Tests/Support/Managed/IMGUIFixture/PlainLayout.h);
 //  - one layout event and one repaint of 200 layout buttons through GUILayoutUtility (styles
 //    measured by a constant, the button binding answering at once), against filling a
-//    std::vector<Rect> with 200 stacked rectangles and walking it.
+//    std::vector<Rect> with 200 stacked rectangles and walking it, and the same buttons at fixed
+//    rectangles with no layout (the floor of the layout case).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -166,6 +167,31 @@ void BM_LayoutButtons_Engine(benchmark::State& run)
     }
 }
 BENCHMARK(BM_LayoutButtons_Engine);
+
+// The same 200 buttons in the same two events placed at fixed rectangles, with no layout at all:
+// what the controls cost by themselves (content, style, control id, the button binding). Beside
+// the plain rectangles it is the floor of the layout case.
+void BM_LayoutButtons_FixedRects(benchmark::State& run)
+{
+    LayoutBenchWorld& world = World();
+    DisplayGUIState& state = GetCurrentGUIState();
+    const mr::String label = mr::String::FromUtf8("Button");
+    for (auto _ : run)
+    {
+        int clicks = 0;
+        for (int32_t type : {GUIInputEvent::kLayout, GUIInputEvent::kRepaint})
+        {
+            state.Event().m_Type = type;
+            BeginScriptOnGUI(state, world.list);
+            OE::GUI::ApplySkin(world.skin);
+            for (int i = 0; i < kButtons; ++i)
+                clicks += OE::GUI::ShowButton(OE::Rect(0.0f, 20.0f * float(i), 80.0f, 20.0f), label) ? 1 : 0;
+            EndScriptOnGUI(state);
+        }
+        benchmark::DoNotOptimize(clicks);
+    }
+}
+BENCHMARK(BM_LayoutButtons_FixedRects);
 
 void BM_LayoutButtons_Baseline(benchmark::State& run)
 {

@@ -2,7 +2,8 @@
 //  - walking a 10,000-unit mixed text word by word with CaretWordRight, and with StartOfNextWord,
 //    against a plain std::u16string scan with the same character classes;
 //  - looking a bound and an unbound key event up with ApplyKeyBinding, against a
-//    std::unordered_map<uint64_t, int> lookup of the packed (type, modifiers, key code).
+//    std::unordered_map<uint64_t, int> lookup of the packed (type, modifiers, key code), and the
+//    bound key's editing command alone (the floor of the bound case).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -167,6 +168,22 @@ void BM_ApplyKeyBinding_Engine(benchmark::State& run)
     }
 }
 BENCHMARK(BM_ApplyKeyBinding_Engine)->Arg(1)->Arg(0);
+
+// What the bound key leads to once it is found: its editing command (the caret a word left from
+// the middle of the text) run alone, without the look-up. Beside the plain look-up it is the floor
+// of the bound case.
+void BM_ApplyKeyBinding_CommandOnly(benchmark::State& run)
+{
+    EditorBenchWorld& world = World();
+    world.editor->set_caretIndex(5000);
+    for (auto _ : run)
+    {
+        const bool changed = world.editor->Perform(OE::TextEditCommand::CaretWordLeft);
+        world.editor->set_caretIndex(5000);
+        benchmark::DoNotOptimize(changed);
+    }
+}
+BENCHMARK(BM_ApplyKeyBinding_CommandOnly);
 
 void BM_ApplyKeyBinding_Baseline(benchmark::State& run)
 {
