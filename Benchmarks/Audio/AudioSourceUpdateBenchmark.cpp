@@ -3,7 +3,8 @@
 //   source's channel, kit calls included), against a flat loop over 64 plain structs computing
 //   the same position, velocity, distance, attenuation and Doppler pitch without kit calls;
 // - the kit's 3D rolloff callback (the distance attenuation the mixer reads for a channel),
-//   against reading a float from an array.
+//   against reading a float from an array, beside the least such a callback can do on plain
+//   structs (its floor).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -201,4 +202,50 @@ void BM_RolloffCallback_Baseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RolloffCallback_Baseline);
+
+// The least a rolloff callback can do, on plain structs: a call that follows the channel to its
+// user data, checks the data's type tag, follows it to its owner and reads the owner's
+// attenuation (three dependent reads where the baseline makes one). Beside the baseline this is
+// the floor of the engine case.
+struct RolloffFloorOwner
+{
+    float attenuation;
+};
+struct RolloffFloorUserData
+{
+    uint32_t tag;
+    RolloffFloorOwner* owner;
+};
+struct RolloffFloorChannel
+{
+    void* userData;
+};
+constexpr uint32_t kRolloffFloorTag = 0x43484e4cu;
+
+__attribute__((noinline)) float RolloffFloor(RolloffFloorChannel* channel, float)
+{
+    const auto* data = channel != nullptr ? static_cast<const RolloffFloorUserData*>(channel->userData) : nullptr;
+    if (data == nullptr || data->tag != kRolloffFloorTag || data->owner == nullptr)
+        return 1.0f;
+    return data->owner->attenuation;
+}
+
+void BM_RolloffCallback_Floor(benchmark::State& state)
+{
+    std::vector<RolloffFloorOwner> owners(kSources, RolloffFloorOwner{0.25f});
+    std::vector<RolloffFloorUserData> data(kSources);
+    std::vector<RolloffFloorChannel> channels(kSources);
+    for (int k = 0; k < kSources; ++k)
+    {
+        data[size_t(k)] = RolloffFloorUserData{kRolloffFloorTag, &owners[size_t(k)]};
+        channels[size_t(k)].userData = &data[size_t(k)];
+    }
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(RolloffFloor(&channels[i], 4.0f));
+        i = (i + 1) % channels.size();
+    }
+}
+BENCHMARK(BM_RolloffCallback_Floor);
 } // namespace
