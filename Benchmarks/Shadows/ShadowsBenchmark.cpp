@@ -7,6 +7,8 @@
 //   single-thread loop over the camera's planes;
 // - the key building and sort of 4,096 shadow caster items against std::sort of the same
 //   precomputed 64-bit keys.
+// Each culling case also has the engine's own culling on the calling thread alone, which shows
+// what the jobs have to split.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -178,6 +180,29 @@ void BM_ShadowCasterCulling_Baseline(benchmark::State& state)
 }
 BENCHMARK(BM_ShadowCasterCulling_Baseline)->UseRealTime();
 
+// The engine's culling of the same list on the calling thread alone: what the jobs split.
+void BM_ShadowCasterCulling_EngineOneThread(benchmark::State& state)
+{
+    ShadowWorld& world = World();
+    ShadowCasterCullingContext context;
+    context.camera = &world.camera;
+    const RendererCullData list{world.casters.entries.data(), world.casters.bounds.data(), uint32_t(kCasterCount)};
+    ShadowCasterCullingLight record;
+    SetupLightCullingParameters(*world.sun, context, record);
+    std::vector<int32_t> out(kCasterCount);
+    int kept = 0;
+    for (auto _ : state)
+    {
+        MinMaxAABB bounds;
+        kept = CullShadowCasterRange(record, context, list, 0, kCasterCount, out.data(), &bounds);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(bounds);
+    }
+    state.counters["kept"] = double(kept);
+    state.SetItemsProcessed(state.iterations() * kCasterCount);
+}
+BENCHMARK(BM_ShadowCasterCulling_EngineOneThread)->UseRealTime();
+
 void BM_RendererCulling_Engine(benchmark::State& state)
 {
     ShadowWorld& world = World();
@@ -209,6 +234,32 @@ void BM_RendererCulling_Engine(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kListCount * kRenderersPerList);
 }
 BENCHMARK(BM_RendererCulling_Engine)->UseRealTime();
+
+// The engine's culling of the five lists on the calling thread alone: what the jobs split.
+void BM_RendererCulling_EngineOneThread(benchmark::State& state)
+{
+    ShadowWorld& world = World();
+    RendererCullingInput input;
+    input.planes = world.camera.frustumPlanes;
+    input.planeCount = 6;
+    input.cullingMask = world.camera.cullingMask;
+    input.sceneMask = ~0ull;
+    int total = 0;
+    for (auto _ : state)
+    {
+        total = 0;
+        for (RendererList& list : world.lists)
+        {
+            IndexList visible{list.visible.data(), 0, kRenderersPerList};
+            CullRendererList(RendererCullData{list.entries.data(), list.bounds.data(), uint32_t(kRenderersPerList)}, input, visible);
+            total += visible.size;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.counters["visible"] = double(total);
+    state.SetItemsProcessed(state.iterations() * kListCount * kRenderersPerList);
+}
+BENCHMARK(BM_RendererCulling_EngineOneThread)->UseRealTime();
 
 void BM_RendererCulling_Baseline(benchmark::State& state)
 {
@@ -244,10 +295,9 @@ void BM_ShadowCasterSort_Engine(benchmark::State& state)
     std::vector<ShadowCasterSortItem> items(kSortItemCount);
     for (auto _ : state)
     {
-        int count = 0;
-        for (int i = 0; i < kSortItemCount; ++i)
-            CollectCasterItems(world.parts[size_t(i)], i, world.nodes.data(), world.ranges.data(), world.camera.viewProjection, count,
-                items.data());
+        // What DrawShadowCasters does before it draws: the items of the split's parts, then the sort.
+        const int count = CollectShadowCasterItems(1, world.parts.data(), kSortItemCount, nullptr, world.nodes.data(),
+            world.ranges.data(), world.camera.viewProjection, items.data());
         SortShadowCasterItems(items.data(), count);
         benchmark::DoNotOptimize(items.data());
     }

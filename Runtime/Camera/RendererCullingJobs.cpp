@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/RendererSceneEntry.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -102,8 +103,11 @@ int FilterByLayerDistance(const RendererCullData& list, int32_t* indices, int co
 
 namespace
 {
-// One block in a single pass: masks, planes, then the layer distance of the survivors.
-int CullRendererBlock(const RendererCullData& list, int begin, int end, const RendererCullingInput& input, int32_t* out)
+// One block in a single pass: masks, planes, then the layer distance of the survivors. With
+// packed planes (kPacked) the planes are tested four at a time; otherwise one by one.
+template <bool kPacked>
+int CullRendererBlockWith(const RendererCullData& list, int begin, int end, const RendererCullingInput& input,
+    const PackedPlanes4* packed, int paddedCount, int32_t* out)
 {
     const uint64_t sceneMask = input.sceneMask;
     const uint32_t cullingMask = input.cullingMask;
@@ -120,11 +124,37 @@ int CullRendererBlock(const RendererCullData& list, int begin, int end, const Re
             continue;
         if (!PassesLODMask(entry, input))
             continue;
-        if (!BoxPassesPlanes(list.bounds[i], input.planes, input.planeCount))
+        if (kPacked ? !IntersectAABBPackedPlanes(list.bounds[i], packed, paddedCount)
+                    : !BoxInsidePlanes(list.bounds[i], input.planes, input.planeCount))
             continue;
         out[count++] = i;
     }
     return FilterByLayerDistance(list, out, count, input);
+}
+
+bool PlanesAreFinite(const Plane* planes, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const Plane& p = planes[i];
+        if (!std::isfinite(p.m_Normal.x) || !std::isfinite(p.m_Normal.y) || !std::isfinite(p.m_Normal.z) || !std::isfinite(p.m_Distance))
+            return false;
+    }
+    return true;
+}
+
+int CullRendererBlock(const RendererCullData& list, int begin, int end, const RendererCullingInput& input, int32_t* out)
+{
+    // The packed test keeps a box against a NaN plane where the one-by-one test culls it: planes
+    // that are not all finite (a broken camera) take the one-by-one test, which culls everything.
+    constexpr int kMaxPackedPlanes = 16;
+    if (input.planeCount > 0 && input.planeCount <= kMaxPackedPlanes && PlanesAreFinite(input.planes, input.planeCount))
+    {
+        PackedPlanes4 packed[kMaxPackedPlanes / 4];
+        const int padded = PackPlanes(input.planes, input.planeCount, packed);
+        return CullRendererBlockWith<true>(list, begin, end, input, packed, padded, out);
+    }
+    return CullRendererBlockWith<false>(list, begin, end, input, nullptr, 0, out);
 }
 } // namespace
 

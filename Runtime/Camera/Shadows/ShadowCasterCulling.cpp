@@ -273,10 +273,29 @@ void SetupLightCullingParameters(const SharedLightData& light, const ShadowCaste
     }
 }
 
+namespace
+{
+// MinMaxAABB::Encapsulate, inlined into the culling loop: a NaN component compares false and
+// leaves its axis alone.
+inline void EncapsulateKeptCorner(MinMaxAABB& box, const Vector3f& p)
+{
+    box.m_Min.x = p.x < box.m_Min.x ? p.x : box.m_Min.x;
+    box.m_Max.x = p.x > box.m_Max.x ? p.x : box.m_Max.x;
+    box.m_Min.y = p.y < box.m_Min.y ? p.y : box.m_Min.y;
+    box.m_Max.y = p.y > box.m_Max.y ? p.y : box.m_Max.y;
+    box.m_Min.z = p.z < box.m_Min.z ? p.z : box.m_Min.z;
+    box.m_Max.z = p.z > box.m_Max.z ? p.z : box.m_Max.z;
+}
+} // namespace
+
 int CullShadowCasterRange(const ShadowCasterCullingLight& record, const ShadowCasterCullingContext& context,
     const RendererCullData& list, int begin, int end, int32_t* out, MinMaxAABB* bounds)
 {
     const LightCullInfo& info = record.info;
+    // The box grows in a local and is written once: the ranges' accumulators sit side by side,
+    // and ranges culled at once on several threads would otherwise fight over their cache line
+    // at every kept caster.
+    MinMaxAABB kept;
     int count = 0;
     for (int i = begin; i < end; ++i)
     {
@@ -284,6 +303,10 @@ int CullShadowCasterRange(const ShadowCasterCullingLight& record, const ShadowCa
         if (entry.renderer == nullptr || (entry.cullingFlags & RendererSceneEntry::kRemovedWhileBusyBit) != 0)
             continue;
         if ((static_cast<uint64_t>(entry.cullScene) & context.sceneMask) == 0)
+            continue;
+        // The cheap parts of IsShadowCasterForLight first: a renderer that casts no shadows or
+        // whose layer the light or camera leaves out needs no plane test.
+        if ((entry.cullingFlags >> RendererSceneEntry::kCastShadowsShift) == 0 || (info.cullingMask & (1u << (entry.layer & 31))) == 0)
             continue;
         const AABB& box = list.bounds[i];
         if (record.paddedPlaneCount > 0 && !IntersectAABBPackedPlanes(box, record.packedPlanes, record.paddedPlaneCount))
@@ -297,9 +320,17 @@ int CullShadowCasterRange(const ShadowCasterCullingLight& record, const ShadowCa
         out[count++] = i;
         if (bounds != nullptr)
         {
-            bounds->Encapsulate(box.GetMin());
-            bounds->Encapsulate(box.GetMax());
+            EncapsulateKeptCorner(kept, box.GetMin());
+            EncapsulateKeptCorner(kept, box.GetMax());
         }
+    }
+    if (bounds != nullptr && count > 0)
+    {
+        // Axis by axis: an axis the kept boxes left empty (NaN extents) leaves the box's alone.
+        bounds->m_Min = Vector3f(std::min(bounds->m_Min.x, kept.m_Min.x), std::min(bounds->m_Min.y, kept.m_Min.y),
+            std::min(bounds->m_Min.z, kept.m_Min.z));
+        bounds->m_Max = Vector3f(std::max(bounds->m_Max.x, kept.m_Max.x), std::max(bounds->m_Max.y, kept.m_Max.y),
+            std::max(bounds->m_Max.z, kept.m_Max.z));
     }
     return count;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Platform/Simd/Simd4.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Geometry/Intersection.h"
 
@@ -50,6 +51,87 @@ void CollectCasterItems(const ShadowCasterPart& part, int partIndex, const Rende
         const uint64_t key = BuildShadowSortKey(MakeShadowSortKeyInput(node, casterRanges[r], viewProjection));
         items[count++] = ShadowCasterSortItem{key, partIndex, r};
     }
+}
+
+namespace
+{
+// The depth field of the key (clamp(z / w, 0, 1) × 16383, truncated; NaN counts as 0) of four
+// points at once, with the same operations in the same order as ShadowSortDepth and
+// BuildShadowSortKey, so that each lane matches the single-point key exactly.
+void ShadowSortDepthFields4(const Matrix4x4f& m, const Vector3f* const points[4], uint32_t out[4])
+{
+#if ONDREL_SIMD_SSE2
+    const __m128 x = _mm_setr_ps(points[0]->x, points[1]->x, points[2]->x, points[3]->x);
+    const __m128 y = _mm_setr_ps(points[0]->y, points[1]->y, points[2]->y, points[3]->y);
+    const __m128 z = _mm_setr_ps(points[0]->z, points[1]->z, points[2]->z, points[3]->z);
+    const __m128 clipZ = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[2]), x), _mm_mul_ps(_mm_set1_ps(m[6]), y)), _mm_mul_ps(_mm_set1_ps(m[10]), z)),
+        _mm_set1_ps(m[14]));
+    const __m128 clipW = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[3]), x), _mm_mul_ps(_mm_set1_ps(m[7]), y)), _mm_mul_ps(_mm_set1_ps(m[11]), z)),
+        _mm_set1_ps(m[15]));
+    // max takes its second operand when the first is NaN: NaN and negative depths become 0.
+    __m128 depth = _mm_max_ps(_mm_div_ps(clipZ, clipW), _mm_setzero_ps());
+    depth = _mm_min_ps(depth, _mm_set1_ps(1.0f));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(_mm_mul_ps(depth, _mm_set1_ps(16383.0f))));
+#else
+    for (int k = 0; k < 4; ++k)
+    {
+        const float d = ShadowSortDepth(m, *points[k]);
+        const float depth = d >= 0.0f ? std::min(d, 1.0f) : 0.0f;
+        out[k] = static_cast<uint32_t>(depth * 16383.0f);
+    }
+#endif
+}
+} // namespace
+
+int CollectShadowCasterItems(int splitMask, const ShadowCasterPart* casterParts, int partCount, const int32_t* cullMasks,
+    const RenderNode* renderNodes, const ShadowCasterRange* casterRanges, const Matrix4x4f& viewProjection, ShadowCasterSortItem* items)
+{
+    int count = 0;
+    for (int first = 0; first < partCount; first += 4)
+    {
+        const int group = std::min(4, partCount - first);
+        // The key reads four fields spread over a node's cache lines; asking for those of the
+        // parts two groups on hides most of their latency behind this group's work.
+        for (int k = first + 8; k < std::min(first + 12, partCount); ++k)
+        {
+            const RenderNode& ahead = renderNodes[casterParts[k].nodeIndex];
+            __builtin_prefetch(&ahead.batchingKey);
+            __builtin_prefetch(&ahead.worldBounds);
+            __builtin_prefetch(&ahead.sortingKey);
+            __builtin_prefetch(&ahead.rendererFlags);
+        }
+        // The depth of four parts in one go; a short last group repeats its first part.
+        const Vector3f* centres[4];
+        for (int k = 0; k < 4; ++k)
+            centres[k] = &renderNodes[casterParts[first + (k < group ? k : 0)].nodeIndex].worldBounds.m_Center;
+        uint32_t depthFields[4];
+        ShadowSortDepthFields4(viewProjection, centres, depthFields);
+        for (int k = 0; k < group; ++k)
+        {
+            const int i = first + k;
+            const ShadowCasterPart& part = casterParts[i];
+            const int filter = cullMasks != nullptr ? cullMasks[i] : part.cascadeMask;
+            if ((filter & splitMask) == 0)
+                continue;
+            const RenderNode& node = renderNodes[part.nodeIndex];
+            uint64_t nodeFields = uint64_t(node.batchingKey & 0xFFFFu) << 24;
+            if (((node.rendererFlags >> 6) & 3u) == 2u)
+                nodeFields |= uint64_t(1) << 63;
+            const bool explicitOrder = (node.sortingKey >> 16) != 0;
+            const uint64_t orderField = node.sortingKey & 0xFFFFFFu;
+            for (int r = part.firstRange; r < part.endRange; ++r)
+            {
+                const ShadowCasterRange& range = casterRanges[r];
+                const uint64_t key = nodeFields | (uint64_t(range.shaderIdentity & 0x7FFFFFu) << 40) |
+                                     (explicitOrder ? orderField
+                                                    : (uint64_t(static_cast<uint32_t>(range.subMeshIndex) & 0xFFu) << 16) | depthFields[k]);
+                items[count++] = ShadowCasterSortItem{key, i, r};
+            }
+        }
+    }
+    return count;
 }
 
 namespace
@@ -230,13 +312,8 @@ void DrawShadowCasters(int splitIndex, const CameraShadowParams& camera, const S
     }
     dynamic_array<ShadowCasterSortItem> items(kMemTempAlloc);
     items.resize_uninitialized(static_cast<size_t>(rangeTotal));
-    int count = 0;
-    for (int i = 0; i < partCount; ++i)
-    {
-        const int filter = cullMasks != nullptr ? cullMasks[i] : casterParts[i].cascadeMask;
-        if ((filter & mask) != 0)
-            CollectCasterItems(casterParts[i], i, renderNodes, casterRanges, camera.viewProjection, count, items.data());
-    }
+    const int count =
+        CollectShadowCasterItems(mask, casterParts, partCount, cullMasks, renderNodes, casterRanges, camera.viewProjection, items.data());
     SortShadowCasterItems(items.data(), count);
     if (stats != nullptr)
         stats->items += count;

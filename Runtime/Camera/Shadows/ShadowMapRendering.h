@@ -39,6 +39,11 @@ ShadowSortKeyInput MakeShadowSortKeyInput(const RenderNode& node, const ShadowCa
 // Appends one item per caster range of the part.
 void CollectCasterItems(const ShadowCasterPart& part, int partIndex, const RenderNode* renderNodes,
     const ShadowCasterRange* casterRanges, const Matrix4x4f& viewProjection, int& count, ShadowCasterSortItem* items);
+// Appends the items of every part whose filter (cullMasks[i] when given, else the part's cascade
+// mask) has a bit of splitMask, in part order, each the same as CollectCasterItems makes; returns
+// the count. Depths are computed four parts at a time.
+int CollectShadowCasterItems(int splitMask, const ShadowCasterPart* casterParts, int partCount, const int32_t* cullMasks,
+    const RenderNode* renderNodes, const ShadowCasterRange* casterRanges, const Matrix4x4f& viewProjection, ShadowCasterSortItem* items);
 // Ascending by key, unsigned: median-of-three quicksort (ninther above 64 items), insertion sort
 // at 31 items or fewer, heap sort when the depth budget (the count, × 3/4 per level) runs out.
 void SortShadowCasterItems(ShadowCasterSortItem* items, int count);

@@ -1,6 +1,9 @@
 #include "Runtime/Camera/RendererCullingJobs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -82,6 +85,25 @@ TEST(RendererCullingJobs, PlanesMasksAndBadBounds)
     RendererCullingInput sceneTwo = f.Input();
     sceneTwo.sceneMask = 0x2;
     EXPECT_EQ(f.Cull(sceneTwo), (std::vector<int32_t>{1}));
+
+    // A broken camera (a plane at NaN or at a distance of -infinity) sees nothing; seven planes
+    // (not a camera's six) cull as six do.
+    for (float bad : {nan, -std::numeric_limits<float>::infinity()})
+    {
+        Plane broken[6];
+        std::copy(std::begin(f.planes), std::end(f.planes), broken);
+        broken[3].m_Distance = bad;
+        RendererCullingInput input = f.Input();
+        input.planes = broken;
+        EXPECT_TRUE(f.Cull(input).empty()) << bad;
+    }
+    Plane seven[7];
+    std::copy(std::begin(f.planes), std::end(f.planes), seven);
+    seven[6] = Plane(Vector3f(0, 0, 1), -1);
+    RendererCullingInput sevenPlanes = f.Input();
+    sevenPlanes.planes = seven;
+    sevenPlanes.planeCount = 7;
+    EXPECT_EQ(f.Cull(sevenPlanes), (std::vector<int32_t>{0, 4}));
 }
 
 TEST(RendererCullingJobs, LayerDistancesPlainAndSpherical)

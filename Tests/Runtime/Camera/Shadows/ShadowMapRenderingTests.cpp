@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -104,6 +105,66 @@ TEST(ShadowMapRendering, SortMatchesStandardOrder)
         for (int i = 1; i < count; ++i)
             ASSERT_LE(items[i - 1].key, items[i].key);
     }
+}
+
+// The four-at-a-time collection that drawing uses makes exactly the items the single-part form
+// makes, in order, for the parts the split's filter passes: the depth field of every lane bit for
+// bit (behind, beyond, NaN and infinite depths included), explicit orders, two-sided nodes and
+// counts that are no multiple of four.
+TEST(ShadowMapRendering, CollectingManyPartsMatchesOnePartAtATime)
+{
+    CameraShadowParams camera = MakeShadowCamera(Vector3f());
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> coordinate(-150.0f, 150.0f);
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    const Vector3f special[] = {Vector3f(0, 0, 0), Vector3f(0, 0, 10), Vector3f(0, 0, -0.3f), Vector3f(0, 0, -1e30f),
+        Vector3f(nan, 0, -5), Vector3f(0, inf, -5), Vector3f(0, 0, -inf), Vector3f(3, 4, -100)};
+    constexpr int kNodes = 23;
+    std::vector<RenderNode> nodes;
+    for (int i = 0; i < kNodes; ++i)
+    {
+        const Vector3f centre = i < 8 ? special[i] : Vector3f(coordinate(random), coordinate(random), coordinate(random));
+        RenderNode node = MakeCasterNode(centre, uint32_t(i % 3));
+        node.batchingKey = uint32_t(random());
+        node.sortingKey = i % 5 == 0 ? uint32_t(random()) : uint32_t(random() & 0xFFFF);
+        nodes.push_back(node);
+    }
+    std::vector<ShadowCasterRange> ranges;
+    for (int r = 0; r < 40; ++r)
+        ranges.push_back(ShadowCasterRange{int32_t(random() % 300), 0, nullptr, nullptr, uint32_t(random())});
+    std::vector<ShadowCasterPart> parts;
+    int nextRange = 0;
+    for (int i = 0; i < kNodes; ++i)
+    {
+        const int rangeCount = i % 4 == 3 ? 0 : 1 + i % 3; // some parts draw nothing
+        const int first = std::min(nextRange, 40 - rangeCount);
+        parts.push_back(ShadowCasterPart{&nodes[(i * 7) % kNodes].worldBounds, (i * 7) % kNodes, int32_t(1 + i % 3), first, first + rangeCount});
+        nextRange = (first + rangeCount) % 37;
+    }
+    std::vector<int32_t> faceMasks;
+    for (int i = 0; i < kNodes; ++i)
+        faceMasks.push_back(i % 2 == 0 ? 1 : 0);
+
+    for (int partCount : {0, 1, 3, 4, 5, 8, kNodes})
+        for (int split : {0, 1})
+            for (const int32_t* masks : {static_cast<const int32_t*>(nullptr), static_cast<const int32_t*>(faceMasks.data())})
+            {
+                std::vector<ShadowCasterSortItem> expected(120), collected(120);
+                int count = 0;
+                for (int i = 0; i < partCount; ++i)
+                    if (((masks != nullptr ? masks[i] : parts[i].cascadeMask) & (1 << split)) != 0)
+                        CollectCasterItems(parts[i], i, nodes.data(), ranges.data(), camera.viewProjection, count, expected.data());
+                const int got = CollectShadowCasterItems(1 << split, parts.data(), partCount, masks, nodes.data(), ranges.data(),
+                    camera.viewProjection, collected.data());
+                ASSERT_EQ(got, count) << partCount << " parts, split " << split;
+                for (int k = 0; k < count; ++k)
+                {
+                    EXPECT_EQ(collected[k].key, expected[k].key) << partCount << " parts, item " << k;
+                    EXPECT_EQ(collected[k].partIndex, expected[k].partIndex);
+                    EXPECT_EQ(collected[k].rangeIndex, expected[k].rangeIndex);
+                }
+            }
 }
 
 TEST(ShadowMapRendering, ItemsAndBatchBreaks)
