@@ -172,14 +172,6 @@ bool HuffmanDecodeTables::Build(const uint8_t* lengths, uint32_t count)
     for (uint32_t i = 0; i < count; ++i)
         if (lengths[i] != 0 && lengths[i] <= kMaxCodeLength)
             ++perLength[lengths[i]];
-    uint32_t t = 0;
-    if (count > 16)
-    {
-        uint32_t log2 = 0;
-        while ((1u << log2) < count)
-            ++log2;
-        t = std::min<uint32_t>(1 + log2, kMaxTableBits);
-    }
     uint32_t firstCode[kMaxCodeLength + 1] = {};
     uint32_t code = 0, used = 0;
     minLength = 0;
@@ -213,8 +205,9 @@ bool HuffmanDecodeTables::Build(const uint8_t* lengths, uint32_t count)
             continue;
         sorted[offsets[l - 1] + next[l]++] = static_cast<uint16_t>(s);
     }
-    if (used == 0 || t <= minLength)
-        t = 0;
+    // The table takes every code up to the longest one (at most 11 bits), so that each symbol
+    // of most models is one lookup of the next bits; longer codes take the per-length search.
+    const uint32_t t = used == 0 ? 0u : std::min<uint32_t>(maxLength, kMaxTableBits);
     tableBits = t;
     if (t > 0)
     {

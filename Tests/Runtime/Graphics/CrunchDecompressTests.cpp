@@ -348,7 +348,7 @@ std::vector<uint8_t> DecodeWithTables(const std::vector<uint8_t>& stream, uint32
 TEST(CrunchDecompress, LongLevelsDecodeTheSameThroughTheLookupTablesAndTheSearch)
 {
     // 64 x 64 levels are hundreds of bytes long: the reader takes them eight bytes at a time and
-    // only the last few byte by byte. Models of 64 symbols have 6-bit codes and a 7-bit table.
+    // only the last few byte by byte. Models of 64 symbols have 6-bit codes, all in the table.
     const uint32_t count = 64;
     for (uint8_t code : {0, 2, 7, 9, 10, 12})
     {
@@ -366,7 +366,7 @@ TEST(CrunchDecompress, LongLevelsDecodeTheSameThroughTheLookupTablesAndTheSearch
                 << "block " << walk;
     }
 
-    // Codes of 4 to 12 bits over 256 symbols (a 9-bit table: the longest codes take the search
+    // Codes of 4 to 12 bits over 256 symbols (an 11-bit table: the 12-bit code takes the search
     // either way), on the level as written, then damaged: garbage symbols and codes that match
     // nothing, and a level cut short whose missing bytes read as zero. Both paths agree on the
     // result and on every byte.
