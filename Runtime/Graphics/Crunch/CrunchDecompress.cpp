@@ -228,7 +228,8 @@ bool HuffmanDecodeTables::Build(const uint8_t* lengths, uint32_t count)
             const uint64_t from = c << (t - l), to = (c + 1) << (t - l);
             // A code set that claims more codes than its lengths allow writes nothing past the table.
             for (uint64_t i = from; i < to && i < entries; ++i)
-                lookup[static_cast<uint32_t>(i)] = s | (l << 16);
+                // The length in the low bits: the shift that consumes the code takes it as it is.
+                lookup[static_cast<uint32_t>(i)] = (s << 16) | l;
         }
     }
     for (int l = 1; l <= kMaxCodeLength; ++l)
@@ -328,8 +329,8 @@ uint32_t DecodeSymbol(CrunchBitReader& reader, const StaticHuffmanModel& model)
     if (k <= tables.lookupLimit && g_LookupTables.load(std::memory_order_relaxed))
     {
         const uint32_t entry = tables.lookup[reader.bitBuffer >> tables.tableShift];
-        symbol = entry & 0xFFFFu;
-        length = entry >> 16;
+        symbol = entry >> 16;
+        length = entry & 0xFFFFu;
         if (length == 0 || length > kMaxCodeLength)
             return 0;
     }
@@ -405,8 +406,8 @@ template<bool kLookup>
     if (kLookup && k <= tables.lookupLimit)
     {
         const uint32_t entry = tables.lookup[static_cast<uint32_t>(reader.bits >> (32 + tables.tableShift))];
-        symbol = entry & 0xFFFFu;
-        length = entry >> 16;
+        symbol = entry >> 16;
+        length = entry & 0xFFFFu;
         if (length == 0 || length > kMaxCodeLength)
             return 0;
     }
