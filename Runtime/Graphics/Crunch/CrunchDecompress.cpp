@@ -172,14 +172,6 @@ bool HuffmanDecodeTables::Build(const uint8_t* lengths, uint32_t count)
     for (uint32_t i = 0; i < count; ++i)
         if (lengths[i] != 0 && lengths[i] <= kMaxCodeLength)
             ++perLength[lengths[i]];
-    uint32_t t = 0;
-    if (count > 16)
-    {
-        uint32_t log2 = 0;
-        while ((1u << log2) < count)
-            ++log2;
-        t = std::min<uint32_t>(1 + log2, kMaxTableBits);
-    }
     uint32_t firstCode[kMaxCodeLength + 1] = {};
     uint32_t code = 0, used = 0;
     minLength = 0;
@@ -213,8 +205,9 @@ bool HuffmanDecodeTables::Build(const uint8_t* lengths, uint32_t count)
             continue;
         sorted[offsets[l - 1] + next[l]++] = static_cast<uint16_t>(s);
     }
-    if (used == 0 || t <= minLength)
-        t = 0;
+    // The table takes every code up to the longest one (at most 11 bits), so that each symbol
+    // of most models is one lookup of the next bits; longer codes take the per-length search.
+    const uint32_t t = used == 0 ? 0u : std::min<uint32_t>(maxLength, kMaxTableBits);
     tableBits = t;
     if (t > 0)
     {
@@ -235,7 +228,8 @@ bool HuffmanDecodeTables::Build(const uint8_t* lengths, uint32_t count)
             const uint64_t from = c << (t - l), to = (c + 1) << (t - l);
             // A code set that claims more codes than its lengths allow writes nothing past the table.
             for (uint64_t i = from; i < to && i < entries; ++i)
-                lookup[static_cast<uint32_t>(i)] = s | (l << 16);
+                // The length in the low bits: the shift that consumes the code takes it as it is.
+                lookup[static_cast<uint32_t>(i)] = (s << 16) | l;
         }
     }
     for (int l = 1; l <= kMaxCodeLength; ++l)
@@ -335,8 +329,8 @@ uint32_t DecodeSymbol(CrunchBitReader& reader, const StaticHuffmanModel& model)
     if (k <= tables.lookupLimit && g_LookupTables.load(std::memory_order_relaxed))
     {
         const uint32_t entry = tables.lookup[reader.bitBuffer >> tables.tableShift];
-        symbol = entry & 0xFFFFu;
-        length = entry >> 16;
+        symbol = entry >> 16;
+        length = entry & 0xFFFFu;
         if (length == 0 || length > kMaxCodeLength)
             return 0;
     }
@@ -357,6 +351,82 @@ uint32_t DecodeSymbol(CrunchBitReader& reader, const StaticHuffmanModel& model)
     }
     reader.bitBuffer <<= length;
     reader.bitCount -= static_cast<int>(length);
+    return symbol;
+}
+
+// The level walks' reader: the bit sequence CrunchBitReader gives (most significant bit first,
+// zero past the section's end), held in 64 bits and refilled with eight bytes at a time while
+// eight remain, so that most symbols cost no refill at all.
+struct LevelBitReader
+{
+    const uint8_t* next = nullptr;
+    const uint8_t* end = nullptr;
+    uint64_t bits = 0; // the next bit is bit 63
+    uint32_t count = 0; // valid bits; those below them are already the stream's next bits or zero
+
+    LevelBitReader(const uint8_t* section, uint32_t size) : next(section), end(section + size) { Refill(); }
+
+    [[gnu::always_inline]] void Refill()
+    {
+        if (end - next >= 8)
+        {
+            uint64_t word;
+            std::memcpy(&word, next, sizeof(word));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            word = __builtin_bswap64(word);
+#endif
+            // Takes every whole byte that fits: count becomes 56 to 63.
+            bits |= word >> count;
+            next += (63 - count) >> 3;
+            count |= 56;
+            return;
+        }
+        RefillNearEnd();
+    }
+    [[gnu::noinline]] void RefillNearEnd()
+    {
+        while (count < 56)
+        {
+            const uint64_t byte = next < end ? *next++ : 0u;
+            bits |= byte << (56 - count);
+            count += 8;
+        }
+    }
+};
+
+// One level symbol, the same as DecodeSymbol gives for the same bits: with the lookup table for
+// codes it holds, through the per-length search otherwise (always, with kLookup false).
+template<bool kLookup>
+[[gnu::always_inline]] inline uint32_t DecodeLevelSymbol(LevelBitReader& reader, const HuffmanDecodeTables& tables)
+{
+    if (reader.count < kMaxCodeLength)
+        reader.Refill();
+    const uint32_t k = static_cast<uint32_t>(reader.bits >> 48) + 1;
+    uint32_t symbol, length;
+    if (kLookup && k <= tables.lookupLimit)
+    {
+        const uint32_t entry = tables.lookup[static_cast<uint32_t>(reader.bits >> (32 + tables.tableShift))];
+        symbol = entry >> 16;
+        length = entry & 0xFFFFu;
+        if (length == 0 || length > kMaxCodeLength)
+            return 0;
+    }
+    else
+    {
+        length = std::max<uint32_t>(tables.minLength, 1);
+        if (k > tables.lookupLimit)
+            length = std::max<uint32_t>(tables.startLength, 1);
+        while (length <= kMaxCodeLength && tables.limits[length - 1] < k)
+            ++length;
+        if (length > kMaxCodeLength)
+            return 0;
+        const uint32_t index = tables.offsets[length - 1] + static_cast<uint32_t>(reader.bits >> (64 - length));
+        if (index >= tables.symbolCount || index >= tables.usedCount)
+            return 0;
+        symbol = tables.sorted[index];
+    }
+    reader.bits <<= length;
+    reader.count -= length;
     return symbol;
 }
 
@@ -604,8 +674,9 @@ struct CrunchUnpackContext
     bool ReadColorSelectors(const PaletteLocator& at);
     bool ReadAlphaEndpoints(const PaletteLocator& at);
     bool ReadAlphaSelectors(const PaletteLocator& at);
-    bool DecodeDXT(uint8_t** destinations, uint32_t faces, uint32_t pitch, uint32_t blocksX, uint32_t blocksY);
-    bool DecodeETC(uint8_t** destinations, uint32_t faces, uint32_t pitch, uint32_t blocksX, uint32_t blocksY);
+    /// Walks one level's bit stream over every face (stream codes 0 and 2 to 12).
+    bool DecodeLevel(const uint8_t* levelData, uint32_t levelSize, uint8_t** destinations, uint32_t faces, uint32_t pitch,
+        uint32_t blocksX, uint32_t blocksY);
 };
 
 namespace
@@ -819,24 +890,32 @@ bool CrunchUnpackContext::ReadAlphaSelectors(const PaletteLocator& at)
     return true;
 }
 
-bool CrunchUnpackContext::DecodeDXT(uint8_t** destinations, uint32_t faces, uint32_t pitch, uint32_t blocksX, uint32_t blocksY)
+namespace
 {
-    const uint32_t code = Code();
-    const uint32_t bytesPerBlock = CrunchBytesPerBlock(code);
+// The models and palettes one level walk reads, gathered once per call.
+struct LevelPalettes
+{
+    const HuffmanDecodeTables* reference;
+    const HuffmanDecodeTables* colorEndpointDelta;
+    const HuffmanDecodeTables* colorSelectorDelta;
+    const HuffmanDecodeTables* alphaEndpointDelta;
+    const HuffmanDecodeTables* alphaSelectorDelta;
+    const uint32_t* colorEndpoints;
+    const uint32_t* colorSelectors;
+    const uint16_t* alphaEndpoints;
+    const uint16_t* alphaSelectors;
+    uint32_t colorCount, colorSelectorCount, alphaCount, alphaSelectorCount;
+};
+
+// The DXT walk for one layout: colour blocks (DXT1), an alpha block before them (DXT5 layout),
+// alpha only (BC4) or two alpha blocks (BC5).
+template<bool kLookup, bool kColor, bool kAlpha, bool kTwoAlpha>
+bool WalkDXT(const uint8_t* levelData, uint32_t levelSize, const LevelPalettes& p, BlockBufferElement* blockBuffer, uint8_t** destinations,
+    uint32_t faces, uint32_t pitch, uint32_t blocksX, uint32_t blocksY, uint32_t bytesPerBlock)
+{
     const uint32_t blocksX2 = (blocksX + 1) & ~1u, blocksY2 = (blocksY + 1) & ~1u;
-    if (!blockBuffer.Resize(std::max(blockBuffer.Size(), blocksX2)))
-        return false;
-    const bool color = code == 0 || (code >= 2 && code <= 6);
-    const bool alpha = code >= 2 && code <= 9;
-    const bool twoAlpha = code == 7 || code == 8;
-    if ((color && (models[kColorEndpointDelta].IsEmpty() || models[kColorSelectorDelta].IsEmpty() || colorEndpoints.Size() == 0 ||
-                      colorSelectors.Size() == 0)) ||
-        (alpha && (models[kAlphaEndpointDelta].IsEmpty() || models[kAlphaSelectorDelta].IsEmpty() || alphaEndpoints.Size() == 0 ||
-                      alphaSelectors.Size() == 0)) ||
-        models[kReferenceModel].IsEmpty())
-        return false;
-    const uint32_t colorCount = colorEndpoints.Size(), colorSelectorCount = colorSelectors.Size();
-    const uint32_t alphaCount = alphaEndpoints.Size(), alphaSelectorCount = alphaSelectors.Size() / 3;
+    // A local reader, so that its buffer stays in registers.
+    LevelBitReader reader(levelData, levelSize);
     uint32_t c = 0, a0 = 0, a1 = 0, g = 0;
     for (uint32_t f = 0; f < faces; ++f)
     {
@@ -847,7 +926,7 @@ bool CrunchUnpackContext::DecodeDXT(uint8_t** destinations, uint32_t faces, uint
             {
                 BlockBufferElement& element = blockBuffer[x];
                 if (((x | y) & 1) == 0)
-                    g = DecodeSymbol(reader, models[kReferenceModel]);
+                    g = DecodeLevelSymbol<kLookup>(reader, *p.reference);
                 uint32_t r;
                 if ((y & 1) != 0)
                     r = element.reference;
@@ -859,11 +938,11 @@ bool CrunchUnpackContext::DecodeDXT(uint8_t** destinations, uint32_t faces, uint
                 }
                 if (r == 0)
                 {
-                    if (color && !AddIndex(c, DecodeSymbol(reader, models[kColorEndpointDelta]), colorCount))
+                    if (kColor && !AddIndex(c, DecodeLevelSymbol<kLookup>(reader, *p.colorEndpointDelta), p.colorCount))
                         return false;
-                    if (alpha && !AddIndex(a0, DecodeSymbol(reader, models[kAlphaEndpointDelta]), alphaCount))
+                    if (kAlpha && !AddIndex(a0, DecodeLevelSymbol<kLookup>(reader, *p.alphaEndpointDelta), p.alphaCount))
                         return false;
-                    if (twoAlpha && !AddIndex(a1, DecodeSymbol(reader, models[kAlphaEndpointDelta]), alphaCount))
+                    if (kTwoAlpha && !AddIndex(a1, DecodeLevelSymbol<kLookup>(reader, *p.alphaEndpointDelta), p.alphaCount))
                         return false;
                 }
                 if (r <= 1)
@@ -879,35 +958,35 @@ bool CrunchUnpackContext::DecodeDXT(uint8_t** destinations, uint32_t faces, uint
                     a1 = element.alpha1;
                 }
                 uint32_t cs = 0, as0 = 0, as1 = 0;
-                if (color)
-                    cs = DecodeSymbol(reader, models[kColorSelectorDelta]);
-                if (alpha)
-                    as0 = DecodeSymbol(reader, models[kAlphaSelectorDelta]);
-                if (twoAlpha)
-                    as1 = DecodeSymbol(reader, models[kAlphaSelectorDelta]);
+                if (kColor)
+                    cs = DecodeLevelSymbol<kLookup>(reader, *p.colorSelectorDelta);
+                if (kAlpha)
+                    as0 = DecodeLevelSymbol<kLookup>(reader, *p.alphaSelectorDelta);
+                if (kTwoAlpha)
+                    as1 = DecodeLevelSymbol<kLookup>(reader, *p.alphaSelectorDelta);
                 // Indices loaded from the block buffer or decoded: all must name palette entries.
-                if ((color && (c >= colorCount || cs >= colorSelectorCount)) ||
-                    (alpha && (a0 >= alphaCount || as0 >= alphaSelectorCount)) ||
-                    (twoAlpha && (a1 >= alphaCount || as1 >= alphaSelectorCount)))
+                if ((kColor && (c >= p.colorCount || cs >= p.colorSelectorCount)) ||
+                    (kAlpha && (a0 >= p.alphaCount || as0 >= p.alphaSelectorCount)) ||
+                    (kTwoAlpha && (a1 >= p.alphaCount || as1 >= p.alphaSelectorCount)))
                     return false;
                 if (x >= blocksX || y >= blocksY)
                     continue;
                 uint8_t* out = row + static_cast<size_t>(x) * bytesPerBlock;
-                if (alpha)
+                if (kAlpha)
                 {
-                    Write32(out, alphaEndpoints[a0] | static_cast<uint32_t>(alphaSelectors[3 * as0]) << 16);
-                    Write32(out + 4, alphaSelectors[3 * as0 + 1] | static_cast<uint32_t>(alphaSelectors[3 * as0 + 2]) << 16);
+                    Write32(out, p.alphaEndpoints[a0] | static_cast<uint32_t>(p.alphaSelectors[3 * as0]) << 16);
+                    Write32(out + 4, p.alphaSelectors[3 * as0 + 1] | static_cast<uint32_t>(p.alphaSelectors[3 * as0 + 2]) << 16);
                     out += 8;
                 }
-                if (twoAlpha)
+                if (kTwoAlpha)
                 {
-                    Write32(out, alphaEndpoints[a1] | static_cast<uint32_t>(alphaSelectors[3 * as1]) << 16);
-                    Write32(out + 4, alphaSelectors[3 * as1 + 1] | static_cast<uint32_t>(alphaSelectors[3 * as1 + 2]) << 16);
+                    Write32(out, p.alphaEndpoints[a1] | static_cast<uint32_t>(p.alphaSelectors[3 * as1]) << 16);
+                    Write32(out + 4, p.alphaSelectors[3 * as1 + 1] | static_cast<uint32_t>(p.alphaSelectors[3 * as1 + 2]) << 16);
                 }
-                if (color)
+                if (kColor)
                 {
-                    Write32(out, colorEndpoints[c]);
-                    Write32(out + 4, colorSelectors[cs]);
+                    Write32(out, p.colorEndpoints[c]);
+                    Write32(out + 4, p.colorSelectors[cs]);
                 }
             }
         }
@@ -915,22 +994,13 @@ bool CrunchUnpackContext::DecodeDXT(uint8_t** destinations, uint32_t faces, uint
     return true;
 }
 
-bool CrunchUnpackContext::DecodeETC(uint8_t** destinations, uint32_t faces, uint32_t pitch, uint32_t blocksX, uint32_t blocksY)
+// The ETC walk: ETC1 blocks, or with kAlpha an EAC alpha block before each (ETC2 RGBA).
+template<bool kLookup, bool kAlpha>
+bool WalkETC(const uint8_t* levelData, uint32_t levelSize, const LevelPalettes& p, BlockBufferElement* blockBuffer, uint8_t** destinations, uint32_t faces,
+    uint32_t pitch, uint32_t blocksX, uint32_t blocksY, uint32_t bytesPerBlock)
 {
-    const uint32_t code = Code();
-    const bool alpha = code == 12;
-    const uint32_t bytesPerBlock = CrunchBytesPerBlock(code);
     const uint32_t blocksX2 = (blocksX + 1) & ~1u, blocksY2 = (blocksY + 1) & ~1u;
-    if (!blockBuffer.Resize(std::max(blockBuffer.Size(), 2 * blocksX2)))
-        return false;
-    if (models[kReferenceModel].IsEmpty() || models[kColorEndpointDelta].IsEmpty() || models[kColorSelectorDelta].IsEmpty() ||
-        colorEndpoints.Size() == 0 || colorSelectors.Size() == 0)
-        return false;
-    if (alpha && (models[kAlphaEndpointDelta].IsEmpty() || models[kAlphaSelectorDelta].IsEmpty() || alphaEndpoints.Size() == 0 ||
-                     alphaSelectors.Size() == 0))
-        return false;
-    const uint32_t colorCount = colorEndpoints.Size(), colorSelectorCount = colorSelectors.Size() / 2;
-    const uint32_t alphaCount = alphaEndpoints.Size(), alphaSelectorCount = alphaSelectors.Size() / 6;
+    LevelBitReader reader(levelData, levelSize);
     uint32_t c = 0, a0 = 0, diagonalColor = 0, diagonalAlpha = 0;
     for (uint32_t f = 0; f < faces; ++f)
     {
@@ -944,7 +1014,7 @@ bool CrunchUnpackContext::DecodeETC(uint8_t** destinations, uint32_t faces, uint
                 uint32_t r;
                 if ((y & 1) == 0)
                 {
-                    const uint32_t v = DecodeSymbol(reader, models[kReferenceModel]);
+                    const uint32_t v = DecodeLevelSymbol<kLookup>(reader, *p.reference);
                     r = (v & 3) | ((v >> 2) & 12);
                     first.reference = static_cast<uint16_t>(((v >> 2) & 3) | ((v >> 4) & 12));
                 }
@@ -954,9 +1024,9 @@ bool CrunchUnpackContext::DecodeETC(uint8_t** destinations, uint32_t faces, uint
                 switch (r & 3)
                 {
                     case 0:
-                        if (!AddIndex(c, DecodeSymbol(reader, models[kColorEndpointDelta]), colorCount))
+                        if (!AddIndex(c, DecodeLevelSymbol<kLookup>(reader, *p.colorEndpointDelta), p.colorCount))
                             return false;
-                        if (alpha && !AddIndex(a0, DecodeSymbol(reader, models[kAlphaEndpointDelta]), alphaCount))
+                        if (kAlpha && !AddIndex(a0, DecodeLevelSymbol<kLookup>(reader, *p.alphaEndpointDelta), p.alphaCount))
                             return false;
                         first.color = static_cast<uint16_t>(c);
                         first.alpha0 = static_cast<uint16_t>(a0);
@@ -978,18 +1048,18 @@ bool CrunchUnpackContext::DecodeETC(uint8_t** destinations, uint32_t faces, uint
                         first.alpha0 = static_cast<uint16_t>(diagonalAlpha);
                         break;
                 }
-                if (current >= colorCount || (alpha && a0 >= alphaCount))
+                if (current >= p.colorCount || (kAlpha && a0 >= p.alphaCount))
                     return false;
-                const uint32_t e0 = colorEndpoints[current];
-                const uint32_t cs = DecodeSymbol(reader, models[kColorSelectorDelta]);
-                const uint32_t as = alpha ? DecodeSymbol(reader, models[kAlphaSelectorDelta]) : 0u;
-                if (cs >= colorSelectorCount || (alpha && as >= alphaSelectorCount))
+                const uint32_t e0 = p.colorEndpoints[current];
+                const uint32_t cs = DecodeLevelSymbol<kLookup>(reader, *p.colorSelectorDelta);
+                const uint32_t as = kAlpha ? DecodeLevelSymbol<kLookup>(reader, *p.alphaSelectorDelta) : 0u;
+                if (cs >= p.colorSelectorCount || (kAlpha && as >= p.alphaSelectorCount))
                     return false;
                 const uint32_t m = r >> 2;
                 c = current;
-                if (m != 0 && !AddIndex(c, DecodeSymbol(reader, models[kColorEndpointDelta]), colorCount))
+                if (m != 0 && !AddIndex(c, DecodeLevelSymbol<kLookup>(reader, *p.colorEndpointDelta), p.colorCount))
                     return false;
-                const uint32_t e1 = colorEndpoints[c];
+                const uint32_t e1 = p.colorEndpoints[c];
                 diagonalColor = second.color;
                 diagonalAlpha = second.alpha0;
                 second.color = static_cast<uint16_t>(c);
@@ -1015,19 +1085,73 @@ bool CrunchUnpackContext::DecodeETC(uint8_t** destinations, uint32_t faces, uint
                 }
                 block[3] = static_cast<uint8_t>(flip | (differential << 1) | ((e1 >> 24) << 2) | ((e0 >> 24) << 5));
                 uint8_t* out = row + static_cast<size_t>(x) * bytesPerBlock;
-                if (alpha)
+                if (kAlpha)
                 {
                     const uint32_t s = 6 * as + 3 * flip;
-                    Write32(out, alphaEndpoints[a0] | static_cast<uint32_t>(alphaSelectors[s]) << 16);
-                    Write32(out + 4, alphaSelectors[s + 1] | static_cast<uint32_t>(alphaSelectors[s + 2]) << 16);
+                    Write32(out, p.alphaEndpoints[a0] | static_cast<uint32_t>(p.alphaSelectors[s]) << 16);
+                    Write32(out + 4, p.alphaSelectors[s + 1] | static_cast<uint32_t>(p.alphaSelectors[s + 2]) << 16);
                     out += 8;
                 }
                 std::memcpy(out, block, 4);
-                Write32(out + 4, colorSelectors[2 * cs + flip]);
+                Write32(out + 4, p.colorSelectors[2 * cs + flip]);
             }
         }
     }
     return true;
+}
+
+template<bool kLookup>
+bool WalkLevel(uint32_t code, const uint8_t* levelData, uint32_t levelSize, const LevelPalettes& p, BlockBufferElement* blockBuffer, uint8_t** destinations,
+    uint32_t faces, uint32_t pitch, uint32_t blocksX, uint32_t blocksY)
+{
+    const uint32_t bytesPerBlock = CrunchBytesPerBlock(code);
+    if (code == 0)
+        return WalkDXT<kLookup, true, false, false>(levelData, levelSize, p, blockBuffer, destinations, faces, pitch, blocksX, blocksY, bytesPerBlock);
+    if (code >= 2 && code <= 6)
+        return WalkDXT<kLookup, true, true, false>(levelData, levelSize, p, blockBuffer, destinations, faces, pitch, blocksX, blocksY, bytesPerBlock);
+    if (code == 7 || code == 8)
+        return WalkDXT<kLookup, false, true, true>(levelData, levelSize, p, blockBuffer, destinations, faces, pitch, blocksX, blocksY, bytesPerBlock);
+    if (code == 9)
+        return WalkDXT<kLookup, false, true, false>(levelData, levelSize, p, blockBuffer, destinations, faces, pitch, blocksX, blocksY, bytesPerBlock);
+    if (code == 12)
+        return WalkETC<kLookup, true>(levelData, levelSize, p, blockBuffer, destinations, faces, pitch, blocksX, blocksY, bytesPerBlock);
+    return WalkETC<kLookup, false>(levelData, levelSize, p, blockBuffer, destinations, faces, pitch, blocksX, blocksY, bytesPerBlock);
+}
+} // namespace
+
+bool CrunchUnpackContext::DecodeLevel(const uint8_t* levelData, uint32_t levelSize, uint8_t** destinations, uint32_t faces,
+    uint32_t pitch, uint32_t blocksX, uint32_t blocksY)
+{
+    const uint32_t code = Code();
+    const bool etc = IsETC(code);
+    const bool color = etc || code == 0 || (code >= 2 && code <= 6);
+    const bool alpha = (code >= 2 && code <= 9) || code == 12;
+    const uint32_t blocksX2 = (blocksX + 1) & ~1u;
+    if (!blockBuffer.Resize(std::max(blockBuffer.Size(), etc ? 2 * blocksX2 : blocksX2)))
+        return false;
+    if (models[kReferenceModel].IsEmpty() ||
+        (color && (models[kColorEndpointDelta].IsEmpty() || models[kColorSelectorDelta].IsEmpty() || colorEndpoints.Size() == 0 ||
+                      colorSelectors.Size() == 0)) ||
+        (alpha && (models[kAlphaEndpointDelta].IsEmpty() || models[kAlphaSelectorDelta].IsEmpty() || alphaEndpoints.Size() == 0 ||
+                      alphaSelectors.Size() == 0)))
+        return false;
+    LevelPalettes p;
+    p.reference = models[kReferenceModel].tables;
+    p.colorEndpointDelta = models[kColorEndpointDelta].tables;
+    p.colorSelectorDelta = models[kColorSelectorDelta].tables;
+    p.alphaEndpointDelta = models[kAlphaEndpointDelta].tables;
+    p.alphaSelectorDelta = models[kAlphaSelectorDelta].tables;
+    p.colorEndpoints = colorEndpoints.Data();
+    p.colorSelectors = colorSelectors.Data();
+    p.alphaEndpoints = alphaEndpoints.Data();
+    p.alphaSelectors = alphaSelectors.Data();
+    p.colorCount = colorEndpoints.Size();
+    p.colorSelectorCount = etc ? colorSelectors.Size() / 2 : colorSelectors.Size();
+    p.alphaCount = alphaEndpoints.Size();
+    p.alphaSelectorCount = code == 12 ? alphaSelectors.Size() / 6 : alphaSelectors.Size() / 3;
+    if (g_LookupTables.load(std::memory_order_relaxed))
+        return WalkLevel<true>(code, levelData, levelSize, p, blockBuffer.Data(), destinations, faces, pitch, blocksX, blocksY);
+    return WalkLevel<false>(code, levelData, levelSize, p, blockBuffer.Data(), destinations, faces, pitch, blocksX, blocksY);
 }
 
 bool crnd_query_texture_info(const void* data, uint32_t length, CrunchTextureInfo* info)
@@ -1106,14 +1230,10 @@ bool crnd_decode_level(CrunchUnpackContext* context, void** destinations, uint32
     const uint32_t end = levelIndex + 1 < context->Levels() ? Be(header + 70 + 4 * (levelIndex + 1), 4) : context->length;
     if (offset >= end || end > context->length)
         return false;
-    if (!context->reader.Start(context->data + offset, end - offset))
-        return false;
     uint8_t* rows[kCrunchMaxFaces];
     for (uint32_t f = 0; f < faces; ++f)
         rows[f] = static_cast<uint8_t*>(destinations[f]);
-    if (code <= 9)
-        return context->DecodeDXT(rows, faces, rowPitch, blocksX, blocksY);
-    return context->DecodeETC(rows, faces, rowPitch, blocksX, blocksY);
+    return context->DecodeLevel(context->data + offset, end - offset, rows, faces, rowPitch, blocksX, blocksY);
 }
 
 bool crnd_close_context(CrunchUnpackContext* context)

@@ -336,6 +336,81 @@ TEST(CrunchDecompress, SmallStreamsDecodeToTheBytesTheFormatGives)
     EXPECT_EQ(word, 0xFFFFFFFFu & ~(1u << 24));
 }
 
+// Decodes level 0 of one face with the lookup tables on or off; empty when refused.
+std::vector<uint8_t> DecodeWithTables(const std::vector<uint8_t>& stream, uint32_t size, bool tables)
+{
+    crnd::SetCrunchLookupTablesEnabledForTesting(tables);
+    std::vector<uint8_t> out = DecodeLevel(stream, 0, size);
+    crnd::SetCrunchLookupTablesEnabledForTesting(true);
+    return out;
+}
+
+TEST(CrunchDecompress, LongLevelsDecodeTheSameThroughTheLookupTablesAndTheSearch)
+{
+    // 64 x 64 levels are hundreds of bytes long: the reader takes them eight bytes at a time and
+    // only the last few byte by byte. Models of 64 symbols have 6-bit codes, all in the table.
+    const uint32_t count = 64;
+    for (uint8_t code : {0, 2, 7, 9, 10, 12})
+    {
+        SCOPED_TRACE(static_cast<int>(code));
+        const std::vector<uint8_t> stream = Write(MakeStream(code, 64, 64, 1, 1, count));
+        const uint32_t size = 16 * 16 * crnd::CrunchBytesPerBlock(code);
+        const std::vector<uint8_t> fast = DecodeWithTables(stream, size, true);
+        ASSERT_EQ(fast.size(), size);
+        EXPECT_EQ(fast, DecodeWithTables(stream, size, false));
+        if (code != 0)
+            continue;
+        for (uint32_t walk = 0; walk < 256; ++walk)
+            ASSERT_EQ(std::vector<uint8_t>(fast.begin() + walk * 8, fast.begin() + walk * 8 + 8),
+                Le32({DxtEndpoint(walk % count), DxtSelector(3 * walk % count)}))
+                << "block " << walk;
+    }
+
+    // Codes of 4 to 12 bits over 256 symbols (an 11-bit table: the 12-bit code takes the search
+    // either way), on the level as written, then damaged: garbage symbols and codes that match
+    // nothing, and a level cut short whose missing bytes read as zero. Both paths agree on the
+    // result and on every byte.
+    Models spread;
+    spread.alpha = true;
+    Model lengths;
+    for (uint32_t i = 0; i < 256; ++i)
+    {
+        uint32_t k = 0;
+        while ((2u << k) - 1 <= i)
+            ++k;
+        lengths.lengths.push_back(static_cast<uint8_t>(k + 4));
+    }
+    spread.colorEndpointDelta = spread.colorSelectorDelta = spread.alphaEndpointDelta = spread.alphaSelectorDelta = lengths;
+    Stream s = MakeStream(2, 64, 64, 1, 1, 256);
+    s.tables = spread.Section();
+    std::vector<BlockIndices> blocks;
+    uint32_t x = 7;
+    for (uint32_t i = 0; i < 256; ++i)
+    {
+        auto pick = [&x] { return (x = x * 1664525u + 1013904223u) >> 24; };
+        blocks.push_back(BlockIndices{pick(), pick() & 15, pick(), pick() & 31});
+    }
+    s.levelData[0] = Level(spread, 256, 256, false, 16, 16, 1, blocks);
+    const std::vector<uint8_t> written = Write(s);
+    const size_t levelStart = written.size() - s.levelData[0].size();
+    std::vector<std::vector<uint8_t>> streams{written, written, written};
+    for (size_t i = levelStart + 3; i < written.size(); i += 5)
+        streams[1][i] = static_cast<uint8_t>(i * 151);
+    // The last level runs to the length given: a shorter length cuts it.
+    streams[2].resize(levelStart + s.levelData[0].size() / 2);
+    const uint32_t cut = static_cast<uint32_t>(streams[2].size());
+    for (int b = 0; b < 4; ++b)
+        streams[2][6 + b] = static_cast<uint8_t>(cut >> (24 - 8 * b));
+    for (size_t i = 0; i < streams.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const std::vector<uint8_t> fast = DecodeWithTables(streams[i], 16 * 16 * 16, true);
+        if (i != 1)
+            EXPECT_FALSE(fast.empty());
+        EXPECT_EQ(fast, DecodeWithTables(streams[i], 16 * 16 * 16, false));
+    }
+}
+
 TEST(CrunchDecompress, SixFacesDecodeIntoChainsOneFaceApart)
 {
     const std::vector<uint8_t> stream = Write(MakeStream(0, 8, 8, 2, 6, 8));
