@@ -182,8 +182,9 @@ inline void ClampedHalfExtents(float sizeX, float sizeY, float age, float m0, fl
     const float q = std::fmax(std::fmax(sizeX, sizeY), 1e-6f);
     const float lo = m0 >= 0.0f ? std::fmax(q, m0) * 0.5f : 0.0f;
     const float h = m1 >= 0.0f ? std::fmin(lo, m1 * 0.5f) : lo;
-    hx = sizeX * h / q;
-    hy = sizeY * h / q;
+    // The larger size scales to h itself (the four-lane quads skip the division that way).
+    hx = sizeX == q ? h : sizeX * h / q;
+    hy = sizeY == q ? h : sizeY * h / q;
     if (!(age < 100.0f))
         hx = hy = 0.0f;
 }
@@ -257,11 +258,13 @@ inline V3x4 ScaledUnit0(const V3x4& v, __m128 scale)
     return {_mm_mul_ps(v.x, k), _mm_mul_ps(v.y, k), _mm_mul_ps(v.z, k)};
 }
 
-void GeneratePlainRollBillboards4(uint8_t* out, const ParticleGeometryParams& params, V3 b1, V3 b2, V3 b3,
+// With an even basis (e1 and e2 orthogonal and of equal length) a2 − a1 and a1 + a2 are as long
+// as each other for every roll: the bends are those vectors times one factor, with no square root.
+template<bool kEvenBasis>
+void GeneratePlainRollBillboards4T(uint8_t* out, const ParticleGeometryParams& params, V3 b1, V3 b2,
     const ParticleSystemParticles& particles, const ParticleGeometryScratch& scratch)
 {
     const size_t count = particles.GetParticleCount();
-    const Matrix4x4f& m = params.particleToWorld;
     const float* px = particles.position[0].data();
     const float* py = particles.position[1].data();
     const float* pz = particles.position[2].data();
@@ -270,13 +273,34 @@ void GeneratePlainRollBillboards4(uint8_t* out, const ParticleGeometryParams& pa
     const float* ages = particles.agePercent.data();
     const uint32_t* colors = scratch.colors != nullptr ? scratch.colors : particles.color.data();
     const ParticleSortRecord* order = scratch.drawOrder;
+    // Every constant in a local: the vertex stores may alias anything a reference reaches, which
+    // would reload and re-broadcast it in every group.
+    const Matrix4x4f& m = params.particleToWorld;
+    const __m128 m0 = _mm_set1_ps(m[0]), m1 = _mm_set1_ps(m[1]), m2 = _mm_set1_ps(m[2]);
+    const __m128 m4 = _mm_set1_ps(m[4]), m5 = _mm_set1_ps(m[5]), m6 = _mm_set1_ps(m[6]);
+    const __m128 m8 = _mm_set1_ps(m[8]), m9 = _mm_set1_ps(m[9]), m10 = _mm_set1_ps(m[10]);
+    const __m128 m12 = _mm_set1_ps(m[12]), m13 = _mm_set1_ps(m[13]), m14 = _mm_set1_ps(m[14]);
+    const __m128 dx = _mm_set1_ps(params.depthPlane[0]), dy = _mm_set1_ps(params.depthPlane[1]);
+    const __m128 dz = _mm_set1_ps(params.depthPlane[2]), dw = _mm_set1_ps(params.depthPlane[3]);
+    const __m128 orthoMin = _mm_set1_ps(params.orthoMin), perspectiveMin = _mm_set1_ps(params.perspectiveMin);
+    const __m128 orthoMax = _mm_set1_ps(params.orthoMax), perspectiveMax = _mm_set1_ps(params.perspectiveMax);
     const V3x4 e1 = Broadcast(b1), e2 = Broadcast(b2);
-    const V3x4 base = Broadcast(V3{params.baseNormal[0], params.baseNormal[1], params.baseNormal[2]});
+    const __m128 baseX = _mm_set1_ps(params.baseNormal[0]);
+    const __m128 baseYZ = _mm_setr_ps(params.baseNormal[1], params.baseNormal[2], params.baseNormal[1], params.baseNormal[2]);
     const __m128 bend = _mm_set1_ps(params.normalBendFactor);
+    const float e11 = Dot(b1, b1), e22 = Dot(b2, b2);
+    const __m128 evenBend = _mm_set1_ps(kEvenBasis ? params.normalBendFactor / std::sqrt(e11 + e22) : 0.0f);
+    // Below this squared half extent the offsets' squared length is at most 1e-30: no bend.
+    const __m128 evenMinHalfExtent2 = _mm_set1_ps(kEvenBasis ? 1e-30f / (e11 + e22) : 0.0f);
+    const __m128 signBit = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u)));
     const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
     const __m128 half = _mm_set1_ps(0.5f);
     const __m128 quarter = _mm_set1_ps(0.25f);
-    static const float kUVs[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
+    const __m128 minSize = _mm_set1_ps(1e-6f);
+    const __m128 fullAge = _mm_set1_ps(100.0f);
+    const __m128 inverseTwoPi = _mm_set1_ps(0.15915494f);
+    constexpr size_t kLane = 4 * kDefaultVertexSize / sizeof(float);
     for (size_t s = 0; s < count; s += 4)
     {
         __m128 x, y, z, roll, size, age, colorBits;
@@ -308,69 +332,104 @@ void GeneratePlainRollBillboards4(uint8_t* out, const ParticleGeometryParams& pa
             roll = _mm_load_ps(gr), size = _mm_load_ps(gs), age = _mm_load_ps(ga);
             colorBits = _mm_load_ps(reinterpret_cast<const float*>(gc));
         }
-        const V3x4 c = {_mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[0]), x), _mm_mul_ps(_mm_set1_ps(m[4]), y)),
-                                       _mm_mul_ps(_mm_set1_ps(m[8]), z)), _mm_set1_ps(m[12])),
-            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[1]), x), _mm_mul_ps(_mm_set1_ps(m[5]), y)), _mm_mul_ps(_mm_set1_ps(m[9]), z)),
-                _mm_set1_ps(m[13])),
-            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[2]), x), _mm_mul_ps(_mm_set1_ps(m[6]), y)), _mm_mul_ps(_mm_set1_ps(m[10]), z)),
-                _mm_set1_ps(m[14]))};
-        const __m128 d = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(params.depthPlane[0]), x), _mm_mul_ps(_mm_set1_ps(params.depthPlane[1]), y)),
-                                        _mm_mul_ps(_mm_set1_ps(params.depthPlane[2]), z)),
-            _mm_set1_ps(params.depthPlane[3]));
-        const __m128 m0 = _mm_add_ps(_mm_set1_ps(params.orthoMin), _mm_mul_ps(_mm_set1_ps(params.perspectiveMin), d));
-        const __m128 m1 = _mm_add_ps(_mm_set1_ps(params.orthoMax), _mm_mul_ps(_mm_set1_ps(params.perspectiveMax), d));
+        const V3x4 c = {_mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m0, x), _mm_mul_ps(m4, y)), _mm_mul_ps(m8, z)), m12),
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m1, x), _mm_mul_ps(m5, y)), _mm_mul_ps(m9, z)), m13),
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m2, x), _mm_mul_ps(m6, y)), _mm_mul_ps(m10, z)), m14)};
+        const __m128 d = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, x), _mm_mul_ps(dy, y)), _mm_mul_ps(dz, z)), dw);
+        const __m128 lowLimit = _mm_add_ps(orthoMin, _mm_mul_ps(perspectiveMin, d));
+        const __m128 highLimit = _mm_add_ps(orthoMax, _mm_mul_ps(perspectiveMax, d));
         // Size clamp (size y is size x in the plain family).
-        const __m128 q = _mm_max_ps(_mm_max_ps(size, size), _mm_set1_ps(1e-6f));
-        const __m128 lo = _mm_and_ps(_mm_cmpge_ps(m0, zero), _mm_mul_ps(_mm_max_ps(m0, q), half));
-        const __m128 capped = _mm_min_ps(_mm_mul_ps(m1, half), lo);
-        const __m128 useMax = _mm_cmpge_ps(m1, zero);
+        const __m128 q = _mm_max_ps(size, minSize);
+        const __m128 lo = _mm_and_ps(_mm_cmpge_ps(lowLimit, zero), _mm_mul_ps(_mm_max_ps(lowLimit, q), half));
+        const __m128 capped = _mm_min_ps(_mm_mul_ps(highLimit, half), lo);
+        const __m128 useMax = _mm_cmpge_ps(highLimit, zero);
         const __m128 h = _mm_or_ps(_mm_and_ps(useMax, capped), _mm_andnot_ps(useMax, lo));
-        const __m128 alive = _mm_cmplt_ps(age, _mm_set1_ps(100.0f));
-        const __m128 hx = _mm_and_ps(alive, _mm_div_ps(_mm_mul_ps(size, h), q));
+        // A size that is its own q scales to h exactly; only smaller ones need the division.
+        const __m128 sizeIsQ = _mm_cmpeq_ps(size, q);
+        __m128 scaled = h;
+        if (_mm_movemask_ps(sizeIsQ) != 0xF)
+            scaled = _mm_or_ps(_mm_and_ps(sizeIsQ, h), _mm_andnot_ps(sizeIsQ, _mm_div_ps(_mm_mul_ps(size, h), q)));
+        const __m128 hx = _mm_and_ps(_mm_cmplt_ps(age, fullAge), scaled);
         // Roll.
-        const __m128 u = _mm_mul_ps(roll, _mm_set1_ps(0.15915494f));
+        const __m128 u = _mm_mul_ps(roll, inverseTwoPi);
         const __m128 cosZ = SinePolynomial4(_mm_sub_ps(quarter, Abs4(_mm_sub_ps(u, Nearest4(u)))));
         const __m128 w = _mm_sub_ps(u, quarter);
         const __m128 sinZ = SinePolynomial4(_mm_sub_ps(quarter, Abs4(_mm_sub_ps(w, Nearest4(w)))));
         const V3x4 a1 = Sub(Mul(e1, cosZ), Mul(e2, sinZ));
         const V3x4 a2 = Add(Mul(e1, sinZ), Mul(e2, cosZ));
-        // Without a pivot the corners are c ± (B − A) and c ± (A + B), A = a1 hx, B = a2 hy
+        // Without a pivot the corners are c ± (B − A) and c ± (A + B), A = a1 hx, B = a2 hx
         // (hy = hx in this family): the same values as the general form (a negation is exact),
         // and opposite corners share their offset and bend.
         const V3x4 A = Mul(a1, hx);
         const V3x4 B = Mul(a2, hx);
         const V3x4 o0 = Sub(B, A);
         const V3x4 o1 = Add(A, B);
-        const V3x4 nA = ScaledUnit0(o0, bend);
-        const V3x4 nB = ScaledUnit0(o1, bend);
-        // Per corner, two transposes give each lane's (position, normal x) and (normal y, z,
-        // colour, u); v follows. Vertex j of lane l is at out + (4 l + j) × 36.
-        auto writeCorner = [&](int j, const V3x4& corner, const V3x4& normal) {
-            __m128 r0 = corner.x, r1 = corner.y, r2 = corner.z, r3 = normal.x;
-            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-            __m128 t0 = normal.y, t1 = normal.z, t2 = colorBits, t3 = _mm_set1_ps(kUVs[j][0]);
-            _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+        V3x4 nA, nB;
+        if (kEvenBasis)
+        {
+            // A negative half extent turns the offsets, and so the bends, around.
+            const __m128 ok = _mm_cmpgt_ps(_mm_mul_ps(hx, hx), evenMinHalfExtent2);
+            const __m128 k = _mm_and_ps(ok, _mm_xor_ps(evenBend, _mm_and_ps(hx, signBit)));
+            nA = Mul(Sub(a2, a1), k);
+            nB = Mul(Add(a1, a2), k);
+        }
+        else
+        {
+            nA = ScaledUnit0(o0, bend);
+            nB = ScaledUnit0(o1, bend);
+        }
+        // The vertices. Each lane's first four floats of a corner are (c, base x) ± (offset,
+        // bend x): three transposes give those pairs for all four corners. Floats 4 to 7 are the
+        // pairs (base y, base z) ± (bend y, bend z), the colour and u; v follows. Vertex j of
+        // lane l is at out + (4 l + j) × 36. The default UVs: (0, 1), (1, 1), (1, 0), (0, 0).
+        __m128 c0 = c.x, c1 = c.y, c2 = c.z, c3 = baseX;
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        __m128 p0 = o0.x, p1 = o0.y, p2 = o0.z, p3 = nA.x;
+        _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+        __m128 q0 = o1.x, q1 = o1.y, q2 = o1.z, q3 = nB.x;
+        _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+        const __m128 aLo = _mm_unpacklo_ps(nA.y, nA.z), aHi = _mm_unpackhi_ps(nA.y, nA.z);
+        const __m128 bLo = _mm_unpacklo_ps(nB.y, nB.z), bHi = _mm_unpackhi_ps(nB.y, nB.z);
+        const __m128 cu0lo = _mm_unpacklo_ps(colorBits, zero), cu0hi = _mm_unpackhi_ps(colorBits, zero);
+        const __m128 cu1lo = _mm_unpacklo_ps(colorBits, one), cu1hi = _mm_unpackhi_ps(colorBits, one);
+        auto writeCorner = [&](int j, __m128 f0, __m128 f1, __m128 f2, __m128 f3, __m128 nLo, __m128 nHi, __m128 culo, __m128 cuhi,
+                               float v) {
             float* vertex = reinterpret_cast<float*>(out + static_cast<size_t>(j) * kDefaultVertexSize);
-            constexpr size_t kLane = 4 * kDefaultVertexSize / sizeof(float);
-            _mm_storeu_ps(vertex, r0);
-            _mm_storeu_ps(vertex + 4, t0);
-            vertex[8] = kUVs[j][1];
-            _mm_storeu_ps(vertex + kLane, r1);
-            _mm_storeu_ps(vertex + kLane + 4, t1);
-            vertex[kLane + 8] = kUVs[j][1];
-            _mm_storeu_ps(vertex + 2 * kLane, r2);
-            _mm_storeu_ps(vertex + 2 * kLane + 4, t2);
-            vertex[2 * kLane + 8] = kUVs[j][1];
-            _mm_storeu_ps(vertex + 3 * kLane, r3);
-            _mm_storeu_ps(vertex + 3 * kLane + 4, t3);
-            vertex[3 * kLane + 8] = kUVs[j][1];
+            _mm_storeu_ps(vertex, f0);
+            _mm_storeu_ps(vertex + 4, _mm_movelh_ps(nLo, culo));
+            vertex[8] = v;
+            _mm_storeu_ps(vertex + kLane, f1);
+            _mm_storeu_ps(vertex + kLane + 4, _mm_movehl_ps(culo, nLo));
+            vertex[kLane + 8] = v;
+            _mm_storeu_ps(vertex + 2 * kLane, f2);
+            _mm_storeu_ps(vertex + 2 * kLane + 4, _mm_movelh_ps(nHi, cuhi));
+            vertex[2 * kLane + 8] = v;
+            _mm_storeu_ps(vertex + 3 * kLane, f3);
+            _mm_storeu_ps(vertex + 3 * kLane + 4, _mm_movehl_ps(cuhi, nHi));
+            vertex[3 * kLane + 8] = v;
         };
-        writeCorner(0, Add(c, o0), Add(base, nA));
-        writeCorner(2, Sub(c, o0), Sub(base, nA));
-        writeCorner(1, Add(c, o1), Add(base, nB));
-        writeCorner(3, Sub(c, o1), Sub(base, nB));
+        writeCorner(0, _mm_add_ps(c0, p0), _mm_add_ps(c1, p1), _mm_add_ps(c2, p2), _mm_add_ps(c3, p3), _mm_add_ps(baseYZ, aLo),
+            _mm_add_ps(baseYZ, aHi), cu0lo, cu0hi, 1.0f);
+        writeCorner(2, _mm_sub_ps(c0, p0), _mm_sub_ps(c1, p1), _mm_sub_ps(c2, p2), _mm_sub_ps(c3, p3), _mm_sub_ps(baseYZ, aLo),
+            _mm_sub_ps(baseYZ, aHi), cu1lo, cu1hi, 0.0f);
+        writeCorner(1, _mm_add_ps(c0, q0), _mm_add_ps(c1, q1), _mm_add_ps(c2, q2), _mm_add_ps(c3, q3), _mm_add_ps(baseYZ, bLo),
+            _mm_add_ps(baseYZ, bHi), cu1lo, cu1hi, 1.0f);
+        writeCorner(3, _mm_sub_ps(c0, q0), _mm_sub_ps(c1, q1), _mm_sub_ps(c2, q2), _mm_sub_ps(c3, q3), _mm_sub_ps(baseYZ, bLo),
+            _mm_sub_ps(baseYZ, bHi), cu0lo, cu0hi, 0.0f);
         out += 16 * kDefaultVertexSize;
     }
+}
+
+// The common quads: plain family, roll, a matrix basis, the default streams, no sheet, no flip.
+void GeneratePlainRollBillboards4(uint8_t* out, const ParticleGeometryParams& params, V3 b1, V3 b2,
+    const ParticleSystemParticles& particles, const ParticleGeometryScratch& scratch)
+{
+    const float e11 = Dot(b1, b1), e22 = Dot(b2, b2), e12 = Dot(b1, b2);
+    // Within these bounds the even form's bends differ from the normalised ones by about 1e-6.
+    if (e11 > 1e-30f && std::fabs(e11 - e22) <= 1e-6f * e11 && std::fabs(e12) <= 1e-6f * e11)
+        GeneratePlainRollBillboards4T<true>(out, params, b1, b2, particles, scratch);
+    else
+        GeneratePlainRollBillboards4T<false>(out, params, b1, b2, particles, scratch);
 }
 #endif // ONDREL_BILLBOARDS_SSE2
 
@@ -483,7 +542,7 @@ void GenerateBillboardsT(uint8_t* out, size_t vertexCapacity, const ParticleGeom
     // gives the same positions, colours and UVs.
     if (kKind == kQuadBillboard && !kPivot && !kRotation3D && kAlign == kAlignMatrix && !custom && !hasSheet && !randomFlip)
     {
-        GeneratePlainRollBillboards4(out, params, b1, b2, b3, particles, scratch);
+        GeneratePlainRollBillboards4(out, params, b1, b2, particles, scratch);
         return;
     }
 #endif

@@ -50,17 +50,30 @@ void TrailModule::PostUpdate(const ParticleSystemMainSettings& settings, const P
     const bool constantLifetime = lifetime.minMaxState == kMinMaxCurveConstant;
     const bool everyone = ratio >= 1.0f;
     bool capped = false;
+    // The ring indices live in locals while a particle is handled: stores through the history's
+    // own 64-bit arrays would otherwise make every read of them, and of the ring size, a reload.
+    uint64_t* starts = history.start.data();
+    uint64_t* lasts = history.last.data();
+    uint64_t* counts = history.count.data();
+    ParticleTrailHistory::Point* points = history.points;
+    uint64_t mask = history.capacityPerParticle - 1;
+    const uint32_t* seeds = p.randomSeed.data();
+    const float* ages = p.agePercent.data();
+    const float* invStartLifetimes = p.invStartLifetime.data();
+    const float* px = p.position[0].data();
+    const float* py = p.position[1].data();
+    const float* pz = p.position[2].data();
+    const float constantPointLifetime = lifetime.scalar;
     for (size_t i = first; i < count; ++i)
     {
-        const uint32_t seed = p.randomSeed[i];
+        const uint32_t seed = seeds[i];
         // Rings hold a power of two of points (4 doubled up to the cap), so indices wrap by mask.
-        uint64_t mask = history.capacityPerParticle - 1;
-        uint64_t& tail = history.start[i];
-        uint64_t& head = history.last[i];
-        uint64_t& held = history.count[i];
+        uint64_t tail = starts[i];
+        uint64_t head = lasts[i];
+        uint64_t held = counts[i];
         if (held > 0)
         {
-            float v = constantLifetime ? lifetime.scalar : lifetime.Evaluate(p.agePercent[i] * 0.01f, GenerateParticleRandom(seed, kLifetimeSeedOffset));
+            float v = constantLifetime ? constantPointLifetime : lifetime.Evaluate(ages[i] * 0.01f, GenerateParticleRandom(seed, kLifetimeSeedOffset));
             if (sizeAffectsLifetime)
             {
                 float size = sizes[0][i];
@@ -68,22 +81,24 @@ void TrailModule::PostUpdate(const ParticleSystemMainSettings& settings, const P
                     size = std::max(size, std::max(sizes[1][i], sizes[2][i]));
                 v *= size;
             }
-            const float pointLifetime = v / p.invStartLifetime[i];
-            const ParticleTrailHistory::Point* ring = history.points + i * (mask + 1);
+            const float pointLifetime = v / invStartLifetimes[i];
+            const ParticleTrailHistory::Point* ring = points + i * (mask + 1);
             while (held > 0 && now > ring[tail].w + pointLifetime)
             {
                 tail = (tail + 1) & mask;
                 --held;
             }
+            starts[i] = tail;
+            counts[i] = held;
         }
-        if (ratio == 0.0f || (!everyone && GenerateParticleRandom(seed, kRatioSeedOffset) > ratio) || p.agePercent[i] >= 100.0f)
+        if (ratio == 0.0f || (!everyone && GenerateParticleRandom(seed, kRatioSeedOffset) > ratio) || ages[i] >= 100.0f)
             continue;
-        Vector3f q(p.position[0][i], p.position[1][i], p.position[2][i]);
+        Vector3f q(px[i], py[i], pz[i]);
         if (toWorld)
             q = ParticleMultiplyPoint(state.localToWorld, q);
         if (held > 0)
         {
-            const ParticleTrailHistory::Point& newest = history.points[i * (mask + 1) + head];
+            const ParticleTrailHistory::Point& newest = points[i * (mask + 1) + head];
             const float dx = q.x - newest.x, dy = q.y - newest.y, dz = q.z - newest.z;
             if (!(dx * dx + dy * dy + dz * dz > d2))
                 continue;
@@ -99,11 +114,25 @@ void TrailModule::PostUpdate(const ParticleSystemMainSettings& settings, const P
                 tail = (tail + 1) & mask;
                 --held;
             }
+            else
+            {
+                // The resize laid every ring out again: take its arrays and this ring's indices anew.
+                starts = history.start.data();
+                lasts = history.last.data();
+                counts = history.count.data();
+                points = history.points;
+                tail = starts[i];
+                head = lasts[i];
+                held = counts[i];
+            }
             mask = history.capacityPerParticle - 1;
         }
         head = (head + 1) & mask;
-        history.points[i * (mask + 1) + head] = ParticleTrailHistory::Point{q.x, q.y, q.z, now};
+        points[i * (mask + 1) + head] = ParticleTrailHistory::Point{q.x, q.y, q.z, now};
         ++held;
+        starts[i] = tail;
+        lasts[i] = head;
+        counts[i] = held;
     }
     if (capped && !m_ReportedPointCap)
     {

@@ -409,7 +409,9 @@ TEST_F(ParticleGeometryTest, GroupsFlipsAndSheetTiles)
 TEST_F(ParticleGeometryTest, TheFourLaneQuadsMatchTheGeneralPath)
 {
     // Eleven particles (a short last group), turned, sized and aged apart, one at the end of its
-    // life and one of size 0, seen by a turned camera with bent normals and a size limit.
+    // life, one of size 0 and one of negative size, seen by a turned camera with bent normals and
+    // a size limit. A uniform emitter scale gives the four-lane quads an even basis (bends without
+    // a square root); a non-uniform one takes their normalising form.
     const size_t n = 11;
     Fill(*m_Particles, n);
     for (size_t i = 0; i < n; ++i)
@@ -424,32 +426,41 @@ TEST_F(ParticleGeometryTest, TheFourLaneQuadsMatchTheGeneralPath)
     }
     m_Particles->agePercent[4] = 100.0f;
     m_Particles->startSize[0][7] = 0.0f;
+    m_Particles->startSize[0][9] = -0.3f;
     Matrix4x4f cameraToWorld, worldToCamera;
     cameraToWorld.SetIdentity();
     cameraToWorld.SetBasis(Vector3f(0.8f, 0.0f, -0.6f), Vector3f(0, 1, 0), Vector3f(0.6f, 0.0f, 0.8f));
     InvertMatrix4x4Affine(cameraToWorld, worldToCamera);
-    ParticleGeometryParams params = MakeParams(&worldToCamera);
-    params.baseNormal[2] = 0.5f;
-    params.normalBendFactor = 0.7f;
-    params.orthoMax = 0.5f; // a size limit that the larger particles meet
-    ParticleRendererSettings settings;
-    const std::vector<Vertex> fast = Billboards(params, settings);
-    // The random flip with flip chances of 0 takes the general path and flips nothing.
-    params.flags |= kParticleFlagRandomFlip;
-    const std::vector<Vertex> general = Billboards(params, settings);
-    ASSERT_EQ(fast.size(), general.size());
-    for (size_t k = 0; k < fast.size(); ++k)
+    const float scales[][3] = {{1.0f, 1.0f, 1.0f}, {2.0f, 2.0f, 2.0f}, {1.0f, 3.0f, 0.5f}};
+    for (const auto& scale : scales)
     {
-        for (int c = 0; c < 3; ++c)
+        SCOPED_TRACE(testing::Message() << "emitter scale " << scale[0] << ", " << scale[1] << ", " << scale[2]);
+        ParticleGeometryParams params = MakeParams(&worldToCamera);
+        params.baseNormal[2] = 0.5f;
+        params.normalBendFactor = 0.7f;
+        params.orthoMax = 0.5f; // a size limit that the larger particles meet
+        std::copy(scale, scale + 3, params.emitterScale);
+        ParticleRendererSettings settings;
+        const std::vector<Vertex> fast = Billboards(params, settings);
+        // The random flip with flip chances of 0 takes the general path and flips nothing.
+        params.flags |= kParticleFlagRandomFlip;
+        const std::vector<Vertex> general = Billboards(params, settings);
+        ASSERT_EQ(fast.size(), general.size());
+        for (size_t k = 0; k < fast.size(); ++k)
         {
-            EXPECT_EQ(fast[k].position[c], general[k].position[c]) << "vertex " << k << " axis " << c;
-            EXPECT_NEAR(fast[k].normal[c], general[k].normal[c], 1e-5f) << "vertex " << k << " axis " << c;
+            for (int c = 0; c < 3; ++c)
+            {
+                EXPECT_EQ(fast[k].position[c], general[k].position[c]) << "vertex " << k << " axis " << c;
+                EXPECT_NEAR(fast[k].normal[c], general[k].normal[c], 1e-5f) << "vertex " << k << " axis " << c;
+            }
+            EXPECT_EQ(fast[k].color, general[k].color) << k;
+            EXPECT_EQ(fast[k].uv[0], general[k].uv[0]) << k;
+            EXPECT_EQ(fast[k].uv[1], general[k].uv[1]) << k;
         }
-        EXPECT_EQ(fast[k].color, general[k].color) << k;
-        EXPECT_EQ(fast[k].uv[0], general[k].uv[0]) << k;
-        EXPECT_EQ(fast[k].uv[1], general[k].uv[1]) << k;
+        EXPECT_EQ(fast[16].position[0], fast[18].position[0]) << "a particle at the end of its life gives a zero-size quad";
+        EXPECT_EQ(fast[16].normal[2], 0.5f) << "and no bend";
+        EXPECT_NE(fast[36].normal[0], fast[38].normal[0]) << "a negative size still bends";
     }
-    EXPECT_EQ(fast[16].position[0], fast[18].position[0]) << "a particle at the end of its life gives a zero-size quad";
 }
 
 TEST_F(ParticleGeometryTest, AReserveShortOfTheRoundedCountIsReportedAndLeftUntouched)
