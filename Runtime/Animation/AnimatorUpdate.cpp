@@ -363,13 +363,29 @@ struct AnimatorUpdateDetail
         DestroyEvaluationOutput(scratch, temporaries);
     }
 
+    /// Whether the motion step gives the animator anything: root motion, the root's transform
+    /// values, float values (curves, and the controller parameters they drive), a humanoid's
+    /// records or a target being matched. A generic rig whose curves all drive other bones gets
+    /// nothing from it; its clips are then sampled once, by the pose step, instead of the walk
+    /// over its playables running twice a frame.
+    static bool MotionStepHasResults(const Animator& animator)
+    {
+        const AnimationEvaluationConstant& constant = animator.m_EvaluationConstant;
+        const AnimationEvaluationOutput& output = *animator.m_AvatarBindings.output;
+        return constant.rootMotion || constant.humanoid || constant.hasRootBindings || output.values == nullptr || output.values->m_FloatCount > 0 ||
+               animator.m_AvatarBindings.input.targetIndex >= 0;
+    }
+
     static void StateMachineJob(void* data, unsigned index)
     {
         WorkItem& item = (*static_cast<std::vector<WorkItem>*>(data))[index];
         Animator* animator = item.animator;
         if (animator == nullptr || !animator->IsBound())
             return;
-        EvaluatePlayables(item, false);
+        if (MotionStepHasResults(*animator))
+            EvaluatePlayables(item, false);
+        else
+            ResetOutputMotion(*animator->m_AvatarBindings.output);
         animator->ComputeRootMotion(item.deltaTime);
         if (!animator->HasFlag(Animator::kFlagFiringEvents))
             for (const Weighted& w : item.playables)

@@ -544,6 +544,49 @@ TEST_F(AnimatorFixture, CulledAnimatorsKeepTheirStateMachineButNotTheirWrites)
     EXPECT_NEAR(arm.GetLocalPosition().y, -1.0f, 1e-5f);
 }
 
+// A rig whose curves all drive bones (no root curves, no floats) gets nothing from the motion
+// step: its clips are sampled by the pose step alone. Culled, its events still fire once and
+// nothing is written; visible, the bones follow the fade as before.
+TEST_F(AnimatorFixture, BoneOnlyRigsFireEventsWhileCulledAndPoseFromThePoseStep)
+{
+    for (const bool culled : {true, false})
+    {
+        SCOPED_TRACE(culled ? "culled" : "visible");
+        AnimationClip* idle = Clip("Idle", 1.0f, {{"Arm", 1, Vector3f(0, -1, 0), Vector3f(0, -1, 0)}});
+        AnimationClip* walk = Clip("Walk", 1.0f, {{"Arm", 1, Vector3f(0, -1, 0), Vector3f(1, -1, 0)}});
+        AnimationEvent event;
+        event.time = 0.1f;
+        event.functionName = "Step";
+        walk->SetEvents(&event, 1);
+        GameObject& root = Rig(culled ? "Culled" : "Shown", {"Arm"});
+        m_Harness->AddScript<::AnimatorFixture::Mover>(root);
+        Animator& animator = AddAnimator(root, Controller("Idle", "Walk", "moving", 0.25f, idle, walk));
+        Transform& arm = Child(root, "Arm");
+        animator.SetCullingMode(culled ? Animator::kCullUpdateTransforms : Animator::kCullAlwaysAnimate);
+        ASSERT_TRUE(animator.EnsureBound());
+        animator.SetBool(Animator::StringToHash("moving", 6), true);
+        m_Harness->TakeEvents();
+        for (int i = 0; i < 12; ++i)
+            Frame(kFrame);
+        const std::vector<std::string> heard = m_Harness->TakeEvents();
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), "Mover.Step"), 1);
+        EXPECT_EQ(root.QueryTransform()->GetLocalPosition(), Vector3f(0, 0, 0));
+        AnimatorStateInfo info;
+        ASSERT_TRUE(animator.GetCurrentStateInfo(0, info));
+        EXPECT_EQ(info.nameID, Hash("Walk"));
+        if (culled)
+        {
+            EXPECT_EQ(arm.GetLocalPosition(), Vector3f(0, 0, 0));
+            animator.SetCullingMode(Animator::kCullAlwaysAnimate);
+            Frame(kFrame);
+        }
+        // Past the fade: Walk alone, its arm at x = the state's normalised time.
+        ASSERT_TRUE(animator.GetCurrentStateInfo(0, info));
+        EXPECT_NEAR(arm.GetLocalPosition().x, info.normalizedTime - std::floor(info.normalizedTime), 1e-4f);
+        EXPECT_NEAR(arm.GetLocalPosition().y, -1.0f, 1e-5f);
+    }
+}
+
 // ---- root motion ----
 
 TEST_F(AnimatorFixture, RootCurvesWithoutAppliedRootMotionMoveTheAnimatorsTransform)
