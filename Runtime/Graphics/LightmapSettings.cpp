@@ -52,8 +52,9 @@ uint16_t ShiftedIndex(uint16_t index, int offset)
     return shifted >= 0 && shifted < kLightmapIndexNone ? static_cast<uint16_t>(shifted) : kLightmapIndexNotLightmapped;
 }
 
-// How far ahead the renderer walks ask for the renderer they will rewrite: each renderer is a
-// heap object of its own, and the walk does too little per renderer to hide the wait for it.
+// How far ahead the walk over the live renderers asks for the renderer it will rewrite: each
+// renderer is a heap object of its own, reached through the list in no order of address, and the
+// walk does too little per renderer to hide the wait for it.
 constexpr size_t kLightmapShiftPrefetchDistance = 16;
 
 bool IsRendererItem(const LoadIntegrationQueues::Item& item)
@@ -66,17 +67,9 @@ template <class Visit>
 void ForEachLoadedRenderer(const LoadIntegrationQueues& loaded, Visit visit)
 {
     for (int q = 0; q < LoadIntegrationQueues::kQueueCount; ++q)
-    {
-        const dynamic_array<LoadIntegrationQueues::Item>& queue = loaded.GetQueue(q);
-        const size_t count = queue.size();
-        for (size_t i = 0; i < count; ++i)
-        {
-            if (i + kLightmapShiftPrefetchDistance < count && IsRendererItem(queue[i + kLightmapShiftPrefetchDistance]))
-                static_cast<Renderer*>(queue[i + kLightmapShiftPrefetchDistance].object)->PrefetchLightmapIndices();
-            if (IsRendererItem(queue[i]))
-                visit(*static_cast<BaseRenderer*>(static_cast<Renderer*>(queue[i].object)));
-        }
-    }
+        for (const LoadIntegrationQueues::Item& item : loaded.GetQueue(q))
+            if (IsRendererItem(item))
+                visit(*static_cast<BaseRenderer*>(static_cast<Renderer*>(item.object)));
 }
 
 void RegisterLightmapSceneCallbacks(void*)
