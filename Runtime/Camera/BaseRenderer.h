@@ -127,6 +127,8 @@ public:
     void SetLightmapIndex(uint16_t index) { m_LightmapIndex = index; }
     uint16_t GetRealtimeLightmapIndex() const { return m_RealtimeLightmapIndex; }
     void SetRealtimeLightmapIndex(uint16_t index) { m_RealtimeLightmapIndex = index; }
+    // Asks for the line holding both lightmap indices ahead of a walk that rewrites them.
+    void PrefetchLightmapIndices() const { __builtin_prefetch(&m_LightmapIndex, 1); }
     // Scale-offset of the renderer's UVs in its dynamic (realtime) lightmap.
     const Vector4f& GetRealtimeLightmapScaleOffset() const { return m_RealtimeLightmapScaleOffset; }
     uint32_t GetCastShadows() const { return GetField(RendererFlags::kCastShadowsShift, RendererFlags::kCastShadowsMask); }

@@ -1,7 +1,12 @@
 #include "Runtime/Camera/CullingGroup.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Geometry/Plane.h"
@@ -160,54 +165,145 @@ struct CullingGroupJobData
     int perJob = 0;
 };
 
-void CullingGroupVisibility(const CullingGroupJobData& data, const float* spheres, uint8_t* states, int count)
+// The planes of a job in locals: states are bytes, and a byte store may alias anything the
+// compiler would otherwise have to read again after each one.
+struct CullingGroupPlaneSet
 {
-    for (int i = 0; i < count; ++i)
+    float nx[kMaxCullingGroupPlanes], ny[kMaxCullingGroupPlanes], nz[kMaxCullingGroupPlanes], d[kMaxCullingGroupPlanes];
+#if defined(__SSE2__)
+    // Each plane's values repeated in four lanes, made once a job.
+    struct Lanes
     {
-        const float* s = spheres + 4 * i;
-        const Vector3f centre(s[0], s[1], s[2]);
-        bool inside = true;
-        for (int p = 0; p < data.planeCount; ++p)
-            if (data.planes[p].GetDistanceToPoint(centre) < -s[3])
-            {
-                inside = false;
-                break;
-            }
-        states[i] = inside ? static_cast<uint8_t>(states[i] | CullingGroup::kVisibleBit) : static_cast<uint8_t>(states[i] & ~CullingGroup::kVisibleBit);
-    }
+        __m128 nx, ny, nz, d;
+    } lanes[kMaxCullingGroupPlanes];
+#endif
+    int count;
+};
+
+// Whether one sphere is inside every plane (outside when centre . n + d < -radius for some plane).
+// The same operations in the same order as the four-wide form below, so both agree to the bit.
+bool CullingGroupSphereInside(const CullingGroupPlaneSet& planes, const float* s)
+{
+    bool outside = false;
+    for (int p = 0; p < planes.count; ++p)
+        outside |= ((s[0] * planes.nx[p] + s[1] * planes.ny[p]) + s[2] * planes.nz[p]) + planes.d[p] < -s[3];
+    return !outside;
 }
 
-uint8_t CullingGroupBand(const float* s, const Vector3f& reference, const float* thresholds, int bandCount)
+// The number of thresholds |centre - reference|^2 - radius^2 exceeds.
+uint8_t CullingGroupSphereBand(const float* s, const Vector3f& reference, const float* thresholds, int bandCount)
 {
     const float dx = s[0] - reference.x, dy = s[1] - reference.y, dz = s[2] - reference.z;
-    const float value = dx * dx + dy * dy + dz * dz - s[3] * s[3];
+    const float value = ((dx * dx + dy * dy) + dz * dz) - s[3] * s[3];
     int band = 0;
     for (int t = 0; t < bandCount; ++t)
         band += value > thresholds[t] ? 1 : 0;
     return static_cast<uint8_t>(band);
 }
 
-void CullingGroupDistance(const CullingGroupJobGroup& group, const float* spheres, uint8_t* states, int count)
+#if defined(__SSE2__)
+// Four spheres (16 floats) turned into lanes: x, y, z and radius of each.
+struct CullingGroupSphereLanes
 {
-    // Four spheres at a time, then the remainder the same way.
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
-    {
-        const float* s = spheres + 4 * i;
-        const uint8_t b0 = CullingGroupBand(s, group.reference, group.thresholds, group.bandCount);
-        const uint8_t b1 = CullingGroupBand(s + 4, group.reference, group.thresholds, group.bandCount);
-        const uint8_t b2 = CullingGroupBand(s + 8, group.reference, group.thresholds, group.bandCount);
-        const uint8_t b3 = CullingGroupBand(s + 12, group.reference, group.thresholds, group.bandCount);
-        states[i] = b0;
-        states[i + 1] = b1;
-        states[i + 2] = b2;
-        states[i + 3] = b3;
-    }
-    for (; i < count; ++i)
-        states[i] = CullingGroupBand(spheres + 4 * i, group.reference, group.thresholds, group.bandCount);
+    __m128 x, y, z, r;
+};
+
+CullingGroupSphereLanes LoadCullingGroupSpheres(const float* s)
+{
+    __m128 a = _mm_loadu_ps(s), b = _mm_loadu_ps(s + 4), c = _mm_loadu_ps(s + 8), d = _mm_loadu_ps(s + 12);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    return {a, b, c, d};
 }
 
-void CullingGroupEvaluateRange(const CullingGroupJobData& data, const CullingGroupJobGroup& group, int start, int count)
+// All bits set in the lanes of the spheres inside every plane. Neighbouring spheres tend to lie
+// on the same side of the view: once all four are outside a pair of planes, the rest are skipped.
+__m128 CullingGroupInsideLanes(const CullingGroupPlaneSet& planes, const CullingGroupSphereLanes& s)
+{
+    const __m128 minusRadius = _mm_xor_ps(s.r, _mm_set1_ps(-0.0f));
+    __m128 outside = _mm_setzero_ps();
+    for (int p = 0; p < planes.count; ++p)
+    {
+        const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s.x, planes.lanes[p].nx), _mm_mul_ps(s.y, planes.lanes[p].ny)),
+            _mm_mul_ps(s.z, planes.lanes[p].nz));
+        outside = _mm_or_ps(outside, _mm_cmplt_ps(_mm_add_ps(dot, planes.lanes[p].d), minusRadius));
+        if ((p & 1) != 0 && _mm_movemask_ps(outside) == 0xF)
+            break;
+    }
+    return _mm_andnot_ps(outside, _mm_castsi128_ps(_mm_set1_epi32(-1)));
+}
+
+__m128i CullingGroupBandLanes(const CullingGroupSphereLanes& s, const Vector3f& reference, const __m128* thresholds, int bandCount)
+{
+    const __m128 dx = _mm_sub_ps(s.x, _mm_set1_ps(reference.x));
+    const __m128 dy = _mm_sub_ps(s.y, _mm_set1_ps(reference.y));
+    const __m128 dz = _mm_sub_ps(s.z, _mm_set1_ps(reference.z));
+    const __m128 value = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)), _mm_mul_ps(s.r, s.r));
+    __m128i band = _mm_setzero_si128();
+    for (int t = 0; t < bandCount; ++t)
+        band = _mm_sub_epi32(band, _mm_castps_si128(_mm_cmpgt_ps(value, thresholds[t])));
+    return band;
+}
+
+// The low byte of each lane, stored as four bytes.
+void StoreCullingGroupStates(uint8_t* states, __m128i lanes)
+{
+    const __m128i words = _mm_packs_epi32(lanes, lanes);
+    const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+    std::memcpy(states, &bytes, 4);
+}
+#endif
+
+// Visibility alone: bit 7 from the planes, the band bits kept.
+void CullingGroupVisibility(const CullingGroupPlaneSet& planes, const float* spheres, uint8_t* states, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4)
+    {
+        const int inside = _mm_movemask_ps(CullingGroupInsideLanes(planes, LoadCullingGroupSpheres(spheres + 4 * i)));
+        for (int k = 0; k < 4; ++k)
+            states[i + k] = static_cast<uint8_t>((states[i + k] & ~CullingGroup::kVisibleBit) | ((inside >> k) & 1 ? CullingGroup::kVisibleBit : 0));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const bool inside = CullingGroupSphereInside(planes, spheres + 4 * i);
+        states[i] = static_cast<uint8_t>((states[i] & ~CullingGroup::kVisibleBit) | (inside ? CullingGroup::kVisibleBit : 0));
+    }
+}
+
+// Distance bands, four spheres at a time (the remainder the same way), each state becoming its
+// band; with `visibility` bit 7 is then set for the spheres inside the planes.
+void CullingGroupDistance(const CullingGroupJobGroup& group, const CullingGroupPlaneSet& planes, bool visibility, const float* spheres,
+    uint8_t* states, int count)
+{
+    const Vector3f reference = group.reference;
+    const float* thresholds = group.thresholds;
+    const int bandCount = group.bandCount;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i visibleBit = _mm_set1_epi32(CullingGroup::kVisibleBit);
+    __m128 thresholdLanes[kCullingGroupMaxBands];
+    for (int t = 0; t < bandCount; ++t)
+        thresholdLanes[t] = _mm_set1_ps(thresholds[t]);
+    for (; i + 4 <= count; i += 4)
+    {
+        const CullingGroupSphereLanes lanes = LoadCullingGroupSpheres(spheres + 4 * i);
+        __m128i state = CullingGroupBandLanes(lanes, reference, thresholdLanes, bandCount);
+        if (visibility)
+            state = _mm_or_si128(state, _mm_and_si128(_mm_castps_si128(CullingGroupInsideLanes(planes, lanes)), visibleBit));
+        StoreCullingGroupStates(states + i, state);
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const float* s = spheres + 4 * i;
+        const uint8_t band = CullingGroupSphereBand(s, reference, thresholds, bandCount);
+        states[i] = visibility && CullingGroupSphereInside(planes, s) ? static_cast<uint8_t>(band | CullingGroup::kVisibleBit) : band;
+    }
+}
+
+void CullingGroupEvaluateRange(const CullingGroupPlaneSet& planes, const CullingGroupJobGroup& group, int start, int count)
 {
     const float* spheres = group.spheres + 4 * start;
     uint8_t* states = group.states + start;
@@ -218,25 +314,39 @@ void CullingGroupEvaluateRange(const CullingGroupJobData& data, const CullingGro
             states[i] = static_cast<uint8_t>(states[i] & ~CullingGroup::kVisibleBit);
         break;
     case kCullingGroupVisibility:
-        CullingGroupVisibility(data, spheres, states, count);
+        CullingGroupVisibility(planes, spheres, states, count);
         break;
     case kCullingGroupDistance:
-        CullingGroupDistance(group, spheres, states, count);
+        CullingGroupDistance(group, planes, false, spheres, states, count);
         break;
     default:
-        CullingGroupDistance(group, spheres, states, count);
-        CullingGroupVisibility(data, spheres, states, count);
+        CullingGroupDistance(group, planes, true, spheres, states, count);
         break;
     }
     if (!group.keepVisibleBeyondLastBand)
+    {
+        const int bandCount = group.bandCount;
         for (int i = 0; i < count; ++i)
-            if ((states[i] & 0x7F) >= group.bandCount)
+            if ((states[i] & 0x7F) >= bandCount)
                 states[i] = static_cast<uint8_t>(states[i] & ~CullingGroup::kVisibleBit);
+    }
 }
 
 void CullingGroupJob(void* userData, unsigned index)
 {
     const CullingGroupJobData& data = *static_cast<const CullingGroupJobData*>(userData);
+    CullingGroupPlaneSet planes;
+    planes.count = data.planeCount;
+    for (int p = 0; p < data.planeCount; ++p)
+    {
+        planes.nx[p] = data.planes[p].m_Normal.x;
+        planes.ny[p] = data.planes[p].m_Normal.y;
+        planes.nz[p] = data.planes[p].m_Normal.z;
+        planes.d[p] = data.planes[p].m_Distance;
+#if defined(__SSE2__)
+        planes.lanes[p] = {_mm_set1_ps(planes.nx[p]), _mm_set1_ps(planes.ny[p]), _mm_set1_ps(planes.nz[p]), _mm_set1_ps(planes.d[p])};
+#endif
+    }
     int begin = static_cast<int>(index) * data.perJob;
     const int end = std::min(begin + data.perJob, data.total);
     // The first group whose spheres reach past `begin`.
@@ -248,7 +358,7 @@ void CullingGroupJob(void* userData, unsigned index)
             continue;
         const int local = begin - group->first;
         const int count = std::min(end, group->first + group->count) - begin;
-        CullingGroupEvaluateRange(data, *group, local, count);
+        CullingGroupEvaluateRange(planes, *group, local, count);
         begin += count;
     }
 }

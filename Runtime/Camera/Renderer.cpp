@@ -23,6 +23,7 @@
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
@@ -41,6 +42,19 @@ int32_t g_IdentityTransformID = 0;
 // Game-object instance id -> number of its renderers in the scene.
 using RendererCountMap = HashMap<int32_t, int32_t, IntegerKeyHasher>;
 RendererCountMap* g_RendererCounts = nullptr;
+
+// Every live renderer. Renderers are made on the loading thread too, so the list has a lock of its
+// own; its storage goes with the last renderer, so nothing outlives the renderers.
+struct LiveRendererList
+{
+    Mutex mutex;
+    dynamic_array<Renderer*>* renderers = nullptr;
+};
+LiveRendererList& GetLiveRendererList()
+{
+    static LiveRendererList s_LiveRenderers;
+    return s_LiveRenderers;
+}
 
 Object* ProduceRenderer(MemLabelId, ObjectCreationMode)
 {
@@ -165,10 +179,30 @@ Renderer::Renderer(MemLabelId label, RendererType type, ObjectCreationMode)
     SetMotionVectors(1);
     SetReflectionProbeUsage(1);
     SetLightProbeUsage(1);
+    LiveRendererList& live = GetLiveRendererList();
+    Mutex::AutoLock lock(live.mutex);
+    if (live.renderers == nullptr)
+        live.renderers = ONDREL_NEW(dynamic_array<Renderer*>, kMemRenderer)(kMemRenderer);
+    m_LiveIndex = static_cast<int32_t>(live.renderers->size());
+    live.renderers->push_back(this);
 }
 
 Renderer::~Renderer()
 {
+    {
+        LiveRendererList& live = GetLiveRendererList();
+        Mutex::AutoLock lock(live.mutex);
+        dynamic_array<Renderer*>& renderers = *live.renderers;
+        Renderer* last = renderers.back();
+        renderers[static_cast<size_t>(m_LiveIndex)] = last;
+        last->m_LiveIndex = m_LiveIndex;
+        renderers.pop_back();
+        if (renderers.empty())
+        {
+            ONDREL_DELETE(live.renderers, kMemRenderer);
+            live.renderers = nullptr;
+        }
+    }
     if (RendererScene* scene = GetRendererScene())
         scene->CancelPendingRenderer(*this);
     ClearCustomProperties();
@@ -232,6 +266,22 @@ int Renderer::GetParentHierarchySystem()
 Transform* Renderer::GetIdentityTransform()
 {
     return FindLoaded<Transform>(g_IdentityTransformID, ClassType::Transform);
+}
+
+Renderer::LiveRenderers::LiveRenderers()
+{
+    LiveRendererList& live = GetLiveRendererList();
+    live.mutex.Lock();
+    if (live.renderers != nullptr)
+    {
+        m_Begin = live.renderers->begin();
+        m_End = live.renderers->end();
+    }
+}
+
+Renderer::LiveRenderers::~LiveRenderers()
+{
+    GetLiveRendererList().mutex.Unlock();
 }
 
 size_t Renderer::GetGameObjectsInSceneCount()

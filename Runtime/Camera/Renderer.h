@@ -155,6 +155,24 @@ public:
     // Game objects with renderers in the scene, and how many each has there.
     static size_t GetGameObjectsInSceneCount();
     static int GetRenderersInSceneCount(const GameObject& gameObject);
+    // Every live renderer, in the scene or not, in no particular order, for walks that must
+    // reach each one (lightmap index shifts) without searching the object map. The scope holds
+    // the list's lock (the loading thread makes renderers too): renderers made or destroyed on
+    // other threads meanwhile wait, and the walk itself must make or destroy none.
+    class LiveRenderers
+    {
+    public:
+        LiveRenderers();
+        ~LiveRenderers();
+        LiveRenderers(const LiveRenderers&) = delete;
+        LiveRenderers& operator=(const LiveRenderers&) = delete;
+        Renderer* const* begin() const { return m_Begin; }
+        Renderer* const* end() const { return m_End; }
+        size_t size() const { return static_cast<size_t>(m_End - m_Begin); }
+    private:
+        Renderer* const* m_Begin = nullptr;
+        Renderer* const* m_End = nullptr;
+    };
 
     ONDREL_DECLARE_OBJECT_SERIALIZE(Renderer)
 
@@ -181,4 +199,6 @@ private:
     // queued change, and the handle of its entry whose removal is queued (-1 for none).
     int32_t m_ScenePendingIndex = -1;
     int32_t m_SceneRemovedHandle = -1;
+    // Position in the list of live renderers.
+    int32_t m_LiveIndex = -1;
 };

@@ -29,7 +29,9 @@ const bool kLightmapSettingsAttached = AttachClassImplementation(ClassType::Ligh
 // The level-manager slot of the settings inside a scene record (manager 26 of 24 to 27).
 constexpr int kLightmapSettingsLevelSlot = LightmapSettings::kManagerIndex - 24;
 
-TextureID LightmapTextureIDOrBlack(int32_t instanceID, bool* resolved = nullptr)
+// The device id of a lightmap texture, `fallback` (the built-in black texture's) when the
+// reference does not resolve.
+TextureID LightmapTextureIDOr(int32_t instanceID, TextureID fallback, bool* resolved = nullptr)
 {
     Object* object = instanceID != 0 ? Object::IDToPointer(instanceID) : nullptr;
     if (object != nullptr && object->IsDerivedFrom(&ClassType::Texture2D))
@@ -38,7 +40,7 @@ TextureID LightmapTextureIDOrBlack(int32_t instanceID, bool* resolved = nullptr)
             *resolved = true;
         return static_cast<Texture2D*>(object)->GetTextureID();
     }
-    return GetBuiltinBlackTextureID();
+    return fallback;
 }
 
 // Adds `offset` to a renderer's lightmap index unless it is one of the "none" markers.
@@ -50,12 +52,23 @@ uint16_t ShiftedIndex(uint16_t index, int offset)
     return shifted >= 0 && shifted < kLightmapIndexNone ? static_cast<uint16_t>(shifted) : kLightmapIndexNotLightmapped;
 }
 
+// How far ahead the walk over the live renderers asks for the renderer it will rewrite: each
+// renderer is a heap object of its own, reached through the list in no order of address, and the
+// walk does too little per renderer to hide the wait for it.
+constexpr size_t kLightmapShiftPrefetchDistance = 16;
+
+bool IsRendererItem(const LoadIntegrationQueues::Item& item)
+{
+    // The queue keeps each item's class: testing it reads nothing of the object.
+    return item.object != nullptr && item.type != nullptr && item.type->IsDerivedFrom(&ClassType::Renderer);
+}
+
 template <class Visit>
 void ForEachLoadedRenderer(const LoadIntegrationQueues& loaded, Visit visit)
 {
     for (int q = 0; q < LoadIntegrationQueues::kQueueCount; ++q)
         for (const LoadIntegrationQueues::Item& item : loaded.GetQueue(q))
-            if (item.object != nullptr && item.object->IsDerivedFrom(&ClassType::Renderer))
+            if (IsRendererItem(item))
                 visit(*static_cast<BaseRenderer*>(static_cast<Renderer*>(item.object)));
 }
 
@@ -183,13 +196,14 @@ void LightmapSettings::RebuildBakedTextureIDs()
     m_Shared->m_BakedTextureIDs.clear_and_free();
     m_Shared->m_BakedTextureIDs.resize_uninitialized(m_Lightmaps.size());
     bool hasShadowMask = false;
+    const TextureID black = m_Lightmaps.empty() ? TextureID() : GetBuiltinBlackTextureID();
     for (size_t i = 0; i < m_Lightmaps.size(); ++i)
     {
         LightmapTextureIDs& ids = m_Shared->m_BakedTextureIDs[i];
-        ids.ids[0] = LightmapTextureIDOrBlack(m_Lightmaps[i].m_Lightmap);
-        ids.ids[1] = LightmapTextureIDOrBlack(m_Lightmaps[i].m_DirLightmap);
+        ids.ids[0] = LightmapTextureIDOr(m_Lightmaps[i].m_Lightmap, black);
+        ids.ids[1] = LightmapTextureIDOr(m_Lightmaps[i].m_DirLightmap, black);
         bool resolved = false;
-        ids.ids[2] = LightmapTextureIDOrBlack(m_Lightmaps[i].m_ShadowMask, &resolved);
+        ids.ids[2] = LightmapTextureIDOr(m_Lightmaps[i].m_ShadowMask, black, &resolved);
         hasShadowMask = hasShadowMask || resolved;
     }
     m_Shared->m_HasShadowMask = hasShadowMask;
@@ -285,16 +299,15 @@ void LightmapSettings::MergeAdditiveScene(int32_t sceneHandle, const LoadIntegra
     const bool appendRefused = !source->m_Lightmaps.empty() && lightmapCount + source->m_Lightmaps.size() > static_cast<uint64_t>(kMaxLightmaps);
     const int bakedShift = static_cast<int>(lightmapCount);
     const int realtimeShift = static_cast<int>(m_EnlightenSceneMapping.GetSystemAtlases().size());
-    if (appendRefused || bakedShift != 0 || realtimeShift != 0)
+    if (appendRefused)
         ForEachLoadedRenderer(loaded, [&](BaseRenderer& renderer) {
-            const uint16_t baked = renderer.GetLightmapIndex();
-            if (appendRefused)
-            {
-                if (IsValidLightmapIndex(baked))
-                    renderer.SetLightmapIndex(kLightmapIndexNotLightmapped);
-            }
-            else
-                renderer.SetLightmapIndex(ShiftedIndex(baked, bakedShift));
+            if (IsValidLightmapIndex(renderer.GetLightmapIndex()))
+                renderer.SetLightmapIndex(kLightmapIndexNotLightmapped);
+            renderer.SetRealtimeLightmapIndex(ShiftedIndex(renderer.GetRealtimeLightmapIndex(), realtimeShift));
+        });
+    else if (bakedShift != 0 || realtimeShift != 0)
+        ForEachLoadedRenderer(loaded, [&](BaseRenderer& renderer) {
+            renderer.SetLightmapIndex(ShiftedIndex(renderer.GetLightmapIndex(), bakedShift));
             renderer.SetRealtimeLightmapIndex(ShiftedIndex(renderer.GetRealtimeLightmapIndex(), realtimeShift));
         });
     AppendLightmaps(sceneHandle, source->m_Lightmaps);
@@ -339,16 +352,24 @@ void LightmapSettings::OnSceneUnloaded(int sceneHandle)
         return;
     const int firstAtlas = static_cast<int>(atlasShift & 0xFFFFFFFFull);
     const int atlasDelta = static_cast<int>(static_cast<int64_t>(atlasShift) >> 32); // negative
-    dynamic_array<Object*> renderers(kMemTempAlloc);
-    Object::FindObjectsOfType(&ClassType::Renderer, renderers);
-    for (Object* object : renderers)
+    // Every live renderer, those outside the scene too: a disabled or inactive renderer keeps
+    // its lightmap and must keep pointing at it. An index below the first moved one (or a
+    // marker) stays; the bounds are set so that a range that did not move matches nothing.
+    const int bakedFirst = bakedMoved ? firstMoved : kLightmapIndexNone;
+    const int realtimeFirst = realtimeMoved ? firstAtlas : kLightmapIndexNone;
+    Renderer::LiveRenderers renderers;
+    const size_t count = renderers.size();
+    Renderer* const* live = renderers.begin();
+    for (size_t i = 0; i < count; ++i)
     {
-        BaseRenderer& renderer = *static_cast<Renderer*>(object);
-        const uint16_t baked = renderer.GetLightmapIndex();
-        if (bakedMoved && IsValidLightmapIndex(baked) && baked >= firstMoved)
+        if (i + kLightmapShiftPrefetchDistance < count)
+            live[i + kLightmapShiftPrefetchDistance]->PrefetchLightmapIndices();
+        BaseRenderer& renderer = *live[i];
+        const int baked = renderer.GetLightmapIndex();
+        if (baked >= bakedFirst && baked < kLightmapIndexNone)
             renderer.SetLightmapIndex(static_cast<uint16_t>(baked - removed));
         const uint16_t realtime = renderer.GetRealtimeLightmapIndex();
-        if (realtimeMoved && IsValidLightmapIndex(realtime) && realtime >= firstAtlas)
+        if (realtime >= realtimeFirst && realtime < kLightmapIndexNone)
             renderer.SetRealtimeLightmapIndex(ShiftedIndex(realtime, atlasDelta));
     }
 }

@@ -142,6 +142,69 @@ TEST_F(CullingGroupFixture, ManySpheresAcrossJobsAndGroups)
     }
 }
 
+// The spheres are evaluated four at a time and the remainder one by one: every combination of
+// plane count, bands, target camera and the beyond-last-band rule gives, for each sphere, what
+// the rules give for it alone (NaN and negative radii, spheres touching a plane, a moved
+// reference point, band bits kept from before where only visibility is evaluated).
+TEST_F(CullingGroupFixture, SpheresFourAtATimeMatchOneAtATime)
+{
+    std::vector<Plane> planes = Box();
+    planes.push_back(Plane(Vector3f(0.6f, 0.8f, 0.0f), 9.0f));
+    planes.push_back(Plane(Vector3f(-0.6f, 0.0f, 0.8f), 12.0f));
+    planes.push_back(Plane(Vector3f(0.0f, -0.8f, -0.6f), 7.5f));
+    planes.push_back(Plane(Vector3f(0.48f, 0.6f, -0.64f), 11.0f));
+    const float nan = std::nanf("");
+    std::vector<float> spheres;
+    for (int i = 0; i < 23; ++i)
+        spheres.insert(spheres.end(), {static_cast<float>(i % 7) * 3.5f - 9.0f, static_cast<float>(i % 5) * 4.0f - 8.0f,
+                                          static_cast<float>(i % 3) * 6.0f - 6.0f, static_cast<float>(i % 4) * 0.75f});
+    // Touching the +x face exactly; NaN centre and radius; a negative radius; a huge one.
+    spheres[0] = 11.0f, spheres[1] = 0.0f, spheres[2] = 0.0f, spheres[3] = 1.0f;
+    spheres[4 * 5] = nan;
+    spheres[4 * 9 + 3] = nan;
+    spheres[4 * 14 + 3] = -2.0f;
+    spheres[4 * 21 + 3] = 1e30f;
+    const std::vector<float> bands = {4.0f, 30.0f, 90.0f, 200.0f};
+    const Vector3f reference(1.5f, -2.0f, 0.5f);
+    CullingGroup* group = MakeGroup(spheres, 7);
+    group->SetReferencePoint(reference);
+
+    for (int planeCount : {0, 1, 6, 10})
+        for (int bandCount : {0, 1, 4})
+            for (int32_t camera : {7, 8})
+                for (bool keep : {true, false})
+                {
+                    group->SetBandThresholds(bands.data(), bandCount);
+                    group->SetKeepVisibleBeyondLastBand(keep);
+                    std::vector<int> expected;
+                    for (int i = 0; i < 23; ++i)
+                    {
+                        const uint8_t before = static_cast<uint8_t>((i * 37 + planeCount) & 0xFF);
+                        group->GetStates()[i] = before;
+                        const float* c = &spheres[4 * i];
+                        int state = before;
+                        if (bandCount > 0)
+                        {
+                            const float dx = c[0] - reference.x, dy = c[1] - reference.y, dz = c[2] - reference.z;
+                            const float value = dx * dx + dy * dy + dz * dz - c[3] * c[3];
+                            state = static_cast<int>(std::count_if(bands.begin(), bands.begin() + bandCount, [&](float t) { return value > t; }));
+                        }
+                        state &= 0x7F;
+                        bool inside = true;
+                        for (int p = 0; p < planeCount; ++p)
+                            inside = inside && !(planes[p].GetDistanceToPoint(Vector3f(c[0], c[1], c[2])) < -c[3]);
+                        if (camera == 7 && inside)
+                            state |= 0x80;
+                        if (!keep && (state & 0x7F) >= bandCount)
+                            state &= 0x7F;
+                        expected.push_back(state);
+                    }
+                    EvaluateCullingGroups(camera, planes.data(), planeCount);
+                    EXPECT_EQ(States(*group), expected) << planeCount << " planes, " << bandCount << " bands, camera " << camera
+                                                        << (keep ? "" : ", invisible past the last band");
+                }
+}
+
 TEST_F(CullingGroupFixture, CountPastTheScriptsArrayEvaluatesOnlyTheArray)
 {
     const std::vector<Plane> planes = Box();

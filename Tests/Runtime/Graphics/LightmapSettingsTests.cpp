@@ -102,6 +102,39 @@ TEST_F(LightmapSettingsFixture, AdditiveMergeAndRemovalShiftRendererIndices)
     EXPECT_EQ(b2->GetLightmapIndex(), 2);
 }
 
+// The removal reaches every live renderer: those on inactive game objects, disabled ones and
+// those made after the merge (a copy of a merged renderer), and none that was destroyed.
+TEST_F(LightmapSettingsFixture, RemovalMovesEveryLiveRendererAndOnlyThose)
+{
+    const size_t liveBefore = Renderer::LiveRenderers().size();
+    LightmapSettings* active = MakeActive(1, 4);
+    TestRenderer* inScene = RendererAt(1, 2);
+    TestRenderer* onInactive = MakeRendererObject("inactive", false);
+    onInactive->SetLightmapIndex(0);
+    TestRenderer* disabled = RendererAt(2);
+    disabled->SetEnabled(false);
+    TestRenderer* destroyed = RendererAt(1);
+    LoadAdditive(2, *MakeSettings(3), {inScene, onInactive, disabled, destroyed});
+    EXPECT_EQ(inScene->GetLightmapIndex(), 5);
+    EXPECT_EQ(onInactive->GetLightmapIndex(), 4);
+    EXPECT_EQ(disabled->GetLightmapIndex(), 6);
+    EXPECT_FALSE(onInactive->IsInScene());
+    EXPECT_FALSE(disabled->IsInScene());
+
+    TestRenderer* madeLater = RendererAt(inScene->GetLightmapIndex());
+    EXPECT_EQ(Renderer::LiveRenderers().size(), liveBefore + 5);
+    DeleteObjectInternal(destroyed);
+    EXPECT_EQ(Renderer::LiveRenderers().size(), liveBefore + 4);
+
+    LightmapSettings::OnSceneUnloaded(1);
+    EXPECT_EQ(active->GetLightmaps().size(), 3u);
+    EXPECT_EQ(inScene->GetLightmapIndex(), 1);
+    EXPECT_EQ(onInactive->GetLightmapIndex(), 0);
+    EXPECT_EQ(disabled->GetLightmapIndex(), 2);
+    EXPECT_EQ(madeLater->GetLightmapIndex(), 1);
+    EXPECT_EQ(Renderer::LiveRenderers().size(), liveBefore + 4);
+}
+
 TEST_F(LightmapSettingsFixture, UnloadingTheLastRangeMovesNothingAndModesWarn)
 {
     LightmapSettings* active = MakeActive(1, 5);
