@@ -250,7 +250,9 @@ void SteppedValueAnimator::UpdateRange()
     const float trackValue = SettledValue();
     // Measured in the group's rest frame (the parent its start wrapped it in), which the pose
     // does not move: a sliding group's own position moves with its value.
-    mr::Ref<OndrelEngine::Transform> own = get_transform();
+    if (!ownTransform || !ownTransform->IsAlive())
+        ownTransform = get_transform();
+    mr::Ref<OndrelEngine::Transform> own = ownTransform;
     mr::Ref<OndrelEngine::Transform> frame = own->get_parent();
     if (!IsLive(frame))
         frame = own;
@@ -641,6 +643,7 @@ MR_DESCRIBE(Brelloq::SteppedValueAnimator, c)
     MR_FIELD(c, reportedBadSetting, mr::Private).NonSerialized();
     MR_FIELD(c, blockerChanged, mr::Private).NonSerialized();
     MR_FIELD(c, interactionListener, mr::Private).NonSerialized();
+    MR_FIELD(c, ownTransform, mr::Private).NonSerialized();
     MR_STATIC_FIELD(c, current, mr::Private);
     MR_STATIC_FIELD(c, all, mr::Private);
     MR_CTOR(c, ctor);

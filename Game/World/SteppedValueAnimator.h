@@ -110,6 +110,9 @@ public:
     bool reportedBadSetting;
     mr::Ref<System::Action<>> blockerChanged;
     mr::Ref<ObservableValue<bool>::Listener> interactionListener;
+    // The group's own transform, kept for the per-frame range update: a component keeps its
+    // object's transform for life (a destroyed one is looked up again).
+    mr::Ref<OndrelEngine::Transform> ownTransform;
 
     static void cctor() { StaticsStorage().all = mr::New<GroupList>(); }
     void ctor();

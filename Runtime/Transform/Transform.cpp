@@ -670,12 +670,29 @@ void Transform::SetLocalPositionRotationScale(const Vector3f& position, const Qu
 
 // ---- world values ------------------------------------------------------------------------------
 
+namespace
+{
+// Where the hierarchy block keeps a slot's local values: its first array starts right after the
+// header. Fetching that line as soon as the block is known lets it arrive together with the
+// header, instead of after it: a scan over many separate roots waits for one line, not two in turn.
+inline void PrefetchTransformSlotValues(const TransformHierarchy& h, int32_t index)
+{
+    constexpr size_t kFirstArray = (sizeof(TransformHierarchy) + alignof(TransformTRS) - 1) & ~(alignof(TransformTRS) - 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&h) + kFirstArray + static_cast<size_t>(index) * sizeof(TransformTRS));
+}
+} // namespace
+
 Vector3f Transform::GetPosition()
 {
     EnsureHierarchy();
     const TransformHierarchy& h = *m_TransformData.hierarchy;
     int32_t i = static_cast<int32_t>(m_TransformData.index);
+    PrefetchTransformSlotValues(h, i);
     Vector3f p = h.localTRS[i].position;
+    // Slot 0 always holds the hierarchy's root: a root's world position is its local one, and
+    // its parent link need not be read.
+    if (i == 0)
+        return p;
     for (int32_t a = h.parentIndex[i]; a != -1; a = h.parentIndex[a])
     {
         const TransformTRS& trs = h.localTRS[a];
@@ -689,7 +706,10 @@ Quaternionf Transform::GetRotation()
     EnsureHierarchy();
     const TransformHierarchy& h = *m_TransformData.hierarchy;
     int32_t i = static_cast<int32_t>(m_TransformData.index);
+    PrefetchTransformSlotValues(h, i);
     Quaternionf q = h.localTRS[i].rotation;
+    if (i == 0)
+        return q;
     for (int32_t a = h.parentIndex[i]; a != -1; a = h.parentIndex[a])
         q = h.localTRS[a].rotation * FixBySigns(h.localTRS[a].scale, q);
     return q;
