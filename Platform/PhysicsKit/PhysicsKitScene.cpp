@@ -787,18 +787,28 @@ void SceneImpl::ReportTouches()
     reports.resize(0);
     m_ReportPoints.resize(0);
 
-    // This step's touching pairs, with their points, from the contact manifolds.
-    const auto addPoint = [this, &reports, step](TouchingPair& known, const btManifoldPoint& point, bool flipped) {
+    // This step's touching pairs, with their points, from the contact manifolds. A pair that
+    // goes on touching is reported only when it asks for persisting touches and one of its two
+    // objects is awake: a pair at rest (both asleep, or asleep on a static) is not simulated and
+    // reports nothing until it is woken, but it still counts as touching.
+    const auto addPoint = [this, &reports, step](TouchingPair& known, const btManifoldPoint& point, bool flipped, bool resting) {
         if (known.lastSeen != step)
         {
             // First point of the pair this step: found or persisting.
             const bool persisting = !known.isNew;
             known.isNew = false;
             known.lastSeen = step;
+            if (persisting && (resting || known.trigger || (known.pairFlags & kPairNotifyTouchPersists) == 0))
+            {
+                known.reportIndex = -1;
+                return;
+            }
             known.reportIndex = reports.size();
             Report report{known, static_cast<uint16_t>(persisting ? kPairNotifyTouchPersists : kPairNotifyTouchFound), m_ReportPoints.size(), 0};
             reports.push_back(report);
         }
+        if (known.reportIndex < 0)
+            return; // touching, not reported this step
         // The points go with the pair's report while they come in one run (a compound's
         // pairs may interleave in one manifold: the first run is kept).
         Report& report = reports[known.reportIndex];
@@ -831,11 +841,15 @@ void SceneImpl::ReportTouches()
             TouchingPair& known = *m_Touching.getAtIndex(cached);
             if (known.manifold == manifold && known.manifoldObjects[0] == object0 && known.manifoldObjects[1] == object1 && known.removed == 0)
             {
+                const bool resting = !object0->isActive() && !object1->isActive();
                 for (int p = 0; p < pointCount; ++p)
                 {
                     const btManifoldPoint& point = manifold->getContactPoint(p);
-                    if (point.getDistance() <= known.touchDistance)
-                        addPoint(known, point, known.manifoldSwapped);
+                    if (point.getDistance() > known.touchDistance)
+                        continue;
+                    addPoint(known, point, known.manifoldSwapped, resting);
+                    if (known.reportIndex < 0)
+                        break; // touching and not reported: its other points are not read
                 }
                 continue;
             }
@@ -844,6 +858,7 @@ void SceneImpl::ReportTouches()
         RigidActor* actor1 = static_cast<RigidActor*>(object1->getUserPointer());
         if (actor0 == nullptr || actor1 == nullptr)
             continue;
+        const bool resting = !object0->isActive() && !object1->isActive();
         // The points of one manifold mostly name one shape pair: its record is looked up once,
         // and a manifold of two single shapes that asked for no reports is passed over whole.
         Shape* lastShapes[2] = {nullptr, nullptr};
@@ -883,7 +898,7 @@ void SceneImpl::ReportTouches()
             }
             if (known == nullptr)
                 continue;
-            addPoint(*known, point, known->shapes[0] != shape0);
+            addPoint(*known, point, known->shapes[0] != shape0, resting);
         }
     }
     // Trigger touches: found once, not reported while they persist.

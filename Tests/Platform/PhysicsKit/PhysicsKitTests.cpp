@@ -966,6 +966,54 @@ TEST_F(PhysicsKitReports, RestingPairsKeepPersistingWhenAnotherPairIsLost)
     }
 }
 
+TEST_F(PhysicsKitReports, PairsAtRestReportNothingUntilWokenAndStillTouch)
+{
+    // A stack of two boxes on a floor that asks for reports falls asleep: its two pairs are then
+    // neither persisting nor lost, persist again (not found again) once woken, and a sleeping box
+    // that leaves the scene still loses its touch and wakes the box it lay on.
+    Shape* floorShape = nullptr;
+    StaticBox(Vec3(0.0f, 0.0f, 0.0f), Vec3(5.0f, 0.5f, 5.0f), kShapeSimulation | kShapeSceneQuery, &floorShape);
+    floorShape->setSimulationFilterData(FilterData(0, 0, 0, 1));
+    Shape* lowerShape = nullptr;
+    Shape* upperShape = nullptr;
+    RigidDynamic* lower = DynamicBox(Vec3(0.0f, 1.01f, 0.0f), &lowerShape);
+    RigidDynamic* upper = DynamicBox(Vec3(0.0f, 2.02f, 0.0f), &upperShape);
+    upperShape->setSimulationFilterData(FilterData(0, 0, 0, 1));
+    const auto sleepBoth = [&] {
+        for (int i = 0; i < 600 && !(lower->isSleeping() && upper->isSleeping()); ++i)
+            Step();
+        ASSERT_TRUE(lower->isSleeping() && upper->isSleeping()) << "the stack never fell asleep";
+    };
+    sleepBoth();
+    recorder.contacts.clear();
+    Step(3);
+    EXPECT_TRUE(recorder.contacts.empty()) << recorder.contacts.size() << " reports from a stack at rest";
+
+    lower->wakeUp();
+    Step();
+    ASSERT_EQ(recorder.contacts.size(), 2u) << "both pairs of the woken stack";
+    for (const RecordingEvents::Contact& contact : recorder.contacts)
+    {
+        EXPECT_EQ(contact.events, kPairNotifyTouchPersists);
+        EXPECT_FALSE(contact.points.empty());
+    }
+
+    sleepBoth();
+    recorder.contacts.clear();
+    actors.erase(std::find(actors.begin(), actors.end(), upper));
+    upper->release();
+    Step();
+    ASSERT_EQ(recorder.contacts.size(), 2u);
+    for (const RecordingEvents::Contact& contact : recorder.contacts)
+    {
+        const bool onFloor = contact.shapes[0] == floorShape || contact.shapes[1] == floorShape;
+        EXPECT_EQ(contact.events, onFloor ? kPairNotifyTouchPersists : kPairNotifyTouchLost);
+        EXPECT_TRUE(contact.shapes[0] == lowerShape || contact.shapes[1] == lowerShape);
+    }
+    EXPECT_FALSE(lower->isSleeping());
+    EXPECT_TRUE(errors.errors.empty());
+}
+
 TEST_F(PhysicsKitReports, TriggerTouchesFollowFlagChangesShapesAndSceneMembership)
 {
     // A box rests on a floor inside a static volume that starts as a query shape; each change
