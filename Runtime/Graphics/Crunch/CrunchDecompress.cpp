@@ -305,6 +305,43 @@ struct StaticHuffmanModel
     bool IsEmpty() const { return symbolCount == 0 || tables == nullptr; }
 };
 
+// The symbol whose code starts the 32 bits `next` (most significant bit first) and its code's
+// length: through the lookup table for the codes it holds when `useLookup`, else through the
+// per-length search. A code that matches none gives length 0.
+[[gnu::always_inline]] inline uint32_t MatchSymbol(uint32_t next, const HuffmanDecodeTables& tables, bool useLookup, uint32_t& length)
+{
+    const uint32_t k = (next >> 16) + 1;
+    if (useLookup && k <= tables.lookupLimit)
+    {
+        const uint32_t entry = tables.lookup[next >> tables.tableShift];
+        length = entry & 0xFFFFu;
+        if (length == 0 || length > kMaxCodeLength)
+        {
+            length = 0;
+            return 0;
+        }
+        return entry >> 16;
+    }
+    length = std::max<uint32_t>(tables.minLength, 1);
+    if (k > tables.lookupLimit)
+        length = std::max<uint32_t>(tables.startLength, 1);
+    while (length <= kMaxCodeLength && tables.limits[length - 1] < k)
+        ++length;
+    if (length > kMaxCodeLength)
+    {
+        length = 0;
+        return 0;
+    }
+    const uint32_t index = tables.offsets[length - 1] + (next >> (32 - length));
+    // Only the used symbols are listed: any other index is a code that matches none.
+    if (index >= tables.symbolCount || index >= tables.usedCount)
+    {
+        length = 0;
+        return 0;
+    }
+    return tables.sorted[index];
+}
+
 // One symbol; a code that matches none gives symbol 0 and consumes nothing.
 uint32_t DecodeSymbol(CrunchBitReader& reader, const StaticHuffmanModel& model)
 {
@@ -324,31 +361,11 @@ uint32_t DecodeSymbol(CrunchBitReader& reader, const StaticHuffmanModel& model)
             reader.bitBuffer |= reader.NextByte() << (32 - reader.bitCount);
         }
     }
-    const uint32_t k = (reader.bitBuffer >> 16) + 1;
-    uint32_t symbol = 0, length = 0;
-    if (k <= tables.lookupLimit && g_LookupTables.load(std::memory_order_relaxed))
-    {
-        const uint32_t entry = tables.lookup[reader.bitBuffer >> tables.tableShift];
-        symbol = entry >> 16;
-        length = entry & 0xFFFFu;
-        if (length == 0 || length > kMaxCodeLength)
-            return 0;
-    }
-    else
-    {
-        length = std::max<uint32_t>(tables.minLength, 1);
-        if (k > tables.lookupLimit)
-            length = std::max<uint32_t>(tables.startLength, 1);
-        while (length <= kMaxCodeLength && tables.limits[length - 1] < k)
-            ++length;
-        if (length > kMaxCodeLength)
-            return 0;
-        const uint32_t index = tables.offsets[length - 1] + (reader.bitBuffer >> (32 - length));
-        // Only the used symbols are listed: any other index is a code that matches none.
-        if (index >= tables.symbolCount || index >= tables.usedCount)
-            return 0;
-        symbol = tables.sorted[index];
-    }
+    uint32_t length = 0;
+    const uint32_t symbol =
+        MatchSymbol(reader.bitBuffer, tables, g_LookupTables.load(std::memory_order_relaxed), length);
+    if (length == 0)
+        return 0;
     reader.bitBuffer <<= length;
     reader.bitCount -= static_cast<int>(length);
     return symbol;
@@ -401,30 +418,10 @@ template<bool kLookup>
 {
     if (reader.count < kMaxCodeLength)
         reader.Refill();
-    const uint32_t k = static_cast<uint32_t>(reader.bits >> 48) + 1;
-    uint32_t symbol, length;
-    if (kLookup && k <= tables.lookupLimit)
-    {
-        const uint32_t entry = tables.lookup[static_cast<uint32_t>(reader.bits >> (32 + tables.tableShift))];
-        symbol = entry >> 16;
-        length = entry & 0xFFFFu;
-        if (length == 0 || length > kMaxCodeLength)
-            return 0;
-    }
-    else
-    {
-        length = std::max<uint32_t>(tables.minLength, 1);
-        if (k > tables.lookupLimit)
-            length = std::max<uint32_t>(tables.startLength, 1);
-        while (length <= kMaxCodeLength && tables.limits[length - 1] < k)
-            ++length;
-        if (length > kMaxCodeLength)
-            return 0;
-        const uint32_t index = tables.offsets[length - 1] + static_cast<uint32_t>(reader.bits >> (64 - length));
-        if (index >= tables.symbolCount || index >= tables.usedCount)
-            return 0;
-        symbol = tables.sorted[index];
-    }
+    uint32_t length = 0;
+    const uint32_t symbol = MatchSymbol(static_cast<uint32_t>(reader.bits >> 32), tables, kLookup, length);
+    if (length == 0)
+        return 0;
     reader.bits <<= length;
     reader.count -= length;
     return symbol;
