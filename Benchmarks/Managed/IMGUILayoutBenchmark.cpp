@@ -143,7 +143,10 @@ void BM_LayoutTree_Baseline(benchmark::State& run)
 }
 BENCHMARK(BM_LayoutTree_Baseline);
 
-void BM_LayoutButtons_Engine(benchmark::State& run)
+// One layout event and one repaint of 200 buttons, each drawn by `button(i, label)`; with
+// `layout` the buttons ask the layout for their rectangles.
+template <class Button>
+void RunButtonEvents(benchmark::State& run, bool layout, Button button)
 {
     LayoutBenchWorld& world = World();
     DisplayGUIState& state = GetCurrentGUIState();
@@ -156,15 +159,21 @@ void BM_LayoutButtons_Engine(benchmark::State& run)
             state.Event().m_Type = type;
             BeginScriptOnGUI(state, world.list);
             OE::GUI::ApplySkin(world.skin);
-            OE::GUILayoutUtility::BeginLayout(1);
+            if (layout)
+                OE::GUILayoutUtility::BeginLayout(1);
             for (int i = 0; i < kButtons; ++i)
-                clicks += OE::GUI::LayoutButton(label, nullptr) ? 1 : 0;
-            if (type == GUIInputEvent::kLayout)
+                clicks += button(i, label) ? 1 : 0;
+            if (layout && type == GUIInputEvent::kLayout)
                 OE::GUILayoutUtility::RunLayout();
             EndScriptOnGUI(state);
         }
         benchmark::DoNotOptimize(clicks);
     }
+}
+
+void BM_LayoutButtons_Engine(benchmark::State& run)
+{
+    RunButtonEvents(run, true, [](int, const mr::String& label) { return OE::GUI::LayoutButton(label, nullptr); });
 }
 BENCHMARK(BM_LayoutButtons_Engine);
 
@@ -173,23 +182,9 @@ BENCHMARK(BM_LayoutButtons_Engine);
 // the plain rectangles it is the floor of the layout case.
 void BM_LayoutButtons_FixedRects(benchmark::State& run)
 {
-    LayoutBenchWorld& world = World();
-    DisplayGUIState& state = GetCurrentGUIState();
-    const mr::String label = mr::String::FromUtf8("Button");
-    for (auto _ : run)
-    {
-        int clicks = 0;
-        for (int32_t type : {GUIInputEvent::kLayout, GUIInputEvent::kRepaint})
-        {
-            state.Event().m_Type = type;
-            BeginScriptOnGUI(state, world.list);
-            OE::GUI::ApplySkin(world.skin);
-            for (int i = 0; i < kButtons; ++i)
-                clicks += OE::GUI::ShowButton(OE::Rect(0.0f, 20.0f * float(i), 80.0f, 20.0f), label) ? 1 : 0;
-            EndScriptOnGUI(state);
-        }
-        benchmark::DoNotOptimize(clicks);
-    }
+    RunButtonEvents(run, false, [](int i, const mr::String& label) {
+        return OE::GUI::ShowButton(OE::Rect(0.0f, 20.0f * float(i), 80.0f, 20.0f), label);
+    });
 }
 BENCHMARK(BM_LayoutButtons_FixedRects);
 

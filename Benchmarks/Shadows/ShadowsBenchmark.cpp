@@ -203,14 +203,21 @@ void BM_ShadowCasterCulling_EngineOneThread(benchmark::State& state)
 }
 BENCHMARK(BM_ShadowCasterCulling_EngineOneThread)->UseRealTime();
 
-void BM_RendererCulling_Engine(benchmark::State& state)
+// The culling input of the world's camera: its six planes and masks, every scene.
+RendererCullingInput CameraCullingInput(const ShadowWorld& world)
 {
-    ShadowWorld& world = World();
     RendererCullingInput input;
     input.planes = world.camera.frustumPlanes;
     input.planeCount = 6;
     input.cullingMask = world.camera.cullingMask;
     input.sceneMask = ~0ull;
+    return input;
+}
+
+void BM_RendererCulling_Engine(benchmark::State& state)
+{
+    ShadowWorld& world = World();
+    const RendererCullingInput input = CameraCullingInput(world);
     RendererCullData data[kRendererListCount];
     IndexList visible[kRendererListCount];
     for (int i = 0; i < kListCount; ++i)
@@ -239,11 +246,7 @@ BENCHMARK(BM_RendererCulling_Engine)->UseRealTime();
 void BM_RendererCulling_EngineOneThread(benchmark::State& state)
 {
     ShadowWorld& world = World();
-    RendererCullingInput input;
-    input.planes = world.camera.frustumPlanes;
-    input.planeCount = 6;
-    input.cullingMask = world.camera.cullingMask;
-    input.sceneMask = ~0ull;
+    const RendererCullingInput input = CameraCullingInput(world);
     int total = 0;
     for (auto _ : state)
     {
