@@ -13,9 +13,11 @@
 #include "Runtime/Camera/RenderLoops/LoopPropertyNames.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
 #include "Runtime/Camera/Shadows/ShadowMapDevice.h"
+#include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -160,7 +162,7 @@ bool DeferredLightShadowScope::Render(CullResults* results, const ActiveLight& l
     const int type = light.type;
     const ShadowSettingsSnapshot settings = CaptureShadowSettings();
     const int shadowType = DeferredLightShadowType(data->m_Shadows.m_Type, type == kLightDirectional, true, settings.qualityShadows);
-    if (shadowType == kLightShadowsNone || (type != kLightDirectional && type != kLightSpot))
+    if (shadowType == kLightShadowsNone || (type != kLightDirectional && type != kLightSpot && type != kLightPoint))
         return false;
     // Drawing the map takes the device's viewport and matrices.
     const RectInt viewport = device->GetViewport();
@@ -171,6 +173,16 @@ bool DeferredLightShadowScope::Render(CullResults* results, const ActiveLight& l
         m_PassContext = &passContext;
         SetLightShadowParameters(m_Map, *device, passContext);
         material.SetTexture(GetLoopPropertyNames().shadowMapTexture, m_Map.texture);
+        if (type == kLightPoint && m_Map.header != nullptr)
+        {
+            // What the cube variant compares the pixel's depth with: the faces' projection and the
+            // light's position.
+            const ShadowMapJobHeader& header = *m_Map.header;
+            const PointShadowPassParams point = ComputePointShadowPassParams(header.lightPosition, header.lightRange, header.lightNearPlane,
+                header.bias, GetGraphicsCaps().usesOpenGLDepthRange);
+            LightsSetBuiltinVector(*device, "_LightPositionRange", point.lightPositionRange);
+            LightsSetBuiltinVector(*device, "_LightProjectionParams", point.lightProjectionParams);
+        }
     }
     else
         ReleaseLightShadowMap(m_Map);

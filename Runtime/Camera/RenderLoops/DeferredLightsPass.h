@@ -133,11 +133,12 @@ using DeferredShadowMapSource = bool (*)(CullResults& results, const ActiveLight
 DeferredShadowMapSource SetDeferredShadowMapSource(DeferredShadowMapSource source);
 
 // One light's shadow map while its light pass draws, for both deferred paths: `Render` draws the
-// map of a directional or spot light whose shadows the quality level allows and loads what the
-// light pass's shadow variant reads (the material's "_ShadowMapTexture", a property of the light
-// shaders that hides the pass context's value); the device's viewport and matrices come back
-// after it, its target does not. A point light's cube map has no variant of the light shaders:
-// it draws unshadowed. The scope's end releases the map and clears its keywords and texture.
+// map of a directional, spot or point light whose shadows the quality level allows and loads what
+// the light pass's shadow variant reads (the material's "_ShadowMapTexture", a property of the
+// light shaders that hides the pass context's value; for a point light's cube map also
+// "_LightPositionRange" and "_LightProjectionParams", the faces' projection its depths are
+// compared in); the device's viewport and matrices come back after it, its target does not. The
+// scope's end releases the map and clears its keywords and texture.
 class DeferredLightShadowScope
 {
 public:
