@@ -153,7 +153,7 @@ DeferredShadowMapSource SetDeferredShadowMapSource(DeferredShadowMapSource sourc
     return std::exchange(g_LightsShadowSource, source != nullptr ? source : &LightsRenderShadowMap);
 }
 
-bool DeferredLightShadowScope::Render(CullResults* results, const ActiveLight& light, Material& material, ShaderPassContext& passContext)
+bool DeferredLightShadowScope::Render(CullResults* results, const ActiveLight& light, ShaderPassContext& passContext)
 {
     GfxDevice* device = GetGfxDevice();
     const SharedLightData* data = light.light;
@@ -169,10 +169,10 @@ bool DeferredLightShadowScope::Render(CullResults* results, const ActiveLight& l
     const Matrix4x4f view = device->GetViewMatrix(), projection = device->GetProjectionMatrix();
     if (g_LightsShadowSource(*results, light, passContext, m_Map) && m_Map.texture != nullptr)
     {
-        m_Material = &material;
         m_PassContext = &passContext;
+        // The map goes onto the pass context ("_ShadowMapTexture" is no property of the light
+        // shaders, whose material would hide it, and a 2D property would refuse a cube map).
         SetLightShadowParameters(m_Map, *device, passContext);
-        material.SetTexture(GetLoopPropertyNames().shadowMapTexture, m_Map.texture);
         if (type == kLightPoint && m_Map.header != nullptr)
         {
             // What the cube variant compares the pixel's depth with: the faces' projection and the
@@ -198,8 +198,6 @@ DeferredLightShadowScope::~DeferredLightShadowScope()
 {
     if (m_Map.texture == nullptr)
         return;
-    if (m_Material != nullptr)
-        m_Material->SetTexture(GetLoopPropertyNames().shadowMapTexture, nullptr);
     if (m_PassContext != nullptr)
         ClearShadowKeywords(m_PassContext->keywords);
     ReleaseLightShadowMap(m_Map);
@@ -493,7 +491,7 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const ActiveLight& li
 
     // Shadows: the light's map, sampled by the light pass's shadow variant.
     DeferredLightShadowScope shadow;
-    shadow.Render(setup.results, light, material, passContext);
+    shadow.Render(setup.results, light, passContext);
 
     // The emission buffer with the G-buffer depth, unless already bound.
     if (device.GetActiveRenderColorSurface(0) != setup.emissionColor || device.GetActiveRenderDepthSurface() != setup.depth)

@@ -1040,6 +1040,7 @@ TEST_P(ShadowedDeferredLightGLESMesa, AShadowedLightDarkensTheFloorBehindTheObje
     SetGameManager(11, quality);
     const DeferredShadowMapSource previous = SetDeferredShadowMapSource(&ShadowCaseSource);
     g_ShadowCaseMaps = 0;
+    ScriptingTestHarness::LogEntryCapture log;
     std::vector<uint8_t> pictures[2];
     Camera* camera = nullptr;
     const Vector3f lamp(0.0f, 2.5f, 0.5f);
@@ -1066,6 +1067,8 @@ TEST_P(ShadowedDeferredLightGLESMesa, AShadowedLightDarkensTheFloorBehindTheObje
     SetDeferredShadowMapSource(previous);
     SetGameManager(11, previousQuality);
     EXPECT_EQ(g_ShadowCaseMaps, 1) << "one map, for the shadowed light";
+    for (const ScriptingTestHarness::LogEntryCapture::Entry& entry : log.Entries())
+        EXPECT_NE(entry.type, LogType_Error) << entry.message;
     int darker = 0, brighter = 0;
     for (size_t i = 0; i < pictures[0].size(); i += 4)
     {

@@ -9,7 +9,6 @@
 shader Hidden/Internal-DeferredShading
 property _LightTexture0 2D "Cookie" white
 property _LightTextureB0 2D "Attenuation" white
-property _ShadowMapTexture 2D "Shadow map" white
 property _SrcBlend Float "Source blend" 1
 property _DstBlend Float "Destination blend" 1
 subshader

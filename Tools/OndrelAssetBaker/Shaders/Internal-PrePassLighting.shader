@@ -8,7 +8,6 @@
 shader Hidden/Internal-PrePassLighting
 property _LightTexture0 2D "Cookie" white
 property _LightTextureB0 2D "Attenuation" white
-property _ShadowMapTexture 2D "Shadow map" white
 subshader
   pass
     zwrite off
