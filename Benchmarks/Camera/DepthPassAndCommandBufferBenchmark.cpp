@@ -64,6 +64,17 @@ int ApplyNothing(SharedMaterialData*, ShaderPassContext&, Shader*, ShaderPass*, 
     return 1;
 }
 
+// The recording device keeps every call it was given; its log is emptied between iterations, out
+// of the timing, so that neither side pays for a log grown over the whole run.
+uint64_t g_DeviceCalls = 0;
+void DropRecordedCalls(benchmark::State& state, RecordingGfxDevice& device)
+{
+    state.PauseTiming();
+    g_DeviceCalls += device.GetCalls().size();
+    device.ClearCalls();
+    state.ResumeTiming();
+}
+
 template <class T>
 T* Make(const TypeRecord& type)
 {
@@ -241,10 +252,15 @@ void BM_MotionVectorObjects_Baseline(benchmark::State& state)
     PrepareSortParameters(holder, false, false);
     BuildRenderQueueItems(*holder.context, nullptr, 0);
     g_Draws = 0;
+    g_DeviceCalls = 0;
     for (auto _ : state)
+    {
         RenderForwardShaderLoop(*holder.context, holder.context->opaqueItems, results, true, false, false, 0);
+        DropRecordedCalls(state, world.device);
+    }
     ReleaseRenderLoopContext(holder);
     state.counters["draws"] = double(g_Draws) / double(state.iterations());
+    state.counters["device calls"] = double(g_DeviceCalls) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * kMovingNodeCount);
     shared->Release();
 }
@@ -285,10 +301,15 @@ void BM_MotionVectorObjects_Engine(benchmark::State& state)
     PrepareSortParameters(holder, false, false);
     BuildRenderQueueItems(*holder.context, nullptr, 0);
     g_Draws = 0;
+    g_DeviceCalls = 0;
     for (auto _ : state)
+    {
         RenderMotionVectors(*holder.context);
+        DropRecordedCalls(state, world.device);
+    }
     ReleaseRenderLoopContext(holder);
     state.counters["draws"] = double(g_Draws) / double(state.iterations());
+    state.counters["device calls"] = double(g_DeviceCalls) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * kMovingNodeCount);
     SetMotionVectorPassApplyFunction(nullptr);
     ReleaseStackTextures(stack);

@@ -256,11 +256,26 @@ int ShaderPropertySheet::AddProperty(FastPropertyName name, int type, int arrayS
         return -1;
     }
     const int position = m_TypeStart[type + 1];
+    const uint32_t desc = static_cast<uint32_t>(oldSize) | (static_cast<uint32_t>(arraySize) << kShaderPropArraySizeShift);
+    // Opened in place: the inserted values are locals, and the arrays' general insert copies its
+    // source first (it may lie inside the array), an allocation for every property of every
+    // per-draw sheet.
+    const size_t count = m_Names.size();
+    m_Names.resize_uninitialized(count + 1);
+    m_Descs.resize_uninitialized(count + 1);
+    if (m_Names.size() != count + 1 || m_Descs.size() != count + 1)
+    {
+        m_Names.resize_uninitialized(count);
+        m_Descs.resize_uninitialized(count);
+        return -1;
+    }
+    const size_t tail = count - static_cast<size_t>(position);
+    std::memmove(m_Names.data() + position + 1, m_Names.data() + position, tail * sizeof(m_Names[0]));
+    std::memmove(m_Descs.data() + position + 1, m_Descs.data() + position, tail * sizeof(m_Descs[0]));
+    m_Names[static_cast<size_t>(position)] = name.index;
+    m_Descs[static_cast<size_t>(position)] = desc;
     for (int t = type + 1; t <= kShaderPropTypeCount; ++t)
         ++m_TypeStart[t];
-    const uint32_t desc = static_cast<uint32_t>(oldSize) | (static_cast<uint32_t>(arraySize) << kShaderPropArraySizeShift);
-    m_Names.insert(m_Names.begin() + position, name.index);
-    m_Descs.insert(m_Descs.begin() + position, desc);
     m_ValueBuffer.resize_uninitialized(newSize, true);
     // Setters overwrite these; zeros keep a property added without a value deterministic.
     std::memset(m_ValueBuffer.data() + oldSize, 0, newSize - oldSize);

@@ -123,8 +123,8 @@ struct TextureType
     const char* name;
     int dimension; // 2: 2D, 3: 3D, 4: cube
 };
-constexpr TextureType kGlslSamplers[] = {{"sampler2D", 2}, {"sampler3D", 3}, {"samplerCube", 4}, {"sampler2DShadow", 2}};
-constexpr TextureType kMetalTextures[] = {{"texture2d", 2}, {"texture3d", 3}, {"texturecube", 4}, {"depth2d", 2}};
+constexpr TextureType kGlslSamplers[] = {{"sampler2D", 2}, {"sampler3D", 3}, {"samplerCube", 4}, {"sampler2DShadow", 2}, {"samplerCubeShadow", 4}};
+constexpr TextureType kMetalTextures[] = {{"texture2d", 2}, {"texture3d", 3}, {"texturecube", 4}, {"depth2d", 2}, {"depthcube", 4}};
 
 int RoundUp(int value, int step)
 {
@@ -931,6 +931,13 @@ bool BakeShader(const ShaderDescription& description, const ShaderBakeOptions& o
                 for (int platform = 0; platform < kDescribedPlatformCount; ++platform)
                 {
                     const DescribedProgram* program = ProgramOf(describedPass, static_cast<DescribedPlatform>(platform));
+                    // A description made in code need not have come through the parser's check.
+                    if (program == nullptr)
+                    {
+                        errors.push_back(description.source + ":" + std::to_string(describedPass.line) +
+                            ": the pass needs a gles2, a gles3 and a metal program");
+                        break;
+                    }
                     const std::string where = description.source + ":" + std::to_string(program->line) + ": ";
                     const std::string path = folder + "/" + program->file;
                     W::Entry vertex, fragment;

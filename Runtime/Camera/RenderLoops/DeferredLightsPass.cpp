@@ -13,9 +13,11 @@
 #include "Runtime/Camera/RenderLoops/LoopPropertyNames.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
 #include "Runtime/Camera/Shadows/ShadowMapDevice.h"
+#include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -151,7 +153,7 @@ DeferredShadowMapSource SetDeferredShadowMapSource(DeferredShadowMapSource sourc
     return std::exchange(g_LightsShadowSource, source != nullptr ? source : &LightsRenderShadowMap);
 }
 
-bool DeferredLightShadowScope::Render(CullResults* results, const ActiveLight& light, Material& material, ShaderPassContext& passContext)
+bool DeferredLightShadowScope::Render(CullResults* results, const ActiveLight& light, ShaderPassContext& passContext)
 {
     GfxDevice* device = GetGfxDevice();
     const SharedLightData* data = light.light;
@@ -160,17 +162,27 @@ bool DeferredLightShadowScope::Render(CullResults* results, const ActiveLight& l
     const int type = light.type;
     const ShadowSettingsSnapshot settings = CaptureShadowSettings();
     const int shadowType = DeferredLightShadowType(data->m_Shadows.m_Type, type == kLightDirectional, true, settings.qualityShadows);
-    if (shadowType == kLightShadowsNone || (type != kLightDirectional && type != kLightSpot))
+    if (shadowType == kLightShadowsNone || (type != kLightDirectional && type != kLightSpot && type != kLightPoint))
         return false;
     // Drawing the map takes the device's viewport and matrices.
     const RectInt viewport = device->GetViewport();
     const Matrix4x4f view = device->GetViewMatrix(), projection = device->GetProjectionMatrix();
     if (g_LightsShadowSource(*results, light, passContext, m_Map) && m_Map.texture != nullptr)
     {
-        m_Material = &material;
         m_PassContext = &passContext;
+        // The map goes onto the pass context ("_ShadowMapTexture" is no property of the light
+        // shaders, whose material would hide it, and a 2D property would refuse a cube map).
         SetLightShadowParameters(m_Map, *device, passContext);
-        material.SetTexture(GetLoopPropertyNames().shadowMapTexture, m_Map.texture);
+        if (type == kLightPoint && m_Map.header != nullptr)
+        {
+            // What the cube variant compares the pixel's depth with: the faces' projection and the
+            // light's position.
+            const ShadowMapJobHeader& header = *m_Map.header;
+            const PointShadowPassParams point = ComputePointShadowPassParams(header.lightPosition, header.lightRange, header.lightNearPlane,
+                header.bias, GetGraphicsCaps().usesOpenGLDepthRange);
+            LightsSetBuiltinVector(*device, "_LightPositionRange", point.lightPositionRange);
+            LightsSetBuiltinVector(*device, "_LightProjectionParams", point.lightProjectionParams);
+        }
     }
     else
         ReleaseLightShadowMap(m_Map);
@@ -186,8 +198,6 @@ DeferredLightShadowScope::~DeferredLightShadowScope()
 {
     if (m_Map.texture == nullptr)
         return;
-    if (m_Material != nullptr)
-        m_Material->SetTexture(GetLoopPropertyNames().shadowMapTexture, nullptr);
     if (m_PassContext != nullptr)
         ClearShadowKeywords(m_PassContext->keywords);
     ReleaseLightShadowMap(m_Map);
@@ -481,7 +491,7 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const ActiveLight& li
 
     // Shadows: the light's map, sampled by the light pass's shadow variant.
     DeferredLightShadowScope shadow;
-    shadow.Render(setup.results, light, material, passContext);
+    shadow.Render(setup.results, light, passContext);
 
     // The emission buffer with the G-buffer depth, unless already bound.
     if (device.GetActiveRenderColorSurface(0) != setup.emissionColor || device.GetActiveRenderDepthSurface() != setup.depth)

@@ -133,11 +133,11 @@ using DeferredShadowMapSource = bool (*)(CullResults& results, const ActiveLight
 DeferredShadowMapSource SetDeferredShadowMapSource(DeferredShadowMapSource source);
 
 // One light's shadow map while its light pass draws, for both deferred paths: `Render` draws the
-// map of a directional or spot light whose shadows the quality level allows and loads what the
-// light pass's shadow variant reads (the material's "_ShadowMapTexture", a property of the light
-// shaders that hides the pass context's value); the device's viewport and matrices come back
-// after it, its target does not. A point light's cube map has no variant of the light shaders:
-// it draws unshadowed. The scope's end releases the map and clears its keywords and texture.
+// map of a directional, spot or point light whose shadows the quality level allows and loads what
+// the light pass's shadow variant reads (the pass context's "_ShadowMapTexture"; for a point
+// light's cube map also "_LightPositionRange" and "_LightProjectionParams", the faces' projection
+// its depths are compared in); the device's viewport and matrices come back after it, its target
+// does not. The scope's end releases the map and clears its keywords.
 class DeferredLightShadowScope
 {
 public:
@@ -146,11 +146,10 @@ public:
     DeferredLightShadowScope& operator=(const DeferredLightShadowScope&) = delete;
     ~DeferredLightShadowScope();
     // True when a map was drawn (the light's shadow keywords are on then).
-    bool Render(CullResults* results, const ActiveLight& light, Material& material, ShaderPassContext& passContext);
+    bool Render(CullResults* results, const ActiveLight& light, ShaderPassContext& passContext);
 
 private:
     LightShadowMap m_Map;
-    Material* m_Material = nullptr;
     ShaderPassContext* m_PassContext = nullptr;
 };
 

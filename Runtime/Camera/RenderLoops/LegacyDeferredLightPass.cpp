@@ -79,7 +79,7 @@ void LegacyLightRenderLightIntoBuffer(const LegacyLightPassSetup& setup, const A
     // Shadows: the light's map, sampled by the light pass's shadow variant; the map took the
     // device's target, so the light buffer is bound again with the camera's depth.
     DeferredLightShadowScope shadow;
-    if (shadow.Render(setup.results, light, material, passContext))
+    if (shadow.Render(setup.results, light, passContext))
     {
         RenderSurfaceBase* colors[1] = {buffer->m_ColorSurface};
         RenderTexture* textures[1] = {buffer};

@@ -74,6 +74,14 @@ GfxDeviceAsyncCommand::ArgScratch* MotionMakeMotionScratch(const ShaderPassConte
     return ONDREL_NEW(MotionVectorRenderLoopScratch, kMemTempJobAlloc)(kMemTempJobAlloc, passContext, context);
 }
 
+bool MotionDrawsInOrder(const dynamic_array<MotionVectorDrawOrder>& order, const RenderQueueSortContext& context)
+{
+    for (size_t i = 1; i < order.size(); ++i)
+        if (CompareMotionVectorDrawOrder(context, order[i], order[i - 1]))
+            return false;
+    return true;
+}
+
 void MotionRunMotionJob(GfxDeviceJob* job, void* loop)
 {
     MotionVectorRenderJob(*static_cast<MotionVectorRenderLoopScratch*>(job), *static_cast<const MotionVectorRenderLoop*>(loop));
@@ -164,7 +172,7 @@ void StoreCurrentViewProjection(Camera& camera, const MotionVectorDraw& draw)
         camera.GetViewProjectionHistoryForWriting(kHistoryCurrentViewProjection) = draw.nonJitteredViewProjection;
 }
 
-MotionVectorRenderLoop::MotionVectorRenderLoop(MemLabelId label) : AsyncCommandArg(label), items(label), draws(label) {}
+MotionVectorRenderLoop::MotionVectorRenderLoop(MemLabelId label) : AsyncCommandArg(label), items(label), draws(label), order(label) {}
 
 MotionVectorRenderLoop::~MotionVectorRenderLoop()
 {
@@ -215,9 +223,9 @@ void MotionVectorRenderJob(MotionVectorRenderLoopScratch& scratch, const MotionV
     const float depthBias = MotionVectorDepthBias(BuildEnablesDynamicBatching());
     const LoopPropertyNames& names = GetLoopPropertyNames();
     const bool stereo = device->GetSinglePassStereo() != 0;
-    for (uint32_t d = scratch.firstItem; d < scratch.lastItem && d < loop.draws.size(); ++d)
+    for (uint32_t d = scratch.firstItem; d < scratch.lastItem && d < loop.order.size(); ++d)
     {
-        const MotionVectorDraw& draw = loop.draws[d];
+        const MotionVectorDraw& draw = loop.draws[loop.order[d].draw];
         const RenderQueueItem& item = loop.items[static_cast<size_t>(draw.itemIndex)];
         const RenderNode& node = queue.GetNode(static_cast<size_t>(item.nodeIndex));
         batcher.Flush();
@@ -225,21 +233,24 @@ void MotionVectorRenderJob(MotionVectorRenderLoopScratch& scratch, const MotionV
         SetLODFadeOnDevice(*device, passContext, node.lodFade < 0.0f ? -1.0f : (node.lodFade > 0.0f ? 1.0f : 0.0f));
         SetWorldTransformSign(*device, (node.transformType & 4u) != 0);
         const bool skinned = (node.rendererFlags & RendererFlags::kSkinnedMotionVectorsBit) != 0;
+        // The draw before took its values with it (the batcher empties the sheet at each draw), so
+        // these are appended without looking for earlier ones.
         DynamicPropertySheet& sheet = batcher.GetPerDrawProperties();
-        sheet.SetFloat(names.hasLastPositionData, skinned ? 1.0f : 0.0f, 0);
-        sheet.SetFloat(names.forceNoMotion, MotionMotionMode(node.rendererFlags) == kMotionVectorsForceNoMotion ? 1.0f : 0.0f, 0);
-        sheet.SetFloat(names.motionVectorDepthBias, depthBias, 0);
+        const uint32_t append = sheet.GetPropertyCount() == 0 ? kShaderPropFlagAppend : 0u;
+        sheet.SetFloat(names.hasLastPositionData, skinned ? 1.0f : 0.0f, append);
+        sheet.SetFloat(names.forceNoMotion, MotionMotionMode(node.rendererFlags) == kMotionVectorsForceNoMotion ? 1.0f : 0.0f, append);
+        sheet.SetFloat(names.motionVectorDepthBias, depthBias, append);
         if (stereo)
         {
-            sheet.SetMatrix(names.stereoNonJitteredVP, draw.stereoNonJitteredViewProjection[0], 0);
-            sheet.SetMatrix(names.stereoPreviousVP, draw.stereoPreviousViewProjection[0], 0);
+            sheet.SetMatrix(names.stereoNonJitteredVP, draw.stereoNonJitteredViewProjection[0], append);
+            sheet.SetMatrix(names.stereoPreviousVP, draw.stereoPreviousViewProjection[0], append);
         }
         else
         {
-            sheet.SetMatrix(names.nonJitteredVP, draw.nonJitteredViewProjection, 0);
-            sheet.SetMatrix(names.previousVP, draw.previousViewProjection, 0);
+            sheet.SetMatrix(names.nonJitteredVP, draw.nonJitteredViewProjection, append);
+            sheet.SetMatrix(names.previousVP, draw.previousViewProjection, append);
         }
-        sheet.SetMatrix(names.previousM, draw.previousWorld, 0);
+        sheet.SetMatrix(names.previousM, draw.previousWorld, append);
         batcher.DrawNode(passContext, draw.material, draw.shader, const_cast<ShaderPass*>(static_cast<const ShaderPass*>(draw.pass)),
             draw.passIndex, nullptr, static_cast<uint32_t>(item.nodeIndex), item.subMeshIndex, skinned);
     }
@@ -338,6 +349,7 @@ void RenderMotionVectors(RenderLoopContext& context)
     data->AddRef();
     loop->material = data;
     loop->draws.reserve(loop->items.size());
+    loop->order.reserve(loop->items.size());
     const RenderNodeQueue& queue = *context.queue;
     for (size_t i = 0; i < loop->items.size(); ++i)
     {
@@ -357,14 +369,17 @@ void RenderMotionVectors(RenderLoopContext& context)
             draw.pass = own;
             draw.passIndex = ownIndex;
         }
+        loop->order.push_back(MotionVectorDrawOrder{draw.itemIndex, static_cast<uint32_t>(loop->draws.size())});
         loop->draws.push_back(draw);
     }
     RenderQueueSortContext sortContext;
     sortContext.items = loop->items.data();
     sortContext.nodes = queue.GetNodes();
     JobFence sorted;
-    if (loop->draws.size() > 1)
-        sorted = ScheduleSortMotionVectorDraws(loop->draws.data(), loop->draws.data() + loop->draws.size(), sortContext);
+    // The draws are sorted through their eight-byte places, not moved about whole (each holds seven
+    // matrices); a list already in order, as the opaque list often leaves it, is not sorted again.
+    if (loop->order.size() > 1 && !MotionDrawsInOrder(loop->order, sortContext))
+        sorted = ScheduleSortMotionVectorDrawOrder(loop->order.data(), loop->order.data() + loop->order.size(), sortContext);
     if (!loop->draws.empty())
         ExecuteMotionVectorJobs(*loop, sorted);
     SyncFence(sorted);

@@ -48,6 +48,8 @@ struct MotionVectorRenderLoop : GfxDeviceAsyncCommand::Arg
     RenderLoopContext* context = nullptr; // not counted: the scratches count it
     dynamic_array<RenderQueueItem> items;
     dynamic_array<MotionVectorDraw> draws;
+    // The order the jobs draw in: one entry per draw, sorted in its place.
+    dynamic_array<MotionVectorDrawOrder> order;
     SharedMaterialData* material = nullptr; // one reference held
 };
 

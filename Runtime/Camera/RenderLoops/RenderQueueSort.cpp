@@ -216,10 +216,12 @@ bool CompareForwardTransparentPasses(const RenderQueueSortContext& context, cons
     return ea.itemIndex < eb.itemIndex;
 }
 
-bool CompareMotionVectorDraws(const RenderQueueSortContext& context, const MotionVectorDraw& da, const MotionVectorDraw& db)
+namespace
 {
-    const RenderQueueItem& a = context.items[da.itemIndex];
-    const RenderQueueItem& b = context.items[db.itemIndex];
+bool RenderSortMotionItemsBefore(const RenderQueueSortContext& context, int32_t ia, int32_t ib)
+{
+    const RenderQueueItem& a = context.items[ia];
+    const RenderQueueItem& b = context.items[ib];
     if (int r = LayerAndQueueOrder(a, b))
         return r < 0;
     if (int r = Ascending(DistanceBand(a.sortDistance), DistanceBand(b.sortDistance)))
@@ -232,7 +234,18 @@ bool CompareMotionVectorDraws(const RenderQueueSortContext& context, const Motio
     const RenderNode& nb = context.nodes[b.nodeIndex];
     if (int r = Ascending(nb.subSortOrder, na.subSortOrder))
         return r < 0;
-    return da.itemIndex < db.itemIndex;
+    return ia < ib;
+}
+} // namespace
+
+bool CompareMotionVectorDraws(const RenderQueueSortContext& context, const MotionVectorDraw& a, const MotionVectorDraw& b)
+{
+    return RenderSortMotionItemsBefore(context, a.itemIndex, b.itemIndex);
+}
+
+bool CompareMotionVectorDrawOrder(const RenderQueueSortContext& context, const MotionVectorDrawOrder& a, const MotionVectorDrawOrder& b)
+{
+    return RenderSortMotionItemsBefore(context, a.itemIndex, b.itemIndex);
 }
 
 bool CompareReflectionProbesForDeferred(const VisibleReflectionProbe* a, const VisibleReflectionProbe* b)
@@ -268,6 +281,7 @@ ONDREL_RENDER_QUEUE_SORT(SortLegacyDeferredQueueItems, RenderQueueItem, CompareL
 ONDREL_RENDER_QUEUE_SORT(SortForwardOpaquePasses, ForwardPassItem, CompareForwardOpaquePasses)
 ONDREL_RENDER_QUEUE_SORT(SortForwardTransparentPasses, ForwardPassItem, CompareForwardTransparentPasses)
 ONDREL_RENDER_QUEUE_SORT(SortMotionVectorDraws, MotionVectorDraw, CompareMotionVectorDraws)
+ONDREL_RENDER_QUEUE_SORT(SortMotionVectorDrawOrder, MotionVectorDrawOrder, CompareMotionVectorDrawOrder)
 #undef ONDREL_RENDER_QUEUE_SORT
 
 JobFence ScheduleSortRenderQueueItems(RenderQueueItem* first, RenderQueueItem* end, const RenderQueueSortContext& context)
@@ -288,6 +302,11 @@ JobFence ScheduleSortForwardTransparentPasses(ForwardPassItem* first, ForwardPas
 JobFence ScheduleSortMotionVectorDraws(MotionVectorDraw* first, MotionVectorDraw* end, const RenderQueueSortContext& context)
 {
     return ScheduleSort(first, end, context, &SortMotionVectorDraws);
+}
+
+JobFence ScheduleSortMotionVectorDrawOrder(MotionVectorDrawOrder* first, MotionVectorDrawOrder* end, const RenderQueueSortContext& context)
+{
+    return ScheduleSort(first, end, context, &SortMotionVectorDrawOrder);
 }
 
 bool UsesDistanceBuckets(int opaqueSortMode)

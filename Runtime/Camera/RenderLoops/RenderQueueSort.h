@@ -62,6 +62,14 @@ struct MotionVectorDraw
     Matrix4x4f stereoNonJitteredViewProjection[2]{};
 };
 
+// A motion-vector draw's place in the sort: its item, and which draw of the loop's list it is.
+// The loop sorts these eight bytes rather than the draws themselves, in the draws' own order.
+struct MotionVectorDrawOrder
+{
+    int32_t itemIndex;
+    uint32_t draw;
+};
+
 // What the comparators read besides the entries: the loop's items and their render nodes, and
 // whether opaque items sort into distance bands first.
 struct RenderQueueSortContext
@@ -77,6 +85,7 @@ bool CompareLegacyDeferredQueueItems(const RenderQueueSortContext& context, cons
 bool CompareForwardOpaquePasses(const RenderQueueSortContext& context, const ForwardPassItem& a, const ForwardPassItem& b);
 bool CompareForwardTransparentPasses(const RenderQueueSortContext& context, const ForwardPassItem& a, const ForwardPassItem& b);
 bool CompareMotionVectorDraws(const RenderQueueSortContext& context, const MotionVectorDraw& a, const MotionVectorDraw& b);
+bool CompareMotionVectorDrawOrder(const RenderQueueSortContext& context, const MotionVectorDrawOrder& a, const MotionVectorDrawOrder& b);
 // Importance ascending, then the larger box first; a missing probe has importance 1 and no size.
 bool CompareReflectionProbesForDeferred(const VisibleReflectionProbe* a, const VisibleReflectionProbe* b);
 
@@ -248,6 +257,8 @@ void SortForwardTransparentPasses(ForwardPassItem* first, ForwardPassItem* end, 
     int budget = -1, RenderQueueSortStats* stats = nullptr);
 void SortMotionVectorDraws(MotionVectorDraw* first, MotionVectorDraw* end, const RenderQueueSortContext& context, int budget = -1,
     RenderQueueSortStats* stats = nullptr);
+void SortMotionVectorDrawOrder(MotionVectorDrawOrder* first, MotionVectorDrawOrder* end, const RenderQueueSortContext& context,
+    int budget = -1, RenderQueueSortStats* stats = nullptr);
 
 // The same sorts as jobs: the returned fence must be waited on (or depended on) before anything
 // reads the array or changes what the comparators read. The context is copied.
@@ -255,6 +266,7 @@ JobFence ScheduleSortRenderQueueItems(RenderQueueItem* first, RenderQueueItem* e
 JobFence ScheduleSortForwardOpaquePasses(ForwardPassItem* first, ForwardPassItem* end, const RenderQueueSortContext& context);
 JobFence ScheduleSortForwardTransparentPasses(ForwardPassItem* first, ForwardPassItem* end, const RenderQueueSortContext& context);
 JobFence ScheduleSortMotionVectorDraws(MotionVectorDraw* first, MotionVectorDraw* end, const RenderQueueSortContext& context);
+JobFence ScheduleSortMotionVectorDrawOrder(MotionVectorDrawOrder* first, MotionVectorDrawOrder* end, const RenderQueueSortContext& context);
 
 // Whether a camera's opaque items sort into distance bands: mode 1 always, mode 0 unless the
 // device turns bands off for the default mode, any other mode never.

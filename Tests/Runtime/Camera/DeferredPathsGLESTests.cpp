@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,8 @@
 #include "Tests/Support/SourceDirectory.h"
 #include "Tests/Runtime/Shaders/ShaderGlobalsForTests.h"
 #include "Tools/OndrelAssetBaker/BuiltinMeshes.h"
+#include "Tools/OndrelAssetBaker/ShaderBaker.h"
+#include "Tools/OndrelAssetBaker/ShaderDescription.h"
 
 namespace
 {
@@ -80,6 +84,7 @@ struct SceneObject
     ColorRGBAf colour;
     int layer = 0;
     float turnedSinceLastFrame = 0.0f; // degrees about y since the previous frame
+    Shader* shader = nullptr;          // null: the default lit shader
 };
 
 // One visible light as the light culling would record it.
@@ -239,6 +244,52 @@ protected:
         return true;
     }
 
+    // The default lit shader with a MOTIONVECTORS pass of its own: the test's program, which
+    // writes one constant motion.
+    Shader* BakeStandardWithOwnMotionPass()
+    {
+        ShaderDescription description;
+        std::vector<std::string> errors;
+        EXPECT_TRUE(ParseShaderDescriptionFile(TestSupport::SourcePath("Tools/OndrelAssetBaker/Shaders/Standard.shader"), description, errors));
+        if (description.subShaders.empty())
+            return m_Standard;
+        DescribedPass pass;
+        pass.name = "MOTIONVECTORS";
+        pass.tags.emplace_back("LightMode", "MotionVectors");
+        pass.zWrite = DescribedStateValue(0.0f);
+        // The OpenGL ES 3 program is the test's; the other platforms take the built-in pass's.
+        const struct
+        {
+            DescribedPlatform platform;
+            const char* path;
+        } programs[] = {{kDescribedGLES2, "Tools/OndrelAssetBaker/Shaders/MotionVectorsObject100.glsl"},
+            {kDescribedGLES3, "Tests/Data/Shaders/GLES/OwnMotionVectors300.glsl"}, {kDescribedMetal, "Tools/OndrelAssetBaker/Shaders/MotionVectorsObject.metal"}};
+        for (const auto& p : programs)
+        {
+            DescribedProgram program;
+            program.platform = p.platform;
+            program.file = std::string(p.path).substr(std::string(p.path).rfind('/') + 1);
+            if (p.platform == kDescribedMetal)
+            {
+                program.vertexFunction = "vert";
+                program.fragmentFunction = "frag";
+            }
+            std::ifstream stream(TestSupport::SourcePath(p.path));
+            std::stringstream text;
+            text << stream.rdbuf();
+            program.text = text.str();
+            EXPECT_FALSE(program.text.empty()) << p.path;
+            pass.programs.push_back(program);
+        }
+        description.subShaders[0].passes.push_back(pass);
+        description.name = "Test/OwnMotionVectors";
+        BakedShader baked;
+        ShaderBakeOptions options;
+        options.validate = false;
+        EXPECT_TRUE(BakeShader(description, options, baked, errors)) << (errors.empty() ? std::string() : errors[0]);
+        return Own(TestShaders::ShaderFromBaked(baked));
+    }
+
     Shader* Bake(const char* file)
     {
         Shader* shader = Own(TestShaders::BakeFromBakerFolder(file));
@@ -264,7 +315,7 @@ protected:
         for (size_t i = 0; i < objects.size(); ++i)
         {
             const SceneObject& o = objects[i];
-            Material* material = Own(Material::CreateMaterial(*m_Standard, 0));
+            Material* material = Own(Material::CreateMaterial(o.shader != nullptr ? *o.shader : *m_Standard, 0));
             material->SetColor(FastPropertyName(GetPropertyNameId("_Color")), o.colour);
             SharedMaterialData* data = material->AcquireSharedMaterialData();
             m_MaterialData.push_back(data);
@@ -350,11 +401,12 @@ protected:
     }
 
     // A camera at `position` looking along +z, clearing to black, on the given path, into a
-    // texture with depth and stencil (the deferred paths draw their G-buffer with its depth).
-    Camera* MakeCamera(int path, const Vector3f& position, bool intoTexture = true)
+    // texture with depth and stencil (the deferred paths draw their G-buffer with its depth), with
+    // `antiAliasing` samples.
+    Camera* MakeCamera(int path, const Vector3f& position, bool intoTexture = true, int antiAliasing = 1)
     {
         Camera* camera = m_World.MakeCamera("camera", 0.0f, position);
-        m_Target = intoTexture ? GetRenderBufferManager().GetTempBuffer(kPictureSize, kPictureSize, 2, 0, 0, 1, 1) : nullptr;
+        m_Target = intoTexture ? GetRenderBufferManager().GetTempBuffer(kPictureSize, kPictureSize, 2, 0, 0, 1, antiAliasing) : nullptr;
         camera->SetTargetTexture(m_Target);
         camera->SetClearFlags(kCameraClearSolidColor);
         camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
@@ -582,12 +634,81 @@ TEST_F(DeferredPathsGLESMesa, CameraMotionOverAPlaneMatchesTheTwoViewProjections
     device->EndFrame();
 }
 
-// A forward camera drawing into the back buffer has no target texture: the motion vectors get a
-// texture with a depth of their own, which the camera pass 2 fills from the camera's depth
-// texture, so that an object hidden behind the plane adds no motion of its own while one in front
-// of it does.
-TEST_F(DeferredPathsGLESMesa, WithoutATargetTextureTheCameraPassWritesTheDepthTheObjectsAreTestedAgainst)
+// The motion-vector pass as its own picture: the camera steps along x over a plane; a still cube
+// whose shader has a MOTIONVECTORS pass of its own is drawn with that pass although it did not
+// move (its constant motion, exactly), and a turning cube of the default lit shader with the
+// built-in object pass. The motion read back as floats, and as a picture against a golden.
+TEST_F(DeferredPathsGLESMesa, TheMotionPassPictureHoldsAnOwnPassForAStillCubeAndTheBuiltInOneForATurningCube)
 {
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    Shader* own = BakeStandardWithOwnMotionPass();
+    ASSERT_NE(own, m_Standard);
+    const float planeDepth = 2.0f;
+    const Vector3f start(0.0f, 0.0f, -5.0f), step(0.1f, 0.0f, 0.0f);
+    const Vector3f still(-0.5f, 0.3f, start.z + 1.2f), turning(0.5f, -0.3f, start.z + 1.2f);
+    SceneObject stillCube{"Cube.fbx", still, AxisAngle(Vector3f(0, 1, 0), 20.0f), Vector3f(0.3f, 0.3f, 0.3f), ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f)};
+    stillCube.shader = own;
+    const std::vector<SceneObject> objects = {
+        {"New-Plane.fbx", Vector3f(0.0f, 0.0f, start.z + planeDepth), AxisAngle(Vector3f(1, 0, 0), -90.0f), Vector3f(1.0f, 1.0f, 1.0f),
+            ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f)},
+        stillCube,
+        {"Cube.fbx", turning, AxisAngle(Vector3f(0, 1, 0), 20.0f), Vector3f(0.3f, 0.3f, 0.3f), ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), 0, 10.0f},
+    };
+    const std::vector<SceneLight> lights = {{kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, 0, 1), 10.0f, ColorRGBAf(1, 1, 1, 1)}};
+    Camera* camera = MakeCamera(3, start);
+    camera->SetDepthTextureMode(kDepthTextureDepth | kDepthTextureMotionVectors);
+    Render(*camera, 3, objects, lights);
+    ReleaseStackTextures(m_Stack);
+    device->EndFrame();
+    camera->AdvanceViewProjectionHistory();
+    camera->GetGameObject()->QueryTransform()->SetPosition(start + step);
+    device->BeginFrame();
+    Render(*camera, 3, objects, lights);
+    EXPECT_TRUE(device->GetWrapper().CheckErrors("motion vectors with an own pass", __FILE__, __LINE__));
+    RenderTexture* motion = m_Stack.builtinTextures[15];
+    ASSERT_NE(motion, nullptr);
+    const std::vector<float> rg = ReadTexture<float>(motion, GL_FLOAT);
+    device->EndFrame();
+    ASSERT_EQ(rg.size(), size_t(kPictureSize) * kPictureSize * 4);
+    auto at = [&](const Vector3f& world) {
+        const Vector3f screen = camera->WorldToScreenPoint(world);
+        const size_t i = (size_t(std::clamp(int(screen.y), 0, kPictureSize - 1)) * kPictureSize + size_t(std::clamp(int(screen.x), 0, kPictureSize - 1))) * 4;
+        return std::pair<float, float>{rg[i], rg[i + 1]};
+    };
+    const float expectedX = -0.5f * camera->GetProjectionMatrix().Get(0, 0) * step.x / planeDepth;
+    const auto plane = at(Vector3f(0.0f, 0.9f, start.z + planeDepth)), stillFace = at(still - Vector3f(0.0f, 0.0f, 0.15f)),
+               turningFace = at(turning - Vector3f(0.0f, 0.0f, 0.15f));
+    EXPECT_NEAR(plane.first, expectedX, 1e-3);
+    EXPECT_NEAR(plane.second, 0.0f, 1e-3);
+    EXPECT_EQ(stillFace.first, 0.25f) << "the still cube's own pass";
+    EXPECT_EQ(stillFace.second, -0.125f);
+    EXPECT_GT(std::fabs(turningFace.first - expectedX), 5e-3) << "the turning cube's own motion, from the built-in pass";
+    EXPECT_GT(std::fabs(turningFace.first - 0.25f), 5e-3);
+    // The picture: each motion component at 1/1024 viewport a step around grey.
+    std::vector<uint8_t> picture(rg.size());
+    for (size_t i = 0; i < rg.size(); i += 4)
+    {
+        for (int k = 0; k < 2; ++k)
+            picture[i + size_t(k)] = uint8_t(std::clamp(std::lround(128.0f + rg[i + size_t(k)] * 1024.0f), 0L, 255L));
+        picture[i + 2] = 0;
+        picture[i + 3] = 255;
+    }
+    const GoldenImage::Comparison golden =
+        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Camera"), "motion_vectors_own_pass", kPictureSize, kPictureSize, picture.data());
+    EXPECT_TRUE(golden.matches) << golden.message;
+}
+
+// A forward camera drawing into the back buffer has no target texture, and a multisampled target
+// texture cannot lend its depth: either way the motion vectors get a texture with a depth of their
+// own, which the camera pass 2 fills from the camera's depth texture, so that an object hidden
+// behind the plane adds no motion of its own while one in front of it does.
+class MotionVectorsOwnDepthGLESMesa : public DeferredPathsGLESMesa, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(MotionVectorsOwnDepthGLESMesa, TheCameraPassWritesTheDepthTheObjectsAreTestedAgainst)
+{
+    const int antiAliasing = GetParam(); // 0: the back buffer
     ONDREL_EXPECT_GL_CONTEXT(Start());
     const float planeDepth = 2.0f;
     const Vector3f start(0.0f, 0.0f, -5.0f), step(0.1f, 0.0f, 0.0f);
@@ -599,8 +720,10 @@ TEST_F(DeferredPathsGLESMesa, WithoutATargetTextureTheCameraPassWritesTheDepthTh
         {"Cube.fbx", shown, AxisAngle(Vector3f(0, 1, 0), 20.0f), Vector3f(0.3f, 0.3f, 0.3f), ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), 0, 10.0f},
     };
     const std::vector<SceneLight> lights = {{kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, 0, 1), 10.0f, ColorRGBAf(1, 1, 1, 1)}};
-    Camera* camera = MakeCamera(1, start, false);
+    Camera* camera = MakeCamera(1, start, antiAliasing != 0, antiAliasing);
     ASSERT_EQ(camera->ResolveRenderingPath(), 1);
+    if (antiAliasing != 0)
+        ASSERT_EQ(m_Target->GetAntiAliasing(), antiAliasing);
     camera->SetDepthTextureMode(kDepthTextureDepth | kDepthTextureMotionVectors);
     Render(*camera, 1, objects, lights);
     ReleaseStackTextures(m_Stack);
@@ -609,10 +732,11 @@ TEST_F(DeferredPathsGLESMesa, WithoutATargetTextureTheCameraPassWritesTheDepthTh
     camera->GetGameObject()->QueryTransform()->SetPosition(start + step);
     device->BeginFrame();
     Render(*camera, 1, objects, lights);
-    EXPECT_TRUE(device->GetWrapper().CheckErrors("motion vectors into the back buffer", __FILE__, __LINE__));
+    EXPECT_TRUE(device->GetWrapper().CheckErrors("motion vectors with a depth of their own", __FILE__, __LINE__));
     RenderTexture* motion = m_Stack.builtinTextures[15];
     ASSERT_NE(motion, nullptr);
     EXPECT_EQ(motion->GetDepthFormat(), 2) << "a depth of its own";
+    EXPECT_EQ(motion->GetAntiAliasing(), 1) << "the motion is read as a plain texture";
     const float expectedX = -0.5f * camera->GetProjectionMatrix().Get(0, 0) * step.x / planeDepth;
     auto motionAt = [&](const Vector3f& world) {
         const Vector3f screen = camera->WorldToScreenPoint(world);
@@ -624,8 +748,17 @@ TEST_F(DeferredPathsGLESMesa, WithoutATargetTextureTheCameraPassWritesTheDepthTh
     EXPECT_NEAR(behind[0], expectedX, 1e-3) << "the plane's camera motion: the cube behind it fails the depth test";
     EXPECT_NEAR(behind[1], 0.0f, 1e-3);
     EXPECT_GT(std::fabs(front[0] - expectedX), 5e-3) << "the cube in front adds its own motion";
+    for (const auto& [px, py] : std::vector<std::pair<int, int>>{{100, 20}, {110, 110}, {64, 100}})
+    {
+        const std::vector<float> rgba = ReadTexture<float>(motion, GL_FLOAT, px, py, 1, 1);
+        ASSERT_EQ(rgba.size(), 4u);
+        EXPECT_NEAR(rgba[0], expectedX, 1e-3) << px << "," << py;
+        EXPECT_NEAR(rgba[1], 0.0f, 1e-3) << px << "," << py;
+    }
     device->EndFrame();
 }
+
+INSTANTIATE_TEST_SUITE_P(BackBufferAndMultisampled, MotionVectorsOwnDepthGLESMesa, ::testing::Values(0, 4));
 
 // The legacy deferred lighting path at OpenGL ES levels 1 and 2: the light buffer and the final
 // picture against goldens and at a probe pixel, and the depth the lights read: the path's own
@@ -879,15 +1012,25 @@ bool ShadowCaseSource(CullResults& results, const ActiveLight& light, ShaderPass
 }
 } // namespace
 
-// A shadowed directional light of either deferred path draws its shadow map and samples it: the
-// floor behind the sphere and the cube darkens, nothing brightens, and the picture holds.
-class ShadowedDeferredLightGLESMesa : public DeferredPathsGLESMesa, public ::testing::WithParamInterface<int>
+// A shadowed light of either deferred path draws its shadow map and samples it: a directional
+// light's map through its world-to-shadow matrix, a point light's cube map by the face its vector
+// picks (the light above the objects, its volume marked in the stencil). The floor behind the
+// sphere and the cube darkens, nothing brightens, and the picture holds.
+struct ShadowedLightCase
+{
+    int path;
+    int lightType;
+    const char* golden;
+};
+
+class ShadowedDeferredLightGLESMesa : public DeferredPathsGLESMesa, public ::testing::WithParamInterface<ShadowedLightCase>
 {
 };
 
-TEST_P(ShadowedDeferredLightGLESMesa, AShadowedDirectionalLightDarkensTheFloorBehindTheObjects)
+TEST_P(ShadowedDeferredLightGLESMesa, AShadowedLightDarkensTheFloorBehindTheObjects)
 {
-    const int path = GetParam();
+    const ShadowedLightCase param = GetParam();
+    const int path = param.path;
     ONDREL_EXPECT_GL_CONTEXT(Start());
     GameManager* previousQuality = GetGameManagerIfExists(11);
     QualitySettings* quality = Own(static_cast<QualitySettings*>(
@@ -897,19 +1040,26 @@ TEST_P(ShadowedDeferredLightGLESMesa, AShadowedDirectionalLightDarkensTheFloorBe
     SetGameManager(11, quality);
     const DeferredShadowMapSource previous = SetDeferredShadowMapSource(&ShadowCaseSource);
     g_ShadowCaseMaps = 0;
+    ScriptingTestHarness::LogEntryCapture log;
     std::vector<uint8_t> pictures[2];
+    Camera* camera = nullptr;
+    const Vector3f lamp(0.0f, 2.5f, 0.5f);
     for (int shadows = 0; shadows < 2; ++shadows)
     {
         SCOPED_TRACE(shadows ? "shadowed" : "unshadowed");
-        Camera* camera = MakeCamera(path, kCameraPosition);
+        camera = MakeCamera(path, kCameraPosition);
         g_ShadowCaseCamera = shadowtest::MakeShadowCamera(kCameraPosition, camera->GetFov(), 1.0f, camera->GetNear(), camera->GetFar(), 30.0f,
             false, 5.0f, Quaternionf(0.0f, 1.0f, 0.0f, 0.0f));
-        Render(*camera, path, PictureObjects(),
-            {{kLightDirectional, Vector3f(0, 0, 0), kSunDirection, 10.0f, ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f), 0xFFFFFFFFu, false, false,
-                Rectf{0.0f, 0.0f, 1.0f, 1.0f}, shadows}});
+        const SceneLight light = param.lightType == kLightDirectional
+                                     ? SceneLight{kLightDirectional, Vector3f(0, 0, 0), kSunDirection, 10.0f, ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f),
+                                           0xFFFFFFFFu, false, false, Rectf{0.0f, 0.0f, 1.0f, 1.0f}, shadows}
+                                     : SceneLight{kLightPoint, lamp, Vector3f(0, 0, 1), 6.0f, ColorRGBAf(3.0f, 3.0f, 3.0f, 1.0f),
+                                           0xFFFFFFFFu, false, false, Rectf{0.0f, 0.0f, 1.0f, 1.0f}, shadows};
+        Render(*camera, path, PictureObjects(), {light});
         pictures[shadows] = ReadTexture(m_Target);
         EXPECT_TRUE(device->GetWrapper().CheckErrors("shadowed deferred light", __FILE__, __LINE__));
         EXPECT_FALSE(GetSharedPassContext()->keywords.IsEnabled(kKeywordShadowsDepth)) << "the light's shadow keywords go after it";
+        EXPECT_FALSE(GetSharedPassContext()->keywords.IsEnabled(kKeywordShadowsCube));
         ReleaseStackTextures(m_Stack);
         device->EndFrame();
         device->BeginFrame();
@@ -917,6 +1067,8 @@ TEST_P(ShadowedDeferredLightGLESMesa, AShadowedDirectionalLightDarkensTheFloorBe
     SetDeferredShadowMapSource(previous);
     SetGameManager(11, previousQuality);
     EXPECT_EQ(g_ShadowCaseMaps, 1) << "one map, for the shadowed light";
+    for (const ScriptingTestHarness::LogEntryCapture::Entry& entry : log.Entries())
+        EXPECT_NE(entry.type, LogType_Error) << entry.message;
     int darker = 0, brighter = 0;
     for (size_t i = 0; i < pictures[0].size(); i += 4)
     {
@@ -925,9 +1077,21 @@ TEST_P(ShadowedDeferredLightGLESMesa, AShadowedDirectionalLightDarkensTheFloorBe
     }
     EXPECT_GT(darker, 150) << "the shadows of the sphere and the cube";
     EXPECT_EQ(brighter, 0);
-    const GoldenImage::Comparison golden = GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Camera"),
-        path == 3 ? "deferred_shadowed" : "legacy_shadowed", kPictureSize, kPictureSize, pictures[1].data());
+    if (param.lightType == kLightPoint)
+    {
+        // The floor where the ray from the lamp through the sphere's centre meets it lies in the
+        // sphere's shadow; the floor in front of the objects, open to the lamp, does not.
+        const Vector3f sphere(-1.2f, 0.2f, 2.0f), ray = sphere - lamp;
+        const Vector3f behind = lamp + ray * ((-1.0f - lamp.y) / ray.y), open(0.0f, -1.0f, 0.0f);
+        EXPECT_GT(PixelAt(*camera, pictures[0], behind)[1], PixelAt(*camera, pictures[1], behind)[1] + 20) << "the sphere's shadow";
+        EXPECT_LE(std::abs(PixelAt(*camera, pictures[0], open)[1] - PixelAt(*camera, pictures[1], open)[1]), 2) << "open floor";
+        EXPECT_GT(PixelAt(*camera, pictures[1], open)[1], 40) << "lit by the lamp";
+    }
+    const GoldenImage::Comparison golden =
+        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/Camera"), param.golden, kPictureSize, kPictureSize, pictures[1].data());
     EXPECT_TRUE(golden.matches) << golden.message;
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ShadowedDeferredLightGLESMesa, ::testing::Values(3, 2));
+INSTANTIATE_TEST_SUITE_P(PathsAndLights, ShadowedDeferredLightGLESMesa,
+    ::testing::Values(ShadowedLightCase{3, kLightDirectional, "deferred_shadowed"}, ShadowedLightCase{2, kLightDirectional, "legacy_shadowed"},
+        ShadowedLightCase{3, kLightPoint, "deferred_point_shadowed"}, ShadowedLightCase{2, kLightPoint, "legacy_point_shadowed"}));

@@ -343,14 +343,23 @@ TEST(RenderQueueSortTest, SortJobsOrderBeforeTheirFence)
     for (RenderQueueItem& item : items)
         item.materialKey = random();
     std::vector<MotionVectorDraw> draws;
+    std::vector<MotionVectorDrawOrder> order;
     for (int i = 0; i < 5000; ++i)
+    {
         draws.push_back(MotionVectorDraw{i});
+        order.push_back(MotionVectorDrawOrder{i, uint32_t(i)});
+    }
     f.items = items;
     RenderQueueSortContext context = f.Context();
     JobFence first = ScheduleSortRenderQueueItems(items.data(), items.data() + items.size(), context);
     JobFence second = ScheduleSortMotionVectorDraws(draws.data(), draws.data() + draws.size(), context);
+    JobFence third = ScheduleSortMotionVectorDrawOrder(order.data(), order.data() + order.size(), context);
     SyncFence(first);
     SyncFence(second);
+    SyncFence(third);
+    // The draws' places sort into the order of the draws themselves.
+    for (size_t i = 0; i < order.size(); ++i)
+        ASSERT_EQ(order[i].itemIndex, draws[i].itemIndex) << i;
     EXPECT_TRUE(std::is_sorted(items.begin(), items.end(),
         [&](const RenderQueueItem& a, const RenderQueueItem& b) { return CompareDeferredQueueItems(context, a, b); }));
     EXPECT_TRUE(std::is_sorted(draws.begin(), draws.end(),

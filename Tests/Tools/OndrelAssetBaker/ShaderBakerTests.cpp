@@ -366,6 +366,25 @@ TEST_F(ShaderBakerTest, FaultsNameTheirFileAndLine)
             found = found || (error.find(c.expected) != std::string::npos && error.find(described.folder.path) == 0);
         EXPECT_TRUE(found) << errors[0];
     }
+    // A description made in code skips the parser's check: a pass without its Metal program is
+    // refused the same way, not read past its programs.
+    ShaderDescription made;
+    made.source = "made";
+    made.name = "Tests/Made";
+    made.subShaders.emplace_back();
+    made.subShaders[0].passes.emplace_back();
+    for (DescribedPlatform platform : {kDescribedGLES2, kDescribedGLES3})
+    {
+        DescribedProgram program;
+        program.platform = platform;
+        program.file = "Missing.glsl";
+        made.subShaders[0].passes[0].programs.push_back(program);
+    }
+    BakedShader baked;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(BakeShader(made, ShaderBakeOptions(), baked, errors));
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find("the pass needs a gles2, a gles3 and a metal program"), std::string::npos) << errors.back();
 }
 
 // Every built-in shader bakes, its GLSL stages accepted by the validator, and reads back and builds

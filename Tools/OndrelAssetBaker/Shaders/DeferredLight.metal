@@ -3,7 +3,8 @@ using namespace metal;
 // One light over the G-buffer: the pixel's position from the depth texture along the ray to it,
 // diffuse light by the pixel's normal and albedo, in the emission buffer's encoding (Metal). With
 // SHADOWS_DEPTH the light is scaled by its shadow map, looked up through the world-to-shadow matrix
-// of the pixel's position.
+// of the pixel's position; with SHADOWS_CUBE a point light by its cube map (the nearest caster's
+// depth in the face's projection, compared with the pixel's depth along its major axis).
 struct VGlobals
 {
     float4x4 ondrel_ObjectToWorld;
@@ -23,6 +24,11 @@ struct FGlobals
     float _SrcBlend;
 #ifdef SHADOWS_DEPTH
     float4x4 ondrel_WorldToShadow0;
+    float4 _LightShadowData;
+#endif
+#ifdef SHADOWS_CUBE
+    float4 _LightPositionRange;
+    float4 _LightProjectionParams;
     float4 _LightShadowData;
 #endif
 };
@@ -52,6 +58,9 @@ fragment float4 frag(Outputs in [[stage_in]], constant FGlobals& globals [[buffe
 #ifdef SHADOWS_DEPTH
     , depth2d<float> _ShadowMapTexture [[texture(3)]], sampler sampler_ShadowMapTexture [[sampler(3)]]
 #endif
+#ifdef SHADOWS_CUBE
+    , depthcube<float> _ShadowMapTexture [[texture(3)]], sampler sampler_ShadowMapTexture [[sampler(3)]]
+#endif
     )
 {
     float2 uv = in.position.xy / globals._ScreenParams.xy;
@@ -77,6 +86,14 @@ fragment float4 frag(Outputs in [[stage_in]], constant FGlobals& globals [[buffe
     float4 shadow = globals.ondrel_WorldToShadow0 * float4(world, 1.0);
     float3 coord = shadow.xyz / shadow.w;
     attenuation *= mix(globals._LightShadowData.x, 1.0, _ShadowMapTexture.sample_compare(sampler_ShadowMapTexture, coord.xy, coord.z));
+#endif
+#ifdef SHADOWS_CUBE
+    // The face the vector from the light picks sees the pixel at the depth of its major axis.
+    float3 fromLight = world - globals._LightPositionRange.xyz;
+    float3 axes = abs(fromLight);
+    float major = max(axes.x, max(axes.y, axes.z));
+    float reference = -globals._LightProjectionParams.x + globals._LightProjectionParams.y / major;
+    attenuation *= mix(globals._LightShadowData.x, 1.0, _ShadowMapTexture.sample_compare(sampler_ShadowMapTexture, fromLight, reference));
 #endif
     float3 light = albedo * globals._LightColor.rgb * (max(0.0, dot(normal, toLight)) * attenuation);
     return globals._SrcBlend == 2.0 ? float4(exp2(-light), 1.0) : float4(light, 1.0);

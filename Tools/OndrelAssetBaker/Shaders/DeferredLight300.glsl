@@ -2,7 +2,9 @@
 // One light over the G-buffer: the pixel's position from the depth texture along the ray to it,
 // diffuse light by the pixel's normal and albedo, in the emission buffer's encoding (OpenGL ES 3).
 // With SHADOWS_DEPTH the light is scaled by its shadow map, looked up through the world-to-shadow
-// matrix of the pixel's position.
+// matrix of the pixel's position; with SHADOWS_CUBE a point light by its cube map, whose faces hold
+// the depth of the nearest caster in the face's projection (range·1.01 far, the shadow near plane
+// near), which the pixel's own depth along its major axis is compared with.
 #ifdef VERTEX
 layout(std140) uniform VGlobals {
     vec4 hlslcc_mtx4x4ondrel_ObjectToWorld[4];
@@ -40,10 +42,18 @@ layout(std140) uniform FGlobals {
     vec4 hlslcc_mtx4x4ondrel_WorldToShadow[16];
     vec4 _LightShadowData;
 #endif
+#ifdef SHADOWS_CUBE
+    vec4 _LightPositionRange;
+    vec4 _LightProjectionParams;
+    vec4 _LightShadowData;
+#endif
 };
 uniform highp sampler2D _CameraDepthTexture;
 #ifdef SHADOWS_DEPTH
 uniform highp sampler2DShadow _ShadowMapTexture;
+#endif
+#ifdef SHADOWS_CUBE
+uniform highp samplerCubeShadow _ShadowMapTexture;
 #endif
 uniform lowp sampler2D _CameraGBufferTexture0;
 uniform lowp sampler2D _CameraGBufferTexture2;
@@ -78,6 +88,14 @@ void main()
     highp vec4 shadow = hlslcc_mtx4x4ondrel_WorldToShadow[0] * world.x + hlslcc_mtx4x4ondrel_WorldToShadow[1] * world.y +
         hlslcc_mtx4x4ondrel_WorldToShadow[2] * world.z + hlslcc_mtx4x4ondrel_WorldToShadow[3];
     attenuation *= mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, shadow.xyz / shadow.w));
+#endif
+#ifdef SHADOWS_CUBE
+    // The face the vector from the light picks sees the pixel at the depth of its major axis.
+    highp vec3 fromLight = world - _LightPositionRange.xyz;
+    highp vec3 axes = abs(fromLight);
+    highp float major = max(axes.x, max(axes.y, axes.z));
+    highp float reference = -_LightProjectionParams.x + _LightProjectionParams.y / major;
+    attenuation *= mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, vec4(fromLight, reference)));
 #endif
     highp vec3 light = albedo * _LightColor.rgb * (max(0.0, dot(normal, toLight)) * attenuation);
     // Multiplied into a low-dynamic-range buffer as 2^-light; added to a high-dynamic-range one.

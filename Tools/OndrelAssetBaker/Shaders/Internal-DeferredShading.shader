@@ -1,14 +1,14 @@
 # The deferred shading path's screen passes: pass 0 adds one light to the emission buffer from the
 # G-buffer and the depth texture (a full-screen quad or the light's volume); pass 1 copies the
 # emission buffer into the camera target over the pixels the G-buffer wrote. A directional or spot
-# light with a shadow map draws with its SHADOWS_DEPTH variant (OpenGL ES 3 and Metal; the OpenGL ES
-# 2 program, without shadow samplers, draws such a light unshadowed). A camera in low
+# light with a shadow map draws with its SHADOWS_DEPTH variant, a point light with its cube map with
+# its SHADOWS_CUBE variant (OpenGL ES 3 and Metal; the OpenGL ES 2 program, without shadow
+# samplers, draws such a light unshadowed). A camera in low
 # dynamic range keeps the emission buffer as 2^-light, so that lights add by multiplying
 # ("_SrcBlend" 2, "_DstBlend" 0) and the final pass decodes it.
 shader Hidden/Internal-DeferredShading
 property _LightTexture0 2D "Cookie" white
 property _LightTextureB0 2D "Attenuation" white
-property _ShadowMapTexture 2D "Shadow map" white
 property _SrcBlend Float "Source blend" 1
 property _DstBlend Float "Destination blend" 1
 subshader
@@ -23,6 +23,7 @@ subshader
     variant SPOT
     variant DIRECTIONAL SHADOWS_DEPTH
     variant SPOT SHADOWS_DEPTH
+    variant POINT SHADOWS_CUBE
   pass
     cull off
     ztest always

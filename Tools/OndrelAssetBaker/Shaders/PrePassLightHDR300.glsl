@@ -1,7 +1,8 @@
 #version 300 es
 // One light into the legacy deferred path's light buffer: the pixel's position from the depth
 // texture along the ray to it, diffuse light by the normals/specular texture's normal, added to a high-dynamic-range
-// buffer (OpenGL ES 3). With SHADOWS_DEPTH the light is scaled by its shadow map.
+// buffer (OpenGL ES 3). With SHADOWS_DEPTH the light is scaled by its shadow map, with
+// SHADOWS_CUBE a point light by its cube map (the nearest caster's depth in the face's projection).
 #ifdef VERTEX
 layout(std140) uniform VGlobals {
     vec4 hlslcc_mtx4x4ondrel_ObjectToWorld[4];
@@ -38,10 +39,18 @@ layout(std140) uniform FGlobals {
     vec4 hlslcc_mtx4x4ondrel_WorldToShadow[16];
     vec4 _LightShadowData;
 #endif
+#ifdef SHADOWS_CUBE
+    vec4 _LightPositionRange;
+    vec4 _LightProjectionParams;
+    vec4 _LightShadowData;
+#endif
 };
 uniform highp sampler2D _CameraDepthTexture;
 #ifdef SHADOWS_DEPTH
 uniform highp sampler2DShadow _ShadowMapTexture;
+#endif
+#ifdef SHADOWS_CUBE
+uniform highp samplerCubeShadow _ShadowMapTexture;
 #endif
 uniform lowp sampler2D _CameraNormalsTexture;
 in highp vec3 vs_TEXCOORD0;
@@ -74,6 +83,14 @@ void main()
     highp vec4 shadow = hlslcc_mtx4x4ondrel_WorldToShadow[0] * world.x + hlslcc_mtx4x4ondrel_WorldToShadow[1] * world.y +
         hlslcc_mtx4x4ondrel_WorldToShadow[2] * world.z + hlslcc_mtx4x4ondrel_WorldToShadow[3];
     attenuation *= mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, shadow.xyz / shadow.w));
+#endif
+#ifdef SHADOWS_CUBE
+    // The face the vector from the light picks sees the pixel at the depth of its major axis.
+    highp vec3 fromLight = world - _LightPositionRange.xyz;
+    highp vec3 axes = abs(fromLight);
+    highp float major = max(axes.x, max(axes.y, axes.z));
+    highp float reference = -_LightProjectionParams.x + _LightProjectionParams.y / major;
+    attenuation *= mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, vec4(fromLight, reference)));
 #endif
     highp vec3 light = _LightColor.rgb * (max(0.0, dot(normal, toLight)) * attenuation);
     SV_Target0 = vec4(light, 1.0);

@@ -2,7 +2,8 @@
 using namespace metal;
 // One light into the legacy deferred path's light buffer: the pixel's position from the depth
 // texture along the ray to it, diffuse light by the normals/specular texture's normal, as 2^-light for a low-dynamic-range
-// buffer, which the lights multiply into (Metal). With SHADOWS_DEPTH the light is scaled by its shadow map.
+// buffer, which the lights multiply into (Metal). With SHADOWS_DEPTH the light is scaled by its shadow map, with
+// SHADOWS_CUBE a point light by its cube map (the nearest caster's depth in the face's projection).
 struct VGlobals
 {
     float4x4 ondrel_ObjectToWorld;
@@ -21,6 +22,11 @@ struct FGlobals
     float4 _LightColor;
 #ifdef SHADOWS_DEPTH
     float4x4 ondrel_WorldToShadow0;
+    float4 _LightShadowData;
+#endif
+#ifdef SHADOWS_CUBE
+    float4 _LightPositionRange;
+    float4 _LightProjectionParams;
     float4 _LightShadowData;
 #endif
 };
@@ -49,6 +55,9 @@ fragment float4 frag(Outputs in [[stage_in]], constant FGlobals& globals [[buffe
 #ifdef SHADOWS_DEPTH
     , depth2d<float> _ShadowMapTexture [[texture(2)]], sampler sampler_ShadowMapTexture [[sampler(2)]]
 #endif
+#ifdef SHADOWS_CUBE
+    , depthcube<float> _ShadowMapTexture [[texture(2)]], sampler sampler_ShadowMapTexture [[sampler(2)]]
+#endif
     )
 {
     float2 uv = in.position.xy / globals._ScreenParams.xy;
@@ -73,6 +82,14 @@ fragment float4 frag(Outputs in [[stage_in]], constant FGlobals& globals [[buffe
     float4 shadow = globals.ondrel_WorldToShadow0 * float4(world, 1.0);
     float3 coord = shadow.xyz / shadow.w;
     attenuation *= mix(globals._LightShadowData.x, 1.0, _ShadowMapTexture.sample_compare(sampler_ShadowMapTexture, coord.xy, coord.z));
+#endif
+#ifdef SHADOWS_CUBE
+    // The face the vector from the light picks sees the pixel at the depth of its major axis.
+    float3 fromLight = world - globals._LightPositionRange.xyz;
+    float3 axes = abs(fromLight);
+    float major = max(axes.x, max(axes.y, axes.z));
+    float reference = -globals._LightProjectionParams.x + globals._LightProjectionParams.y / major;
+    attenuation *= mix(globals._LightShadowData.x, 1.0, _ShadowMapTexture.sample_compare(sampler_ShadowMapTexture, fromLight, reference));
 #endif
     float3 light = globals._LightColor.rgb * (max(0.0, dot(normal, toLight)) * attenuation);
     return float4(exp2(-light), 1.0);
