@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/AssetBundles/AssetBundleManager.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/CallbackArray.h"
@@ -133,6 +134,9 @@ protected:
         // Every object still alive, loaded ones included, goes while the scene roots are known:
         // components first, while their game objects are there for them to leave (a renderer
         // leaves its scene through its game object's transform), then transforms, then the rest.
+        // A component goes through the engine's own destruction, which takes it out of its game
+        // object's list: deleted on its own it stayed listed, and a renderer deleted after it read
+        // it through that list while leaving its scene.
         dynamic_array<int32_t> all(kMemTempAlloc);
         Object::FindAllObjectsOfType(&ClassType::Object, all);
         for (int pass = 0; pass < 3; ++pass)
@@ -142,7 +146,9 @@ protected:
                     const bool component = object->IsDerivedFrom(&ClassType::Component);
                     const bool transform = object->IsDerivedFrom(&ClassType::Transform);
                     const int objectPass = component && !transform ? 0 : transform ? 1 : 2;
-                    if (objectPass == pass)
+                    if (objectPass == pass && pass == 0)
+                        DestroyObjectHighLevel(object, true);
+                    else if (objectPass == pass)
                         DeleteObjectInternal(object);
                 }
         DestroyRuntimeSceneManager();
