@@ -1,9 +1,11 @@
 // Pass application beside plain baselines: the variant choice of a two-stage pass on a cache hit
 // against two dense-hash-map finds with 32-byte keys; a whole pass application with cached state on
 // a device whose slots do nothing against calling the same six slots directly; and reading a
-// sub-program entry with 64 KiB of code against a memcpy of its bytes.
+// sub-program entry with 64 KiB of code against a memcpy of its bytes. Beside the pass
+// application, a floor case: the least any cached pass application does besides the six calls.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -162,6 +164,138 @@ static void BM_ApplyPassCached_Baseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ApplyPassCached_Baseline);
+
+// The least a cached pass application does besides the baseline's six calls, in plain records:
+// find the current device (a global), count the application, see that the pass is a normal one,
+// find the variant choice (a remembered choice for the same 32-byte keyword set, cheaper than any
+// cache lookup), gather each stage's GPU program and parameter description (a stage whose
+// description reads nothing gets no value block), hand them to the device, clear its pending
+// transform mask, take the vertex program's channel mask as the result, find the state objects of
+// the state key (a plain record whose first entry matches), resolve the stencil reference (a
+// constant here) to an integer, see that no override is given, then set the four states. Its
+// ratio bounds the engine case's from below.
+namespace
+{
+struct FloorProgram
+{
+    GpuProgram* gpuProgram = nullptr;
+    const GpuProgramParameters* parameters = nullptr;
+    uint32_t channels = 0;
+    bool readsValues = false;
+};
+
+struct FloorPass
+{
+    int kind = 0;
+    uint64_t keywords[4] = {};
+    const FloorProgram* chosen[kGfxShaderStageCount] = {};
+    bool perDraw = false;
+    ShaderStateObjects states[1];
+    uint32_t stateCount = 1;
+    float stencilRef = 0.0f;
+    int stencilRefName = -1;
+};
+
+std::atomic<GfxDevice*> g_FloorDevice{nullptr};
+std::atomic<bool> g_FloorDeviceThreadable{false};
+} // namespace
+
+static void BM_ApplyPassCached_Floor(benchmark::State& state)
+{
+    PassEnvironment& env = PassEnv();
+    FloorProgram programs[kGfxShaderStageCount];
+    FloorPass pass;
+    SubProgram* chosen[kGfxShaderStageCount] = {};
+    env.pass->GetState().SelectPrograms(env.shader, *env.pass, env.context, chosen);
+    for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+    {
+        if (chosen[stage] == nullptr)
+            continue;
+        programs[stage].gpuProgram = chosen[stage]->GetGpuProgram();
+        programs[stage].parameters = &chosen[stage]->GetParameters();
+        programs[stage].channels = chosen[stage]->GetSourceChannels();
+        const GpuProgramParameters& description = *programs[stage].parameters;
+        programs[stage].readsValues = !description.GetValueParams().empty() || !description.GetTextureParams().empty() ||
+            !description.GetBufferParams().empty() || !description.GetSamplers().empty() || !description.GetConstantBuffers().empty();
+        pass.chosen[stage] = &programs[stage];
+    }
+    for (int i = 0; i < 4; ++i)
+        pass.keywords[i] = env.context.keywords.m_Bits[i];
+    pass.states[0] = env.objects;
+    g_FloorDevice.store(GetGfxDevice(), std::memory_order_relaxed);
+    g_FloorDeviceThreadable.store(dynamic_cast<GfxThreadableDevice*>(GetGfxDevice()) != nullptr, std::memory_order_relaxed);
+    const RenderStateOverride* stateOverride = nullptr;
+    const ShaderPassContext& context = env.context;
+    const uint32_t stateKey = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(stateOverride);
+        GfxDevice* device = g_FloorDevice.load(std::memory_order_relaxed);
+        device->RecordSetPassCall();
+        if (pass.kind != 0)
+        {
+            benchmark::DoNotOptimize(-1);
+            continue;
+        }
+        const FloorProgram* stages[kGfxShaderStageCount];
+        const uint64_t* requested = context.keywords.m_Bits;
+        if (((requested[0] ^ pass.keywords[0]) | (requested[1] ^ pass.keywords[1]) | (requested[2] ^ pass.keywords[2]) |
+                (requested[3] ^ pass.keywords[3])) != 0)
+        {
+            state.SkipWithError("the floor's remembered choice does not match");
+            break;
+        }
+        for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+            stages[stage] = pass.chosen[stage];
+        GpuProgram* gpuPrograms[kGfxShaderStageCount];
+        const GpuProgramParameters* parameters[kGfxShaderStageCount];
+        const uint8_t* values[kGfxShaderStageCount] = {};
+        bool anyValues = false;
+        for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+        {
+            gpuPrograms[stage] = stages[stage] != nullptr ? stages[stage]->gpuProgram : nullptr;
+            parameters[stage] = stages[stage] != nullptr ? stages[stage]->parameters : nullptr;
+            anyValues |= stages[stage] != nullptr && stages[stage]->readsValues;
+        }
+        if (anyValues)
+        {
+            state.SkipWithError("the floor's programs read no values");
+            break;
+        }
+        if (!g_FloorDeviceThreadable.load(std::memory_order_relaxed))
+        {
+            state.SkipWithError("the floor's device is threadable");
+            break;
+        }
+        static_cast<GfxThreadableDevice*>(device)->SetShadersThreadable(gpuPrograms, parameters, values);
+        device->ClearMatrixChanges();
+        const uint32_t result = stages[kShaderStageVertex] != nullptr ? stages[kShaderStageVertex]->channels : 0xFFFFFFFFu;
+        const ShaderStateObjects* objects = &pass.states[0];
+        if (!pass.perDraw)
+            for (uint32_t i = 0; i < pass.stateCount; ++i)
+                if (pass.states[i].key == stateKey)
+                {
+                    objects = &pass.states[i];
+                    break;
+                }
+        const float reference = pass.stencilRefName == -1 ? pass.stencilRef : 0.0f;
+        const int stencilRef = reference != reference ? 0 : static_cast<int>(reference);
+        if (stateOverride != nullptr)
+        {
+            state.SkipWithError("the floor has no override");
+            break;
+        }
+        device->SetBlendState(objects->blend);
+        device->SetDepthState(objects->depth);
+        device->SetRasterState(objects->raster);
+        if (context.applyStencilState != 0)
+            device->SetStencilState(objects->stencil, stencilRef);
+        else
+            device->SetDefaultStencilRef(stencilRef);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_ApplyPassCached_Floor);
 
 static void BM_ParseEntry64KiB_Engine(benchmark::State& state)
 {
