@@ -1,6 +1,7 @@
 // Declaration lookups of an interned vertex format, on a device installed for the whole process:
 //  - DeclarationHit: MeshVertexFormat::GetVertexDeclaration of a cached request (16 cached) against
-//    google::dense_hash_map::find of the same 64-bit key in a table of the same entries, no lock.
+//    google::dense_hash_map::find of the same 64-bit key in a table of the same entries, no lock;
+//    beside them a floor case with the key built from the request and the cache's own hash.
 //  - DeclarationHitFourReaders: four threads looking up cached requests while a fifth thread
 //    keeps inserting new requests (growing the table and retiring the old ones at frame ends),
 //    against the same four readers with no writer. Readers report the frame they have seen every
@@ -15,6 +16,7 @@
 #include <sparsehash/dense_hash_map>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDoubleCache.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Player/EndOfFrameCallbacks.h"
@@ -99,6 +101,29 @@ void BM_DeclarationHit_Baseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DeclarationHit_Baseline);
+
+// The least a cached declaration lookup does besides the baseline's find: the request's key built
+// from the channel mask (the channels the format can serve, kept from its set-up), and the cache's
+// own hash, xxHash32 of the key's 8 bytes with the graphics caches' seed (computed inline), in
+// the same dense hash map as the baseline. Its ratio bounds the engine case's from below.
+void BM_DeclarationHit_Floor(benchmark::State& state)
+{
+    Environment& env = Env();
+    google::dense_hash_map<VertexDeclarationKey, void*, GfxGenericHash<VertexDeclarationKey>> hashed;
+    hashed.set_empty_key(MeshVertexFormat::kEmptyKey);
+    hashed.set_deleted_key(MeshVertexFormat::kDeletedKey);
+    for (const auto& entry : env.plain)
+        hashed[entry.first] = entry.second;
+    const ShaderChannelMask requestable = static_cast<ShaderChannelMask>(env.format->MakeDeclarationKey(~ShaderChannelMask(0), nullptr, false) & 0xFFFFFFu);
+    ShaderChannelMask request = 0x85;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(request);
+        const VertexDeclarationKey key = VertexDeclarationKey(request & requestable) & 0xFFFFFFu;
+        benchmark::DoNotOptimize(hashed.find(key)->second);
+    }
+}
+BENCHMARK(BM_DeclarationHit_Floor);
 
 // ---- four readers, with and without a writer ----
 
