@@ -1,7 +1,8 @@
 // The audio source's per-frame update, on a started audio manager over the pump output:
 // - the update of 64 playing 3D sources (the parameter cache and its application to each
 //   source's channel, kit calls included), against a flat loop over 64 plain structs computing
-//   the same position, velocity, distance, attenuation and Doppler pitch without kit calls;
+//   the same position, velocity, distance, attenuation and Doppler pitch without kit calls,
+//   beside the kit calls alone that the update makes for each channel (a floor);
 // - the kit's 3D rolloff callback (the distance attenuation the mixer reads for a channel),
 //   against reading a float from an array, beside the least such a callback can do on plain
 //   structs (its floor).
@@ -170,6 +171,59 @@ void BM_SourcesUpdate_Baseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SourcesUpdate_Baseline);
+
+// The kit calls a source's update must make for each channel, alone: the twelve of the apply
+// order (3D attributes, pan level, spread, pan, min and max distance, the reverb properties read
+// and written, frequency, volume, mute, priority and the virtual query) on the kit channels of the
+// 64 sources, straight on the kit and with the values made beforehand, so without the cache, the
+// transforms, the curves or the channel records. Beside the baseline this is a floor of the
+// engine case as long as the kit's calls cost what they cost here.
+void BM_SourcesUpdate_Floor(benchmark::State& state)
+{
+    Scene* scene = MakeScene();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("the audio manager or its sources did not start");
+        return;
+    }
+    struct Values
+    {
+        AudioKitChannel* channel;
+        AudioKitVector position, velocity;
+    };
+    std::vector<Values> channels;
+    for (AudioSource* source : scene->sources)
+    {
+        const Vector3f p = source->GetCache().position;
+        channels.push_back({source->GetMainChannel().GetInstance()->GetKitChannel(), {p.x, p.y, p.z}, {0.0f, 0.0f, 0.0f}});
+    }
+    bool anyVirtual = false;
+    for (auto _ : state)
+    {
+        for (Values& v : channels)
+        {
+            AudioKitChannel* channel = v.channel;
+            channel->set3DAttributes(&v.position, &v.velocity);
+            channel->set3DPanLevel(1.0f);
+            channel->set3DSpread(0.0f);
+            channel->setPan(0.0f);
+            channel->set3DMinMaxDistance(1.0f, 500.0f);
+            AudioKitReverbChannelProperties properties{};
+            channel->getReverbProperties(&properties);
+            properties.Room = 0;
+            channel->setReverbProperties(&properties);
+            channel->setFrequency(static_cast<float>(kRate));
+            channel->setVolume(1.0f);
+            channel->setMute(false);
+            channel->setPriority(128);
+            bool isVirtual = true;
+            channel->isVirtual(&isVirtual);
+            anyVirtual |= isVirtual;
+        }
+    }
+    benchmark::DoNotOptimize(anyVirtual);
+}
+BENCHMARK(BM_SourcesUpdate_Floor);
 
 void BM_RolloffCallback_Engine(benchmark::State& state)
 {

@@ -987,6 +987,55 @@ expect_in_order "$out" \
     "Scribe: submitted \"Brelloq 42\" (2 value changes heard)"
 [ "$(grep -c '^Scribe: submitted ' "$out")" -eq 2 ] || fail "entry: not exactly one submission for each of the two edits"
 
+# The spatial scene with its audio mixed on the virtual clock into a file: the camera's listener
+# hears the looping 3D Speaker 4 units to its right and the 2D Reference of the same clip at the
+# same volume panned fully left. Over a second from 0.25 s (440 whole cycles of the tone) the right
+# side holds the Speaker alone at a quarter (min distance 1 over distance 4) of the left side's 2D
+# level, both at 440 Hz, and the left side is the clip's own level (a sine at half amplitude) at
+# volume 0.5.
+out="$work/spatial.out"
+run_driver "$out" --bundle "$work/loose" --scene Spatial --frames 90 --print-scene --audio-capture "$work/spatial.wav" -batchmode
+[ $? -eq 0 ] || { fail "spatial: exit status not 0"; cat "$out"; }
+expect_clean "$out"
+expect_line "$out" "frames: 90, scene: Assets/Scenes/Spatial.scene"
+expect_line "$out" "final: audio listener Camera: active, kit listener at 0.000 0.000 0.000, forward 0.000 0.000 1.000"
+expect_line "$out" "final: audio source Speaker: clip Tone440, playing, volume 0.50"
+expect_line "$out" "final: audio source Reference: clip Tone440, playing, volume 0.50"
+python3 - "$work/spatial.wav" <<'CHECK' || fail "spatial: the captured mix is not the 3D source at a quarter of the 2D level at 440 Hz"
+import math, struct, sys
+data = open(sys.argv[1], "rb").read()
+assert data[:4] == b"RIFF" and data[8:12] == b"WAVE", "not a WAV file"
+at, channels, rate, samples = 12, 0, 0, None
+while at + 8 <= len(data):
+    chunk, size = data[at:at + 4], struct.unpack_from("<I", data, at + 4)[0]
+    body = data[at + 8:at + 8 + size]
+    if chunk == b"fmt ":
+        kind, channels, rate = struct.unpack_from("<HHI", body)
+        assert kind == 3 and struct.unpack_from("<H", body, 14)[0] == 32, "not 32-bit float samples"
+    elif chunk == b"data":
+        samples = struct.unpack("<%df" % (len(body) // 4), body)
+    at += 8 + size + (size & 1)
+assert channels == 2 and rate > 0 and samples, "no stereo samples"
+first, count = int(0.25 * rate), int(1.0 * rate)
+assert len(samples) >= 2 * (first + count), "the capture is shorter than 1.25 s"
+left = samples[2 * first:2 * (first + count):2]
+right = samples[2 * first + 1:2 * (first + count):2]
+def rms(v):
+    return math.sqrt(sum(x * x for x in v) / len(v))
+def frequency(v):
+    # Rising zero crossings, each placed between its two samples.
+    crossings = [i + v[i] / (v[i] - v[i + 1]) for i in range(len(v) - 1) if v[i] < 0.0 <= v[i + 1]]
+    return (len(crossings) - 1) * rate / (crossings[-1] - crossings[0])
+level2d, level3d = rms(left), rms(right)
+ratio = level3d / level2d
+ok = abs(level2d / (0.5 * 0.5 / math.sqrt(2.0)) - 1.0) <= 0.005
+ok = ok and abs(ratio / 0.25 - 1.0) <= 0.005
+ok = ok and abs(frequency(right) - 440.0) <= 0.5 and abs(frequency(left) - 440.0) <= 0.5
+if not ok:
+    print("    2D level %.5f, 3D level %.5f, ratio %.5f, %.2f Hz and %.2f Hz" % (level2d, level3d, ratio, frequency(left), frequency(right)))
+sys.exit(0 if ok else 1)
+CHECK
+
 # Bad touches: a NaN and a line of another verb are refused when the script is read (the run goes
 # on), a touch far off the screen is dropped, a pinch from two fingers on one point and two hundred
 # fingers at once (more than the touch pool and the kit's table hold) leave the camera where it is.
