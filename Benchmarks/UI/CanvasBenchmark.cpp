@@ -279,6 +279,7 @@ void BM_CanvasScheduleGeometryJobs_Floor(benchmark::State& state)
         c.reserve(64);
     std::vector<int32_t> cellDeepest(grid.size(), -1);
     std::vector<FloorKey> keys(entries.size());
+    std::vector<FloorKey> scratch(entries.size());
     std::vector<PlainVertex> vertices;
     std::vector<uint16_t> indices;
     vertices.reserve(kElements * 4);
@@ -336,13 +337,42 @@ void BM_CanvasScheduleGeometryJobs_Floor(benchmark::State& state)
             deepest = std::max(deepest, depth);
             keys[n] = FloorKey{uint32_t(depth), e.material, uint32_t(e.texture), int32_t(n)};
         }
-        std::sort(keys.begin(), keys.end(), [](const FloorKey& a, const FloorKey& b) {
-            if (a.depth != b.depth)
-                return a.depth < b.depth;
-            if (a.material != b.material)
-                return a.material < b.material;
-            return a.texture != b.texture ? a.texture < b.texture : a.entry < b.entry;
-        });
+        // The order by a stable least-significant-byte radix sort of (texture, material, depth)
+        // over the keys in entry order, a byte that is the same in every key costing no pass:
+        // the fastest exact sort of these keys at hand (std::sort takes several times longer).
+        uint32_t varying[3] = {0, 0, 0};
+        for (const FloorKey& k : keys)
+        {
+            varying[0] |= k.texture ^ keys[0].texture;
+            varying[1] |= uint32_t(k.material) ^ uint32_t(keys[0].material);
+            varying[2] |= k.depth ^ keys[0].depth;
+        }
+        FloorKey* from = keys.data();
+        FloorKey* to = scratch.data();
+        auto keyByte = [](const FloorKey& k, int b) {
+            const uint32_t field = b < 4 ? k.texture : b < 8 ? uint32_t(k.material) ^ 0x80000000u : k.depth;
+            return (field >> ((b & 3) * 8)) & 0xffu;
+        };
+        for (int b = 0; b < 12; ++b)
+        {
+            if (((varying[b >> 2] >> ((b & 3) * 8)) & 0xffu) == 0)
+                continue;
+            uint32_t histogram[256] = {};
+            for (size_t i = 0; i < keys.size(); ++i)
+                ++histogram[keyByte(from[i], b)];
+            uint32_t offset = 0;
+            for (uint32_t& h : histogram)
+            {
+                const uint32_t n = h;
+                h = offset;
+                offset += n;
+            }
+            for (size_t i = 0; i < keys.size(); ++i)
+                to[histogram[keyByte(from[i], b)]++] = from[i];
+            std::swap(from, to);
+        }
+        if (from != keys.data())
+            std::copy(from, from + keys.size(), keys.data());
         vertices.clear();
         indices.clear();
         StrideIterator<Vector3f> positions = mesh.m_VertexData.MakeStrideIterator<Vector3f>(kShaderChannelVertex);
