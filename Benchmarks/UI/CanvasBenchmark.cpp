@@ -339,7 +339,7 @@ void BM_CanvasScheduleGeometryJobs_Floor(benchmark::State& state)
         }
         // The order by a stable least-significant-byte radix sort of (texture, material, depth)
         // over the keys in entry order, a byte that is the same in every key costing no pass:
-        // the fastest exact sort of these keys at hand (std::sort takes several times longer).
+        // the chain's own sort of these keys.
         uint32_t varying[3] = {0, 0, 0};
         for (const FloorKey& k : keys)
         {
