@@ -5,6 +5,8 @@
 // 32 live entries (against std::find_if over a std::vector of the same 7-field keys). The canvas,
 // its renderers and the rectangle test answer from tables, as the tests' stand-ins do; the
 // graphics' hit test walks their real hierarchy. Each engine case counts the collector's bytes.
+// A floor case beside the raycast makes only the three engine calls a graphic its rejections ask
+// for, then the baseline's sort: a lower bound of the raycast.
 #include <benchmark/benchmark.h>
 
 #include <gc/gc.h>
@@ -15,6 +17,7 @@
 
 #include "Managed/OndrelEngine/UI/Graphics/CanvasGraphicRaycaster.h"
 #include "Managed/OndrelEngine/UI/Masking/StencilMaterialCache.h"
+#include "Managed/OndrelEngine/UIModule/RectTransformUtility.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -187,6 +190,90 @@ void BM_CanvasGraphicRaycast_Baseline(benchmark::State& state)
     state.counters["collectorBytes"] = 0;
 }
 BENCHMARK(BM_CanvasGraphicRaycast_Baseline);
+
+// The least the raycast must do besides the baseline's work: for each of the 1,000 graphics the
+// three engine answers its rejections ask for, each through its binding (the renderer's depth,
+// its cull flag, the rectangle test of its rect transform), then the same sort of the 20 hits.
+// The natives are as cheap as a native can be (one read through the object's native pointer into
+// a plain record), with the bindings' own types so that each is called directly; the graphics are
+// plain records holding the managed renderer and rect transform the bindings take. No graphic
+// base, hit test, result record or canvas table: a lower bound of the engine case.
+struct HitsFloorNative
+{
+    int32_t depth;
+    bool culled;
+    float xMin, yMin, xMax, yMax;
+};
+
+template <class T>
+const HitsFloorNative& HitsFloorRecord(const mr::Ref<T>& object)
+{
+    return *reinterpret_cast<const HitsFloorNative*>(object->cachedPtr.m_Value);
+}
+
+struct HitsFloorGraphic
+{
+    bool receivesRaycasts;
+    mr::Ref<OndrelEngine::CanvasRenderer> renderer;
+    mr::Ref<OndrelEngine::RectTransform> rect;
+};
+
+void BM_CanvasGraphicRaycast_Floor(benchmark::State& state)
+{
+    ConsoleCapture quiet;
+    ScriptHarness::Harness harness{{OndrelEngine::kUIModuleAssembly, OndrelEngine::kTextRenderingModuleAssembly, kUIAssembly, UIFixture::kAssembly}};
+    Fake depth{"OndrelEngine.CanvasRenderer::get_absoluteDepth()",
+        +[](mr::Ref<OndrelEngine::CanvasRenderer> self) -> int32_t { return HitsFloorRecord(self).depth; }};
+    Fake cull{"OndrelEngine.CanvasRenderer::get_cull()", +[](mr::Ref<OndrelEngine::CanvasRenderer> self) -> bool { return HitsFloorRecord(self).culled; }};
+    Fake contains{"OndrelEngine.RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint(OndrelEngine.RectTransform,"
+                  "OndrelEngine.Vector2&,OndrelEngine.Camera)",
+        +[](mr::Ref<OndrelEngine::RectTransform> rect, Vector2& p, mr::Ref<OndrelEngine::Camera>) -> bool {
+            const HitsFloorNative& r = HitsFloorRecord(rect);
+            return p.x >= r.xMin && p.x <= r.xMax && p.y >= r.yMin && p.y <= r.yMax;
+        }};
+    std::vector<HitsFloorNative> natives;
+    natives.reserve(kHitGraphics);
+    std::vector<HitsFloorGraphic> graphics;
+    for (int i = 0; i < kHitGraphics; ++i)
+    {
+        natives.push_back(HitsBenchUnder(i) ? HitsFloorNative{HitsBenchDepth(i), false, 0, 0, 100, 100}
+                                            : HitsFloorNative{HitsBenchDepth(i), false, 200, 200, 210, 210});
+        HitsFloorGraphic g{true, mr::New<OndrelEngine::CanvasRenderer>(), mr::New<OndrelEngine::RectTransform>()};
+        g.renderer->cachedPtr.m_Value = reinterpret_cast<intptr_t>(&natives.back());
+        g.rect->cachedPtr.m_Value = reinterpret_cast<intptr_t>(&natives.back());
+        graphics.push_back(g);
+    }
+    struct Hit
+    {
+        int32_t depth;
+        const HitsFloorGraphic* graphic;
+    };
+    std::vector<Hit> hits;
+    hits.reserve(kUnderPointer);
+    const mr::Ref<OndrelEngine::Camera> noCamera;
+    const Vector2 point(50.0f, 50.0f);
+    for (auto _ : state)
+    {
+        hits.clear();
+        for (const HitsFloorGraphic& g : graphics)
+        {
+            const int32_t d = g.renderer->get_absoluteDepth();
+            if (d == -1 || !g.receivesRaycasts || g.renderer->get_cull())
+                continue;
+            if (!OndrelEngine::RectTransformUtility::RectangleContainsScreenPoint(g.rect, point, noCamera))
+                continue;
+            hits.push_back(Hit{d, &g});
+        }
+        std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.depth > b.depth; });
+        benchmark::DoNotOptimize(hits.front().graphic);
+    }
+    if (hits.size() != size_t(kUnderPointer))
+        state.SkipWithError("the pointer should hit 20 graphics");
+    for (HitsFloorGraphic& g : graphics)
+        g.renderer->cachedPtr.m_Value = g.rect->cachedPtr.m_Value = 0;
+    state.counters["collectorBytes"] = 0;
+}
+BENCHMARK(BM_CanvasGraphicRaycast_Floor);
 
 void BM_StencilAcquireHit_Engine(benchmark::State& state)
 {

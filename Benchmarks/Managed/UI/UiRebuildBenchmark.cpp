@@ -4,7 +4,9 @@
 // (against a loop over 6 structs with the same priority rule), and one rebuild of 500 dirty
 // base-fill graphics through the vertex helper, the work mesh and a recording renderer (against
 // filling nine std::vectors with the same quads and copying them into the same recording mesh).
-// Each engine case counts the collector's bytes in its loop.
+// Each engine case counts the collector's bytes in its loop. A floor case beside the query makes
+// only the engine calls its two selections ask for (the gathering, the active-and-enabled tests):
+// a lower bound of the query.
 #include <benchmark/benchmark.h>
 
 #include <gc/gc.h>
@@ -210,6 +212,94 @@ void BM_LayoutPreferredWidth_Baseline(benchmark::State& state)
     state.counters["collectorBytes"] = 0;
 }
 BENCHMARK(BM_LayoutPreferredWidth_Baseline);
+
+// The least the preferred-width query must do besides the baseline's work: its two value
+// selections each take the object's layout sources from the engine (one gathering through the
+// binding, whose native copies six kept references into the list) and ask the engine, through
+// the binding, whether each behaviour is active and enabled; the priority rule then reads plain
+// records. The natives are as cheap as a native can be (one read through the object's native
+// pointer), with the bindings' own types so that each is called directly. No pool, no type test,
+// no interface calls, no selector: a lower bound of the engine case.
+struct LayoutFloorSource
+{
+    bool active;
+    int32_t priority;
+    float minWidth;
+    float preferredWidth;
+};
+struct LayoutFloorOwner
+{
+    std::vector<mr::Ref<OndrelEngine::Component>> sources;
+};
+
+float LayoutFloorValue(const mr::Ref<OndrelEngine::Component>& owner, const mr::Ref<ComponentList>& list, float LayoutFloorSource::*size)
+{
+    owner->GetComponentsForListInternal(mr::Ref<System::Type>(), list);
+    float best = 0.0f;
+    int32_t bestPriority = std::numeric_limits<int32_t>::min();
+    const int32_t count = list->get_Count();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        mr::Ref<OndrelEngine::Behaviour> behaviour = mr::Ref<OndrelEngine::Behaviour>::FromObject(list->get_Item(i).ObjectStart());
+        if (!behaviour->get_isActiveAndEnabled())
+            continue;
+        const LayoutFloorSource& source = *reinterpret_cast<const LayoutFloorSource*>(behaviour->cachedPtr.m_Value);
+        if (source.priority < bestPriority)
+            continue;
+        const float value = source.*size;
+        if (!(value >= 0.0f))
+            continue;
+        if (source.priority > bestPriority)
+        {
+            best = value;
+            bestPriority = source.priority;
+        }
+        else if (value > best)
+            best = value;
+    }
+    return best;
+}
+
+void BM_LayoutPreferredWidth_Floor(benchmark::State& state)
+{
+    UiRebuildBenchWorld world;
+    ScriptingTestHarness::FakeInternalCall gather{"OndrelEngine.Component::GetComponentsForListInternal(System.Type,System.Object)",
+        +[](mr::Ref<OndrelEngine::Component> self, mr::Ref<System::Type>, mr::Ref<mr::Object> results) {
+            const LayoutFloorOwner& owner = *reinterpret_cast<const LayoutFloorOwner*>(self->cachedPtr.m_Value);
+            mr::Ref<ComponentList> list = mr::Ref<ComponentList>::FromObject(results.ObjectStart());
+            list->Clear();
+            for (const mr::Ref<OndrelEngine::Component>& source : owner.sources)
+                list->Add(source);
+        }};
+    ScriptingTestHarness::FakeInternalCall activeAndEnabled{"OndrelEngine.Behaviour::get_isActiveAndEnabled()",
+        +[](mr::Ref<OndrelEngine::Behaviour> self) -> bool { return reinterpret_cast<const LayoutFloorSource*>(self->cachedPtr.m_Value)->active; }};
+    std::vector<LayoutFloorSource> records;
+    for (int i = 0; i < 6; ++i)
+        records.push_back({true, i % 3, float(10 * i), float(40 + 7 * i)});
+    LayoutFloorOwner owner;
+    for (LayoutFloorSource& record : records)
+    {
+        mr::Ref<OndrelEngine::Behaviour> source = mr::New<OndrelEngine::Behaviour>();
+        source->cachedPtr.m_Value = reinterpret_cast<intptr_t>(&record);
+        owner.sources.push_back(mr::Ref<OndrelEngine::Component>(source));
+    }
+    mr::Ref<OndrelEngine::Component> rect = mr::Ref<OndrelEngine::Component>(mr::New<OndrelEngine::RectTransform>());
+    rect->cachedPtr.m_Value = reinterpret_cast<intptr_t>(&owner);
+    mr::Ref<ComponentList> list = mr::New<ComponentList>();
+    float result = 0.0f;
+    for (auto _ : state)
+    {
+        result = std::max(LayoutFloorValue(rect, list, &LayoutFloorSource::minWidth), LayoutFloorValue(rect, list, &LayoutFloorSource::preferredWidth));
+        benchmark::DoNotOptimize(result);
+    }
+    if (result != float(40 + 7 * 5))
+        state.SkipWithError("the preferred width should be the priority-2 source's 75");
+    rect->cachedPtr.m_Value = 0;
+    for (mr::Ref<OndrelEngine::Component>& source : owner.sources)
+        source->cachedPtr.m_Value = 0;
+    state.counters["collectorBytes"] = 0;
+}
+BENCHMARK(BM_LayoutPreferredWidth_Floor);
 
 // ---- one rebuild of 500 graphics ----
 

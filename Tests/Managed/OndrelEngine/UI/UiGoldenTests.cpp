@@ -11,9 +11,13 @@
 //
 // Masking: a 200 x 100 graphic under a 100 x 50 rect clip mask, and stencil masks two deep (their
 // graphics hidden) over children larger than them, against Tests/Golden/UI/masking.png.
+//
+// The graphic base: a plain graphic's base fill and a second one tinted by a colour fade run to
+// its end, against Tests/Golden/UI/graphic_quads.png.
 #include "Managed/OndrelEngine/UI/Graphics/OutlineEffect.h"
 #include "Managed/OndrelEngine/UI/Graphics/RawTextureGraphic.h"
 #include "Tests/Managed/OndrelEngine/UI/UiMesaFixture.h"
+#include "Tests/Support/Managed/UIFixture/GraphicFixture.h"
 
 namespace UiGoldenTests
 {
@@ -160,6 +164,46 @@ TEST_F(UiGoldenMesa, RectClipAndNestedStencilMasksMatchTheirGolden)
     EXPECT_NE(square, bar);
     EXPECT_EQ(at(180, 64 + 40), background) << "the square above the outer mask, inside the inner one";
     EXPECT_EQ(at(150, 64), background) << "the square inside the outer mask, left of the inner one";
+}
+
+
+// Two base fills on the 256 x 128 overlay: a 96 x 64 quad at (-64, 0) in its own colour, and a
+// white one at (64, 0) faded over a quarter of a second of unscaled frames to a half-transparent
+// blue, its renderer's colour then the fade's target and the quad blended over the background.
+TEST_F(UiControlsGoldenMesa, ABaseFillAndAFadedGraphicMatchTheirGolden)
+{
+    ONDREL_EXPECT_GL_CONTEXT(Start());
+    GameObject& root = OverlayCanvas();
+    Graphic<UIFixture::TestGraphic>(Node("Plain", &root, -64, 0, 96, 64), Color(0.9f, 0.6f, 0.2f, 1));
+    mr::Ref<UIFixture::TestGraphic> faded = Graphic<UIFixture::TestGraphic>(Node("Faded", &root, 64, 0, 96, 64), Color(1, 1, 1, 1));
+    Frames(1);
+    const Color target(0.2f, 0.5f, 0.9f, 0.5f);
+    faded->FadeColor(target, 0.25f, true, true);
+    Frames(30);
+    const Color reached = faded->get_canvasRenderer()->GetColor();
+    EXPECT_NEAR(reached.r, target.r, 1e-6f);
+    EXPECT_NEAR(reached.g, target.g, 1e-6f);
+    EXPECT_NEAR(reached.b, target.b, 1e-6f);
+    EXPECT_NEAR(reached.a, target.a, 1e-6f);
+    EXPECT_EQ(faded->get_color(), Color(1, 1, 1, 1)) << "a fade tints the renderer, not the graphic";
+
+    const std::vector<uint8_t> pixels = Draw();
+    EXPECT_EQ(harness.Log().Entries().size(), 0u);
+    const GoldenImage::Comparison golden =
+        GoldenImage::Compare(TestSupport::SourcePath("Tests/Golden/UI"), "graphic_quads", kWidth, kHeight, pixels.data(), GoldenImage::Tolerance{1, 1, 0});
+    EXPECT_TRUE(golden.matches) << golden.message;
+
+    // The quads' centres (rows bottom-up): the plain colour, and half the blue over the background.
+    auto channel = [&](int x, int y, int c) { return int(pixels[(size_t(y) * kWidth + size_t(x)) * 4 + size_t(c)]); };
+    const int plain[3] = {230, 153, 51};
+    const int blended[3] = {int(std::lround((0.5f * 0.2f + 0.5f * 0.1f) * 255)), int(std::lround((0.5f * 0.5f + 0.5f * 0.1f) * 255)),
+        int(std::lround((0.5f * 0.9f + 0.5f * 0.12f) * 255))};
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_NEAR(channel(64, 64, c), plain[c], 1) << "plain, channel " << c;
+        EXPECT_NEAR(channel(192, 64, c), blended[c], 2) << "faded, channel " << c;
+    }
+    EXPECT_EQ(channel(64, 64 + 40, 0), channel(2, 2, 0)) << "above the plain quad";
 }
 
 
