@@ -2,6 +2,9 @@
 // work in this binary:
 // - the core step of one system holding 100k live particles (gravity, ageing, motion, removal
 //   scan and bounds; one sub-step), against a fused scalar structure-of-arrays loop;
+// - the same step with colour over lifetime (a gradient) and size over lifetime (a curve) on,
+//   against the fused loop that also scales each size by the same curve (colours are multiplied
+//   where particles are drawn, so neither side's step touches them);
 // - the manager's frame (begin plus end update) of 1000 systems of 50 particles each on the job
 //   workers, against updating the same storages one after another on this thread.
 #include <algorithm>
@@ -20,6 +23,8 @@
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/ParticleSystem/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystemUpdateData.h"
+#include "Runtime/ParticleSystem/Modules/ColorModule.h"
+#include "Runtime/ParticleSystem/Modules/SizeModule.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
@@ -51,7 +56,7 @@ ParticleBenchSetup& GetParticleBenchSetup()
 
 // A playing system on its own game object with n live particles, long lived, falling under
 // gravity; emission off so that the count stays.
-ParticleSystem* MakeBenchSystem(size_t n)
+ParticleSystem* MakeBenchSystem(size_t n, bool lifetimeModules = false)
 {
     GetParticleBenchSetup();
     GameObject* go = static_cast<GameObject*>(Object::Produce(&ClassType::GameObject, &ClassType::GameObject, 0, kMemBaseObject, kCreateObjectDefault));
@@ -66,6 +71,17 @@ ParticleSystem* MakeBenchSystem(size_t n)
     m.emission.enabled = false;
     m.initial.gravityModifier.Reset(kMinMaxCurveConstant, 1.0f);
     m.initial.maxNumParticles = static_cast<int32_t>(n);
+    if (lifetimeModules)
+    {
+        // A four-key colour gradient and the size module's own ramp, in its optimized form.
+        m.color.enabled = true;
+        m.color.gradient.Reset(kMinMaxGradientGradient);
+        const GradientColorKey colors[4] = {{ColorRGBAf(1.0f, 0.9f, 0.2f, 1.0f), 0.0f}, {ColorRGBAf(1.0f, 0.4f, 0.0f, 1.0f), 0.3f},
+            {ColorRGBAf(0.6f, 0.1f, 0.0f, 1.0f), 0.7f}, {ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f), 1.0f}};
+        m.color.gradient.GetMaxGradient()->SetColorKeys(colors, 4);
+        m.size.enabled = true;
+        m.size.curve.Reset(kMinMaxCurveCurve, 1.0f);
+    }
     system->Play(false);
     ParticleSystemParticles& p = system->GetParticles();
     p.Reserve((n + 31) / 32 * 32);
@@ -150,6 +166,82 @@ void BM_CoreUpdate_Baseline(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
 }
 
+void BM_CoreUpdateLifetimeModules_Engine(benchmark::State& state)
+{
+    ParticleSystem* system = MakeBenchSystem(kCoreParticles, true);
+    ParticleSystemUpdateData* data = ParticleSystem::NewUpdateData();
+    system->PrepareUpdate(*data);
+    data->maximumParticleTimestep = 1.0f;
+    for (auto _ : state)
+    {
+        ParticleSystem::Update(*data, 0, 0, kStep);
+        benchmark::DoNotOptimize(system->GetState().bounds[0]);
+    }
+    state.counters["sized"] = system->GetParticles().hasSize ? 1.0 : 0.0;
+    ParticleSystem::FreeUpdateData(data);
+    system->RemoveFromManager();
+    state.counters["particles_per_ms"] =
+        benchmark::Counter(double(kCoreParticles) * double(state.iterations()) / 1000.0, benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kCoreParticles));
+}
+
+// The fused loop of the core case, also writing each size as the start size times the curve's
+// cubic at the particle's normalized age (the segment picked by the split, Horner's rule).
+void BM_CoreUpdateLifetimeModules_Baseline(benchmark::State& state)
+{
+    const size_t n = kCoreParticles;
+    std::vector<float> px(n), py(n), pz(n), vx(n, 0.0f), vy(n, 0.0f), vz(n, 5.0f), age(n), inv(n, 1e-6f), start(n, 1.0f), size(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        px[i] = float(i % 97) * 0.01f;
+        py[i] = px[i] * 2.0f;
+        pz[i] = px[i] * 3.0f;
+        age[i] = float(i % 50);
+    }
+    MinMaxCurve curve(kMemDefault);
+    curve.Reset(kMinMaxCurveCurve, 1.0f);
+    const OptimizedPolynomialCurve poly = curve.GetMaxCurveRecord()->polynomial;
+    const float g = -9.81f * kStep;
+    for (auto _ : state)
+    {
+        size_t dead = 0;
+        float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+        for (size_t i = 0; i < n; ++i)
+        {
+            vy[i] += g;
+            age[i] = std::min(age[i] + kStep * 100.0f * inv[i], 100.00001f);
+            px[i] += vx[i] * kStep;
+            py[i] += vy[i] * kStep;
+            pz[i] += vz[i] * kStep;
+            dead += age[i] > 100.0f ? 1 : 0;
+        }
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float t = age[i] * 0.01f;
+            const bool late = t > poly.splitTime;
+            const float x = late ? t - poly.splitTime : t;
+            const float* c = poly.segments[late ? 1 : 0];
+            const float v = ((c[0] * x + c[1]) * x + c[2]) * x + c[3];
+            size[i] = start[i] * (v > 0.0f ? v : 0.0f);
+        }
+        for (size_t i = 0; i < n; ++i)
+        {
+            lo[0] = std::min(lo[0], px[i]);
+            hi[0] = std::max(hi[0], px[i]);
+            lo[1] = std::min(lo[1], py[i]);
+            hi[1] = std::max(hi[1], py[i]);
+            lo[2] = std::min(lo[2], pz[i]);
+            hi[2] = std::max(hi[2], pz[i]);
+        }
+        benchmark::DoNotOptimize(dead);
+        benchmark::DoNotOptimize(size.data());
+        benchmark::DoNotOptimize(lo);
+        benchmark::DoNotOptimize(hi);
+    }
+    state.counters["particles_per_ms"] = benchmark::Counter(double(n) * double(state.iterations()) / 1000.0, benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+
 std::vector<ParticleSystem*>& SmallSystems()
 {
     static std::vector<ParticleSystem*>* systems = [] {
@@ -196,5 +288,7 @@ void BM_ThousandSmallSystemsFrame_Baseline(benchmark::State& state)
 
 BENCHMARK(BM_CoreUpdate_Engine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CoreUpdate_Baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CoreUpdateLifetimeModules_Engine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CoreUpdateLifetimeModules_Baseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ThousandSmallSystemsFrame_Engine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ThousandSmallSystemsFrame_Baseline)->Unit(benchmark::kMicrosecond);

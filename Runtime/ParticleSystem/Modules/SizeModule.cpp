@@ -31,6 +31,22 @@ void ScaleParticleSizes(ParticleSystemParticles& p, size_t first, size_t end, bo
         const MinMaxCurve& curve = *curves[axis];
         float* size = p.size[axis].data();
         const float* base = fromSize ? size : p.startSize[axis].data();
+        if (curve.minMaxState == kMinMaxCurveCurve && curve.IsOptimized())
+        {
+            // A single curve in its polynomial form reads no random value: the cubic alone, with
+            // the same per-lane arithmetic as the general path below.
+            const OptimizedPolynomialCurve& polynomial = curve.maxCurve->polynomial;
+            for (size_t i = first; i < end; i += 4)
+            {
+                const size_t lanes = end - i < 4 ? end - i : 4;
+                float t[4], v[4];
+                time(i, lanes, t);
+                polynomial.Evaluate4(t, v);
+                for (size_t k = 0; k < lanes; ++k)
+                    size[i + k] = base[i + k] * ParticleSizeFactor(v[k]);
+            }
+            continue;
+        }
         for (size_t i = first; i < end; i += 4)
         {
             const size_t lanes = end - i < 4 ? end - i : 4;
