@@ -36,7 +36,19 @@ void ScaleParticleSizes(ParticleSystemParticles& p, size_t first, size_t end, bo
             // A single curve in its polynomial form reads no random value: the cubic alone, with
             // the same per-lane arithmetic as the general path below.
             const OptimizedPolynomialCurve& polynomial = curve.maxCurve->polynomial;
-            for (size_t i = first; i < end; i += 4)
+            size_t i = first;
+#if defined(__SSE2__)
+            // Whole groups four wide: the maximum with 0 is the factor's rule (NaN and values
+            // not above 0 give +0), and each lane's product is the scalar one.
+            for (; i + 4 <= end; i += 4)
+            {
+                float t[4], v[4];
+                time(i, 4, t);
+                polynomial.Evaluate4(t, v);
+                _mm_storeu_ps(size + i, _mm_mul_ps(_mm_loadu_ps(base + i), _mm_max_ps(_mm_loadu_ps(v), _mm_setzero_ps())));
+            }
+#endif
+            for (; i < end; i += 4)
             {
                 const size_t lanes = end - i < 4 ? end - i : 4;
                 float t[4], v[4];
