@@ -5,6 +5,9 @@
 // - the same step with colour over lifetime (a gradient) and size over lifetime (a curve) on,
 //   against the fused loop that also scales each size by the same curve (colours are multiplied
 //   where particles are drawn, so neither side's step touches them);
+// - the procedural fast-forward of 60 s (Simulate with restart) of a system that plays 60 s once,
+//   against one normal step of the same system (target: no slower), with a case that only carries
+//   the emission state over the skipped time as the fast-forward must first;
 // - the manager's frame (begin plus end update) of 1000 systems of 50 particles each on the job
 //   workers, against updating the same storages one after another on this thread.
 #include <algorithm>
@@ -56,7 +59,8 @@ ParticleBenchSetup& GetParticleBenchSetup()
 
 // A playing system on its own game object with n live particles, long lived, falling under
 // gravity; emission off so that the count stays.
-ParticleSystem* MakeBenchSystem(size_t n, bool lifetimeModules = false)
+// A system that does not play on awake, on an active game object of its own.
+ParticleSystem* MakeSystemOnItsOwnObject()
 {
     GetParticleBenchSetup();
     GameObject* go = static_cast<GameObject*>(Object::Produce(&ClassType::GameObject, &ClassType::GameObject, 0, kMemBaseObject, kCreateObjectDefault));
@@ -67,6 +71,12 @@ ParticleSystem* MakeBenchSystem(size_t n, bool lifetimeModules = false)
         static_cast<ParticleSystem*>(Object::Produce(&ClassType::ParticleSystem, &ClassType::ParticleSystem, 0, kMemBaseObject, kCreateObjectDefault));
     system->GetMainSettings().playOnAwake = false;
     go->AddComponentInternal(system);
+    return system;
+}
+
+ParticleSystem* MakeBenchSystem(size_t n, bool lifetimeModules = false)
+{
+    ParticleSystem* system = MakeSystemOnItsOwnObject();
     ParticleSystemModules& m = system->GetModules();
     m.emission.enabled = false;
     m.initial.gravityModifier.Reset(kMinMaxCurveConstant, 1.0f);
@@ -242,6 +252,84 @@ void BM_CoreUpdateLifetimeModules_Baseline(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
 }
 
+// A system that plays 60 s once, emitting 1,000 particles a second that live 5 s (about 5,000
+// alive once full), with nothing that rules out its procedural mode.
+ParticleSystem* MakeFastForwardSystem()
+{
+    ParticleSystem* system = MakeSystemOnItsOwnObject();
+    ParticleSystemMainSettings& settings = system->GetMainSettings();
+    settings.looping = false;
+    settings.lengthInSec = 60.0f;
+    ParticleSystemModules& m = system->GetModules();
+    m.emission.rateOverTime.Reset(kMinMaxCurveConstant, 1000.0f);
+    m.initial.maxNumParticles = 100000;
+    return system;
+}
+
+// Simulate with restart over 60 s: the procedural fast-forward.
+void BM_FastForward60s_Engine(benchmark::State& state)
+{
+    ParticleSystem* system = MakeFastForwardSystem();
+    for (auto _ : state)
+    {
+        system->Simulate(ParticleSystem::kSimulateRestart | ParticleSystem::kSimulateFixedTimeStep, 60.0f);
+        benchmark::DoNotOptimize(system->GetParticles().GetParticleCount());
+    }
+    state.counters["procedural"] = system->GetState().supportsProcedural ? 1.0 : 0.0;
+    state.counters["particles"] = double(system->GetParticles().GetParticleCount());
+    system->RemoveFromManager();
+}
+
+// The yardstick the fast-forward is held to: one normal step (an update of 1/60 s without
+// restart) of the same system once full. It loops here so that it stays full however many steps
+// the run takes; while it emits, a step does the same work looping or not.
+void BM_FastForward60s_Baseline(benchmark::State& state)
+{
+    ParticleSystem* system = MakeFastForwardSystem();
+    system->GetMainSettings().looping = true;
+    system->Simulate(0, 6.0f);
+    for (auto _ : state)
+    {
+        system->Simulate(0, kStep);
+        benchmark::DoNotOptimize(system->GetParticles().GetParticleCount());
+    }
+    state.counters["particles"] = double(system->GetParticles().GetParticleCount());
+    state.counters["procedural"] = system->GetState().supportsProcedural ? 1.0 : 0.0;
+    system->RemoveFromManager();
+}
+
+// The least the fast-forward of that system must do before it simulates anything: carry the
+// emission state over the skipped time, one fixed step (0.02 s) after another, each step's cycle
+// interval running between its two ends taken modulo the length (only the rate over time is
+// accumulated: the system has no bursts). Plain code on plain floats; the ends stay within
+// [length / 2, 2 × length], where one subtraction gives fmod's exact value.
+void BM_FastForward60s_EmissionStepsOnly(benchmark::State& state)
+{
+    const float t = 60.0f, f = 0.02f, lifetime = 5.0f, length = 60.0f, rate = 1000.0f;
+    const float r = std::fmod(t, f);
+    const float h = t - lifetime - r;
+    const float m0 = h;
+    const float total = std::fabs(h) + m0;
+    size_t emitted = 0;
+    for (auto _ : state)
+    {
+        float m = m0, accumulator = 0.0f, v;
+        do
+        {
+            v = m + f;
+            const float a = m >= length ? m - length : m, b = v >= length ? v - length : v;
+            accumulator += rate * (b >= a ? b - a : b + length - a);
+            const float whole = std::floor(accumulator);
+            accumulator -= whole;
+            emitted += size_t(whole);
+            m = v;
+        } while (v + 0.0001f < total);
+        benchmark::DoNotOptimize(accumulator);
+    }
+    benchmark::DoNotOptimize(emitted);
+    state.counters["steps"] = double((total - m0) / f);
+}
+
 std::vector<ParticleSystem*>& SmallSystems()
 {
     static std::vector<ParticleSystem*>* systems = [] {
@@ -290,5 +378,8 @@ BENCHMARK(BM_CoreUpdate_Engine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CoreUpdate_Baseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CoreUpdateLifetimeModules_Engine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CoreUpdateLifetimeModules_Baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FastForward60s_Engine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FastForward60s_Baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FastForward60s_EmissionStepsOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ThousandSmallSystemsFrame_Engine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ThousandSmallSystemsFrame_Baseline)->Unit(benchmark::kMicrosecond);
