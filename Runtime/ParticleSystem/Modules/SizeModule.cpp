@@ -35,7 +35,8 @@ void ScaleParticleSizes(ParticleSystemParticles& p, size_t first, size_t end, bo
         {
             // A single curve in its polynomial form reads no random value: the cubic alone, with
             // the same per-lane arithmetic as the general path below.
-            const OptimizedPolynomialCurve& polynomial = curve.maxCurve->polynomial;
+            // A copy: the size stores cannot then be taken to change its coefficients.
+            const OptimizedPolynomialCurve polynomial = curve.maxCurve->polynomial;
             size_t i = first;
 #if defined(__SSE2__)
             // Whole groups four wide: the maximum with 0 is the factor's rule (NaN and values
