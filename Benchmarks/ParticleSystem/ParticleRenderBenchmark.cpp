@@ -5,6 +5,8 @@
 // - ribbon trails through 100,000 particles, beside a plain strip writer putting two 24-byte
 //   vertices per point at a fixed side offset (target: at least 0.8 of it, and at least 1 M trail
 //   points per millisecond).
+// Each also has a floor case that only stores its output's bytes (the vertices every generator
+// must write, with memset): a rate neither the engine nor any other form of the work can pass.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -162,6 +164,20 @@ void BM_MeshParticles_Baseline(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kMeshParticles * kMeshVertices));
 }
 
+// The least any mesh-particle generator does: store the 28 bytes of each of the 240,000 vertices
+// (position, normal, colour) into the same output, here with memset and nothing computed.
+void BM_MeshParticles_StoresOnly(benchmark::State& state)
+{
+    MeshSetup s;
+    for (auto _ : state)
+    {
+        std::memset(s.out.data(), int(state.iterations() & 0x7F), s.out.size() * sizeof(MeshVertex));
+        benchmark::DoNotOptimize(s.out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kMeshParticles * kMeshVertices));
+}
+
 struct TrailVertex
 {
     float position[3];
@@ -234,8 +250,25 @@ void BM_RibbonTrails_Baseline(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kTrailParticles));
 }
 
+// The least any ribbon writer does: store the two 24-byte vertices (position, colour, uv) of each
+// of the 100,000 points into the same output, here with memset and nothing computed.
+void BM_RibbonTrails_StoresOnly(benchmark::State& state)
+{
+    TrailSetup s;
+    for (auto _ : state)
+    {
+        std::memset(s.out.data(), int(state.iterations() & 0x7F), s.out.size() * sizeof(TrailVertex));
+        benchmark::DoNotOptimize(s.out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["vertices"] = double(s.out.size());
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kTrailParticles));
+}
+
 BENCHMARK(BM_MeshParticles_Engine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MeshParticles_Baseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RibbonTrails_Engine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RibbonTrails_Baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeshParticles_StoresOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RibbonTrails_StoresOnly)->Unit(benchmark::kMicrosecond);
 } // namespace particle_render_benchmark

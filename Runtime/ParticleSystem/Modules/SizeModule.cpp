@@ -31,6 +31,35 @@ void ScaleParticleSizes(ParticleSystemParticles& p, size_t first, size_t end, bo
         const MinMaxCurve& curve = *curves[axis];
         float* size = p.size[axis].data();
         const float* base = fromSize ? size : p.startSize[axis].data();
+        if (curve.minMaxState == kMinMaxCurveCurve && curve.IsOptimized())
+        {
+            // A single curve in its polynomial form reads no random value: the cubic alone, with
+            // the same per-lane arithmetic as the general path below.
+            // A copy: the size stores cannot then be taken to change its coefficients.
+            const OptimizedPolynomialCurve polynomial = curve.maxCurve->polynomial;
+            size_t i = first;
+#if defined(__SSE2__)
+            // Whole groups four wide: the maximum with 0 is the factor's rule (NaN and values
+            // not above 0 give +0), and each lane's product is the scalar one.
+            for (; i + 4 <= end; i += 4)
+            {
+                float t[4], v[4];
+                time(i, 4, t);
+                polynomial.Evaluate4(t, v);
+                _mm_storeu_ps(size + i, _mm_mul_ps(_mm_loadu_ps(base + i), _mm_max_ps(_mm_loadu_ps(v), _mm_setzero_ps())));
+            }
+#endif
+            for (; i < end; i += 4)
+            {
+                const size_t lanes = end - i < 4 ? end - i : 4;
+                float t[4], v[4];
+                time(i, lanes, t);
+                polynomial.Evaluate4(t, v);
+                for (size_t k = 0; k < lanes; ++k)
+                    size[i + k] = base[i + k] * ParticleSizeFactor(v[k]);
+            }
+            continue;
+        }
         for (size_t i = first; i < end; i += 4)
         {
             const size_t lanes = end - i < 4 ? end - i : 4;

@@ -17,6 +17,76 @@
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
 #include "Runtime/Utilities/Format.h"
 
+namespace
+{
+// The arrays and values the usual recording reads: one lifetime for every point, everyone
+// recording, positions kept in their own space.
+struct PlainTrailRecording
+{
+    uint64_t* starts;
+    uint64_t* lasts;
+    uint64_t* counts;
+    ParticleTrailHistory::Point* points;
+    uint64_t mask;
+    const float* invStartLifetimes;
+    const float* ages;
+    const float* px;
+    const float* py;
+    const float* pz;
+    float now;
+    float minDistanceSquared;
+    float pointLifetime;
+};
+
+// The usual recording of particles [first, count) in a loop that carries none of the general
+// loop's other cases, so that its few values stay in registers; the same expiry, distance test
+// and ring writes as the general loop.
+// Returns where it stopped: count, or the first particle whose ring is full (the general loop
+// grows the rings).
+size_t RecordUsualTrailPoints(const PlainTrailRecording r, size_t first, size_t count)
+{
+    uint64_t* __restrict starts = r.starts;
+    uint64_t* __restrict lasts = r.lasts;
+    uint64_t* __restrict counts = r.counts;
+    const uint64_t mask = r.mask;
+    for (size_t i = first; i < count; ++i)
+    {
+        uint64_t tail = starts[i];
+        const uint64_t head = lasts[i];
+        uint64_t held = counts[i];
+        ParticleTrailHistory::Point* ring = r.points + i * (mask + 1);
+        if (held > 0)
+        {
+            const float pointLifetime = r.pointLifetime / r.invStartLifetimes[i];
+            while (held > 0 && r.now > ring[tail].w + pointLifetime)
+            {
+                tail = (tail + 1) & mask;
+                --held;
+            }
+        }
+        starts[i] = tail;
+        counts[i] = held;
+        if (r.ages[i] >= 100.0f)
+            continue;
+        const float x = r.px[i], y = r.py[i], z = r.pz[i];
+        if (held > 0)
+        {
+            const ParticleTrailHistory::Point& newest = ring[head];
+            const float dx = x - newest.x, dy = y - newest.y, dz = z - newest.z;
+            if (!(dx * dx + dy * dy + dz * dz > r.minDistanceSquared))
+                continue;
+        }
+        if (held == mask + 1)
+            return i;
+        const uint64_t next = (head + 1) & mask;
+        ring[next] = ParticleTrailHistory::Point{x, y, z, r.now};
+        lasts[i] = next;
+        counts[i] = held + 1;
+    }
+    return count;
+}
+} // namespace
+
 void TrailModule::PostUpdate(const ParticleSystemMainSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& p,
     size_t first, const float dt[4], int32_t ownerInstanceID)
 {
@@ -64,7 +134,12 @@ void TrailModule::PostUpdate(const ParticleSystemMainSettings& settings, const P
     const float* py = p.position[1].data();
     const float* pz = p.position[2].data();
     const float constantPointLifetime = lifetime.scalar;
-    for (size_t i = first; i < count; ++i)
+    size_t i = first;
+    if (constantLifetime && !sizeAffectsLifetime && everyone && !toWorld)
+        i = RecordUsualTrailPoints(PlainTrailRecording{starts, lasts, counts, points, mask, invStartLifetimes, ages, px, py, pz, now, d2,
+                                       constantPointLifetime},
+            first, count);
+    for (; i < count; ++i)
     {
         const uint32_t seed = seeds[i];
         // Rings hold a power of two of points (4 doubled up to the cap), so indices wrap by mask.

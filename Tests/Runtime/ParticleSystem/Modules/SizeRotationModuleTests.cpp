@@ -142,6 +142,50 @@ TEST(SizeModules, TwoConstantsGiveOneFactorPerParticleAndTheModulesChain)
         EXPECT_FLOAT_EQ(f.p.size[0][i], first[i] * 0.5f);
 }
 
+// A single curve in its polynomial form takes a path that reads no random values; its sizes are
+// still the start size times the curve's four-lane value, clamped at 0, on every lane of a short
+// last group, and only inside [first, end).
+TEST(SizeModules, APolynomialCurveGivesTheFourLaneValuesInsideItsRange)
+{
+    Particles f(13, 0.0f, 0.0f, true);
+    for (size_t i = 0; i < 13; ++i)
+    {
+        f.p.agePercent[i] = float(i) * 9.0f; // 0 … 108: the split, the negative dip, past the end
+        f.p.startSize[0][i] = 0.5f + float(i);
+    }
+    SizeModule size(kMemTempAlloc);
+    size.Reset();
+    size.curve.Reset(kMinMaxCurveCurve, 1.5f);
+    Keyframe keys[3] = {Keyframe(0.0f, 1.0f), Keyframe(0.4f, -0.5f), Keyframe(1.0f, 2.0f)};
+    keys[1].inSlope = keys[1].outSlope = 0.5f;
+    size.curve.GetMaxCurve()->Assign(keys, keys + 3);
+    size.curve.RebuildOptimized();
+    ASSERT_TRUE(size.curve.IsOptimized());
+    size.separateAxes = true;
+    size.y.Reset(kMinMaxCurveTwoConstants, 3.0f); // the general path on the next axis
+    size.y.minScalar = 1.0f;
+    size.UpdateSize(f.p, 1, 12);
+    bool clamped = false;
+    for (size_t i = 0; i < 13; ++i)
+    {
+        if (i == 0 || i == 12)
+        {
+            EXPECT_EQ(f.p.size[0][i], -7.0f) << i;
+            EXPECT_EQ(f.p.size[1][i], -7.0f) << i;
+            continue;
+        }
+        const float t[4] = {f.p.agePercent[i] * 0.01f, 0.0f, 0.0f, 0.0f};
+        const float r[4] = {};
+        float v[4];
+        size.curve.Evaluate4(t, r, v);
+        clamped |= v[0] < 0.0f;
+        EXPECT_EQ(f.p.size[0][i], f.p.startSize[0][i] * (v[0] > 0.0f ? v[0] : 0.0f)) << i;
+        EXPECT_GE(f.p.size[1][i], 2.0f) << i;
+        EXPECT_LE(f.p.size[1][i], 6.0f) << i;
+    }
+    EXPECT_TRUE(clamped);
+}
+
 TEST(RotationModules, AngularSpeedsBySignModeAndRange)
 {
     const float q = RotationModule::kDefaultAngularSpeed;

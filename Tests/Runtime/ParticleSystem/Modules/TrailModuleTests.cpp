@@ -172,6 +172,53 @@ TEST(TrailModule, AFullRingDoublesEveryRingKeepingPointsAndStopsAtTheCapWithOneW
     EXPECT_EQ(t.Count(1), 2u);
 }
 
+// The usual recording (one constant lifetime, everyone, local space) runs in a loop of its own; a
+// lifetime of two equal constants gives every point the same lifetime through the general loop.
+// Both keep the same rings: expiry, the distance test, dead and resting particles, and a ring in
+// the middle of the list that fills first and makes every ring grow.
+TEST(TrailModule, TheUsualRecordingKeepsTheSameRingsAsTheGeneralLoop)
+{
+    constexpr size_t kCount = 37;
+    TrailRings usual(kCount), general(kCount);
+    general.module.lifetime.Reset(kMinMaxCurveTwoConstants, 0.5f);
+    general.module.lifetime.minScalar = 0.5f;
+    usual.module.lifetime.Reset(kMinMaxCurveConstant, 0.5f);
+    for (TrailRings* t : {&usual, &general})
+    {
+        t->module.minVertexDistance = 0.3f;
+        for (int s = 0; s < 14; ++s)
+        {
+            for (size_t i = 0; i < kCount; ++i)
+            {
+                // Particle 20 moves far every step; the others by a step that is beyond the
+                // distance only some of the time, every seventh rests, and some die on the way.
+                const float step = i == 20 ? 1.0f : (i % 7 == 0 ? 0.0f : 0.1f * float((i + s) % 5));
+                t->p.position[0][i] += step;
+                t->p.position[2][i] = -0.5f * float(i);
+                if (i % 11 == 5 && s == 6)
+                    t->p.agePercent[i] = 100.0f;
+            }
+            t->Step(s % 3 == 0 ? 0.9f : 0.35f);
+        }
+    }
+    const ParticleTrailHistory& a = usual.p.trailHistory;
+    const ParticleTrailHistory& b = general.p.trailHistory;
+    ASSERT_EQ(a.capacityPerParticle, b.capacityPerParticle);
+    EXPECT_GT(a.capacityPerParticle, 4u); // the moving particle's ring made every ring grow
+    bool expired = false;
+    for (size_t i = 0; i < kCount; ++i)
+    {
+        ASSERT_EQ(a.count[i], b.count[i]) << i;
+        EXPECT_EQ(a.start[i], b.start[i]) << i;
+        EXPECT_EQ(a.last[i], b.last[i]) << i;
+        expired |= a.start[i] != 0;
+        for (uint64_t j = 0; j < a.count[i]; ++j)
+            EXPECT_EQ(std::memcmp(&a.GetPoint(i, j), &b.GetPoint(i, j), sizeof(ParticleTrailHistory::Point)), 0) << i << " point " << j;
+    }
+    EXPECT_TRUE(expired);
+    EXPECT_EQ(usual.Count(0), 1u); // resting: its first point only, renewed as it expires
+}
+
 TEST(TrailModule, StoredValuesKeepTheirRulesAndAChangedModeOrSpaceMarksTheReset)
 {
     TrailRoot stored;
