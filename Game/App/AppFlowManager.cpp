@@ -43,15 +43,19 @@ template <class TProjector>
 int32_t NextAccepted(const mr::Array<mr::Ref<Placeable>>& placeables, const mr::Array<mr::Ref<OndrelEngine::Transform>>& transforms,
     const ProximityFilter& filter, TProjector& projector, float tolerance, int32_t from, int32_t count)
 {
-    for (int32_t i = from; i < count; ++i)
+    // The transforms are read straight from the array's elements: the walk stays within both
+    // arrays' lengths (taken together, so they are the same), and nothing it calls can change them.
+    const int32_t limit = transforms ? std::min(count, transforms.get_Length()) : 0;
+    const mr::Ref<OndrelEngine::Transform>* const slots = transforms.Data();
+    for (int32_t i = from; i < limit; ++i)
     {
         // Each position is a chain of reads through objects that lie apart (the transform's
         // wrapper, then the engine transform); the first two links of the transforms a little
         // ahead are fetched now, so that their reads overlap this one's rather than follow it.
-        if (i + kFetchAhead < count)
-            __builtin_prefetch(transforms[i + kFetchAhead].Get().get());
-        if (i + kFetchAhead / 2 < count)
-            if (const OndrelEngine::Transform* ahead = transforms[i + kFetchAhead / 2].Get().get())
+        if (i + kFetchAhead < limit)
+            __builtin_prefetch(slots[i + kFetchAhead].get());
+        if (i + kFetchAhead / 2 < limit)
+            if (const OndrelEngine::Transform* ahead = slots[i + kFetchAhead / 2].get())
                 if (const void* native = reinterpret_cast<const void*>(ahead->cachedPtr.m_Value))
                 {
                     __builtin_prefetch(native);
@@ -59,7 +63,7 @@ int32_t NextAccepted(const mr::Array<mr::Ref<Placeable>>& placeables, const mr::
                 }
         // A destroyed placeable (or its transform) is passed over; the placeable is looked at
         // only once its position is accepted (most are not, and each is one more object to read).
-        OndrelEngine::Transform* transform = transforms[i].Get().get();
+        OndrelEngine::Transform* transform = slots[i].get();
         if (transform == nullptr || !transform->IsAlive())
             continue;
         const Vector3 p = transform->get_position();
