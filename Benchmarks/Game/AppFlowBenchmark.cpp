@@ -1,6 +1,7 @@
 // The application flow's costly paths in the script harness: AppFlowManager.FindOnPlane walked once
 // over 10,000 placeables (a circle of radius 2 on the ground plane, every tenth placeable on it)
-// beside a plain C++ loop applying the same two tests to a std::vector of the same positions; and
+// beside a plain C++ loop applying the same two tests to a std::vector of the same positions, and
+// a floor between them that reads each position through the managed Transform and nothing else; and
 // one Open and Close of a screen over a stack of eight, whose collector bytes after warm-up are
 // counted (the stack operations allocate nothing).
 #include <benchmark/benchmark.h>
@@ -100,6 +101,57 @@ void BM_FindOnPlane10000_Baseline(benchmark::State& state)
     state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_FindOnPlane10000_Baseline)->Unit(benchmark::kMicrosecond);
+
+// The floor of the engine case: only the reads and tests every plane query must make, with no
+// sequence, no projector or filter objects and no liveness checks. Each placeable's world
+// position comes through the managed Transform (game code reaches the engine only through its
+// internal calls), from the transforms taken once as the query caches them, with the same reads
+// ahead the engine's walk makes; then the two tests of the baseline.
+void BM_FindOnPlane10000_Floor(benchmark::State& state)
+{
+    ConsoleCapture quiet;
+    ScriptHarness::Harness harness({"Game.dll"});
+    const std::vector<Vector3> positions = Positions();
+    std::vector<mr::Ref<OndrelEngine::Transform>> transforms;
+    for (int32_t i = 0; i < kPlaceables; ++i)
+    {
+        mr::Ref<Brelloq::Placeable> placeable = AddScript<Brelloq::Placeable>(harness, harness.NewGameObject("Placeable"));
+        placeable->get_transform()->set_position(positions[static_cast<size_t>(i)]);
+        transforms.push_back(placeable->get_transform());
+    }
+    const Vector3 normal(0, 1, 0), point(0, 0, 0);
+    const Vector3 unitNormal = Vector3::Normalize(normal);
+    const float tolerance = 0.2f * 0.2f;
+    const size_t count = transforms.size();
+    int64_t found = 0;
+    for (auto _ : state)
+    {
+        int32_t accepted = 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (i + 16 < count)
+                __builtin_prefetch(transforms[i + 16].get());
+            if (i + 8 < count)
+                if (const void* native = reinterpret_cast<const void*>(transforms[i + 8]->cachedPtr.m_Value))
+                {
+                    __builtin_prefetch(native);
+                    __builtin_prefetch(static_cast<const char*>(native) + 64);
+                }
+            const Vector3 p = transforms[i]->get_position();
+            const Vector3 projected = p + unitNormal * -Vector3::Dot(normal, p - point);
+            if (Vector3::SqrMagnitude(p - projected) < tolerance && std::fabs(Vector3::SqrMagnitude(p - point) - kRadius * kRadius) < tolerance)
+            {
+                benchmark::DoNotOptimize(&transforms[i]);
+                ++accepted;
+            }
+        }
+        found += accepted;
+    }
+    state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+    transforms.clear();
+    harness.DestroyAllObjects();
+}
+BENCHMARK(BM_FindOnPlane10000_Floor)->Unit(benchmark::kMicrosecond);
 
 // Open and Close of a ninth screen over a stack of eight (the root screen first); the canvas
 // groups are stand-ins whose natives do nothing.

@@ -35,6 +35,24 @@ constexpr float kMaxTimeScale = 5.0f;
 // How many placeables ahead of the one being tested the position walk starts fetching.
 constexpr int32_t kFetchAhead = 16;
 
+// A projector's values copied into the walk's frame: the internal call that reads each position
+// may, as far as the compiler knows, change any object, so a field read through the projector or
+// the filter would be read again for every placeable. Any other projector is called as it is.
+template <class TProjector>
+struct LocalProjection
+{
+    explicit LocalProjection(TProjector& p) : projector(p) {}
+    Vector3 Project(Vector3 p) const { return projector.Project(p); }
+    TProjector& projector;
+};
+template <>
+struct LocalProjection<PlaneProjector>
+{
+    explicit LocalProjection(const PlaneProjector& p) : normal(p.normal), unitNormal(p.unitNormal), planePoint(p.planePoint) {}
+    Vector3 Project(Vector3 p) const { return PlaneProjector::ProjectOnto(p, normal, unitNormal, planePoint); }
+    const Vector3 normal, unitNormal, planePoint;
+};
+
 // The index of the first placeable from `from` on that the filter accepts, or count. A plain loop
 // (the generator below resumes once per accepted placeable, not per placeable). The walk is made
 // for the projector's own class: for the plane and axis projectors (final classes) the projection
@@ -43,15 +61,22 @@ template <class TProjector>
 int32_t NextAccepted(const mr::Array<mr::Ref<Placeable>>& placeables, const mr::Array<mr::Ref<OndrelEngine::Transform>>& transforms,
     const ProximityFilter& filter, TProjector& projector, float tolerance, int32_t from, int32_t count)
 {
-    for (int32_t i = from; i < count; ++i)
+    // The transforms are read straight from the array's elements: the walk stays within both
+    // arrays' lengths (taken together, so they are the same), and nothing it calls can change them.
+    const int32_t limit = transforms ? std::min(count, transforms.get_Length()) : 0;
+    const mr::Ref<OndrelEngine::Transform>* const slots = transforms.Data();
+    const LocalProjection<TProjector> projection(projector);
+    const float radius = filter.radius;
+    const Vector3 centre = filter.centre;
+    for (int32_t i = from; i < limit; ++i)
     {
         // Each position is a chain of reads through objects that lie apart (the transform's
         // wrapper, then the engine transform); the first two links of the transforms a little
         // ahead are fetched now, so that their reads overlap this one's rather than follow it.
-        if (i + kFetchAhead < count)
-            __builtin_prefetch(transforms[i + kFetchAhead].Get().get());
-        if (i + kFetchAhead / 2 < count)
-            if (const OndrelEngine::Transform* ahead = transforms[i + kFetchAhead / 2].Get().get())
+        if (i + kFetchAhead < limit)
+            __builtin_prefetch(slots[i + kFetchAhead].get());
+        if (i + kFetchAhead / 2 < limit)
+            if (const OndrelEngine::Transform* ahead = slots[i + kFetchAhead / 2].get())
                 if (const void* native = reinterpret_cast<const void*>(ahead->cachedPtr.m_Value))
                 {
                     __builtin_prefetch(native);
@@ -59,11 +84,11 @@ int32_t NextAccepted(const mr::Array<mr::Ref<Placeable>>& placeables, const mr::
                 }
         // A destroyed placeable (or its transform) is passed over; the placeable is looked at
         // only once its position is accepted (most are not, and each is one more object to read).
-        OndrelEngine::Transform* transform = transforms[i].Get().get();
+        OndrelEngine::Transform* transform = slots[i].get();
         if (transform == nullptr || !transform->IsAlive())
             continue;
         const Vector3 p = transform->get_position();
-        if (!filter.AcceptsProjection(p, projector.Project(p), tolerance))
+        if (!ProximityFilter::AcceptsProjection(p, projection.Project(p), tolerance, radius, centre))
             continue;
         const OndrelEngine::Object* placeable = placeables[i].Get().get();
         if (placeable != nullptr && placeable->IsAlive())

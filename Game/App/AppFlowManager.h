@@ -51,7 +51,13 @@ public:
         unitNormal = OndrelEngine::Vector3::Normalize(planeNormal);
     }
     // GeometryUtil::ProjectOnPlane with its normalised normal taken once.
-    OndrelEngine::Vector3 Project(OndrelEngine::Vector3 p) override { return p + unitNormal * -OndrelEngine::Vector3::Dot(normal, p - planePoint); }
+    OndrelEngine::Vector3 Project(OndrelEngine::Vector3 p) override { return ProjectOnto(p, normal, unitNormal, planePoint); }
+    // The same projection from values the caller holds (a walk keeps them in locals).
+    static OndrelEngine::Vector3 ProjectOnto(OndrelEngine::Vector3 p, const OndrelEngine::Vector3& normal, const OndrelEngine::Vector3& unitNormal,
+        const OndrelEngine::Vector3& planePoint)
+    {
+        return p + unitNormal * -OndrelEngine::Vector3::Dot(normal, p - planePoint);
+    }
 };
 
 // Projects a point onto the line through origin along direction.
@@ -91,6 +97,11 @@ public:
     // The two tests on P and its projection, with the tolerance the caller read (a walk over many
     // placeables reads it once).
     bool AcceptsProjection(OndrelEngine::Vector3 p, OndrelEngine::Vector3 projected, float tolerance) const
+    {
+        return AcceptsProjection(p, projected, tolerance, radius, centre);
+    }
+    // The same tests with the radius and centre the caller holds.
+    static bool AcceptsProjection(OndrelEngine::Vector3 p, OndrelEngine::Vector3 projected, float tolerance, float radius, const OndrelEngine::Vector3& centre)
     {
         if (OndrelEngine::Vector3::SqrMagnitude(p - projected) >= tolerance)
             return false;

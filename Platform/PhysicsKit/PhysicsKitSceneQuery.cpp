@@ -37,11 +37,39 @@ bool IsUnit(const Vec3& v)
     return v.IsFinite() && std::fabs(v.x * v.x + v.y * v.y + v.z * v.z - 1.0f) < 1e-3f;
 }
 
+// The candidate actors of one query, in the order the box tree gives them: the first
+// kInlineCandidates on the stack, the rest in a library array. Most queries meet a few actors, and
+// a query is often made many times a frame, so that it takes no heap block (and none of the
+// allocator's lock) unless it meets many.
+class CandidateList
+{
+public:
+    static constexpr int kInlineCandidates = 64;
+    CandidateList() = default;
+    CandidateList(const CandidateList&) = delete;
+    CandidateList& operator=(const CandidateList&) = delete;
+    void push_back(RigidActor* actor)
+    {
+        if (m_Count < kInlineCandidates)
+            m_Inline[m_Count] = actor;
+        else
+            m_Overflow.push_back(actor);
+        ++m_Count;
+    }
+    int size() const { return m_Count; }
+    RigidActor* operator[](int i) const { return i < kInlineCandidates ? m_Inline[i] : m_Overflow[i - kInlineCandidates]; }
+
+private:
+    RigidActor* m_Inline[kInlineCandidates];
+    btAlignedObjectArray<RigidActor*> m_Overflow;
+    int m_Count = 0;
+};
+
 // The actors whose world boxes a ray crosses (in the box tree's order) or a box overlaps.
 template<class Callback>
 struct QueryCandidates final : Callback
 {
-    btAlignedObjectArray<RigidActor*>* actors = nullptr;
+    CandidateList* actors = nullptr;
     bool process(const btBroadphaseProxy* proxy) override
     {
         const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -80,7 +108,7 @@ struct QueryShape
 // Runs the filters and the block/touch bookkeeping of one query; Test(shape, actor, hitFlags,
 // hit) computes the hit of one candidate shape.
 template<class Hit, class Test>
-bool RunQuery(btAlignedObjectArray<RigidActor*>& candidates, HitCallback<Hit>& hits, uint16_t hitFlags, const QueryFilterData& filterData,
+bool RunQuery(const CandidateList& candidates, HitCallback<Hit>& hits, uint16_t hitFlags, const QueryFilterData& filterData,
     QueryFilterCallback* filter, Test test)
 {
     hits.hasBlock = false;
@@ -172,7 +200,7 @@ bool Scene::raycast(const Vec3& origin, const Vec3& unitDirection, float distanc
     const btVector3 from = ToLibrary(origin);
     const btVector3 direction = ToLibrary(unitDirection);
     const btVector3 to = from + direction * reach;
-    btAlignedObjectArray<RigidActor*> candidates;
+    CandidateList candidates;
     QueryRayCandidates search;
     search.actors = &candidates;
     for (int i = 0; i < 3; ++i)
@@ -235,7 +263,7 @@ bool Scene::sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDi
     cast.shape->getAabb(end, endLo, endHi);
     lo.setMin(endLo);
     hi.setMax(endHi);
-    btAlignedObjectArray<RigidActor*> candidates;
+    CandidateList candidates;
     QueryBoxCandidates search;
     search.actors = &candidates;
     impl.m_Broadphase->aabbTest(lo, hi, search);
@@ -302,7 +330,7 @@ bool Scene::overlap(const Geometry& geometry, const Pose& pose, HitCallback<Over
     const btTransform place = ToLibrary(pose);
     btVector3 lo, hi;
     query.shape->getAabb(place, lo, hi);
-    btAlignedObjectArray<RigidActor*> candidates;
+    CandidateList candidates;
     QueryBoxCandidates search;
     search.actors = &candidates;
     impl.m_Broadphase->aabbTest(lo, hi, search);
