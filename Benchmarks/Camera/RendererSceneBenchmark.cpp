@@ -189,7 +189,8 @@ BENCHMARK(BM_PrepareRenderNodes10000_Baseline)->Unit(benchmark::kMicrosecond);
 // added in one step, its custom queue), into
 // a std::vector<RenderNode> reserved in advance. Beside the engine case this is the floor of its
 // cost; the references are given back untimed.
-void BM_PrepareRenderNodes10000_FlattenOnly(benchmark::State& state)
+template <bool WithMaterials>
+void FlattenSteps(benchmark::State& state)
 {
     World& w = GetWorld();
     const RendererSceneEntry* entries = w.scene.GetDynamicRenderers().entries;
@@ -214,25 +215,39 @@ void BM_PrepareRenderNodes10000_FlattenOnly(benchmark::State& state)
             const BaseRenderer& r = *entries[index].renderer;
             RenderNode& node = nodes.emplace_back();
             r.FlattenBasicData(node, 0.0f, entries[index].layer);
+            node.batchingKey = 1;
+            if (!WithMaterials)
+                continue;
             const Material* material = static_cast<const Material*>(Object::IDToPointerThreadSafe(r.GetMaterial(0), true));
             SharedMaterialData* data = material->GetReadySharedMaterialDataThreaded();
             references.Take(data);
             materials[size_t(i)] = RenderNodeMaterial{data, material->GetCustomRenderQueue()};
             node.materials = &materials[size_t(i)];
             node.materialCount = 1;
-            node.batchingKey = 1;
         }
         references.Flush();
         benchmark::DoNotOptimize(nodes.data());
         benchmark::DoNotOptimize(materials.data());
         state.PauseTiming();
         for (RenderNodeMaterial& m : materials)
-            m.sharedMaterial->Release();
+            if (WithMaterials)
+                m.sharedMaterial->Release();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kRendererCount);
 }
+void BM_PrepareRenderNodes10000_FlattenOnly(benchmark::State& state)
+{
+    FlattenSteps<true>(state);
+}
 BENCHMARK(BM_PrepareRenderNodes10000_FlattenOnly)->Unit(benchmark::kMicrosecond);
+
+// The basic flatten alone, without the material list.
+void BM_PrepareRenderNodes10000_BasicFlattenOnly(benchmark::State& state)
+{
+    FlattenSteps<false>(state);
+}
+BENCHMARK(BM_PrepareRenderNodes10000_BasicFlattenOnly)->Unit(benchmark::kMicrosecond);
 
 void BM_ApplyPendingChanges10000_Engine(benchmark::State& state)
 {
