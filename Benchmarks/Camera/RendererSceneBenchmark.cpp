@@ -19,8 +19,12 @@
 #include "Runtime/Camera/RenderNodeQueuePreparation.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/RendererTransformHandlers.h"
+#include "Runtime/Core/HashMap.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
 namespace
 {
@@ -88,6 +92,7 @@ struct World
             go->AddComponentInternal(Make<Transform>(ClassType::Transform));
             go->QueryTransform()->SetLocalPosition(Vector3f(float(i % 100), float(i / 100), 0.0f));
             BenchMeshRenderer* r = Make<BenchMeshRenderer>(ClassType::MeshRenderer);
+            r->SetMaterialCount(1);
             r->SetMaterial(material->GetInstanceID(), 0);
             go->AddComponentInternal(r);
             go->Activate();
@@ -176,6 +181,74 @@ void BM_PrepareRenderNodes10000_Baseline(benchmark::State& state)
 }
 BENCHMARK(BM_PrepareRenderNodes10000_Baseline)->Unit(benchmark::kMicrosecond);
 
+// What preparation must do for each visible renderer, in a plain loop with no jobs, runs, deferral
+// or pages: the basic flatten (the node's fixed fields, its transform information and the block
+// from the static batch information through the renderer flags, the LOD mask and the component's
+// instance id, the layer as the culling entry holds it) and the material list (the material found
+// among loaded objects by its id, its shared data taken with a reference counted locally and
+// added in one step, its custom queue), into
+// a std::vector<RenderNode> reserved in advance. Beside the engine case this is the floor of its
+// cost; the references are given back untimed.
+template <bool WithMaterials>
+void FlattenSteps(benchmark::State& state)
+{
+    World& w = GetWorld();
+    const RendererSceneEntry* entries = w.scene.GetDynamicRenderers().entries;
+    std::vector<RenderNode> nodes;
+    nodes.reserve(kRendererCount);
+    std::vector<RenderNodeMaterial> materials(kRendererCount);
+    for (auto _ : state)
+    {
+        nodes.clear();
+        // The references on the one shared record are counted here and added in one step.
+        ThreadSharedReferenceBatch<SharedMaterialData> references;
+        for (int i = 0; i < kRendererCount; ++i)
+        {
+            // The renderers are scattered over the heap: each is asked for well ahead.
+            if (i + 32 < kRendererCount)
+            {
+                const char* far = reinterpret_cast<const char*>(w.renderers[size_t(w.visible[size_t(i + 32)])]);
+                for (size_t offset = 0; offset < sizeof(BenchMeshRenderer); offset += 64)
+                    __builtin_prefetch(far + offset);
+            }
+            const int32_t index = w.visible[size_t(i)];
+            const BaseRenderer& r = *entries[index].renderer;
+            RenderNode& node = nodes.emplace_back();
+            r.FlattenBasicData(node, 0.0f, entries[index].layer);
+            node.batchingKey = 1;
+            if (!WithMaterials)
+                continue;
+            const Material* material = static_cast<const Material*>(Object::IDToPointerThreadSafe(r.GetMaterial(0), true));
+            SharedMaterialData* data = material->GetReadySharedMaterialDataThreaded();
+            references.Take(data);
+            materials[size_t(i)] = RenderNodeMaterial{data, material->GetCustomRenderQueue()};
+            node.materials = &materials[size_t(i)];
+            node.materialCount = 1;
+        }
+        references.Flush();
+        benchmark::DoNotOptimize(nodes.data());
+        benchmark::DoNotOptimize(materials.data());
+        state.PauseTiming();
+        for (RenderNodeMaterial& m : materials)
+            if (WithMaterials)
+                m.sharedMaterial->Release();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRendererCount);
+}
+void BM_PrepareRenderNodes10000_FlattenOnly(benchmark::State& state)
+{
+    FlattenSteps<true>(state);
+}
+BENCHMARK(BM_PrepareRenderNodes10000_FlattenOnly)->Unit(benchmark::kMicrosecond);
+
+// The basic flatten alone, without the material list.
+void BM_PrepareRenderNodes10000_BasicFlattenOnly(benchmark::State& state)
+{
+    FlattenSteps<false>(state);
+}
+BENCHMARK(BM_PrepareRenderNodes10000_BasicFlattenOnly)->Unit(benchmark::kMicrosecond);
+
 void BM_ApplyPendingChanges10000_Engine(benchmark::State& state)
 {
     World& w = GetWorld();
@@ -223,4 +296,97 @@ void BM_ApplyPendingChanges10000_Baseline(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kRendererCount);
 }
 BENCHMARK(BM_ApplyPendingChanges10000_Baseline)->Unit(benchmark::kMicrosecond);
+
+// What each toggle must do besides the scene's own queue and removal (the baseline's work): a
+// renderer leaving the scene makes its transform uninteresting to its type's transform system,
+// and its game object's renderer count (a hash map from game-object id) drops to 0, which takes
+// the object out of the map and out of the parent-hierarchy system's interest. Here those steps
+// run on the same kind of hash map and the same two transform dispatches, each toggle followed by the
+// baseline's push, then the baseline's sort and erase: beside the engine case, how much of its
+// cost those steps take. The steps are undone untimed.
+template <bool WithCounts>
+void LeaveSceneSteps(benchmark::State& state)
+{
+    World& w = GetWorld();
+    struct Leaving
+    {
+        TransformHierarchy* hierarchy;
+        uint32_t index;
+        int32_t gameObject;
+    };
+    std::vector<Leaving> leaving;
+    for (BenchMeshRenderer* r : w.renderers)
+    {
+        const TransformAccess access = r->GetGameObject()->QueryTransform()->GetTransformAccess();
+        leaving.push_back(Leaving{access.hierarchy, access.index, r->GetGameObject()->GetInstanceID()});
+    }
+    RendererTransformHandlers* table = GetRendererTransformHandlers();
+    TransformChangeDispatch* dispatch = table != nullptr ? table->GetDispatch() : nullptr;
+    const int system = table != nullptr ? table->GetTransformSystem(kRendererMesh) : -1;
+    TransformHierarchyChangeDispatch* hierarchyDispatch = GetTransformHierarchyChangeDispatch();
+    const int hierarchySystem = Renderer::GetParentHierarchySystem();
+    // A step whose system is not registered in this process is skipped, as the renderer skips it.
+    const bool typeInterest = dispatch != nullptr && system != -1;
+    const bool hierarchyInterest = hierarchyDispatch != nullptr && hierarchySystem != -1;
+    state.counters["transform systems"] = double(typeInterest) + double(hierarchyInterest);
+    HashMap<int32_t, int32_t, IntegerKeyHasher> counts(kMemRenderer);
+    for (const Leaving& l : leaving)
+        counts.FindOrInsert(l.gameObject) = 1;
+    std::vector<RendererSceneEntry> entries(kRendererCount);
+    std::vector<int32_t> handles(kRendererCount);
+    for (int i = 0; i < kRendererCount; ++i)
+        handles[i] = (i * 7919) % kRendererCount;
+    std::vector<int32_t> pending;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kRendererCount; ++i)
+        {
+            const Leaving& l = leaving[size_t(i)];
+            if (typeInterest)
+                dispatch->SetSystemInterested(*l.hierarchy, l.index, system, false);
+            int32_t* count = WithCounts ? counts.Find(l.gameObject) : nullptr;
+            if (!WithCounts || (count != nullptr && --*count <= 0))
+            {
+                if (WithCounts)
+                    counts.Erase(l.gameObject);
+                if (hierarchyInterest)
+                    hierarchyDispatch->SetSystemInterested(*l.hierarchy, l.index, hierarchySystem, false);
+            }
+            pending.push_back(handles[size_t(i)]);
+        }
+        std::sort(pending.begin(), pending.end());
+        for (size_t i = pending.size(); i-- > 0;)
+        {
+            entries[pending[i]] = entries.back();
+            entries.pop_back();
+        }
+        pending.clear();
+        benchmark::DoNotOptimize(entries.data());
+        benchmark::DoNotOptimize(counts.Find(leaving[0].gameObject));
+        state.PauseTiming();
+        entries.resize(kRendererCount);
+        for (const Leaving& l : leaving)
+        {
+            if (typeInterest)
+                dispatch->SetSystemInterested(*l.hierarchy, l.index, system, true);
+            if (hierarchyInterest)
+                hierarchyDispatch->SetSystemInterested(*l.hierarchy, l.index, hierarchySystem, true);
+            counts.FindOrInsert(l.gameObject) = 1;
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRendererCount);
+}
+void BM_ApplyPendingChanges10000_LeaveSceneOnly(benchmark::State& state)
+{
+    LeaveSceneSteps<true>(state);
+}
+BENCHMARK(BM_ApplyPendingChanges10000_LeaveSceneOnly)->Unit(benchmark::kMicrosecond);
+
+// The same without the count map: only the transform-interest changes beside the baseline's work.
+void BM_ApplyPendingChanges10000_InterestOnly(benchmark::State& state)
+{
+    LeaveSceneSteps<false>(state);
+}
+BENCHMARK(BM_ApplyPendingChanges10000_InterestOnly)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -3,7 +3,10 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Format.h"
 
-PageAllocator::PageAllocator(const char* name, MemLabelId label) : m_Label(label), m_Name(name, label), m_Pages(), m_PageCount(0)
+// The page table is left unset: every slot below the count is written by the allocation that
+// took it before anything reads it, and a queue made per camera render would otherwise clear
+// 64 KB each time.
+PageAllocator::PageAllocator(const char* name, MemLabelId label) : m_Label(label), m_Name(name, label), m_PageCount(0)
 {
 }
 

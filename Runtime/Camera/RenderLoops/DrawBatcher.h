@@ -82,12 +82,17 @@ public:
         // one run at the start of the node, compared with the batch's in one go.
         const RenderNode& node = m_Nodes[entry.nodeIndex];
         const size_t size = m_PendingCount;
-        // One branch for both tests (evaluated together, not one after the other).
-        const unsigned joins = static_cast<unsigned>(size < m_JoinLimit) &
-                               static_cast<unsigned>(std::memcmp(&node.drawCallback, &m_Key, sizeof(BatchKey)) == 0);
-        if (__builtin_expect(joins != 0, 1))
+        // One branch for both tests: the three words of the node's run and of the batch's key are
+        // compared by their differences, and a full batch adds a difference of its own.
+        uint64_t run[3], key[3];
+        std::memcpy(run, &node.drawCallback, sizeof(run));
+        std::memcpy(key, &m_Key, sizeof(key));
+        const uint64_t differs = (run[0] ^ key[0]) | (run[1] ^ key[1]) | (run[2] ^ key[2]) | static_cast<uint64_t>(size >= m_JoinLimit);
+        if (__builtin_expect(differs == 0, 1))
         {
-            m_Pending.data()[size] = entry;
+            // One 64-bit store for the entry's two words.
+            const uint64_t packed = uint64_t(entry.nodeIndex) | (uint64_t(entry.subMeshIndex) << 32);
+            std::memcpy(m_Pending.data() + size, &packed, sizeof(packed));
             m_PendingCount = size + 1;
             return;
         }
@@ -145,6 +150,9 @@ private:
         uint32_t batching;
         uint32_t batching2;
     };
+    static_assert(sizeof(BatchKey) == 3 * sizeof(uint64_t), "the batching run is compared as three 64-bit words");
+    static_assert(sizeof(BatchEntry) == sizeof(uint64_t) && offsetof(BatchEntry, subMeshIndex) == 4 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+        "an entry is stored as one little-endian word, node index in the low half");
     static_assert(sizeof(BatchKey) == offsetof(RenderNode, batchingKey2) + sizeof(uint32_t) - offsetof(RenderNode, drawCallback) &&
                       offsetof(RenderNode, drawMultipleCallback) - offsetof(RenderNode, drawCallback) == offsetof(BatchKey, drawMultiple) &&
                       offsetof(RenderNode, batchingKey) - offsetof(RenderNode, drawCallback) == offsetof(BatchKey, batching) &&

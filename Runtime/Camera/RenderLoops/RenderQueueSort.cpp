@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderLoops/RenderQueueSort.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -30,7 +31,8 @@ uint32_t DistanceBand(float distance)
     return bits >> 24;
 }
 
-uint32_t LightmapWord(const RenderNode& node)
+template <class Node>
+uint32_t LightmapWord(const Node& node)
 {
     return static_cast<uint32_t>(node.lightmapIndex) | (static_cast<uint32_t>(node.realtimeLightmapIndex) << 16);
 }
@@ -56,7 +58,8 @@ int LayerAndQueueOrder(const RenderQueueItem& a, const RenderQueueItem& b)
 }
 
 // Statically batched nodes first; two of them by material key, geometry id and first sub-mesh.
-int StaticBatching(const RenderQueueItem& a, const RenderQueueItem& b, const RenderNode& na, const RenderNode& nb)
+template <class Node>
+int StaticBatching(const RenderQueueItem& a, const RenderQueueItem& b, const Node& na, const Node& nb)
 {
     const bool sa = na.staticBatchInfo.subMeshCount != 0, sb = nb.staticBatchInfo.subMeshCount != 0;
     if (sa && sb)
@@ -105,8 +108,9 @@ bool IsFirstPass(const ForwardPassItem& entry)
 
 // The forward lists' state keys, in this order in both: first passes first, static batching,
 // distance band, lightmaps, shader, material key and pass index.
+template <class Node>
 int ForwardStateOrder(const RenderQueueSortContext& context, const ForwardPassItem& ea, const ForwardPassItem& eb,
-    const RenderQueueItem& a, const RenderQueueItem& b, const RenderNode& na, const RenderNode& nb)
+    const RenderQueueItem& a, const RenderQueueItem& b, const Node& na, const Node& nb)
 {
     if (IsFirstPass(ea) != IsFirstPass(eb))
         return IsFirstPass(ea) ? -1 : 1;
@@ -173,14 +177,43 @@ bool CompareLegacyDeferredQueueItems(const RenderQueueSortContext& context, cons
     return context.nodes[b.nodeIndex].subSortOrder < context.nodes[a.nodeIndex].subSortOrder;
 }
 
-bool CompareForwardOpaquePasses(const RenderQueueSortContext& context, const ForwardPassItem& ea, const ForwardPassItem& eb)
+namespace
+{
+// What the opaque order reads of a node, kept per item while a long list sorts: the nodes are
+// large and scattered, so reading two of them in every comparison waits on memory, where these
+// records sit together.
+struct ForwardNodeKey
+{
+    int32_t geometryID;
+    StaticBatchInfo staticBatchInfo;
+    uint16_t lightmapIndex;
+    uint16_t realtimeLightmapIndex;
+    uint16_t subSortOrder;
+};
+
+ForwardNodeKey ForwardNodeKeyOf(const RenderNode& node)
+{
+    ForwardNodeKey key;
+    key.geometryID = node.geometryID;
+    key.staticBatchInfo = node.staticBatchInfo;
+    key.lightmapIndex = node.lightmapIndex;
+    key.realtimeLightmapIndex = node.realtimeLightmapIndex;
+    key.subSortOrder = node.subSortOrder;
+    return key;
+}
+
+// Below this many entries the nodes are read directly.
+constexpr ptrdiff_t kForwardNodeKeyMinimumCount = 256;
+
+template <class NodeOf>
+bool ForwardOpaqueBefore(const RenderQueueSortContext& context, const ForwardPassItem& ea, const ForwardPassItem& eb, NodeOf nodeOf)
 {
     const RenderQueueItem& a = context.items[ea.itemIndex];
     const RenderQueueItem& b = context.items[eb.itemIndex];
     if (int r = LayerAndQueueOrder(a, b))
         return r < 0;
-    const RenderNode& na = context.nodes[a.nodeIndex];
-    const RenderNode& nb = context.nodes[b.nodeIndex];
+    const auto& na = nodeOf(ea, a);
+    const auto& nb = nodeOf(eb, b);
     if (int r = ForwardStateOrder(context, ea, eb, a, b, na, nb))
         return r < 0;
     if (int r = Ascending(b.batchKey, a.batchKey))
@@ -190,6 +223,13 @@ bool CompareForwardOpaquePasses(const RenderQueueSortContext& context, const For
     if (int r = Ascending(nb.subSortOrder, na.subSortOrder))
         return r < 0;
     return ea.itemIndex < eb.itemIndex;
+}
+} // namespace
+
+bool CompareForwardOpaquePasses(const RenderQueueSortContext& context, const ForwardPassItem& ea, const ForwardPassItem& eb)
+{
+    return ForwardOpaqueBefore(context, ea, eb,
+        [&context](const ForwardPassItem&, const RenderQueueItem& item) -> const RenderNode& { return context.nodes[item.nodeIndex]; });
 }
 
 bool CompareForwardTransparentPasses(const RenderQueueSortContext& context, const ForwardPassItem& ea, const ForwardPassItem& eb)
@@ -278,11 +318,41 @@ int RenderQueueSortBudget(size_t count)
     }
 ONDREL_RENDER_QUEUE_SORT(SortRenderQueueItems, RenderQueueItem, CompareDeferredQueueItems)
 ONDREL_RENDER_QUEUE_SORT(SortLegacyDeferredQueueItems, RenderQueueItem, CompareLegacyDeferredQueueItems)
-ONDREL_RENDER_QUEUE_SORT(SortForwardOpaquePasses, ForwardPassItem, CompareForwardOpaquePasses)
 ONDREL_RENDER_QUEUE_SORT(SortForwardTransparentPasses, ForwardPassItem, CompareForwardTransparentPasses)
 ONDREL_RENDER_QUEUE_SORT(SortMotionVectorDraws, MotionVectorDraw, CompareMotionVectorDraws)
 ONDREL_RENDER_QUEUE_SORT(SortMotionVectorDrawOrder, MotionVectorDrawOrder, CompareMotionVectorDrawOrder)
 #undef ONDREL_RENDER_QUEUE_SORT
+
+void SortForwardOpaquePasses(ForwardPassItem* first, ForwardPassItem* end, const RenderQueueSortContext& context, int budget,
+    RenderQueueSortStats* stats)
+{
+    if (first == nullptr || end - first < 2)
+        return;
+    int32_t lastItem = -1;
+    bool keyed = end - first >= kForwardNodeKeyMinimumCount;
+    for (const ForwardPassItem* e = first; e != end && keyed; ++e)
+    {
+        keyed = e->itemIndex >= 0;
+        lastItem = std::max(lastItem, e->itemIndex);
+    }
+    if (!keyed)
+    {
+        RunRenderQueueSort(first, end, budget, [&context](const ForwardPassItem& a, const ForwardPassItem& b) {
+            return CompareForwardOpaquePasses(context, a, b);
+        }, stats);
+        return;
+    }
+    // The same order as CompareForwardOpaquePasses, with each item's node fields read once.
+    dynamic_array<ForwardNodeKey> keys(kMemTempJobAlloc);
+    keys.resize_uninitialized(static_cast<size_t>(lastItem) + 1);
+    for (const ForwardPassItem* e = first; e != end; ++e)
+        keys[static_cast<size_t>(e->itemIndex)] = ForwardNodeKeyOf(context.nodes[context.items[e->itemIndex].nodeIndex]);
+    const ForwardNodeKey* table = keys.data();
+    RunRenderQueueSort(first, end, budget, [&context, table](const ForwardPassItem& a, const ForwardPassItem& b) {
+        return ForwardOpaqueBefore(context, a, b,
+            [table](const ForwardPassItem& entry, const RenderQueueItem&) -> const ForwardNodeKey& { return table[entry.itemIndex]; });
+    }, stats);
+}
 
 JobFence ScheduleSortRenderQueueItems(RenderQueueItem* first, RenderQueueItem* end, const RenderQueueSortContext& context)
 {

@@ -237,11 +237,25 @@ TEST(RenderQueueSortTest, TheSortMatchesAStableSortAndPicksItsMethodBySize)
             f.items[i].renderQueue = static_cast<int16_t>(2000 + random() % 2);
             f.items[i].materialKey = random() % 4;
             f.items[i].sortDistance = -static_cast<float>(random() % 8);
-            f.nodes[i].staticBatchInfo.subMeshCount = random() % 7 == 0 ? 1 : 0;
+            // Items point at nodes out of their own order, and every node field the order reads
+            // varies, so that a long sort that keeps node fields per item must keep them all.
+            f.items[i].nodeIndex = static_cast<int32_t>((int64_t(i) * 7 + 3) % n);
+            RenderNode& node = f.nodes[i];
+            node.staticBatchInfo.subMeshCount = random() % 7 == 0 ? 1 : 0;
+            node.staticBatchInfo.firstSubMesh = static_cast<uint16_t>(random() % 2);
+            node.geometryID = static_cast<int32_t>(random() % 2);
+            node.lightmapIndex = static_cast<uint16_t>(random() % 2);
+            node.realtimeLightmapIndex = static_cast<uint16_t>(random() % 2);
+            node.subSortOrder = static_cast<uint16_t>(random() % 3);
         }
         std::vector<ForwardPassItem> passes, expected;
         for (int i = 0; i < n; ++i)
+        {
             passes.push_back(f.Pass(i, (random() % 2 == 0 ? kForwardPassFirstPass : 0) | (random() % 3)));
+            // Some items draw a second pass.
+            if (i % 5 == 0)
+                passes.push_back(f.Pass(i, 3u + random() % 2));
+        }
         expected = passes;
         const RenderQueueSortContext c = f.Context(true);
         std::stable_sort(expected.begin(), expected.end(),
@@ -251,12 +265,13 @@ TEST(RenderQueueSortTest, TheSortMatchesAStableSortAndPicksItsMethodBySize)
         ASSERT_TRUE(std::equal(passes.begin(), passes.end(), expected.begin(), expected.end(),
             [](const ForwardPassItem& a, const ForwardPassItem& b) { return a.itemIndex == b.itemIndex && a.flags == b.flags; }))
             << n;
-        if (n <= 1)
+        const size_t count = passes.size();
+        if (count <= 1)
             EXPECT_EQ(stats.insertionSorts + stats.partitions + stats.heapSorts, 0) << "left untouched";
-        else if (n <= 31)
-            EXPECT_EQ(stats.partitions, 0) << n;
+        else if (count <= 31)
+            EXPECT_EQ(stats.partitions, 0) << count;
         else
-            EXPECT_GT(stats.partitions, 0) << n;
+            EXPECT_GT(stats.partitions, 0) << count;
     }
     // Exactly 31: insertion sort only. 32 or more with no budget: heap sort.
     SortFixture f(40);
