@@ -8,10 +8,15 @@
 //   same pointers into a std::vector;
 // - the per-renderer light lists of 10,000 renderers and 64 point lights on 4 workers against
 //   one thread doing the same box-sphere tests and a std::sort per renderer.
+// The culling and block cases each have a floor case beside them: the least work any culling or
+// block building must do for the same lights, on plain structures, which bounds the engine's
+// ratio from below.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "Platform/Threads/ProcessorCount.h"
@@ -127,6 +132,118 @@ void BM_CullLights_Baseline(benchmark::State& state)
 }
 BENCHMARK(BM_CullLights_Baseline);
 
+// The screen rectangle of a light's hull in one eye, the least way: the hull's corners (a point
+// light's cube, centre ± range; a spot light's apex and far corners, centre + forward·range ±
+// right·b ± up·b) each as the clip x, y and w of the corner (the centre's clip position plus the
+// axes' clip offsets), divided by w, and the bounds of those points. Clipping the hull against the
+// view, which the culling job must also do, is left out.
+Rectf FloorScreenRect(const Matrix4x4f& m, const SharedLightData& light)
+{
+    const Matrix4x4f& l = light.m_LocalToWorld;
+    const Vector3f p = l.GetPosition();
+    // Clip x, y and w of a point (w = 1) or of an offset (w = 0).
+    auto clip = [&m](const Vector3f& q, float one, float out[3]) {
+        const int rows[3] = {0, 1, 3};
+        for (int k = 0; k < 3; ++k)
+            out[k] = m[rows[k]] * q.x + m[4 + rows[k]] * q.y + m[8 + rows[k]] * q.z + one * m[12 + rows[k]];
+    };
+    float corners[8][3];
+    int count;
+    float base[3];
+    clip(p, 1.0f, base);
+    if (light.m_Type == kLightSpot)
+    {
+        const float b = light.m_Range / light.m_CotanHalfSpotAngle;
+        float f[3], r[3], u[3];
+        clip(l.GetAxisZ() * light.m_Range, 0.0f, f);
+        clip(l.GetAxisX() * b, 0.0f, r);
+        clip(l.GetAxisY() * b, 0.0f, u);
+        for (int k = 0; k < 3; ++k)
+        {
+            corners[0][k] = base[k];
+            corners[1][k] = base[k] + f[k] - r[k] - u[k];
+            corners[2][k] = base[k] + f[k] + r[k] - u[k];
+            corners[3][k] = base[k] + f[k] + r[k] + u[k];
+            corners[4][k] = base[k] + f[k] - r[k] + u[k];
+        }
+        count = 5;
+    }
+    else
+    {
+        const float range = light.m_Range;
+        float ax[3], ay[3], az[3];
+        clip(Vector3f(range, 0.0f, 0.0f), 0.0f, ax);
+        clip(Vector3f(0.0f, range, 0.0f), 0.0f, ay);
+        clip(Vector3f(0.0f, 0.0f, range), 0.0f, az);
+        for (int i = 0; i < 8; ++i)
+            for (int k = 0; k < 3; ++k)
+                corners[i][k] = base[k] + ((i & 1) ? ax[k] : -ax[k]) + ((i & 2) ? ay[k] : -ay[k]) + ((i & 4) ? az[k] : -az[k]);
+        count = 8;
+    }
+    float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (int i = 0; i < count; ++i)
+    {
+        const float inverseW = 1.0f / corners[i][2];
+        const float x = corners[i][0] * inverseW, y = corners[i][1] * inverseW;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    if (minX < maxX && minY < maxY)
+        return Rectf{(minX + 1.0f) * 0.5f, (minY + 1.0f) * 0.5f, (maxX - minX) * 0.5f, (maxY - minY) * 0.5f};
+    return Rectf{0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+// The least the culling job can do for the same lights: the sphere test by the nearest violated
+// plane (the rule that decides which lights are visible), the two index lists with the fades,
+// and each visible light's screen rectangle the least way (above). Plain vectors, one pass, one
+// eye, no blocks.
+void BM_CullLights_Floor(benchmark::State& state)
+{
+    LightingWorld& world = World();
+    const Matrix4x4f& eye = world.context.eyeWorldToClip[0];
+    std::vector<int> visible, offScreen;
+    std::vector<float> fades;
+    std::vector<Rectf> rects(kCulledLightCount);
+    for (auto _ : state)
+    {
+        visible.clear();
+        offScreen.clear();
+        fades.clear();
+        for (int i = 0; i < kCulledLightCount; ++i)
+        {
+            const Vector4f& s = world.spheres[size_t(i)];
+            float outside = INFINITY;
+            for (const Plane& plane : world.context.planes)
+            {
+                const float d = plane.GetDistanceToPoint(Vector3f(s.x, s.y, s.z));
+                if (d < 0.0f)
+                    outside = std::min(outside, -d);
+            }
+            if (outside == INFINITY)
+                outside = 0.0f;
+            if (outside < s.w)
+            {
+                visible.push_back(i);
+                rects[size_t(i)] = FloorScreenRect(eye, *world.records[size_t(i)]);
+            }
+            else if (outside < 2.0f * s.w)
+            {
+                offScreen.push_back(i);
+                fades.push_back(1.0f - (outside - s.w) / s.w);
+            }
+        }
+        benchmark::DoNotOptimize(visible.size() + offScreen.size());
+        benchmark::DoNotOptimize(rects.data());
+        benchmark::DoNotOptimize(fades.data());
+    }
+    state.counters["visible"] = double(visible.size());
+    state.counters["offScreen"] = double(offScreen.size());
+    state.SetItemsProcessed(state.iterations() * kCulledLightCount);
+}
+BENCHMARK(BM_CullLights_Floor);
+
 // An on-screen point light's entry over a record of the world (which keeps the reference).
 ActiveLight PointEntry(const SharedLightData* record, const Vector3f& position, float range, float importance)
 {
@@ -216,6 +333,75 @@ void BM_ForwardLightsBlock_Baseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBlockRendererCount);
 }
 BENCHMARK(BM_ForwardLightsBlock_Baseline);
+
+// The least each renderer's block can be: per list entry, the tests that place it (the main
+// light, a per-pixel light, or dropped beyond the budget), the hand-over blend at the pixel-light
+// budget, then one append to a growable byte buffer of the block's header (the renderer's SH,
+// the probe mode, the main light, the counts and blends) followed by the per-pixel light
+// pointers and their occlusion values (1, no probes). Plain vector, no off-screen filtering, no
+// vertex lights (the settings drop them, as in the engine case).
+void BM_ForwardLightsBlock_Floor(benchmark::State& state)
+{
+    BlockWorld& world = Blocks();
+    constexpr int kPixelLightCount = 4;
+    SphericalHarmonicsL2 ambient;
+    ambient.SetZero();
+    const ActiveLight* lights = world.lights.m_Lights.data();
+    const ActiveLight* cameraMain = world.lights.m_HasMainLight ? &lights[0] : nullptr;
+    std::vector<uint8_t> buffer;
+    for (auto _ : state)
+    {
+        size_t used = 0;
+        for (int r = 0; r < kBlockRendererCount; ++r)
+        {
+            const LightListEntry* list = world.lists[size_t(r)].data();
+            const int count = int(world.lists[size_t(r)].size());
+            const ActiveLight* mainLight = cameraMain;
+            const ActiveLight* perPixel[kCandidateLightCount];
+            int additional = 0, boundary = -1;
+            for (int i = 0; i < count; ++i)
+            {
+                if (mainLight != nullptr && list[i].activeLightIndex == 0)
+                    continue;
+                const ActiveLight& light = lights[list[i].activeLightIndex];
+                if (mainLight == nullptr && light.renderMode != 2 && light.type == kLightDirectional && !light.hasCookie)
+                    mainLight = &light;
+                else if (light.renderMode == 1 || (light.renderMode != 2 && additional < kPixelLightCount))
+                {
+                    perPixel[additional++] = &light;
+                    if (additional == kPixelLightCount && light.renderMode != 1)
+                        boundary = i;
+                }
+            }
+            float blend = 1.0f;
+            if (boundary > 0 && boundary + 1 < count)
+            {
+                const float diff = list[boundary - 1].importance - list[boundary + 1].importance;
+                if (diff < 1000.0f)
+                    blend = std::clamp((list[boundary].importance - list[boundary + 1].importance) / (diff + 0.001f), 0.0f, 1.0f);
+            }
+            const size_t size = sizeof(ForwardLightsBlock) + size_t(additional) * (sizeof(const ActiveLight*) + sizeof(float));
+            if (used + size > buffer.size())
+                buffer.resize(std::max(buffer.size() * 2, used + size));
+            ForwardLightsBlock* block = new (buffer.data() + used) ForwardLightsBlock;
+            std::memcpy(&block->sh, &ambient, sizeof(ambient));
+            block->mainLight = mainLight;
+            block->additionalLightCount = additional;
+            block->lastAdditionalBlend = blend;
+            const ActiveLight** pointers = reinterpret_cast<const ActiveLight**>(block + 1);
+            float* occlusion = reinterpret_cast<float*>(pointers + additional);
+            for (int i = 0; i < additional; ++i)
+            {
+                pointers[i] = perPixel[i];
+                occlusion[i] = 1.0f;
+            }
+            used += size;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlockRendererCount);
+}
+BENCHMARK(BM_ForwardLightsBlock_Floor);
 
 // 10,000 renderers on a grid and 64 point lights among them.
 struct ListWorld
