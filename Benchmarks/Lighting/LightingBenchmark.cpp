@@ -16,9 +16,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 #include <new>
 #include <vector>
 
+#include "Platform/Simd/Simd4.h"
 #include "Platform/Threads/ProcessorCount.h"
 #include "Runtime/Camera/FrustumPlanes.h"
 #include "Runtime/Camera/Lighting/ForwardLights.h"
@@ -132,73 +134,80 @@ void BM_CullLights_Baseline(benchmark::State& state)
 }
 BENCHMARK(BM_CullLights_Baseline);
 
+#if ONDREL_SIMD_SSE2
 // The screen rectangle of a light's hull in one eye, the least way: the hull's corners (a point
 // light's cube, centre ± range; a spot light's apex and far corners, centre + forward·range ±
 // right·b ± up·b) each as the clip x, y and w of the corner (the centre's clip position plus the
-// axes' clip offsets), divided by w, and the bounds of those points. Clipping the hull against the
-// view, which the culling job must also do, is left out.
-Rectf FloorScreenRect(const Matrix4x4f& m, const SharedLightData& light)
+// axes' clip offsets), four corners to a vector, divided by w, and the bounds of those points.
+// Clipping the hull against the view, which the culling job must also do for a hull that reaches
+// behind the eye, is left out.
+Rectf FloorScreenRect4(const Matrix4x4f& m, const SharedLightData& light)
 {
     const Matrix4x4f& l = light.m_LocalToWorld;
     const Vector3f p = l.GetPosition();
-    // Clip x, y and w of a point (w = 1) or of an offset (w = 0).
-    auto clip = [&m](const Vector3f& q, float one, float out[3]) {
-        const int rows[3] = {0, 1, 3};
-        for (int k = 0; k < 3; ++k)
-            out[k] = m[rows[k]] * q.x + m[4 + rows[k]] * q.y + m[8 + rows[k]] * q.z + one * m[12 + rows[k]];
-    };
-    float corners[8][3];
-    int count;
+    const int rows[3] = {0, 1, 3};
     float base[3];
-    clip(p, 1.0f, base);
+    for (int k = 0; k < 3; ++k)
+        base[k] = m[rows[k]] * p.x + m[4 + rows[k]] * p.y + m[8 + rows[k]] * p.z + m[12 + rows[k]];
+    __m128 minX, maxX, minY, maxY;
     if (light.m_Type == kLightSpot)
     {
         const float b = light.m_Range / light.m_CotanHalfSpotAngle;
-        float f[3], r[3], u[3];
-        clip(l.GetAxisZ() * light.m_Range, 0.0f, f);
-        clip(l.GetAxisX() * b, 0.0f, r);
-        clip(l.GetAxisY() * b, 0.0f, u);
+        const Vector3f f = l.GetAxisZ() * light.m_Range, r = l.GetAxisX() * b, u = l.GetAxisY() * b;
+        const __m128 sr = _mm_setr_ps(-1.0f, 1.0f, 1.0f, -1.0f), su = _mm_setr_ps(-1.0f, -1.0f, 1.0f, 1.0f);
+        __m128 c[3];
         for (int k = 0; k < 3; ++k)
         {
-            corners[0][k] = base[k];
-            corners[1][k] = base[k] + f[k] - r[k] - u[k];
-            corners[2][k] = base[k] + f[k] + r[k] - u[k];
-            corners[3][k] = base[k] + f[k] + r[k] + u[k];
-            corners[4][k] = base[k] + f[k] - r[k] + u[k];
+            const float fk = m[rows[k]] * f.x + m[4 + rows[k]] * f.y + m[8 + rows[k]] * f.z;
+            const float rk = m[rows[k]] * r.x + m[4 + rows[k]] * r.y + m[8 + rows[k]] * r.z;
+            const float uk = m[rows[k]] * u.x + m[4 + rows[k]] * u.y + m[8 + rows[k]] * u.z;
+            c[k] = _mm_add_ps(_mm_set1_ps(base[k] + fk), _mm_add_ps(_mm_mul_ps(sr, _mm_set1_ps(rk)), _mm_mul_ps(su, _mm_set1_ps(uk))));
         }
-        count = 5;
+        // The four far corners, then the apex folded into the lanes' bounds.
+        const __m128 x = _mm_div_ps(c[0], c[2]), y = _mm_div_ps(c[1], c[2]);
+        const __m128 apexX = _mm_set1_ps(base[0] / base[2]), apexY = _mm_set1_ps(base[1] / base[2]);
+        minX = _mm_min_ps(x, apexX);
+        maxX = _mm_max_ps(x, apexX);
+        minY = _mm_min_ps(y, apexY);
+        maxY = _mm_max_ps(y, apexY);
     }
     else
     {
         const float range = light.m_Range;
-        float ax[3], ay[3], az[3];
-        clip(Vector3f(range, 0.0f, 0.0f), 0.0f, ax);
-        clip(Vector3f(0.0f, range, 0.0f), 0.0f, ay);
-        clip(Vector3f(0.0f, 0.0f, range), 0.0f, az);
-        for (int i = 0; i < 8; ++i)
-            for (int k = 0; k < 3; ++k)
-                corners[i][k] = base[k] + ((i & 1) ? ax[k] : -ax[k]) + ((i & 2) ? ay[k] : -ay[k]) + ((i & 4) ? az[k] : -az[k]);
-        count = 8;
+        const __m128 sx = _mm_setr_ps(-1.0f, 1.0f, -1.0f, 1.0f), sy = _mm_setr_ps(-1.0f, -1.0f, 1.0f, 1.0f);
+        __m128 low[3], high[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const __m128 side = _mm_add_ps(_mm_set1_ps(base[k]),
+                _mm_add_ps(_mm_mul_ps(sx, _mm_set1_ps(range * m[rows[k]])), _mm_mul_ps(sy, _mm_set1_ps(range * m[4 + rows[k]]))));
+            const __m128 z = _mm_set1_ps(range * m[8 + rows[k]]);
+            low[k] = _mm_sub_ps(side, z);
+            high[k] = _mm_add_ps(side, z);
+        }
+        const __m128 x0 = _mm_div_ps(low[0], low[2]), x1 = _mm_div_ps(high[0], high[2]);
+        const __m128 y0 = _mm_div_ps(low[1], low[2]), y1 = _mm_div_ps(high[1], high[2]);
+        minX = _mm_min_ps(x0, x1);
+        maxX = _mm_max_ps(x0, x1);
+        minY = _mm_min_ps(y0, y1);
+        maxY = _mm_max_ps(y0, y1);
     }
-    float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-    for (int i = 0; i < count; ++i)
-    {
-        const float inverseW = 1.0f / corners[i][2];
-        const float x = corners[i][0] * inverseW, y = corners[i][1] * inverseW;
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-    }
-    if (minX < maxX && minY < maxY)
-        return Rectf{(minX + 1.0f) * 0.5f, (minY + 1.0f) * 0.5f, (maxX - minX) * 0.5f, (maxY - minY) * 0.5f};
+    // Across the lanes: x bounds and y bounds side by side.
+    __m128 lo = _mm_min_ps(_mm_unpacklo_ps(minX, minY), _mm_unpackhi_ps(minX, minY));
+    __m128 hi = _mm_max_ps(_mm_unpacklo_ps(maxX, maxY), _mm_unpackhi_ps(maxX, maxY));
+    lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
+    hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+    float low2[4], high2[4];
+    _mm_storeu_ps(low2, lo);
+    _mm_storeu_ps(high2, hi);
+    if (low2[0] < high2[0] && low2[1] < high2[1])
+        return Rectf{(low2[0] + 1.0f) * 0.5f, (low2[1] + 1.0f) * 0.5f, (high2[0] - low2[0]) * 0.5f, (high2[1] - low2[1]) * 0.5f};
     return Rectf{0.0f, 0.0f, 0.0f, 0.0f};
 }
 
-// The least the culling job can do for the same lights: the sphere test by the nearest violated
-// plane (the rule that decides which lights are visible), the two index lists with the fades,
-// and each visible light's screen rectangle the least way (above). Plain vectors, one pass, one
-// eye, no blocks.
+// The least the culling job can do for the same lights, four lanes wide: four spheres at a time
+// against the six planes by the nearest violated plane (the rule that decides which lights are
+// visible), the two index lists with the fades, and each visible light's screen rectangle the
+// least way (above). Plain vectors, one pass, one eye, no blocks.
 void BM_CullLights_Floor(benchmark::State& state)
 {
     LightingWorld& world = World();
@@ -206,32 +215,53 @@ void BM_CullLights_Floor(benchmark::State& state)
     std::vector<int> visible, offScreen;
     std::vector<float> fades;
     std::vector<Rectf> rects(kCulledLightCount);
+    __m128 nx[6], ny[6], nz[6], nd[6];
+    for (int k = 0; k < 6; ++k)
+    {
+        const Plane& plane = world.context.planes[k];
+        nx[k] = _mm_set1_ps(plane.m_Normal.x);
+        ny[k] = _mm_set1_ps(plane.m_Normal.y);
+        nz[k] = _mm_set1_ps(plane.m_Normal.z);
+        nd[k] = _mm_set1_ps(plane.m_Distance);
+    }
+    const __m128 infinity = _mm_set1_ps(INFINITY);
     for (auto _ : state)
     {
         visible.clear();
         offScreen.clear();
         fades.clear();
-        for (int i = 0; i < kCulledLightCount; ++i)
+        for (int i = 0; i < kCulledLightCount; i += 4)
         {
-            const Vector4f& s = world.spheres[size_t(i)];
-            float outside = INFINITY;
-            for (const Plane& plane : world.context.planes)
+            __m128 x = _mm_loadu_ps(&world.spheres[size_t(i)].x), y = _mm_loadu_ps(&world.spheres[size_t(i) + 1].x);
+            __m128 z = _mm_loadu_ps(&world.spheres[size_t(i) + 2].x), r = _mm_loadu_ps(&world.spheres[size_t(i) + 3].x);
+            _MM_TRANSPOSE4_PS(x, y, z, r);
+            __m128 outside = infinity;
+            for (int k = 0; k < 6; ++k)
             {
-                const float d = plane.GetDistanceToPoint(Vector3f(s.x, s.y, s.z));
-                if (d < 0.0f)
-                    outside = std::min(outside, -d);
+                const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx[k], x), _mm_mul_ps(ny[k], y)), _mm_add_ps(_mm_mul_ps(nz[k], z), nd[k]));
+                const __m128 negative = _mm_cmplt_ps(d, _mm_setzero_ps());
+                outside = _mm_min_ps(outside, _mm_or_ps(_mm_and_ps(negative, _mm_sub_ps(_mm_setzero_ps(), d)), _mm_andnot_ps(negative, infinity)));
             }
-            if (outside == INFINITY)
-                outside = 0.0f;
-            if (outside < s.w)
+            outside = _mm_and_ps(outside, _mm_cmpneq_ps(outside, infinity)); // inside every plane: 0
+            const int inView = _mm_movemask_ps(_mm_cmplt_ps(outside, r));
+            const int nearView = _mm_movemask_ps(_mm_cmplt_ps(outside, _mm_add_ps(r, r))) & ~inView;
+            if ((inView | nearView) == 0)
+                continue;
+            float o[4], radius[4];
+            _mm_storeu_ps(o, outside);
+            _mm_storeu_ps(radius, r);
+            for (int lane = 0; lane < 4; ++lane)
             {
-                visible.push_back(i);
-                rects[size_t(i)] = FloorScreenRect(eye, *world.records[size_t(i)]);
-            }
-            else if (outside < 2.0f * s.w)
-            {
-                offScreen.push_back(i);
-                fades.push_back(1.0f - (outside - s.w) / s.w);
+                if (inView & (1 << lane))
+                {
+                    visible.push_back(i + lane);
+                    rects[size_t(i + lane)] = FloorScreenRect4(eye, *world.records[size_t(i + lane)]);
+                }
+                else if (nearView & (1 << lane))
+                {
+                    offScreen.push_back(i + lane);
+                    fades.push_back(1.0f - (o[lane] - radius[lane]) / radius[lane]);
+                }
             }
         }
         benchmark::DoNotOptimize(visible.size() + offScreen.size());
@@ -243,6 +273,7 @@ void BM_CullLights_Floor(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCulledLightCount);
 }
 BENCHMARK(BM_CullLights_Floor);
+#endif
 
 // An on-screen point light's entry over a record of the world (which keeps the reference).
 ActiveLight PointEntry(const SharedLightData* record, const Vector3f& position, float range, float importance)
