@@ -1,6 +1,7 @@
 // Rendering-side records and script mesh writes:
 // - per-camera list lookups: PerCameraRenderDataMap::Find for 64 camera ids against
-//   std::unordered_map<int, void*>::find over the same ids;
+//   std::unordered_map<int, void*>::find over the same ids, with a floor case (the same hash
+//   and probe over a plain bucket array);
 // - a script's SetVertices of 65,536 positions with an unchanged count against a memcpy of the
 //   same bytes;
 // - removing one of 10 scenes of 1,000 systems from a lightmap scene mapping against the same
@@ -66,6 +67,54 @@ void BM_PerCameraMapFind_Baseline(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kCameras);
 }
 BENCHMARK(BM_PerCameraMapFind_Baseline);
+
+// The least a lookup of the map can do, on plain structures: the key's hash by the six-step
+// integer hash the map's buckets are placed by, the first bucket (hash >> 3) & mask, and the
+// probe (k buckets further at the k-th retry) until the bucket whose hash word and key match,
+// over a plain array of the same 16-byte buckets laid out as the map lays them out (the same
+// bucket count and insertion rule).
+void BM_PerCameraMapFind_Floor(benchmark::State& state)
+{
+    InitializeMemory();
+    struct PlainBucket
+    {
+        uint32_t hash;
+        int32_t key;
+        void* value;
+    };
+    const std::vector<int32_t> ids = CameraIDs();
+    uint32_t bucketCount = 0;
+    {
+        PerCameraRenderDataMap map(kMemRenderer);
+        for (int32_t id : ids)
+            map.GetOrCreate(id);
+        bucketCount = map.GetBucketCount();
+    }
+    const uint32_t mask = bucketCount - 1;
+    std::vector<PlainBucket> buckets(bucketCount, PlainBucket{PerCameraRenderDataMap::kNeverUsed, 0, nullptr});
+    for (int32_t id : ids)
+    {
+        const uint32_t hash = PerCameraRenderDataMap::Hash(id) & ~3u;
+        uint32_t index = (hash >> 3) & mask;
+        for (uint32_t step = 1; buckets[index].hash != PerCameraRenderDataMap::kNeverUsed; ++step)
+            index = (index + step) & mask;
+        buckets[index] = PlainBucket{hash, id, &buckets};
+    }
+    for (auto _ : state)
+    {
+        for (int32_t id : ids)
+        {
+            const uint32_t hash = PerCameraRenderDataMap::Hash(id) & ~3u;
+            uint32_t index = (hash >> 3) & mask;
+            for (uint32_t step = 1; buckets[index].hash != hash || buckets[index].key != id; ++step)
+                index = (index + step) & mask;
+            benchmark::DoNotOptimize(buckets[index].value);
+        }
+    }
+    state.counters["buckets"] = double(bucketCount);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCameras);
+}
+BENCHMARK(BM_PerCameraMapFind_Floor);
 
 std::vector<Vector3f> Positions()
 {

@@ -8,12 +8,18 @@
 //   same pointers into a std::vector;
 // - the per-renderer light lists of 10,000 renderers and 64 point lights on 4 workers against
 //   one thread doing the same box-sphere tests and a std::sort per renderer.
+// The culling and block cases each have a floor case beside them: the least work any culling or
+// block building must do for the same lights, on plain structures, which bounds the engine's
+// ratio from below.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <vector>
 
+#include "Platform/Simd/Simd4.h"
 #include "Platform/Threads/ProcessorCount.h"
 #include "Runtime/Camera/FrustumPlanes.h"
 #include "Runtime/Camera/Lighting/ForwardLights.h"
@@ -127,6 +133,147 @@ void BM_CullLights_Baseline(benchmark::State& state)
 }
 BENCHMARK(BM_CullLights_Baseline);
 
+#if ONDREL_SIMD_SSE2
+// The screen rectangle of a light's hull in one eye, the least way: the hull's corners (a point
+// light's cube, centre ± range; a spot light's apex and far corners, centre + forward·range ±
+// right·b ± up·b) each as the clip x, y and w of the corner (the centre's clip position plus the
+// axes' clip offsets), four corners to a vector, divided by w, and the bounds of those points.
+// Clipping the hull against the view, which the culling job must also do for a hull that reaches
+// behind the eye, is left out.
+Rectf FloorScreenRect4(const Matrix4x4f& m, const SharedLightData& light)
+{
+    const Matrix4x4f& l = light.m_LocalToWorld;
+    const Vector3f p = l.GetPosition();
+    const int rows[3] = {0, 1, 3};
+    float base[3];
+    for (int k = 0; k < 3; ++k)
+        base[k] = m[rows[k]] * p.x + m[4 + rows[k]] * p.y + m[8 + rows[k]] * p.z + m[12 + rows[k]];
+    __m128 minX, maxX, minY, maxY;
+    if (light.m_Type == kLightSpot)
+    {
+        const float b = light.m_Range / light.m_CotanHalfSpotAngle;
+        const Vector3f f = l.GetAxisZ() * light.m_Range, r = l.GetAxisX() * b, u = l.GetAxisY() * b;
+        const __m128 sr = _mm_setr_ps(-1.0f, 1.0f, 1.0f, -1.0f), su = _mm_setr_ps(-1.0f, -1.0f, 1.0f, 1.0f);
+        __m128 c[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const float fk = m[rows[k]] * f.x + m[4 + rows[k]] * f.y + m[8 + rows[k]] * f.z;
+            const float rk = m[rows[k]] * r.x + m[4 + rows[k]] * r.y + m[8 + rows[k]] * r.z;
+            const float uk = m[rows[k]] * u.x + m[4 + rows[k]] * u.y + m[8 + rows[k]] * u.z;
+            c[k] = _mm_add_ps(_mm_set1_ps(base[k] + fk), _mm_add_ps(_mm_mul_ps(sr, _mm_set1_ps(rk)), _mm_mul_ps(su, _mm_set1_ps(uk))));
+        }
+        // The four far corners, then the apex folded into the lanes' bounds.
+        const __m128 x = _mm_div_ps(c[0], c[2]), y = _mm_div_ps(c[1], c[2]);
+        const __m128 apexX = _mm_set1_ps(base[0] / base[2]), apexY = _mm_set1_ps(base[1] / base[2]);
+        minX = _mm_min_ps(x, apexX);
+        maxX = _mm_max_ps(x, apexX);
+        minY = _mm_min_ps(y, apexY);
+        maxY = _mm_max_ps(y, apexY);
+    }
+    else
+    {
+        const float range = light.m_Range;
+        const __m128 sx = _mm_setr_ps(-1.0f, 1.0f, -1.0f, 1.0f), sy = _mm_setr_ps(-1.0f, -1.0f, 1.0f, 1.0f);
+        __m128 low[3], high[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const __m128 side = _mm_add_ps(_mm_set1_ps(base[k]),
+                _mm_add_ps(_mm_mul_ps(sx, _mm_set1_ps(range * m[rows[k]])), _mm_mul_ps(sy, _mm_set1_ps(range * m[4 + rows[k]]))));
+            const __m128 z = _mm_set1_ps(range * m[8 + rows[k]]);
+            low[k] = _mm_sub_ps(side, z);
+            high[k] = _mm_add_ps(side, z);
+        }
+        const __m128 x0 = _mm_div_ps(low[0], low[2]), x1 = _mm_div_ps(high[0], high[2]);
+        const __m128 y0 = _mm_div_ps(low[1], low[2]), y1 = _mm_div_ps(high[1], high[2]);
+        minX = _mm_min_ps(x0, x1);
+        maxX = _mm_max_ps(x0, x1);
+        minY = _mm_min_ps(y0, y1);
+        maxY = _mm_max_ps(y0, y1);
+    }
+    // Across the lanes: x bounds and y bounds side by side.
+    __m128 lo = _mm_min_ps(_mm_unpacklo_ps(minX, minY), _mm_unpackhi_ps(minX, minY));
+    __m128 hi = _mm_max_ps(_mm_unpacklo_ps(maxX, maxY), _mm_unpackhi_ps(maxX, maxY));
+    lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
+    hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+    float low2[4], high2[4];
+    _mm_storeu_ps(low2, lo);
+    _mm_storeu_ps(high2, hi);
+    if (low2[0] < high2[0] && low2[1] < high2[1])
+        return Rectf{(low2[0] + 1.0f) * 0.5f, (low2[1] + 1.0f) * 0.5f, (high2[0] - low2[0]) * 0.5f, (high2[1] - low2[1]) * 0.5f};
+    return Rectf{0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+// The least the culling job can do for the same lights, four lanes wide: four spheres at a time
+// against the six planes by the nearest violated plane (the rule that decides which lights are
+// visible), the two index lists with the fades, and each visible light's screen rectangle the
+// least way (above). Plain vectors, one pass, one eye, no blocks.
+void BM_CullLights_Floor(benchmark::State& state)
+{
+    LightingWorld& world = World();
+    const Matrix4x4f& eye = world.context.eyeWorldToClip[0];
+    std::vector<int> visible, offScreen;
+    std::vector<float> fades;
+    std::vector<Rectf> rects(kCulledLightCount);
+    __m128 nx[6], ny[6], nz[6], nd[6];
+    for (int k = 0; k < 6; ++k)
+    {
+        const Plane& plane = world.context.planes[k];
+        nx[k] = _mm_set1_ps(plane.m_Normal.x);
+        ny[k] = _mm_set1_ps(plane.m_Normal.y);
+        nz[k] = _mm_set1_ps(plane.m_Normal.z);
+        nd[k] = _mm_set1_ps(plane.m_Distance);
+    }
+    const __m128 infinity = _mm_set1_ps(INFINITY);
+    for (auto _ : state)
+    {
+        visible.clear();
+        offScreen.clear();
+        fades.clear();
+        for (int i = 0; i < kCulledLightCount; i += 4)
+        {
+            __m128 x = _mm_loadu_ps(&world.spheres[size_t(i)].x), y = _mm_loadu_ps(&world.spheres[size_t(i) + 1].x);
+            __m128 z = _mm_loadu_ps(&world.spheres[size_t(i) + 2].x), r = _mm_loadu_ps(&world.spheres[size_t(i) + 3].x);
+            _MM_TRANSPOSE4_PS(x, y, z, r);
+            __m128 outside = infinity;
+            for (int k = 0; k < 6; ++k)
+            {
+                const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx[k], x), _mm_mul_ps(ny[k], y)), _mm_add_ps(_mm_mul_ps(nz[k], z), nd[k]));
+                const __m128 negative = _mm_cmplt_ps(d, _mm_setzero_ps());
+                outside = _mm_min_ps(outside, _mm_or_ps(_mm_and_ps(negative, _mm_sub_ps(_mm_setzero_ps(), d)), _mm_andnot_ps(negative, infinity)));
+            }
+            outside = _mm_and_ps(outside, _mm_cmpneq_ps(outside, infinity)); // inside every plane: 0
+            const int inView = _mm_movemask_ps(_mm_cmplt_ps(outside, r));
+            const int nearView = _mm_movemask_ps(_mm_cmplt_ps(outside, _mm_add_ps(r, r))) & ~inView;
+            if ((inView | nearView) == 0)
+                continue;
+            float o[4], radius[4];
+            _mm_storeu_ps(o, outside);
+            _mm_storeu_ps(radius, r);
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                if (inView & (1 << lane))
+                {
+                    visible.push_back(i + lane);
+                    rects[size_t(i + lane)] = FloorScreenRect4(eye, *world.records[size_t(i + lane)]);
+                }
+                else if (nearView & (1 << lane))
+                {
+                    offScreen.push_back(i + lane);
+                    fades.push_back(1.0f - (o[lane] - radius[lane]) / radius[lane]);
+                }
+            }
+        }
+        benchmark::DoNotOptimize(visible.size() + offScreen.size());
+        benchmark::DoNotOptimize(rects.data());
+        benchmark::DoNotOptimize(fades.data());
+    }
+    state.counters["visible"] = double(visible.size());
+    state.counters["offScreen"] = double(offScreen.size());
+    state.SetItemsProcessed(state.iterations() * kCulledLightCount);
+}
+BENCHMARK(BM_CullLights_Floor);
+#endif
+
 // An on-screen point light's entry over a record of the world (which keeps the reference).
 ActiveLight PointEntry(const SharedLightData* record, const Vector3f& position, float range, float importance)
 {
@@ -216,6 +363,75 @@ void BM_ForwardLightsBlock_Baseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBlockRendererCount);
 }
 BENCHMARK(BM_ForwardLightsBlock_Baseline);
+
+// The least each renderer's block can be: per list entry, the tests that place it (the main
+// light, a per-pixel light, or dropped beyond the budget), the hand-over blend at the pixel-light
+// budget, then one append to a growable byte buffer of the block's header (the renderer's SH,
+// the probe mode, the main light, the counts and blends) followed by the per-pixel light
+// pointers and their occlusion values (1, no probes). Plain vector, no off-screen filtering, no
+// vertex lights (the settings drop them, as in the engine case).
+void BM_ForwardLightsBlock_Floor(benchmark::State& state)
+{
+    BlockWorld& world = Blocks();
+    constexpr int kPixelLightCount = 4;
+    SphericalHarmonicsL2 ambient;
+    ambient.SetZero();
+    const ActiveLight* lights = world.lights.m_Lights.data();
+    const ActiveLight* cameraMain = world.lights.m_HasMainLight ? &lights[0] : nullptr;
+    std::vector<uint8_t> buffer;
+    for (auto _ : state)
+    {
+        size_t used = 0;
+        for (int r = 0; r < kBlockRendererCount; ++r)
+        {
+            const LightListEntry* list = world.lists[size_t(r)].data();
+            const int count = int(world.lists[size_t(r)].size());
+            const ActiveLight* mainLight = cameraMain;
+            const ActiveLight* perPixel[kCandidateLightCount];
+            int additional = 0, boundary = -1;
+            for (int i = 0; i < count; ++i)
+            {
+                if (mainLight != nullptr && list[i].activeLightIndex == 0)
+                    continue;
+                const ActiveLight& light = lights[list[i].activeLightIndex];
+                if (mainLight == nullptr && light.renderMode != 2 && light.type == kLightDirectional && !light.hasCookie)
+                    mainLight = &light;
+                else if (light.renderMode == 1 || (light.renderMode != 2 && additional < kPixelLightCount))
+                {
+                    perPixel[additional++] = &light;
+                    if (additional == kPixelLightCount && light.renderMode != 1)
+                        boundary = i;
+                }
+            }
+            float blend = 1.0f;
+            if (boundary > 0 && boundary + 1 < count)
+            {
+                const float diff = list[boundary - 1].importance - list[boundary + 1].importance;
+                if (diff < 1000.0f)
+                    blend = std::clamp((list[boundary].importance - list[boundary + 1].importance) / (diff + 0.001f), 0.0f, 1.0f);
+            }
+            const size_t size = sizeof(ForwardLightsBlock) + size_t(additional) * (sizeof(const ActiveLight*) + sizeof(float));
+            if (used + size > buffer.size())
+                buffer.resize(std::max(buffer.size() * 2, used + size));
+            ForwardLightsBlock* block = new (buffer.data() + used) ForwardLightsBlock;
+            std::memcpy(&block->sh, &ambient, sizeof(ambient));
+            block->mainLight = mainLight;
+            block->additionalLightCount = additional;
+            block->lastAdditionalBlend = blend;
+            const ActiveLight** pointers = reinterpret_cast<const ActiveLight**>(block + 1);
+            float* occlusion = reinterpret_cast<float*>(pointers + additional);
+            for (int i = 0; i < additional; ++i)
+            {
+                pointers[i] = perPixel[i];
+                occlusion[i] = 1.0f;
+            }
+            used += size;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlockRendererCount);
+}
+BENCHMARK(BM_ForwardLightsBlock_Floor);
 
 // 10,000 renderers on a grid and 64 point lights among them.
 struct ListWorld

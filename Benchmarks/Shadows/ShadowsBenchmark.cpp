@@ -8,10 +8,13 @@
 // - the key building and sort of 4,096 shadow caster items against std::sort of the same
 //   precomputed 64-bit keys.
 // Each culling case also has the engine's own culling on the calling thread alone, which shows
-// what the jobs have to split.
+// what the jobs have to split. The floor cases do only what any implementation must do (the
+// largest caster sub-job alone; the sort items' keys and their sort on plain records; the sort of
+// ready items alone) and so bound the engine's ratios from below.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "Runtime/Camera/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/Thread.h"
@@ -203,6 +207,58 @@ void BM_ShadowCasterCulling_EngineOneThread(benchmark::State& state)
 }
 BENCHMARK(BM_ShadowCasterCulling_EngineOneThread)->UseRealTime();
 
+// The least the jobs can take: none of them ends before the largest of the sub-jobs the list is
+// cut into (at least 4,096 casters each, so 3 for 10,000), and that sub-job does at least the
+// baseline's mask and plane test plus, per caster, the cast-shadows mode from the culling word
+// and, per kept caster, the union of its box into the light's caster bounds. Here that sub-job
+// runs alone on the calling thread, with no scheduling, no wake-up and no combine step.
+void BM_ShadowCasterCulling_FloorLargestSubJob(benchmark::State& state)
+{
+    ShadowWorld& world = World();
+    ShadowCasterCullingContext context;
+    context.camera = &world.camera;
+    ShadowCasterCullingLight record;
+    SetupLightCullingParameters(*world.sun, context, record);
+    PackedPlanes4 packed[3];
+    const int padded = PackPlanes(record.planes, record.planeCount, packed);
+    BlockRange ranges[16];
+    const int rangeCount = SplitIntoBlockRangesWithMinIndices(ranges, kCasterCount, kMinShadowCastersPerJob);
+    BlockRange largest = ranges[0];
+    for (int r = 1; r < rangeCount; ++r)
+        if (ranges[r].rangeSize > largest.rangeSize)
+            largest = ranges[r];
+    std::vector<int32_t> out(kCasterCount);
+    int kept = 0;
+    for (auto _ : state)
+    {
+        kept = 0;
+        float minimum[3] = {INFINITY, INFINITY, INFINITY}, maximum[3] = {-INFINITY, -INFINITY, -INFINITY};
+        for (int i = largest.startIndex; i < largest.startIndex + largest.rangeSize; ++i)
+        {
+            const RendererSceneEntry& entry = world.casters.entries[size_t(i)];
+            if ((entry.cullingFlags >> RendererSceneEntry::kCastShadowsShift) == 0 ||
+                (record.info.cullingMask & (1u << (entry.layer & 31))) == 0)
+                continue;
+            const AABB& box = world.casters.bounds[size_t(i)];
+            if (!IntersectAABBPackedPlanes(box, packed, padded))
+                continue;
+            out[size_t(kept++)] = i;
+            for (int k = 0; k < 3; ++k)
+            {
+                minimum[k] = std::min(minimum[k], box.m_Center[k] - box.m_Extent[k]);
+                maximum[k] = std::max(maximum[k], box.m_Center[k] + box.m_Extent[k]);
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(minimum);
+        benchmark::DoNotOptimize(maximum);
+    }
+    state.counters["subJobs"] = double(rangeCount);
+    state.counters["kept"] = double(kept);
+    state.SetItemsProcessed(state.iterations() * largest.rangeSize);
+}
+BENCHMARK(BM_ShadowCasterCulling_FloorLargestSubJob)->UseRealTime();
+
 // The culling input of the world's camera: its six planes and masks, every scene.
 RendererCullingInput CameraCullingInput(const ShadowWorld& world)
 {
@@ -324,4 +380,92 @@ void BM_ShadowCasterSort_Baseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSortItemCount);
 }
 BENCHMARK(BM_ShadowCasterSort_Baseline);
+
+// The least the key building and sort can do: per part, its filter bit; per caster range, the
+// key from the node (its cast-shadows mode, batching field, explicit order and the depth of its
+// box's centre through the view-projection) and the range (shader and sub-mesh) into a 16-byte
+// item with its part and range; then std::sort of the items by key (itself an introspective
+// sort). The node fields the key needs sit together in a plain 24-byte record per node (the
+// engine's render nodes spread them over several cache lines), one pass, no four-at-a-time
+// depths: any collection and sort of these items does at least this work.
+void BM_ShadowCasterSort_Floor(benchmark::State& state)
+{
+    ShadowWorld& world = World();
+    const Matrix4x4f& m = world.camera.viewProjection;
+    struct PlainCaster
+    {
+        Vector3f centre;
+        uint32_t rendererFlags;
+        uint32_t batchingKey;
+        uint32_t sortingKey;
+    };
+    std::vector<PlainCaster> casters;
+    for (const RenderNode& node : world.nodes)
+        casters.push_back(PlainCaster{node.worldBounds.m_Center, node.rendererFlags, node.batchingKey, node.sortingKey});
+    std::vector<ShadowCasterSortItem> items(kSortItemCount);
+    const float z0 = m[2], z1 = m[6], z2 = m[10], z3 = m[14], w0 = m[3], w1 = m[7], w2 = m[11], w3 = m[15];
+    const ShadowCasterPart* parts = world.parts.data();
+    const ShadowCasterRange* ranges = world.ranges.data();
+    for (auto _ : state)
+    {
+        int count = 0;
+        ShadowCasterSortItem* out = items.data();
+        for (int p = 0; p < kSortItemCount; ++p)
+        {
+            const ShadowCasterPart& part = parts[p];
+            if ((part.cascadeMask & 1) == 0)
+                continue;
+            const PlainCaster& node = casters[size_t(part.nodeIndex)];
+            const Vector3f& c = node.centre;
+            const float d = (z0 * c.x + z1 * c.y + z2 * c.z + z3) / (w0 * c.x + w1 * c.y + w2 * c.z + w3);
+            const uint64_t depth = uint64_t(int32_t((d >= 0.0f ? std::min(d, 1.0f) : 0.0f) * 16383.0f));
+            const uint64_t nodeKey = (((node.rendererFlags >> 6) & 3u) == 2u ? uint64_t(1) << 63 : 0) |
+                (uint64_t(node.batchingKey & 0xFFFFu) << 24);
+            for (int r = part.firstRange; r < part.endRange; ++r)
+            {
+                const ShadowCasterRange& range = ranges[r];
+                uint64_t key = nodeKey | (uint64_t(range.shaderIdentity & 0x7FFFFFu) << 40);
+                key |= (node.sortingKey >> 16) != 0 ? uint64_t(node.sortingKey & 0xFFFFFFu)
+                                                    : ((uint64_t(uint32_t(range.subMeshIndex) & 0xFFu) << 16) | depth);
+                out[count++] = ShadowCasterSortItem{key, p, r};
+            }
+        }
+        std::sort(items.begin(), items.begin() + count,
+            [](const ShadowCasterSortItem& a, const ShadowCasterSortItem& b) { return a.key < b.key; });
+        benchmark::DoNotOptimize(items.data());
+    }
+    // The same keys as the engine's collection makes.
+    std::vector<ShadowCasterSortItem> engine(kSortItemCount);
+    const int engineCount = CollectShadowCasterItems(1, world.parts.data(), kSortItemCount, nullptr, world.nodes.data(),
+        world.ranges.data(), m, engine.data());
+    SortShadowCasterItems(engine.data(), engineCount);
+    for (int i = 0; i < engineCount; ++i)
+        if (engine[size_t(i)].key != items[size_t(i)].key)
+        {
+            state.SkipWithError("the plain keys differ from the engine's");
+            break;
+        }
+    state.SetItemsProcessed(state.iterations() * kSortItemCount);
+}
+BENCHMARK(BM_ShadowCasterSort_Floor);
+
+// The sort alone: the same 16-byte items with their keys already built, copied in and sorted by
+// key with std::sort, as the baseline copies in and sorts its bare keys.
+void BM_ShadowCasterSort_FloorSortOnly(benchmark::State& state)
+{
+    ShadowWorld& world = World();
+    std::vector<ShadowCasterSortItem> built(kSortItemCount);
+    const int count = CollectShadowCasterItems(1, world.parts.data(), kSortItemCount, nullptr, world.nodes.data(),
+        world.ranges.data(), world.camera.viewProjection, built.data());
+    std::vector<ShadowCasterSortItem> items(built.size());
+    for (auto _ : state)
+    {
+        std::copy(built.begin(), built.begin() + count, items.begin());
+        std::sort(items.begin(), items.begin() + count,
+            [](const ShadowCasterSortItem& a, const ShadowCasterSortItem& b) { return a.key < b.key; });
+        benchmark::DoNotOptimize(items.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSortItemCount);
+}
+BENCHMARK(BM_ShadowCasterSort_FloorSortOnly);
 } // namespace
