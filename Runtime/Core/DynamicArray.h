@@ -325,8 +325,20 @@ private:
         size_t next = cap == 0 ? 1 : cap * 2;
         if (next < needed || next < cap)
             next = needed;
-        return reserve(next);
+        // The members go to the out-of-line move by value, not through `this`: an array whose
+        // address is never passed to a call keeps its size and data pointer in registers across
+        // a loop of push_back, where a call given `this` would make every append store and reload
+        // them.
+        T* block = MovedToNewBlock(m_data, m_size, m_capacity, m_label, next);
+        if (block == nullptr)
+            return false;
+        m_data = block;
+        m_capacity = next;
+        return true;
     }
+    // Declared not to throw for plain elements, so that a loop of appends need not keep the array
+    // in memory for an unwinding destructor at every call.
+    static T* MovedToNewBlock(T* data, uint64_t size, uint64_t capacityField, MemLabelId label, size_t n) noexcept(std::is_trivially_copyable_v<T>);
     bool ReserveForResize(size_t n, bool exact)
     {
         const size_t twice = capacity() * 2;
@@ -363,49 +375,62 @@ bool dynamic_array<T, Align>::reserve(size_t n)
 {
     if (capacity() >= n)
         return true;
+    T* block = MovedToNewBlock(m_data, m_size, m_capacity, m_label, n);
+    if (block == nullptr)
+        return false;
+    m_data = block;
+    m_capacity = n;
+    return true;
+}
+
+// A block of n elements holding the array's elements: the old block reallocated in place of
+// owned relocatable elements, else a fresh block they are copied or moved into (the old one freed
+// when owned). Null when the memory manager refused; the old block is then unchanged.
+template<typename T, size_t Align>
+T* dynamic_array<T, Align>::MovedToNewBlock(T* data, uint64_t size, uint64_t capacityField, MemLabelId label, size_t n) noexcept(std::is_trivially_copyable_v<T>)
+{
+    const bool owned = (capacityField & kBorrowedBit) == 0;
     // n * sizeof(T) must not wrap; an impossible size makes the memory manager refuse and report.
     const bool overflows = n > (SIZE_MAX / sizeof(T));
     const size_t bytes = overflows ? SIZE_MAX : n * sizeof(T);
     T* block;
-    if (!owns_data() || m_data == nullptr || !core::IsRelocatable<T>::value)
+    if (!owned || data == nullptr || !core::IsRelocatable<T>::value)
     {
-        block = static_cast<T*>(AllocateMemory(bytes, Align, m_label, 0, __FILE__, __LINE__));
+        block = static_cast<T*>(AllocateMemory(bytes, Align, label, 0, __FILE__, __LINE__));
         if (block == nullptr)
-            return false;
-        if (m_data != nullptr)
+            return nullptr;
+        if (data != nullptr)
         {
             if constexpr (core::IsRelocatable<T>::value)
             {
-                if (owns_data())
-                    std::memcpy(static_cast<void*>(block), m_data, m_size * sizeof(T));
+                if (owned)
+                    std::memcpy(static_cast<void*>(block), data, size * sizeof(T));
                 else
-                    for (size_t i = 0; i < m_size; ++i)
-                        new (block + i) T(m_data[i]); // borrowed elements stay the lender's
+                    for (size_t i = 0; i < size; ++i)
+                        new (block + i) T(data[i]); // borrowed elements stay the lender's
             }
             else
             {
-                for (size_t i = 0; i < m_size; ++i)
+                for (size_t i = 0; i < size; ++i)
                 {
-                    if (owns_data())
+                    if (owned)
                     {
-                        new (block + i) T(std::move(m_data[i]));
-                        m_data[i].~T();
+                        new (block + i) T(std::move(data[i]));
+                        data[i].~T();
                     }
                     else
-                        new (block + i) T(m_data[i]);
+                        new (block + i) T(data[i]);
                 }
             }
-            if (owns_data())
-                FreeMemory(m_data, m_label);
+            if (owned)
+                FreeMemory(data, label);
         }
     }
     else
     {
-        block = static_cast<T*>(ReallocateMemory(m_data, bytes, Align, m_label, 0, __FILE__, __LINE__));
+        block = static_cast<T*>(ReallocateMemory(data, bytes, Align, label, 0, __FILE__, __LINE__));
         if (block == nullptr)
-            return false;
+            return nullptr;
     }
-    m_data = block;
-    m_capacity = n;
-    return true;
+    return block;
 }

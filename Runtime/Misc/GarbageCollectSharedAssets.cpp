@@ -62,15 +62,26 @@ void FindLiveObjects(GarbageCollectorThreadState& state)
     if (map == nullptr)
         return;
     LockObjectCreation();
-    state.candidates.reserve(map->Size());
-    map->ForEach([&state](int32_t instanceID, Object* object) {
+    dynamic_array<GarbageCollectorCandidate>& candidates = state.candidates;
+    candidates.reserve(map->Size());
+    // The map's order is unrelated to where the objects live, so each object's header is a cache
+    // miss: the entries are taken first, and the headers read in a second pass that fetches a few
+    // objects ahead of the one it reads.
+    map->ForEach([&candidates](int32_t instanceID, Object* object) { candidates.push_back(GarbageCollectorCandidate{object, 0, instanceID}); });
+    constexpr size_t kReadAhead = 32;
+    const size_t count = candidates.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i + kReadAhead < count)
+            __builtin_prefetch(candidates[i + kReadAhead].object);
+        const Object* object = candidates[i].object;
         uint32_t word = object->GetCachedTypeIndex() & GarbageCollectorCandidate::kTypeIndexMask;
         if (object->IsPersistent())
             word |= GarbageCollectorCandidate::kPersistentBit;
         if ((object->GetHideFlags() & kHideFlagDontUnloadUnusedAsset) != 0)
             word |= GarbageCollectorCandidate::kKeepLoadedBit;
-        state.candidates.push_back(GarbageCollectorCandidate{object, word, instanceID});
-    });
+        candidates[i].word = word;
+    }
     UnlockObjectCreation();
 }
 
