@@ -499,8 +499,10 @@ public:
     // set-up, the perform function, the post-render steps and the clean-up, in that order. A
     // camera already rendering is refused with a warning; one that "OnPreRender" made invalid
     // draws nothing. `hook` (may be null) runs after the lens-flare step.
+    // `params` (may be null: the camera's own, taken after "OnPreRender") are the render
+    // parameters the set-up uses.
     void Render(CullResults& results, ShaderPassContext* passContext, uint32_t renderFlags, PerformRenderFunction* perform,
-        CameraRenderHook hook);
+        CameraRenderHook hook, const CameraRenderParams* params = nullptr);
     // A complete render outside the render manager (a script's Camera.Render): cull, render with
     // flags | 0x1 (| 0x40 with a replacement shader), restoring the device and camera state
     // unless flag 0x10. A render inside one of the same camera is ignored.
@@ -510,6 +512,9 @@ public:
     // starts from the final target's picture (its depth cleared for clear mode 4).
     void CopyTargetToIntermediate();
     void RenderWithDefaultFunction(CullResults& results, ShaderPassContext* passContext, uint32_t renderFlags, CameraRenderHook hook);
+    // The same with the given render parameters (a stereo eye passes the camera's current ones).
+    void RenderWithDefaultFunctionAndParams(CullResults& results, ShaderPassContext* passContext, const CameraRenderParams& params,
+        uint32_t renderFlags, CameraRenderHook hook);
     // What the default render does: for a camera valid to render, set-up and clear; then
     // "OnRenderObject" and the hook.
     void RenderWithoutRenderLoops(ShaderPassContext* passContext, uint32_t renderFlags, CameraRenderHook hook);
@@ -670,4 +675,10 @@ private:
 // screen, with an error for enabled ones). Textures are named by instance id.
 void OnRenderSurfaceReleased(RenderSurfaceBase* surface, int32_t textureInstanceID, RenderTexture* texture);
 void OnTargetTextureDestroyed(int32_t textureInstanceID, RenderTexture* texture);
+
+template<typename... Args>
+class CallbackArrayWithArgs;
+// Calls each entry of a camera callback list with the camera, in registration order (entries
+// registered with user data get it first).
+void InvokeCameraCallbackList(CallbackArrayWithArgs<Camera&>& list, Camera& camera);
 

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/CallbackArray.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Camera/CullResults.h"
@@ -102,7 +103,7 @@ void Camera::CleanupAfterRender()
 }
 
 void Camera::Render(CullResults& results, ShaderPassContext* passContext, uint32_t flags, PerformRenderFunction* perform,
-    CameraRenderHook hook)
+    CameraRenderHook hook, const CameraRenderParams* params)
 {
     if (!IsValidToRender() || !results.culled)
         return;
@@ -119,6 +120,7 @@ void Camera::Render(CullResults& results, ShaderPassContext* passContext, uint32
     if (device != nullptr && !device->IsInsideFrame())
         device->BeginFrame();
     m_IsRendering = true;
+    InvokeCameraCallbackList(EngineCallbackLists::Get().cameraWillRender, *this);
     const RenderingMarkScope renderingMark{*this};
     const bool scriptMessages = (flags & kCameraRenderNoScriptMessages) == 0;
     if (scriptMessages)
@@ -155,7 +157,7 @@ void Camera::Render(CullResults& results, ShaderPassContext* passContext, uint32
     RenderManager& manager = GetRenderManager();
     if (CameraStackState* stack = manager.GetCurrentStackState())
         m_CurrentTargetTexture = GetStackRenderTarget(*stack);
-    SetupRender(passContext, GetRenderParams(), flags);
+    SetupRender(passContext, params != nullptr ? *params : GetRenderParams(), flags);
     if (IsValidToRender())
     {
         CameraRenderLoop& holder = *GetRenderLoop();

@@ -85,6 +85,12 @@ void Camera::RenderWithDefaultFunction(CullResults& results, ShaderPassContext* 
         Render(results, passContext, renderFlags, &GetDefaultPerformRenderFunction(), hook);
 }
 
+void Camera::RenderWithDefaultFunctionAndParams(CullResults& results, ShaderPassContext* passContext, const CameraRenderParams& params,
+    uint32_t renderFlags, CameraRenderHook hook)
+{
+    Render(results, passContext, renderFlags, &GetDefaultPerformRenderFunction(), hook, &params);
+}
+
 void Camera::RenderWithoutRenderLoops(ShaderPassContext* passContext, uint32_t renderFlags, CameraRenderHook hook)
 {
     // A target texture without surfaces (render texture objects have none yet) has nowhere to be

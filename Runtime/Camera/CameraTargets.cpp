@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/CallbackArray.h"
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/CameraStack.h"
@@ -173,4 +174,9 @@ void Camera::InvokeRenderCallbacks(int32_t event)
         if (entry.event == event)
             entry.function(*this, entry.userData);
     }
+}
+
+void InvokeCameraCallbackList(CallbackArrayWithArgs<Camera&>& list, Camera& camera)
+{
+    list.Invoke(camera);
 }

@@ -31,7 +31,7 @@ class DefaultPerformEyeRender final : public Camera::PerformEyeRenderFunction
 public:
     void Perform(Camera& camera, CullResults& results, uint32_t renderFlags, Matrix4x4f& view, Matrix4x4f& projection) override
     {
-        camera.Render(results, GetSharedPassContext(), renderFlags, nullptr, nullptr);
+        camera.RenderWithDefaultFunctionAndParams(results, GetSharedPassContext(), camera.GetRenderParams(), renderFlags, nullptr);
         view = camera.GetWorldToCameraMatrix();
         projection = camera.GetProjectionMatrix();
     }

@@ -193,6 +193,7 @@ class MonoScriptCache;
 class Matrix4x4f;
 class GarbageCollectorThreadState;
 class SceneRecord;
+class Camera;
 class GameObject;
 
 /// The lists the statically linked modules hook into, with the flag that they registered.
@@ -232,6 +233,9 @@ struct EngineCallbackLists
     /// Called with the root transform of a hierarchy that moved to another loaded scene (main
     /// thread; renderers refresh the scene their culling entries name).
     CallbackArrayWithArgs<Transform*> rootMovedToScene;
+    /// Called with each camera as its render starts, right after it is marked rendering (main
+    /// thread): what must be ready for that one camera (canvases placed for it) hooks in here.
+    CallbackArrayWithArgs<Camera&> cameraWillRender;
     // A camera's stereo eye is about to render: (true, eye) before the stereo device is told, (false,
     // eye) after.
     CallbackArrayWithArgs<bool, int> stereoEyeRender;

@@ -24,6 +24,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/SharedRendererData.h"
+#include "Runtime/Core/CallbackArray.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/Math/SphericalHarmonics.h"
 #include "Runtime/Mono/ScriptingObjectRoutines.h"
@@ -111,6 +112,45 @@ TEST_F(CameraRenderScripts, TheStepsRunInOrderAroundThePerformFunction)
         (Events{"CameraRenderMessages.OnPreRender", "perform", "CameraRenderMessages.OnPostRender", "RenderHooks.OnRenderObject"}));
     EXPECT_FALSE(m_Camera->GetIsRendering());
     EXPECT_EQ(m_Camera->GetRenderLoop()->context, nullptr) << "the loop context goes with the render";
+}
+
+// What hooks into the start of a camera's render hears it once the camera is marked rendering,
+// before its scripts, in registration order, and not for a render that is refused.
+TEST_F(CameraRenderScripts, TheCameraWillRenderListRunsInOrderOnceTheCameraIsRendering)
+{
+    MakeCamera();
+    struct Hooks
+    {
+        static void Plain(Camera& camera) { ScriptFixture::Record(camera.GetIsRendering() ? "plain, rendering" : "plain, idle"); }
+        static void WithData(const void* data, Camera& camera)
+        {
+            const std::string event = std::string(static_cast<const char*>(data)) + (&camera == g_RenderScripts->m_Camera ? ", this camera" : ", another camera");
+            ScriptFixture::Record(event.c_str());
+        }
+    };
+    static const char kData[] = "with data";
+    g_RenderScripts = this;
+    CallbackArrayWithArgs<Camera&>& list = EngineCallbackLists::Get().cameraWillRender;
+    ASSERT_TRUE(list.Register(&Hooks::WithData, kData));
+    ASSERT_TRUE(list.Register(&Hooks::Plain));
+    RenderOnce();
+    // A render from inside the first is refused before the list runs again.
+    ScriptFixture::g_OnPreRender = [] {
+        g_RenderScripts->m_Camera->Render(*g_RenderScripts->m_Results, nullptr, kCameraRenderSetupViewport, &g_RenderScripts->m_Perform,
+            nullptr);
+    };
+    RenderOnce();
+    list.Unregister(&Hooks::WithData, kData);
+    list.Unregister(&Hooks::Plain);
+    const Events once{"with data, this camera", "plain, rendering", "CameraRenderMessages.OnPreRender", "perform",
+        "CameraRenderMessages.OnPostRender", "RenderHooks.OnRenderObject"};
+    Events twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(m_Harness.TakeEvents(), twice);
+    ScriptFixture::g_OnPreRender = nullptr;
+    RenderOnce();
+    const Events after = m_Harness.TakeEvents();
+    EXPECT_EQ(std::count(after.begin(), after.end(), "plain, rendering"), 0) << "unregistered hooks are not called";
 }
 
 TEST_F(CameraRenderScripts, RenderingTheCameraFromItsOwnPreRenderWarnsOnceAndDrawsOnce)
