@@ -2,7 +2,8 @@
 // Camera::Render of a culled camera (script-message steps, shared renderer data, set-up, the
 // render-loop dispatch with two empty forward loops, clear, clean-up) and the frame's end and
 // present, against the same clear straight on the device (BeginFrame, viewport, Clear, EndFrame,
-// PresentFrame). CPU time of the calling thread, where the rasteriser runs.
+// PresentFrame), and beside them the least a render must do besides that clear. CPU time of the
+// calling thread, where the rasteriser runs.
 #include <benchmark/benchmark.h>
 
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -19,6 +20,10 @@
 #include "Runtime/Camera/SharedRendererData.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Camera/FrustumPlanes.h"
+#include "Runtime/Geometry/Plane.h"
+#include "Runtime/GfxDevice/StereoSupport.h"
+#include "Runtime/Math/Matrix4x4.h"
 
 namespace
 {
@@ -113,3 +118,91 @@ static void BM_EmptyCameraRender_Baseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EmptyCameraRender_Baseline);
+
+// The least a render of a culled camera with nothing visible does besides the baseline's clear:
+// both script messages offered to the game object's two components (a plain table of which class
+// takes which message), the world-to-camera matrix from the camera's transform (an affine
+// inverse, the z axis flipped), the projection and view on the device, the camera's built-in
+// values written into a plain block (its position, the view and its inverse, the reflection
+// matrix, the six world clip planes of the device projection times view, the projection,
+// screen, depth-buffer and orthographic parameters, the projection and its inverse, both kept
+// from the camera's unchanged projection), the device's three stereo matrices of the shared eye.
+// No allocation, no render-loop records, no culling output: what the engine case also does is
+// left out, so its ratio bounds the engine's from below.
+namespace
+{
+struct PlainCameraBuiltins
+{
+    Vector4f cameraPosition;
+    Matrix4x4f worldToCamera, cameraToWorld, reflection, projection, inverseProjection;
+    Vector4f clipPlanes[6];
+    Vector4f projectionParams, screenParams, zBufferParams, orthoParams;
+};
+} // namespace
+
+static void BM_EmptyCameraRender_Floor(benchmark::State& state)
+{
+    CameraRenderWorld& world = GetWorld();
+    if (world.camera == nullptr)
+    {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    GfxDevice& device = *world.mesa.device;
+    Transform& transform = *world.camera->GetGameObjectRef().QueryTransform();
+    const float nearPlane = 0.3f, farPlane = 1000.0f;
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 1.0f, nearPlane, farPlane);
+    Matrix4x4f inverseProjection;
+    InvertMatrix4x4Full(projection, inverseProjection);
+    // Which of the game object's components take "OnPreRender" (bit 0) and "OnPostRender" (bit 1).
+    const uint8_t takesMessage[2] = {0, 0};
+    PlainCameraBuiltins builtins;
+    for (auto _ : state)
+    {
+        device.BeginFrame();
+        int receivers = 0;
+        for (uint8_t takes : takesMessage)
+            receivers += takes & 1;
+        Vector3f position;
+        Quaternionf rotation;
+        transform.GetPositionAndRotation(position, rotation);
+        builtins.cameraToWorld.SetTRS(position, rotation, Vector3f(1.0f, 1.0f, -1.0f));
+        InvertMatrix4x4Affine(builtins.cameraToWorld, builtins.worldToCamera);
+        device.SetViewport(RectInt{0, 0, kTargetSize, kTargetSize});
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(builtins.worldToCamera);
+        builtins.cameraPosition = Vector4f(position.x, position.y, position.z, 0.0f);
+        builtins.reflection = builtins.worldToCamera;
+        builtins.reflection.m_Data[12] = builtins.reflection.m_Data[13] = builtins.reflection.m_Data[14] = 0.0f;
+        for (int row = 0; row < 4; ++row)
+            builtins.reflection.m_Data[4 + row] = -builtins.reflection.m_Data[4 + row];
+        Matrix4x4f clip = device.GetDeviceProjectionMatrix();
+        clip *= device.GetViewMatrix();
+        Plane planes[6];
+        ExtractProjectionPlanes(clip, planes);
+        for (int i = 0; i < 6; ++i)
+            builtins.clipPlanes[i] = Vector4f(planes[i].m_Normal.x, planes[i].m_Normal.y, planes[i].m_Normal.z, planes[i].m_Distance);
+        builtins.projectionParams = Vector4f(1.0f, nearPlane, farPlane, 1.0f / farPlane);
+        builtins.screenParams = Vector4f(float(kTargetSize), float(kTargetSize), 1.0f + 1.0f / kTargetSize, 1.0f + 1.0f / kTargetSize);
+        const float r = farPlane / nearPlane;
+        builtins.zBufferParams = Vector4f(1.0f - r, r, (1.0f - r) / farPlane, 1.0f / nearPlane);
+        builtins.orthoParams = Vector4f(5.0f, 5.0f, 0.0f, 0.0f);
+        builtins.projection = projection;
+        builtins.inverseProjection = inverseProjection;
+        device.SetStereoMatrix(kStereoscopicEyeShared, kStereoMatrixCameraInverseProjection, inverseProjection);
+        device.SetStereoMatrix(kStereoscopicEyeShared, kStereoMatrixWorldToCamera, builtins.worldToCamera);
+        device.SetStereoMatrix(kStereoscopicEyeShared, kStereoMatrixCameraToWorld, builtins.cameraToWorld);
+        device.DisableScissor();
+        device.Clear(kGfxClearAll, ColorRGBAf(0.1f, 0.1f, 0.2f, 1.0f), 1.0f, 0);
+        for (uint8_t takes : takesMessage)
+            receivers += (takes >> 1) & 1;
+        device.EndFrame();
+        device.PresentFrame();
+        benchmark::DoNotOptimize(receivers);
+        benchmark::DoNotOptimize(builtins);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EmptyCameraRender_Floor);
