@@ -7,6 +7,14 @@
 #include "Runtime/Animation/Quorrel/QuorrelMath.h"
 #include "Runtime/Animation/Quorrel/RotationOrderSigns.h"
 
+#if QUORREL_MATH_SSE2 && (defined(__x86_64__) || defined(__i386__)) && (defined(__clang__) || defined(__GNUC__))
+// Processors with AVX normalise eight quaternions at a time (chosen at run time; the build
+// targets SSE2 only). The square roots and divisions bound the pass, and eight lanes halve
+// their issue count; the operations per lane are the same, so the bits are too.
+#define QUORREL_VALUES_AVX 1
+#include <immintrin.h>
+#endif
+
 namespace quorrel
 {
 namespace ClipValuesFile
@@ -239,12 +247,79 @@ inline void FinishQuaternionGroup(const QuaternionGroup& g, float4* o)
     _mm_storeu_ps(&o[3].x, w);
 }
 
+#if QUORREL_VALUES_AVX
+bool HaveAvx()
+{
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return have;
+}
+
+/// Four quaternions (rows) into x, y, z, w lanes within each 128-bit half, and back.
+[[gnu::target("avx")]] inline void Transpose8(__m256& a, __m256& b, __m256& c, __m256& d)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpacklo_ps(c, d);
+    const __m256 t2 = _mm256_unpackhi_ps(a, b), t3 = _mm256_unpackhi_ps(c, d);
+    a = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+    b = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+    c = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    d = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+/// Quaternion entries eight at a time with the operations of StartQuaternionGroup and
+/// FinishQuaternionGroup per lane. count is a multiple of 8.
+[[gnu::target("avx")]] void UnitQuaternions8(const float* curves, const SInt16* q, float4* out, UInt32 count)
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 tiny = _mm256_set1_ps(1e-30f);
+    for (UInt32 first = 0; first < count; first += 8)
+    {
+        const SInt16* m = q + first;
+        // Entries 0..3 in the low halves, 4..7 in the high halves.
+        __m256 x = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(curves + m[0])), _mm_loadu_ps(curves + m[4]), 1);
+        __m256 y = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(curves + m[1])), _mm_loadu_ps(curves + m[5]), 1);
+        __m256 z = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(curves + m[2])), _mm_loadu_ps(curves + m[6]), 1);
+        __m256 w = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(curves + m[3])), _mm_loadu_ps(curves + m[7]), 1);
+        Transpose8(x, y, z, w);
+        const __m256 d = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y)), _mm256_mul_ps(z, z)), _mm256_mul_ps(w, w));
+        const __m256 keep = _mm256_cmp_ps(d, tiny, _CMP_GT_OQ);
+        const __m256 inv = _mm256_div_ps(one, _mm256_sqrt_ps(d));
+        x = _mm256_and_ps(keep, _mm256_mul_ps(x, inv));
+        y = _mm256_and_ps(keep, _mm256_mul_ps(y, inv));
+        z = _mm256_and_ps(keep, _mm256_mul_ps(z, inv));
+        w = _mm256_or_ps(_mm256_and_ps(keep, _mm256_mul_ps(w, inv)), _mm256_andnot_ps(keep, one));
+        Transpose8(x, y, z, w);
+        float4* o = out + first;
+        _mm_storeu_ps(&o[0].x, _mm256_castps256_ps128(x));
+        _mm_storeu_ps(&o[1].x, _mm256_castps256_ps128(y));
+        _mm_storeu_ps(&o[2].x, _mm256_castps256_ps128(z));
+        _mm_storeu_ps(&o[3].x, _mm256_castps256_ps128(w));
+        _mm_storeu_ps(&o[4].x, _mm256_extractf128_ps(x, 1));
+        _mm_storeu_ps(&o[5].x, _mm256_extractf128_ps(y, 1));
+        _mm_storeu_ps(&o[6].x, _mm256_extractf128_ps(z, 1));
+        _mm_storeu_ps(&o[7].x, _mm256_extractf128_ps(w, 1));
+    }
+}
+#endif
+
 /// Quaternion entries four at a time, lane for lane the bits of UnitQuaternion. count is a
 /// multiple of 4. Each group's square roots and divisions are started before the group ahead of
 /// it is finished, so the divider works while the products and stores go out; the two groups in
 /// flight stay in registers.
 void UnitQuaternions(const float* curves, const SInt16* q, float4* out, UInt32 count)
 {
+#if QUORREL_VALUES_AVX
+    if (count >= 8 && HaveAvx())
+    {
+        const UInt32 wide = count / 8 * 8;
+        UnitQuaternions8(curves, q, out, wide);
+        q += wide;
+        out += wide;
+        count -= wide;
+    }
+#endif
     if (count == 0)
         return;
     QuaternionGroup current = StartQuaternionGroup(curves, q);
