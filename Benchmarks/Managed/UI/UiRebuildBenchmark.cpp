@@ -176,24 +176,29 @@ struct UiBenchSource
     float preferredWidth;
 };
 
+// The priority rule both sides share: a value below zero says nothing; a higher priority
+// replaces what was found, an equal one keeps the larger value.
+inline void TakeByPriority(int32_t priority, float value, float& best, int32_t& bestPriority)
+{
+    if (priority < bestPriority || !(value >= 0.0f))
+        return;
+    if (priority > bestPriority)
+    {
+        best = value;
+        bestPriority = priority;
+    }
+    else if (value > best)
+        best = value;
+}
+
 float UiBenchLayoutValue(const std::vector<UiBenchSource>& sources, float UiBenchSource::*size)
 {
     float best = 0.0f;
     int32_t bestPriority = std::numeric_limits<int32_t>::min();
     for (const UiBenchSource& source : sources)
     {
-        if (!source.active || source.priority < bestPriority)
-            continue;
-        const float value = source.*size;
-        if (!(value >= 0.0f))
-            continue;
-        if (source.priority > bestPriority)
-        {
-            best = value;
-            bestPriority = source.priority;
-        }
-        else if (value > best)
-            best = value;
+        if (source.active)
+            TakeByPriority(source.priority, source.*size, best, bestPriority);
     }
     return best;
 }
@@ -244,18 +249,7 @@ float LayoutFloorValue(const mr::Ref<OndrelEngine::Component>& owner, const mr::
         if (!behaviour->get_isActiveAndEnabled())
             continue;
         const LayoutFloorSource& source = *reinterpret_cast<const LayoutFloorSource*>(behaviour->cachedPtr.m_Value);
-        if (source.priority < bestPriority)
-            continue;
-        const float value = source.*size;
-        if (!(value >= 0.0f))
-            continue;
-        if (source.priority > bestPriority)
-        {
-            best = value;
-            bestPriority = source.priority;
-        }
-        else if (value > best)
-            best = value;
+        TakeByPriority(source.priority, source.*size, best, bestPriority);
     }
     return best;
 }
