@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Camera/CullResults.h"
@@ -250,6 +251,14 @@ void Camera::StandaloneRender(uint32_t flags, Shader* replacementShader, const c
         return;
     m_InStandaloneRender = true;
     UpdateAllRenderers();
+    // What a frame prepares before its cameras render is prepared for this one camera: the
+    // player's two before-render hooks (the canvases placed, then updated), then the list.
+    if (m_State.m_CameraType != kCameraTypeNoBeforeRenderHooks)
+    {
+        CallPlayerLoopSubSlot(kPlayerLoopSubSlotCanvasStep1);
+        CallPlayerLoopSubSlot(kPlayerLoopSubSlotCanvasStep2);
+        InvokeCameraCallbackList(EngineCallbackLists::Get().beforeStandaloneRender, *this);
+    }
     RenderManager& manager = GetRenderManager();
     Camera* savedCamera = manager.GetCurrentCamera();
     CameraStackState* savedStack = manager.GetCurrentStackState();

@@ -236,6 +236,9 @@ struct EngineCallbackLists
     /// Called with each camera as its render starts, right after it is marked rendering (main
     /// thread): what must be ready for that one camera (canvases placed for it) hooks in here.
     CallbackArrayWithArgs<Camera&> cameraWillRender;
+    /// Called with a camera a script renders on its own, before it is culled (main thread): the
+    /// canvases hand that camera their renderers here.
+    CallbackArrayWithArgs<Camera&> beforeStandaloneRender;
     // A camera's stereo eye is about to render: (true, eye) before the stereo device is told, (false,
     // eye) after.
     CallbackArrayWithArgs<bool, int> stereoEyeRender;

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/CallbackArray.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Interfaces/IUISystem.h"
@@ -94,6 +95,11 @@ void RenderOverlaysHook(int display)
     if (CanvasManager* manager = GetCanvasManager())
         manager->RenderOverlays(display);
 }
+void CanvasesToStandaloneCameraHook(Camera& camera)
+{
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->AddCanvasesToCamera(camera);
+}
 } // namespace
 
 CanvasManager* GetCanvasManager()
@@ -126,6 +132,10 @@ void InstallCanvasManagerHooks(CanvasManager* manager)
     table.subSlots[kPlayerLoopSubSlotCanvasUpdateMode2] = &SecondCameraListHook;
     table.subSlots[kPlayerLoopSubSlotCanvasUpdateMode1] = &FirstCameraListHook;
     table.intSubSlots[kPlayerLoopSubSlotCanvasRender] = &RenderOverlaysHook;
+    // A camera a script renders on its own gets the canvases it shows before it is culled.
+    CallbackArrayWithArgs<Camera&>& standalone = EngineCallbackLists::Get().beforeStandaloneRender;
+    if (!standalone.IsRegistered(&CanvasesToStandaloneCameraHook))
+        standalone.Register(&CanvasesToStandaloneCameraHook);
 }
 
 void RemoveCanvasManagerHooks()
@@ -145,6 +155,7 @@ void RemoveCanvasManagerHooks()
         table.subSlots[kPlayerLoopSubSlotCanvasUpdateMode1] = nullptr;
     if (table.intSubSlots[kPlayerLoopSubSlotCanvasRender] == &RenderOverlaysHook)
         table.intSubSlots[kPlayerLoopSubSlotCanvasRender] = nullptr;
+    EngineCallbackLists::Get().beforeStandaloneRender.Unregister(&CanvasesToStandaloneCameraHook);
 }
 
 CanvasManager::CanvasManager() : m_Canvases(kMemRenderer), m_WillRenderCanvases(&SendWillRenderCanvasesToScripts)

@@ -28,6 +28,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/Math/SphericalHarmonics.h"
 #include "Runtime/Mono/ScriptingObjectRoutines.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -151,6 +152,42 @@ TEST_F(CameraRenderScripts, TheCameraWillRenderListRunsInOrderOnceTheCameraIsRen
     RenderOnce();
     const Events after = m_Harness.TakeEvents();
     EXPECT_EQ(std::count(after.begin(), after.end(), "plain, rendering"), 0) << "unregistered hooks are not called";
+}
+
+// A script's render of one camera first runs the player's two before-render hooks and then the
+// before-standalone-render list with the camera, before the camera's own render; a camera of the
+// type that skips those hooks runs none of them.
+TEST_F(CameraRenderScripts, AStandaloneRenderRunsTheBeforeRenderHooksAndListFirstUnlessItsTypeSkipsThem)
+{
+    MakeCamera();
+    struct Hooks
+    {
+        static void First() { ScriptFixture::Record("before-render hook 1"); }
+        static void Second() { ScriptFixture::Record("before-render hook 2"); }
+        static void List(Camera& camera) { ScriptFixture::Record(camera.GetIsRendering() ? "list, rendering" : "list, not yet rendering"); }
+    };
+    PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
+    const PlayerLoopPhaseFunction saved1 = table.subSlots[kPlayerLoopSubSlotCanvasStep1];
+    const PlayerLoopPhaseFunction saved2 = table.subSlots[kPlayerLoopSubSlotCanvasStep2];
+    table.subSlots[kPlayerLoopSubSlotCanvasStep1] = &Hooks::First;
+    table.subSlots[kPlayerLoopSubSlotCanvasStep2] = &Hooks::Second;
+    CallbackArrayWithArgs<Camera&>& list = EngineCallbackLists::Get().beforeStandaloneRender;
+    ASSERT_TRUE(list.Register(&Hooks::List));
+    m_Camera->StandaloneRender(kCameraRenderSetupViewport, nullptr, "", &m_Perform);
+    const Events first = m_Harness.TakeEvents();
+    m_Camera->SetCameraType(kCameraTypeNoBeforeRenderHooks);
+    m_Camera->StandaloneRender(kCameraRenderSetupViewport, nullptr, "", &m_Perform);
+    const Events second = m_Harness.TakeEvents();
+    list.Unregister(&Hooks::List);
+    table.subSlots[kPlayerLoopSubSlotCanvasStep1] = saved1;
+    table.subSlots[kPlayerLoopSubSlotCanvasStep2] = saved2;
+    ASSERT_GE(first.size(), 4u);
+    EXPECT_EQ(Events(first.begin(), first.begin() + 4),
+        (Events{"before-render hook 1", "before-render hook 2", "list, not yet rendering", "CameraRenderMessages.OnPreRender"}));
+    EXPECT_EQ(std::count(first.begin(), first.end(), "perform"), 1);
+    EXPECT_EQ(std::count(second.begin(), second.end(), "perform"), 1) << "the camera still renders";
+    for (const char* hook : {"before-render hook 1", "before-render hook 2", "list, not yet rendering"})
+        EXPECT_EQ(std::count(second.begin(), second.end(), hook), 0) << hook;
 }
 
 TEST_F(CameraRenderScripts, RenderingTheCameraFromItsOwnPreRenderWarnsOnceAndDrawsOnce)

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CanvasBatchIntermediateRenderer.h"
 #include "Runtime/Camera/IntermediateRendererList.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/CallbackArray.h"
 #include "Runtime/GfxDevice/GfxDeviceSlots.h"
 #include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
@@ -209,7 +210,8 @@ TEST_F(CanvasManagerTest, IntermediateRenderersAndTheirSortingKeys)
     const bool ownsContext = GetSharedPassContext() == nullptr;
     if (ownsContext)
         InitSharedPassContext();
-    manager->AddCanvasesToCamera(*camera);
+    // Through the list a script's render of the camera runs before it culls.
+    EngineCallbackLists::Get().beforeStandaloneRender.Invoke(*camera);
     // Canvases drawn through cameras test depth with mode 4 (overlays with 8).
     const ShaderPropertySheet& globals = GetSharedPassContext()->properties;
     const int zTest = globals.FindPropertyIndex(FastPropertyName(GetPropertyNameId("ondrel_GUIZTestMode")), kShaderPropFloat);
