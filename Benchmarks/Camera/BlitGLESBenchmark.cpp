@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/Support/BakerShaderPrograms.h"
 #include "Benchmarks/Support/GLESDrawBenchmark.h"
 #include "Benchmarks/Support/RendererWorld.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -42,14 +43,7 @@ constexpr int kSize = 256;
 
 ::Shader* Bake(const char* file)
 {
-    BakedShader baked;
-    std::string error;
-    if (!TestShaders::BakeBakerFolderFile(file, baked, error))
-    {
-        std::fprintf(stderr, "%s does not bake: %s\n", file, error.c_str());
-        return nullptr;
-    }
-    return TestShaders::ShaderFromBaked(baked);
+    return BakerShaderPrograms::Bake(file);
 }
 
 // The device, the object classes, the shader map with the built-in copy, the engine's source texture and destination
@@ -127,29 +121,12 @@ struct BlitWorld
         return drawn;
     }
 
-    GLuint Compile(GLenum kind, const std::string& text)
-    {
-        const GLuint shader = gl().glCreateShader(kind);
-        const char* source = text.c_str();
-        gl().glShaderSource(shader, 1, &source, nullptr);
-        gl().glCompileShader(shader);
-        return shader;
-    }
     // The copy shader's own program text, its two stages selected as the baker selects them.
     bool MakeRawCopy()
     {
-        std::ifstream file(TestSupport::SourcePath("Tools/OndrelAssetBaker/Shaders/BlitCopy100.glsl"));
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (text.empty())
+        rawProgram = BakerShaderPrograms::RawProgram(gl(), "BlitCopy100.glsl", {{0, "in_POSITION0"}, {1, "in_TEXCOORD0"}});
+        if (rawProgram == 0)
             return false;
-        rawProgram = gl().glCreateProgram();
-        gl().glAttachShader(rawProgram, Compile(GL_VERTEX_SHADER, "#define VERTEX\n" + text));
-        gl().glAttachShader(rawProgram, Compile(GL_FRAGMENT_SHADER, "#define FRAGMENT\n" + text));
-        gl().glBindAttribLocation(rawProgram, 0, "in_POSITION0");
-        gl().glBindAttribLocation(rawProgram, 1, "in_TEXCOORD0");
-        gl().glLinkProgram(rawProgram);
-        GLint linked = 0;
-        gl().glGetProgramiv(rawProgram, GL_LINK_STATUS, &linked);
         rawObjectToWorld = gl().glGetUniformLocation(rawProgram, "hlslcc_mtx4x4ondrel_ObjectToWorld");
         rawMatrixVP = gl().glGetUniformLocation(rawProgram, "hlslcc_mtx4x4ondrel_MatrixVP");
         rawMainTexST = gl().glGetUniformLocation(rawProgram, "_MainTex_ST");
@@ -163,7 +140,7 @@ struct BlitWorld
         gl().glBindBuffer(GL_ARRAY_BUFFER, 0);
         gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
         gles.device->InvalidateState();
-        if (!complete || !linked)
+        if (!complete)
             return false;
         RawCopy();
         gl().glBindFramebuffer(GL_FRAMEBUFFER, rawFramebuffer);

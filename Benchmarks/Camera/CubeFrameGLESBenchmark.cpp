@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/Support/BakerShaderPrograms.h"
 #include "Benchmarks/Support/GLESDrawBenchmark.h"
 #include "Benchmarks/Support/RendererWorld.h"
 #include "Runtime/BaseClasses/AddComponent.h"
@@ -85,14 +86,7 @@ void CubeData(std::vector<CubeVertex>& vertices, std::vector<uint16_t>& indices)
 
 ::Shader* Bake(const char* file)
 {
-    BakedShader baked;
-    std::string error;
-    if (!TestShaders::BakeBakerFolderFile(file, baked, error))
-    {
-        std::fprintf(stderr, "%s does not bake: %s\n", file, error.c_str());
-        return nullptr;
-    }
-    return TestShaders::ShaderFromBaked(baked);
+    return BakerShaderPrograms::Bake(file);
 }
 
 // Turns the shader's "every node alone" tag on or off and resolves the shader again.
@@ -202,30 +196,13 @@ struct CubeWorld
 
     GLEntryPointsGLES& gl() { return gles.device->GetWrapper().gl; }
 
-    GLuint Compile(GLenum kind, const std::string& text)
-    {
-        const GLuint stage = gl().glCreateShader(kind);
-        const char* source = text.c_str();
-        gl().glShaderSource(stage, 1, &source, nullptr);
-        gl().glCompileShader(stage);
-        return stage;
-    }
     // The shader's own program text, its two stages selected as the baker selects them, and the
     // cube in two buffers of the same layout as the mesh's.
     bool MakeRaw(const std::vector<CubeVertex>& vertices, const std::vector<uint16_t>& indices)
     {
-        std::ifstream file(TestSupport::SourcePath("Tools/OndrelAssetBaker/Shaders/Colored100.glsl"));
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (text.empty())
+        rawProgram = BakerShaderPrograms::RawProgram(gl(), "Colored100.glsl", {{0, "in_POSITION0"}, {1, "in_COLOR0"}});
+        if (rawProgram == 0)
             return false;
-        rawProgram = gl().glCreateProgram();
-        gl().glAttachShader(rawProgram, Compile(GL_VERTEX_SHADER, "#define VERTEX\n" + text));
-        gl().glAttachShader(rawProgram, Compile(GL_FRAGMENT_SHADER, "#define FRAGMENT\n" + text));
-        gl().glBindAttribLocation(rawProgram, 0, "in_POSITION0");
-        gl().glBindAttribLocation(rawProgram, 1, "in_COLOR0");
-        gl().glLinkProgram(rawProgram);
-        GLint linked = 0;
-        gl().glGetProgramiv(rawProgram, GL_LINK_STATUS, &linked);
         rawObjectToWorld = gl().glGetUniformLocation(rawProgram, "hlslcc_mtx4x4ondrel_ObjectToWorld");
         rawMatrixVP = gl().glGetUniformLocation(rawProgram, "hlslcc_mtx4x4ondrel_MatrixVP");
         rawColor = gl().glGetUniformLocation(rawProgram, "_Color");
@@ -238,7 +215,7 @@ struct CubeWorld
         gl().glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)), indices.data(), GL_STATIC_DRAW);
         gl().glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         gles.device->InvalidateState();
-        return linked != 0 && rawObjectToWorld >= 0 && rawMatrixVP >= 0;
+        return rawObjectToWorld >= 0 && rawMatrixVP >= 0;
     }
 
     // The engine's frame: the camera's cull and render inside the device's frame.

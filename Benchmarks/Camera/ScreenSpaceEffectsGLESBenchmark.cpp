@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/Support/BakerShaderPrograms.h"
 #include "Benchmarks/Support/GLESDrawBenchmark.h"
 #include "Benchmarks/Support/RendererWorld.h"
 #include "Runtime/BaseClasses/AddComponent.h"
@@ -52,14 +53,7 @@ constexpr int kGUITextures = 1000;
 
 Shader* LoadBakedShader(const char* file)
 {
-    BakedShader baked;
-    std::string error;
-    if (!TestShaders::BakeBakerFolderFile(file, baked, error))
-    {
-        std::fprintf(stderr, "%s does not bake: %s\n", file, error.c_str());
-        return nullptr;
-    }
-    return TestShaders::ShaderFromBaked(baked);
+    return BakerShaderPrograms::Bake(file);
 }
 
 Texture2D* MakeTexture(int size, ColorRGBA32 texel)

@@ -21,6 +21,7 @@
 #include "Benchmarks/Support/AllocationCounters.h"
 #include "Game/Effects/BlurEffect.h"
 #include "Game/Effects/VignetteAberrationEffect.h"
+#include "Benchmarks/Support/BakerShaderPrograms.h"
 #include "Benchmarks/Support/GLESDrawBenchmark.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -52,14 +53,7 @@ constexpr int kHeight = 768;
 
 ::Shader* Bake(const char* file)
 {
-    BakedShader baked;
-    std::string error;
-    if (!TestShaders::BakeBakerFolderFile(file, baked, error))
-    {
-        std::fprintf(stderr, "%s does not bake: %s\n", file, error.c_str());
-        return nullptr;
-    }
-    return TestShaders::ShaderFromBaked(baked);
+    return BakerShaderPrograms::Bake(file);
 }
 
 template <class T>
