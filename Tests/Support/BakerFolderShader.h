@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Shaders/Shader.h"
