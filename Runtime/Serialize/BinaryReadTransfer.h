@@ -137,6 +137,14 @@ public:
         }
         else
         {
+            if constexpr (IsObjectReference<Element>::value && !kSwapBytes)
+            {
+                if (!NeedsInstanceIDRemapping())
+                {
+                    ReadInstanceIDReferences(data);
+                    return;
+                }
+            }
             for (auto& element : data)
                 Transfer(element, "data");
         }
@@ -191,6 +199,34 @@ public:
     }
 
 private:
+    /// References without remapping, as TransferPPtr reads them one by one (the instance id is
+    /// the stored file id; the path id is passed over): the ones wholly inside the locked block are
+    /// read in place, the one that crosses its end through TransferPPtr.
+    template<class TContainer>
+    void ReadInstanceIDReferences(TContainer& data)
+    {
+        constexpr size_t kRecord = sizeof(SInt32) + sizeof(SInt64);
+        auto it = data.begin();
+        const auto end = data.end();
+        while (it != end)
+        {
+            size_t inBlock = 0;
+            const uint8_t* const start = m_Cache.GetBlockCursor(inBlock);
+            const uint8_t* cursor = start;
+            for (; it != end && inBlock >= kRecord; ++it, inBlock -= kRecord, cursor += kRecord)
+            {
+                SInt32 instanceID;
+                std::memcpy(&instanceID, cursor, sizeof(instanceID));
+                it->SetInstanceID(instanceID);
+            }
+            m_Cache.Skip(static_cast<size_t>(cursor - start));
+            if (it == end)
+                break;
+            Transfer(*it, "data");
+            ++it;
+        }
+    }
+
     BlockCacheReader m_Cache;
 };
 

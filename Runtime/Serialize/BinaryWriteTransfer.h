@@ -90,6 +90,14 @@ public:
     {
         const SInt32 count = static_cast<SInt32>(data.size());
         m_Cache.Write(count);
+        if constexpr (IsObjectReference<typename TContainer::value_type>::value)
+        {
+            if (!NeedsInstanceIDRemapping())
+            {
+                WriteInstanceIDReferences(data);
+                return;
+            }
+        }
         for (auto& element : data)
             Transfer(element, "data");
     }
@@ -138,6 +146,35 @@ public:
     }
 
 private:
+    /// References without remapping, as TransferPPtr writes them one by one (the instance id, then
+    /// a path id of 0): every one that leaves a byte of the locked block free is copied in place
+    /// with the cursor kept in a register; the one that reaches the block end goes through Write.
+    template<class TContainer>
+    void WriteInstanceIDReferences(TContainer& data)
+    {
+        constexpr size_t kRecord = sizeof(SInt32) + sizeof(SInt64);
+        auto it = data.begin();
+        const auto end = data.end();
+        while (it != end)
+        {
+            size_t free = 0;
+            uint8_t* const start = m_Cache.GetBlockCursor(free);
+            uint8_t* cursor = start;
+            for (; it != end && free > kRecord; ++it, free -= kRecord, cursor += kRecord)
+            {
+                const SInt32 instanceID = it->GetInstanceID();
+                const SInt64 pathID = 0;
+                std::memcpy(cursor, &instanceID, sizeof(instanceID));
+                std::memcpy(cursor + sizeof(instanceID), &pathID, sizeof(pathID));
+            }
+            m_Cache.Advance(static_cast<size_t>(cursor - start));
+            if (it == end)
+                break;
+            Transfer(*it, "data");
+            ++it;
+        }
+    }
+
     BlockCacheWriter m_Cache;
     int m_TargetPlatform = -2;
     int m_SecondValue = 0;

@@ -91,6 +91,15 @@ public:
         return inBlock < inRange ? inBlock : inRange;
     }
 
+    /// The cursor and the bytes after it in the locked block, for a run of values read in place
+    /// and then passed with Skip: what the one-value Read would read there (it looks at the
+    /// block end only; callers check stored counts against the range first).
+    const uint8_t* GetBlockCursor(size_t& inBlock) const
+    {
+        inBlock = static_cast<size_t>(m_BlockEnd - m_Current);
+        return m_Current;
+    }
+
     /// Slow path of a read of at most one block size at the current position.
     void UpdateReadCache(void* destination, size_t size);
     void Skip(size_t size)

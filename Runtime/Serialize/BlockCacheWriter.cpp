@@ -5,6 +5,7 @@
 void BlockCacheWriter::InitWrite(CacheWriterBase& cacher)
 {
     m_Cacher = &cacher;
+    m_BlockSize = std::max<size_t>(cacher.GetCacheSize(), 1);
     m_Block = 0;
     m_Cacher->LockCacheBlock(0, &m_BlockStart, &m_BlockEnd);
     m_Current = m_BlockStart;
@@ -21,7 +22,7 @@ void BlockCacheWriter::Write(const void* source, size_t size)
         return;
     }
     const uint8_t* in = static_cast<const uint8_t*>(source);
-    const size_t blockSize = m_Cacher->GetCacheSize();
+    const size_t blockSize = m_BlockSize;
     while (size > 0)
     {
         const size_t piece = std::min(size, blockSize);
@@ -51,8 +52,16 @@ void BlockCacheWriter::Align4()
 
 void BlockCacheWriter::SetPosition(size_t position)
 {
-    const size_t blockSize = m_Cacher->GetCacheSize();
-    const int block = static_cast<int>(position / blockSize);
+    const size_t blockSize = m_BlockSize;
+    // Staying in the block or moving on to the next is the common case; it needs no division.
+    const size_t blockPosition = static_cast<size_t>(m_Block) * blockSize;
+    int block;
+    if (m_Block >= 0 && position >= blockPosition && position - blockPosition < blockSize)
+        block = m_Block;
+    else if (m_Block >= 0 && position >= blockPosition && position - blockPosition < 2 * blockSize)
+        block = m_Block + 1;
+    else
+        block = static_cast<int>(position / blockSize);
     if (block != m_Block)
     {
         m_Cacher->UnlockCacheBlock(m_Block);

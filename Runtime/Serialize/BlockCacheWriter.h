@@ -30,6 +30,16 @@ public:
         UpdateWriteCache(&value, sizeof(T));
     }
 
+    /// The cursor and the bytes after it in the locked block, for a run of values copied in
+    /// place and then passed with Advance. A run must leave at least one byte of the block free,
+    /// as the one-value Write does: a value that reaches the block end goes through Write.
+    uint8_t* GetBlockCursor(size_t& free) const
+    {
+        free = static_cast<size_t>(m_BlockEnd - m_Current);
+        return m_Current;
+    }
+    void Advance(size_t size) { m_Current += size; }
+
     void Write(const void* source, size_t size);
     /// Slow path of a write of at most one block size.
     void UpdateWriteCache(const void* source, size_t size);
@@ -38,7 +48,7 @@ public:
     void SetPosition(size_t position);
     size_t GetPosition() const
     {
-        return static_cast<size_t>(m_Current - m_BlockStart) + static_cast<size_t>(m_Block) * m_Cacher->GetCacheSize();
+        return static_cast<size_t>(m_Current - m_BlockStart) + static_cast<size_t>(m_Block) * m_BlockSize;
     }
     /// Releases the block and tells the cacher how many bytes are valid.
     bool CompleteWriting();
@@ -49,5 +59,7 @@ private:
     uint8_t* m_BlockStart = nullptr;
     uint8_t* m_BlockEnd = nullptr;
     int m_Block = -1;
+    // The cacher's block size, taken when the write starts: a stream's blocks keep their size.
+    size_t m_BlockSize = 1;
     CacheWriterBase* m_Cacher = nullptr;
 };

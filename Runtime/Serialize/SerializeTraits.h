@@ -202,3 +202,19 @@ inline bool IsStoredCountPlausible(SInt32 count, size_t bytesLeft)
 {
     return count >= 0 && static_cast<size_t>(count) <= bytesLeft / MinimalStreamedElementSize<T>();
 }
+
+template<class T>
+class PPtr;
+
+/// Whether T is an object reference: the plain binary transfers move arrays of them a block's
+/// run at a time when no reference is remapped.
+template<class T>
+struct IsObjectReference
+{
+    static constexpr bool value = false;
+};
+template<class T>
+struct IsObjectReference<PPtr<T>>
+{
+    static constexpr bool value = true;
+};

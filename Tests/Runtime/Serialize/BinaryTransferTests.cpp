@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
@@ -182,6 +183,56 @@ struct Values
     }
 };
 
+// A few single bytes, then an array of references: either the array of PPtr as classes hold
+// them, or the same ids given to TransferPPtr one by one after their count.
+template<bool kAsArray>
+struct LeadAndReferences
+{
+    size_t lead = 0;
+    dynamic_array<PPtr<Object>> references;
+    std::vector<SInt32> ids;
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        for (size_t i = 0; i < lead; ++i)
+        {
+            UInt8 byte = static_cast<UInt8>(0xA0 + i);
+            transfer.Transfer(byte, "byte");
+        }
+        if constexpr (kAsArray)
+            transfer.Transfer(references, "references");
+        else
+        {
+            SInt32 count = static_cast<SInt32>(ids.size());
+            transfer.Transfer(count, "count");
+            ids.resize(static_cast<size_t>(count));
+            for (SInt32& id : ids)
+                transfer.TransferPPtr(id);
+        }
+    }
+};
+
+// Writes through the 256-byte memory blocks and reads back over those same blocks; returns the
+// bytes and the position the reader ended at.
+template<class T>
+std::vector<uint8_t> RoundTripOverBlocks(T& written, T& read, TransferInstructionFlags flags, size_t& endPosition)
+{
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer write;
+    write.SetupWrite(memory, flags);
+    written.Transfer(write);
+    write.CompleteWriting();
+    const size_t length = memory.GetFileLength();
+    MemoryCacherReadBlocks cacher(memory.GetCacheBlocks(), length, BlockMemoryCacheWriter::kBlockSize);
+    std::vector<uint8_t> bytes(length);
+    cacher.DirectRead(bytes.data(), 0, length);
+    BinaryReadTransfer transfer;
+    transfer.SetupRead(flags).InitRead(cacher, 0, length);
+    read.Transfer(transfer);
+    endPosition = transfer.GetCache().End();
+    return bytes;
+}
+
 Everything MakeEverything()
 {
     Everything e;
@@ -354,4 +405,43 @@ TEST(BinaryReadTransfer, CorruptCountsAreRefusedBeforeAllocating)
         EXPECT_TRUE(map.value.empty());
         EXPECT_GE(log.CountContaining("[Position out of bounds!]"), 3u);
     }
+}
+
+// Arrays of references are moved a block's run at a time; at every offset of the array against
+// the block boundaries, with and without persistent identifiers, the bytes and the ids read back
+// are those of the references transferred one by one.
+TEST(BinaryTransfer, ReferenceArraysMatchReferencesTransferredOneByOne)
+{
+    LogCapture log;
+    FakeIdentifierConverter converter;
+    std::vector<SInt32> ids;
+    for (int i = 0; i < 70; ++i)
+        ids.push_back(i % 7 == 0 ? 0 : (i % 2 == 0 ? -12 - 2 * i : 0x01020304 + i));
+    for (TransferInstructionFlags flags : {0u, unsigned(kTransferPersistentReferences)})
+    {
+        SetPersistentIdentifierConverter(flags != 0 ? &converter : nullptr);
+        for (size_t lead = 0; lead < 24; ++lead)
+        {
+            SCOPED_TRACE(testing::Message() << "flags " << flags << ", lead " << lead);
+            LeadAndReferences<true> array, arrayBack;
+            LeadAndReferences<false> single, singleBack;
+            array.lead = arrayBack.lead = single.lead = singleBack.lead = lead;
+            for (SInt32 id : ids)
+                array.references.push_back(PPtr<Object>(id));
+            single.ids = ids;
+            size_t arrayEnd = 0, singleEnd = 0;
+            const std::vector<uint8_t> arrayBytes = RoundTripOverBlocks(array, arrayBack, flags, arrayEnd);
+            const std::vector<uint8_t> singleBytes = RoundTripOverBlocks(single, singleBack, flags, singleEnd);
+            EXPECT_EQ(arrayBytes, singleBytes);
+            EXPECT_EQ(arrayBytes.size(), lead + 4 + ids.size() * 12);
+            EXPECT_EQ(arrayEnd, arrayBytes.size());
+            EXPECT_EQ(singleEnd, singleBytes.size());
+            ASSERT_EQ(arrayBack.references.size(), ids.size());
+            for (size_t i = 0; i < ids.size(); ++i)
+                EXPECT_EQ(arrayBack.references[i].GetInstanceID(), ids[i]) << i;
+            EXPECT_EQ(singleBack.ids, ids);
+        }
+    }
+    SetPersistentIdentifierConverter(nullptr);
+    EXPECT_TRUE(log.Entries().empty());
 }
