@@ -56,6 +56,18 @@ uint32_t CountLiveObjects()
     return map != nullptr ? map->Size() : 0;
 }
 
+// The type index and the persistent and keep-loaded bits, read from the object's header.
+inline void FillCandidateWord(GarbageCollectorCandidate& candidate)
+{
+    const Object* object = candidate.object;
+    uint32_t word = object->GetCachedTypeIndex() & GarbageCollectorCandidate::kTypeIndexMask;
+    if (object->IsPersistent())
+        word |= GarbageCollectorCandidate::kPersistentBit;
+    if ((object->GetHideFlags() & kHideFlagDontUnloadUnusedAsset) != 0)
+        word |= GarbageCollectorCandidate::kKeepLoadedBit;
+    candidate.word = word;
+}
+
 void FindLiveObjects(GarbageCollectorThreadState& state)
 {
     InstanceIDMap* map = GetInstanceIDMap();
@@ -65,55 +77,62 @@ void FindLiveObjects(GarbageCollectorThreadState& state)
     dynamic_array<GarbageCollectorCandidate>& candidates = state.candidates;
     candidates.reserve(map->Size());
     // The map's order is unrelated to where the objects live, so each object's header is a cache
-    // miss: the entries are taken first, and the headers read in a second pass that fetches a few
-    // objects ahead of the one it reads.
-    map->ForEach([&candidates](int32_t instanceID, Object* object) { candidates.push_back(GarbageCollectorCandidate{object, 0, instanceID}); });
+    // miss: each entry's header is fetched when the entry is taken, and read a few entries later,
+    // while the candidates just written are still at hand.
     constexpr size_t kReadAhead = 32;
+    map->ForEach([&candidates](int32_t instanceID, Object* object) {
+        __builtin_prefetch(object);
+        candidates.push_back(GarbageCollectorCandidate{object, 0, instanceID});
+        const size_t count = candidates.size();
+        if (count > kReadAhead)
+            FillCandidateWord(candidates[count - 1 - kReadAhead]);
+    });
     const size_t count = candidates.size();
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (i + kReadAhead < count)
-            __builtin_prefetch(candidates[i + kReadAhead].object);
-        const Object* object = candidates[i].object;
-        uint32_t word = object->GetCachedTypeIndex() & GarbageCollectorCandidate::kTypeIndexMask;
-        if (object->IsPersistent())
-            word |= GarbageCollectorCandidate::kPersistentBit;
-        if ((object->GetHideFlags() & kHideFlagDontUnloadUnusedAsset) != 0)
-            word |= GarbageCollectorCandidate::kKeepLoadedBit;
-        candidates[i].word = word;
-    }
+    for (size_t i = count > kReadAhead ? count - kReadAhead : 0; i < count; ++i)
+        FillCandidateWord(candidates[i]);
     UnlockObjectCreation();
 }
 
 // Drops what is never unloaded here and marks the roots: scene components, and whatever carries
 // the keep-loaded hide flag. A removed entry takes the last one's place, which is examined next.
+// The entry under examination is carried in registers and stored once it stays.
 void MarkRoots(GarbageCollectorThreadState& state, const LifecycleTypes& types)
 {
     dynamic_array<GarbageCollectorCandidate>& candidates = state.candidates;
-    for (uint32_t i = 0; i < candidates.size();)
+    uint32_t count = static_cast<uint32_t>(candidates.size());
+    uint32_t i = 0;
+    while (i < count)
     {
-        const GarbageCollectorCandidate candidate = candidates[i];
-        const uint32_t type = candidate.GetTypeIndex();
-        bool remove = false;
-        bool mark = candidate.IsKeptLoaded();
-        if (candidate.IsPersistent())
-            remove = types.assetBundle.Contains(type);
-        else if (types.gameObject.Contains(type) || types.transform.Contains(type) || types.assetBundle.Contains(type))
-            remove = true;
-        else if (types.script.Contains(type))
-            mark = mark || static_cast<Component*>(candidate.object)->GetGameObject() != nullptr;
-        else if (types.component.Contains(type))
-            mark = true;
-        if (remove)
+        GarbageCollectorCandidate candidate = candidates[i];
+        bool mark = false;
+        for (;;)
         {
-            candidates[i] = candidates.back();
-            candidates.pop_back();
-            continue;
+            const uint32_t type = candidate.GetTypeIndex();
+            bool remove = false;
+            mark = candidate.IsKeptLoaded();
+            if (candidate.IsPersistent())
+                remove = types.assetBundle.Contains(type);
+            else if (types.gameObject.Contains(type) || types.transform.Contains(type) || types.assetBundle.Contains(type))
+                remove = true;
+            else if (types.script.Contains(type))
+                mark = mark || static_cast<Component*>(candidate.object)->GetGameObject() != nullptr;
+            else if (types.component.Contains(type))
+                mark = true;
+            if (!remove)
+                break;
+            --count;
+            if (i == count)
+                break;
+            candidate = candidates[count];
         }
+        if (i == count)
+            break;
+        candidates[i] = candidate;
         if (mark)
             MarkCandidate(i, state);
         ++i;
     }
+    candidates.resize_uninitialized(count);
 }
 
 void CreateObjectMapping(GarbageCollectorThreadState& state)
@@ -246,6 +265,12 @@ GarbageCollectorThreadState::GarbageCollectorThreadState()
 GarbageCollectorThreadState::~GarbageCollectorThreadState()
 {
     ONDREL_DELETE(candidateIndices, kMemGarbageCollector);
+}
+
+void MarkCollectionRoots(GarbageCollectorThreadState& state)
+{
+    const GarbageCollectSharedAssetsDetail::LifecycleTypes types;
+    GarbageCollectSharedAssetsDetail::MarkRoots(state, types);
 }
 
 void MarkInstanceIDAsRoot(int32_t instanceID, GarbageCollectorThreadState& state)

@@ -81,6 +81,10 @@ public:
 // Collects and deletes the unused assets. With lockAllocations, other threads may not allocate
 // while the marking runs.
 void UnloadUnusedAssetsImmediate(bool lockAllocations);
+// The roots pass alone, over the candidates already in the state: what is never unloaded here
+// leaves the table (the last entry taking its place) and scene components and kept-loaded
+// objects are marked.
+void MarkCollectionRoots(GarbageCollectorThreadState& state);
 // Marks the candidate with this id when it is not marked yet; any other id is ignored.
 void MarkInstanceIDAsRoot(int32_t instanceID, GarbageCollectorThreadState& state);
 // Sets the candidate's mark and queues its references unless its class holds none.

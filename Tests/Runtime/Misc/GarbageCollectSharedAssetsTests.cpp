@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
@@ -272,4 +273,75 @@ TEST(AssetReferenceStorage, CountsProbesEveryEntryAndMarksOnlyLiveOnes)
     EXPECT_EQ(storage.GetLiveCount(), 0u);
     storage.MarkRoots(state);
     EXPECT_FALSE(state.candidates[0].IsMarked());
+}
+
+// The roots pass over a table of every kind of entry, removals next to each other and at the
+// end included: the same entries in the same places, the same marks and the same work stack as
+// the pass written plainly (a removed entry takes the last one's place, which is examined next).
+TEST_F(UnloadUnusedAssetsTest, TheRootsPassKeepsItsOrderOfRemovalAndMarking)
+{
+    const TypeRecord* bundle = GetAssetBundleType();
+    const TypeRecord* kinds[] = {&ClassType::GameObject, &ClassType::Transform, &ClassType::Camera, &ClassType::Texture2D,
+        &ClassType::Material, bundle != nullptr ? bundle : &ClassType::Mesh};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE(round);
+        GarbageCollectorThreadState state;
+        const uint32_t count = next() % 60;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const TypeRecord* type = kinds[next() % 6];
+            uint32_t word = type->runtimeTypeIndex;
+            word |= (next() % 3 == 0) ? GarbageCollectorCandidate::kPersistentBit : 0;
+            word |= (next() % 4 == 0) ? GarbageCollectorCandidate::kKeepLoadedBit : 0;
+            state.candidates.push_back(GarbageCollectorCandidate{reinterpret_cast<Object*>(uintptr_t(0x1000 + 16 * i)), word, int32_t(i + 1)});
+        }
+
+        // The plain pass.
+        std::vector<GarbageCollectorCandidate> expected(state.candidates.begin(), state.candidates.end());
+        std::vector<uint32_t> expectedStack;
+        for (uint32_t i = 0; i < expected.size();)
+        {
+            GarbageCollectorCandidate& c = expected[i];
+            const TypeRecord* type = nullptr;
+            for (const TypeRecord* kind : kinds)
+                type = kind->runtimeTypeIndex == c.GetTypeIndex() ? kind : type;
+            const bool isBundle = bundle != nullptr && type == bundle;
+            bool remove = false;
+            bool mark = c.IsKeptLoaded();
+            if (c.IsPersistent())
+                remove = isBundle;
+            else if (type == &ClassType::GameObject || type == &ClassType::Transform || isBundle)
+                remove = true;
+            else if (type == &ClassType::Camera)
+                mark = true;
+            if (remove)
+            {
+                expected[i] = expected.back();
+                expected.pop_back();
+                continue;
+            }
+            if (mark)
+            {
+                c.word |= GarbageCollectorCandidate::kMarkedBit;
+                if (!state.noReferenceScan->HasAttribute(c.GetTypeIndex()))
+                    expectedStack.push_back(i);
+            }
+            ++i;
+        }
+
+        MarkCollectionRoots(state);
+        ASSERT_EQ(state.candidates.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_EQ(state.candidates[i].instanceID, expected[i].instanceID) << i;
+            EXPECT_EQ(state.candidates[i].word, expected[i].word) << i;
+        }
+        EXPECT_EQ(std::vector<uint32_t>(state.workStack.begin(), state.workStack.end()), expectedStack);
+    }
 }
