@@ -1,9 +1,11 @@
 // The camera and input script API beside their plain forms: Input.GetAxisRaw of each of 30
 // configured axis names against std::unordered_map<std::string, float>::find of the same names,
 // and Camera.WorldToScreenPoint through its binding against Camera::WorldToScreenPoint called
-// directly on the same camera.
+// directly on the same camera; and the least an axis query must do, on plain records.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -128,6 +130,60 @@ static void BM_GetAxisRaw_Baseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kAxisCount);
 }
 BENCHMARK(BM_GetAxisRaw_Baseline);
+
+// The least one query must do by the axis rule, on plain records and without the binding or the
+// manager: the managed name's characters converted to bytes, their 32-bit FNV-1a hash, the stored
+// hash of every one of the 30 axes compared (several axes may share a name, and nothing is kept
+// between queries), the text compared where the hash matches, the value of greatest magnitude
+// kept. Its ratio bounds the engine case's from above.
+static void BM_GetAxisRaw_Floor(benchmark::State& state)
+{
+    struct PlainAxis
+    {
+        uint32_t hash;
+        std::string name;
+        int32_t type;
+        float raw;
+        float value;
+    };
+    AxisWorld world;
+    std::vector<PlainAxis> axes;
+    for (int i = 0; i < kAxisCount; ++i)
+    {
+        const std::string name = AxisName(i);
+        uint32_t hash = 0x811C9DC5u;
+        for (char c : name)
+            hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+        axes.push_back(PlainAxis{hash, name, 0, 0.01f * float(i), 0.0f});
+    }
+    for (auto _ : state)
+    {
+        for (const mr::String& name : world.names)
+        {
+            const std::u16string_view chars = name.View();
+            char bytes[64];
+            const size_t length = chars.size() < sizeof(bytes) ? chars.size() : sizeof(bytes);
+            uint32_t hash = 0x811C9DC5u;
+            for (size_t i = 0; i < length; ++i)
+            {
+                bytes[i] = static_cast<char>(chars[i]);
+                hash = (hash ^ static_cast<uint8_t>(bytes[i])) * 16777619u;
+            }
+            float best = 0.0f;
+            for (const PlainAxis& axis : axes)
+            {
+                if (axis.hash != hash || axis.name.size() != length || std::memcmp(axis.name.data(), bytes, length) != 0)
+                    continue;
+                const float value = axis.type == 0 ? axis.raw : axis.value;
+                if (std::fabs(value) > std::fabs(best))
+                    best = value;
+            }
+            benchmark::DoNotOptimize(best);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kAxisCount);
+}
+BENCHMARK(BM_GetAxisRaw_Floor);
 
 static void BM_WorldToScreenPoint_Engine(benchmark::State& state)
 {
