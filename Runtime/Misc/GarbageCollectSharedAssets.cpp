@@ -95,7 +95,8 @@ void FindLiveObjects(GarbageCollectorThreadState& state)
 
 // Drops what is never unloaded here and marks the roots: scene components, and whatever carries
 // the keep-loaded hide flag. A removed entry takes the last one's place, which is examined next.
-// The entry under examination is carried in registers and stored once it stays.
+// The entry under examination is carried in registers and stored once it stays; whether it goes
+// is worked out without a branch per kind (game objects and transforms come in no order).
 void MarkRoots(GarbageCollectorThreadState& state, const LifecycleTypes& types)
 {
     dynamic_array<GarbageCollectorCandidate>& candidates = state.candidates;
@@ -104,21 +105,13 @@ void MarkRoots(GarbageCollectorThreadState& state, const LifecycleTypes& types)
     while (i < count)
     {
         GarbageCollectorCandidate candidate = candidates[i];
-        bool mark = false;
         for (;;)
         {
+            // Asset bundles always go; game objects and transforms unless persistent.
             const uint32_t type = candidate.GetTypeIndex();
-            bool remove = false;
-            mark = candidate.IsKeptLoaded();
-            if (candidate.IsPersistent())
-                remove = types.assetBundle.Contains(type);
-            else if (types.gameObject.Contains(type) || types.transform.Contains(type) || types.assetBundle.Contains(type))
-                remove = true;
-            else if (types.script.Contains(type))
-                mark = mark || static_cast<Component*>(candidate.object)->GetGameObject() != nullptr;
-            else if (types.component.Contains(type))
-                mark = true;
-            if (!remove)
+            const unsigned sceneOnly = unsigned(types.gameObject.Contains(type)) | unsigned(types.transform.Contains(type));
+            const unsigned remove = unsigned(types.assetBundle.Contains(type)) | (sceneOnly & unsigned(!candidate.IsPersistent()));
+            if (remove == 0)
                 break;
             --count;
             if (i == count)
@@ -128,6 +121,15 @@ void MarkRoots(GarbageCollectorThreadState& state, const LifecycleTypes& types)
         if (i == count)
             break;
         candidates[i] = candidate;
+        bool mark = candidate.IsKeptLoaded();
+        if (!candidate.IsPersistent())
+        {
+            const uint32_t type = candidate.GetTypeIndex();
+            if (types.script.Contains(type))
+                mark = mark || static_cast<Component*>(candidate.object)->GetGameObject() != nullptr;
+            else if (types.component.Contains(type))
+                mark = true;
+        }
         if (mark)
             MarkCandidate(i, state);
         ++i;
