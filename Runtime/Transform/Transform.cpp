@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Platform/Simd/Simd4.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -141,32 +142,90 @@ Matrix3x3f RotationScale(const TransformTRS& trs)
             m.Get(r, c) *= trs.scale[c];
     return m;
 }
-Matrix4x4f Affine(const Matrix3x3f& m, const Vector3f& t)
-{
-    Matrix4x4f out(m);
-    out.Get(0, 3) = t.x;
-    out.Get(1, 3) = t.y;
-    out.Get(2, 3) = t.z;
-    return out;
-}
 
-// Visits the chain from the root down to `index` (included when includeSelf).
+// Visits the chain from the root down to `index` (included when includeSelf). A chain of up to
+// 64 levels is gathered on the stack in one walk up; a deeper one counts its levels first.
 template <typename F>
 void ForEachFromRoot(const TransformHierarchy& h, uint32_t index, bool includeSelf, F&& f)
 {
-    uint32_t depth = 0;
-    int32_t start = includeSelf ? static_cast<int32_t>(index) : h.parentIndex[index];
-    for (int32_t a = start; a != -1; a = h.parentIndex[a])
-        ++depth;
     constexpr uint32_t kStackDepth = 64;
     int32_t stackChain[kStackDepth];
+    const int32_t start = includeSelf ? static_cast<int32_t>(index) : h.parentIndex[index];
+    uint32_t depth = 0;
+    int32_t a = start;
+    for (; a != -1 && depth < kStackDepth; a = h.parentIndex[a])
+        stackChain[depth++] = a;
+    if (a == -1)
+    {
+        while (depth > 0)
+            f(h.localTRS[stackChain[--depth]]);
+        return;
+    }
+    for (; a != -1; a = h.parentIndex[a])
+        ++depth;
     TempMemoryScope scope;
-    int32_t* chain = depth <= kStackDepth ? stackChain : static_cast<int32_t*>(scope.AllocateHeap(sizeof(int32_t) * depth));
+    int32_t* chain = static_cast<int32_t*>(scope.AllocateHeap(sizeof(int32_t) * depth));
     uint32_t n = depth;
-    for (int32_t a = start; a != -1; a = h.parentIndex[a])
+    for (a = start; a != -1; a = h.parentIndex[a])
         chain[--n] = a;
     for (uint32_t i = 0; i < depth; ++i)
         f(h.localTRS[chain[i]]);
+}
+
+// An affine matrix as four columns (rows 0-2 in lanes 0-2; lane 3 is never read back).
+struct AffineColumns
+{
+    simd::float4 c0, c1, c2, c3;
+};
+
+// The rotation matrix of a unit quaternion as three columns, with QuaternionToMatrix's
+// arithmetic (the same bits), kept in registers: read back from memory, its nine scalar stores
+// would stall the wide loads of the products.
+inline void RotationColumns(const Quaternionf& q, simd::float4& c0, simd::float4& c1, simd::float4& c2)
+{
+    const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
+    const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+    const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+    const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+    c0 = simd::Set(1.0f - (yy + zz), xy + wz, xz - wy, 0.0f);
+    c1 = simd::Set(xy - wz, 1.0f - (xx + zz), yz + wx, 0.0f);
+    c2 = simd::Set(xz + wy, yz - wx, 1.0f - (xx + yy), 0.0f);
+}
+
+// [R·S | T] of a slot: the rotation matrix's columns times the matching scale component.
+inline AffineColumns SlotAffine(const TransformTRS& trs)
+{
+    simd::float4 r0, r1, r2;
+    RotationColumns(trs.rotation, r0, r1, r2);
+    return {simd::Mul(r0, simd::Splat(trs.scale.x)), simd::Mul(r1, simd::Splat(trs.scale.y)), simd::Mul(r2, simd::Splat(trs.scale.z)),
+        simd::Set(trs.position.x, trs.position.y, trs.position.z, 0.0f)};
+}
+
+// Column of a·b whose entries are b's column c: a0·b0c + a1·b1c + a2·b2c, summed left to right
+// (as MultiplyMatrices3x4 sums each element, so every result has the same bits).
+inline simd::float4 AffineColumn(const AffineColumns& a, simd::float4 b)
+{
+    return simd::Add(simd::Add(simd::Mul(a.c0, simd::SplatLane<0>(b)), simd::Mul(a.c1, simd::SplatLane<1>(b))),
+        simd::Mul(a.c2, simd::SplatLane<2>(b)));
+}
+
+// a·b for affine matrices; the translation is a3 + a0·b03 + a1·b13 + a2·b23, left to right.
+inline AffineColumns MultiplyAffine(const AffineColumns& a, const AffineColumns& b)
+{
+    const simd::float4 t = simd::Add(simd::Add(simd::Add(a.c3, simd::Mul(a.c0, simd::SplatLane<0>(b.c3))),
+                                         simd::Mul(a.c1, simd::SplatLane<1>(b.c3))),
+        simd::Mul(a.c2, simd::SplatLane<2>(b.c3)));
+    return {AffineColumn(a, b.c0), AffineColumn(a, b.c1), AffineColumn(a, b.c2), t};
+}
+
+// Stores the columns with the bottom row (0, 0, 0, 1).
+inline void StoreAffine(const AffineColumns& m, Matrix4x4f& out)
+{
+    float* p = out.GetPtr();
+    simd::Store(p, simd::SetLane3(m.c0, 0.0f));
+    simd::Store(p + 4, simd::SetLane3(m.c1, 0.0f));
+    simd::Store(p + 8, simd::SetLane3(m.c2, 0.0f));
+    simd::Store(p + 12, simd::SetLane3(m.c3, 1.0f));
 }
 
 // Sine of a turn-scaled angle by the odd polynomial on [-0.25, 0.25] turns.
@@ -767,18 +826,10 @@ void Transform::GetLocalToWorldMatrix(Matrix4x4f& out)
 
 void CalculateGlobalMatrix(const TransformHierarchy& h, uint32_t index, Matrix4x4f& out)
 {
-    const TransformTRS& own = h.localTRS[index];
-    Matrix4x4f m = Affine(RotationScale(own), own.position);
+    AffineColumns m = SlotAffine(h.localTRS[index]);
     for (int32_t a = h.parentIndex[index]; a != -1; a = h.parentIndex[a])
-    {
-        const TransformTRS& trs = h.localTRS[a];
-        Matrix4x4f product;
-        MultiplyMatrices3x4(Affine(RotationScale(trs), trs.position), m, product);
-        m = product;
-    }
-    m.Get(3, 0) = m.Get(3, 1) = m.Get(3, 2) = 0.0f;
-    m.Get(3, 3) = 1.0f;
-    out = m;
+        m = MultiplyAffine(SlotAffine(h.localTRS[a]), m);
+    StoreAffine(m, out);
 }
 
 Matrix4x4f Transform::GetLocalToWorldMatrix()
@@ -793,27 +844,28 @@ Matrix4x4f Transform::GetWorldToLocalMatrix()
     EnsureHierarchy();
     const TransformHierarchy& h = *m_TransformData.hierarchy;
     // inv(X) · inv(parent) · … · inv(root), built from the root down.
-    Matrix4x4f result;
-    result.SetIdentity();
+    AffineColumns result = {simd::Set(1.0f, 0.0f, 0.0f, 0.0f), simd::Set(0.0f, 1.0f, 0.0f, 0.0f), simd::Set(0.0f, 0.0f, 1.0f, 0.0f),
+        simd::Set(0.0f, 0.0f, 0.0f, 1.0f)};
     ForEachFromRoot(h, m_TransformData.index, true, [&](const TransformTRS& trs) {
-        Matrix3x3f rotation;
-        QuaternionToMatrix(trs.rotation, rotation);
-        Matrix3x3f inv;
-        for (int r = 0; r < 3; ++r)
-        {
-            const float reciprocal = SafeReciprocal(trs.scale[r]);
-            for (int c = 0; c < 3; ++c)
-                inv.Get(r, c) = rotation.Get(c, r) * reciprocal;
-        }
-        const Vector3f t = inv.MultiplyVector3(trs.position);
-        Matrix4x4f level = Affine(inv, -t);
-        Matrix4x4f product;
-        MultiplyMatrices3x4(level, result, product);
-        result = product;
+        // Column c of the level's inverse is row c of the rotation, each entry divided by the
+        // scale component of its row; its translation is minus that 3x3 times the position.
+        simd::float4 r0, r1, r2;
+        RotationColumns(trs.rotation, r0, r1, r2);
+        simd::float4 zero = simd::Zero();
+        simd::Transpose(r0, r1, r2, zero);
+        const simd::float4 reciprocal = simd::Set(SafeReciprocal(trs.scale.x), SafeReciprocal(trs.scale.y), SafeReciprocal(trs.scale.z), 0.0f);
+        AffineColumns level;
+        level.c0 = simd::Mul(r0, reciprocal);
+        level.c1 = simd::Mul(r1, reciprocal);
+        level.c2 = simd::Mul(r2, reciprocal);
+        const simd::float4 t = simd::Add(simd::Add(simd::Mul(level.c0, simd::Splat(trs.position.x)), simd::Mul(level.c1, simd::Splat(trs.position.y))),
+            simd::Mul(level.c2, simd::Splat(trs.position.z)));
+        level.c3 = simd::Neg(t);
+        result = MultiplyAffine(level, result);
     });
-    result.Get(3, 0) = result.Get(3, 1) = result.Get(3, 2) = 0.0f;
-    result.Get(3, 3) = 1.0f;
-    return result;
+    Matrix4x4f out;
+    StoreAffine(result, out);
+    return out;
 }
 
 Matrix4x4f Transform::GetLocalToWorldMatrixNoScale()

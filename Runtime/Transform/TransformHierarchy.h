@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -124,7 +128,31 @@ inline void ForEachRunInOrder(const TransformHierarchy& hierarchy, uint32_t firs
     while (left > 0 && slot != -1)
     {
         uint32_t length = 1;
-        while (length < left && next[slot + length - 1] == slot + static_cast<int32_t>(length))
+        bool ended = false;
+#if defined(__SSE2__)
+        // Four links at a time while they lie inside the block and the count: a long run (a
+        // built subtree) is found in a quarter of the steps. The step is taken before the links
+        // are compared, so the next load never waits for the last comparison.
+        if (length + 4 <= left && static_cast<uint32_t>(slot) + length + 3 <= hierarchy.capacity)
+        {
+            __m128i expected = _mm_add_epi32(_mm_set1_epi32(slot), _mm_setr_epi32(1, 2, 3, 4));
+            const __m128i four = _mm_set1_epi32(4);
+            while (length + 4 <= left && static_cast<uint32_t>(slot) + length + 3 <= hierarchy.capacity)
+            {
+                const __m128i links = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + slot + length - 1));
+                const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(links, expected)));
+                if (same != 0xF)
+                {
+                    length += static_cast<uint32_t>(__builtin_ctz(~same));
+                    ended = true;
+                    break;
+                }
+                length += 4;
+                expected = _mm_add_epi32(expected, four);
+            }
+        }
+#endif
+        while (!ended && length < left && next[slot + length - 1] == slot + static_cast<int32_t>(length))
             ++length;
         visitRun(static_cast<uint32_t>(slot), length);
         left -= length;

@@ -2,6 +2,7 @@
 #include "Runtime/Transform/Transform.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -141,6 +142,101 @@ TEST_F(TransformComponentTest, DirectionsScalesAndDegenerateAxes)
     child.SetLocalScale(Vector3f(0.5f, 1, 1));
     EXPECT_TRUE(NearTransform(child.GetLossyScale(), Vector3f(1, 3, 4)));
     EXPECT_EQ(child.GetWorldTransformType(), 2u);
+}
+
+// The matrices composed level by level as written out: [R·S | T] of each slot multiplied on the
+// left going up, and the per-level inverses multiplied from the root down. The engine's walks
+// must give these bits exactly (signed zeros, infinities and collapsed axes included; a NaN is
+// any NaN).
+Matrix4x4f ReferenceLocalToWorld(const std::vector<Transform*>& chain)
+{
+    auto level = [](Transform* t) {
+        Matrix3x3f r;
+        QuaternionToMatrix(t->GetLocalRotation(), r);
+        const Vector3f s = t->GetLocalScale(), p = t->GetLocalPosition();
+        Matrix4x4f m;
+        m.SetIdentity();
+        for (int c = 0; c < 3; ++c)
+            for (int row = 0; row < 3; ++row)
+                m.Get(row, c) = r.Get(row, c) * s[c];
+        m.Get(0, 3) = p.x, m.Get(1, 3) = p.y, m.Get(2, 3) = p.z;
+        return m;
+    };
+    Matrix4x4f m = level(chain.back());
+    for (size_t i = chain.size() - 1; i-- > 0;) // going up, each parent on the left
+    {
+        Matrix4x4f product;
+        MultiplyMatrices3x4(level(chain[i]), m, product);
+        m = product;
+    }
+    m.Get(3, 0) = m.Get(3, 1) = m.Get(3, 2) = 0.0f;
+    m.Get(3, 3) = 1.0f;
+    return m;
+}
+Matrix4x4f ReferenceWorldToLocal(const std::vector<Transform*>& chain)
+{
+    Matrix4x4f m;
+    m.SetIdentity();
+    for (Transform* t : chain) // from the root down, each level's inverse on the left
+    {
+        Matrix3x3f r;
+        QuaternionToMatrix(t->GetLocalRotation(), r);
+        const Vector3f s = t->GetLocalScale(), p = t->GetLocalPosition();
+        Matrix4x4f level;
+        level.SetIdentity();
+        for (int row = 0; row < 3; ++row)
+        {
+            const float reciprocal = std::fabs(s[row]) < 1e-9f ? 0.0f : 1.0f / s[row];
+            for (int c = 0; c < 3; ++c)
+                level.Get(row, c) = r.Get(c, row) * reciprocal;
+        }
+        for (int row = 0; row < 3; ++row)
+            level.Get(row, 3) = -(level.Get(row, 0) * p.x + level.Get(row, 1) * p.y + level.Get(row, 2) * p.z);
+        Matrix4x4f product;
+        MultiplyMatrices3x4(level, m, product);
+        m = product;
+    }
+    m.Get(3, 0) = m.Get(3, 1) = m.Get(3, 2) = 0.0f;
+    m.Get(3, 3) = 1.0f;
+    return m;
+}
+
+::testing::AssertionResult SameBitsAs(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    for (int i = 0; i < 16; ++i)
+        if (std::memcmp(&a.m_Data[i], &b.m_Data[i], sizeof(float)) != 0 && !(std::isnan(a.m_Data[i]) && std::isnan(b.m_Data[i])))
+            return ::testing::AssertionFailure() << "element " << i << ": " << a.m_Data[i] << " vs " << b.m_Data[i];
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(TransformComponentTest, WorldMatricesAreTheLevelProductsBitForBit)
+{
+    uint32_t seed = 12345u;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24); // [0, 1)
+    };
+    // Scales that take the special paths: mirrored, signed zero, a collapsed axis, an infinity.
+    const float specialScales[] = {1.0f, -1.0f, -0.0f, 0.0f, 1e-10f, -2.5f, kInf, 3.0f};
+    for (int depth : {1, 2, 3, 5, 70})
+    {
+        std::vector<Transform*> chain = MakeChain(depth);
+        for (int i = 0; i < depth; ++i)
+        {
+            const Vector3f position(next() * 200 - 100, next() * 200 - 100, i == 1 ? -0.0f : next() * 10);
+            const Quaternionf rotation = i % 3 == 0 ? Quaternionf::Identity() : AxisAngle(Vector3f(next() - 0.5f, next() - 0.5f, next() + 0.1f), next() * 6);
+            Vector3f scale(1 + next(), 1 + next(), 1 + next());
+            if (depth < 70)
+                scale[i % 3] = specialScales[(i + depth) % 8];
+            chain[i]->SetLocalPositionRotationScale(position, rotation, scale);
+        }
+        for (int k = 0; k < depth; ++k)
+        {
+            const std::vector<Transform*> upTo(chain.begin(), chain.begin() + k + 1);
+            EXPECT_TRUE(SameBitsAs(chain[k]->GetLocalToWorldMatrix(), ReferenceLocalToWorld(upTo))) << "depth " << depth << ", level " << k;
+            EXPECT_TRUE(SameBitsAs(chain[k]->GetWorldToLocalMatrix(), ReferenceWorldToLocal(upTo))) << "depth " << depth << ", level " << k;
+        }
+    }
 }
 
 TEST_F(TransformComponentTest, RotationNormalisationAndRotateAround)
