@@ -15,6 +15,7 @@
 #include "Runtime/Camera/Shadows/ShadowMapDevice.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -273,7 +274,11 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
     RenderCameraCommandBuffers(camera, opaque ? 10 : 16, passContext);
     camera.InvokeRenderCallbacks(opaque ? 1 : 0);
 
-    loop->flags = static_cast<uint8_t>((shadowed ? 1u : 0u) | (!afterDeferred ? 2u : 0u) |
+    // Dynamic batching as the build allows it (on when there are no build settings), never after
+    // the deferred pass.
+    const BuildSettings* build = GetBuildSettingsIfExists();
+    const bool dynamicBatching = !afterDeferred && (build == nullptr || build->GetEnableDynamicBatching());
+    loop->flags = static_cast<uint8_t>((shadowed ? 1u : 0u) | (dynamicBatching ? 2u : 0u) |
                                        (context.cameraType != kCameraTypeNoBeforeRenderHooks ? 4u : 0u));
     // Without passes or projector nodes the jobs would draw nothing.
     if (!loop->passes.empty() || queue.GetExtraNodeCount() > 0)
