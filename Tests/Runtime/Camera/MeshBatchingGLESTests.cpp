@@ -1,8 +1,8 @@
 // Mesh renderers batched dynamically on the OpenGL ES 2 device (Mesa), through a camera's cull,
 // the forward loop and the draw batcher: a block of small coloured quads sharing one mesh and one
-// opaque material, some mirrored, draws as one batch the device fills in world space, and the
+// opaque material, some mirrored, draws in a few batches the device fills in world space, and the
 // picture is the one the same renderers give drawn one by one (the shader tagged to disable
-// batching), within the rendering tolerance.
+// batching, or the build's dynamic batching off), within the rendering tolerance.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/SubShader.h"
@@ -47,6 +48,9 @@ protected:
             GetRenderManager().ProcessPendingCameraChanges();
             GetRenderManager().SetCurrentCamera(nullptr);
             Camera::CleanupClass();
+            SetGameManager(10, m_PreviousBuild);
+            if (m_Build != nullptr)
+                DestroyObjectHighLevel(m_Build, true);
             SetScreenManager(m_PreviousScreen);
         }
         RendererGLESMesa::TearDown();
@@ -59,6 +63,10 @@ protected:
         m_Screen.width = kTargetSize;
         m_Screen.height = kTargetSize;
         m_PreviousScreen = SetScreenManager(&m_Screen);
+        // The build allows dynamic batching.
+        m_PreviousBuild = GetGameManagerIfExists(10);
+        m_Build = static_cast<BuildSettings*>(Object::Produce(&ClassType::BuildSettings, &ClassType::BuildSettings, 0, kMemManager, kCreateObjectDefault));
+        SetGameManager(10, m_Build);
         return true;
     }
     // A unit quad facing -z, its corners in four colours.
@@ -92,6 +100,8 @@ protected:
 
     CameraTest::FixedSizeScreen m_Screen;
     ScreenManager* m_PreviousScreen = nullptr;
+    GameManager* m_PreviousBuild = nullptr;
+    BuildSettings* m_Build = nullptr;
     std::vector<int32_t> m_Objects;
     ScriptingTestHarness::LogEntryCapture m_Log;
 };
@@ -175,6 +185,13 @@ TEST_F(MeshBatchingGLESMesa, BatchedQuadsDrawTheSamePictureAsQuadsDrawnAlone)
     const GoldenImage::Comparison same =
         GoldenImage::CompareFrames("mesh_batching", kTargetSize, kTargetSize, batched.pixels.data(), alone.pixels.data());
     EXPECT_TRUE(same.matches) << same.message;
+    // A build without dynamic batching draws every quad on its own, and the same picture.
+    SetGameManager(10, nullptr);
+    const Frame unbatchedBuild = render(false);
+    SetGameManager(10, m_Build);
+    EXPECT_EQ(unbatchedBuild.batches, 0u);
+    EXPECT_EQ(unbatchedBuild.draws, static_cast<uint32_t>(kSide * kSide));
+    EXPECT_EQ(unbatchedBuild.pixels, alone.pixels);
     size_t covered = 0;
     for (size_t p = 0; p < alone.pixels.size(); p += 4)
         covered += alone.pixels[p + 2] != alone.pixels[2] || alone.pixels[p] != alone.pixels[0] ? 1 : 0;
