@@ -100,7 +100,7 @@ void DrawBatcher::SetupPass(ShaderPassContext& passContext, SharedMaterialData* 
     DrawPassInfo info;
     m_PassResult = m_ApplyPass(material, passContext, shader, pass, passIndex, extra, info);
     const bool instancing = wantInstancing && info.supportsInstancing;
-    if (instancing != wantInstancing)
+    if (instancing != wantInstancing && (nodeBatchingKey & kKeyInstancingKeywords) != 0)
     {
         // Applied with the instancing keywords but drawn plainly: the pass's programs must be
         // those of the plain variant, so it is applied again without them.

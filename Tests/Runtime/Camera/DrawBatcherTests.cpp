@@ -258,6 +258,7 @@ TEST_F(DrawBatcherTest, InstancingKeywordsOnlyWhereTheNodesDrawInstanced)
         {&variantPass, keywordsKey, false, "10", "b[0,1]"},
         {&plainPass, keywordsKey, true, "0", "b[0,1]"},
         {&variantPass, DrawBatcher::kKeyMayBatch, true, "0", "b[0,1]"}, // a statically batched node
+        {&variantPass, DrawBatcher::kKeyMayBatch, false, "0", "b[0,1]"},
     };
     for (const auto& c : cases)
     {
