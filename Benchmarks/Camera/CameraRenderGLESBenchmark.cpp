@@ -2,9 +2,13 @@
 // Camera::Render of a culled camera (script-message steps, shared renderer data, set-up, the
 // render-loop dispatch with two empty forward loops, clear, clean-up) and the frame's end and
 // present, against the same clear straight on the device (BeginFrame, viewport, Clear, EndFrame,
-// PresentFrame), and beside them the least a render must do besides that clear. CPU time of the
-// calling thread, where the rasteriser runs.
+// PresentFrame), and beside them the least a render must do besides that clear and, as a
+// measure only, its remaining steps done plainly. CPU time of the calling thread, where the
+// rasteriser runs.
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
 
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -140,7 +144,89 @@ struct PlainCameraBuiltins
 };
 } // namespace
 
-static void BM_EmptyCameraRender_Floor(benchmark::State& state)
+// Not a floor, a measure of the rest: what the render's remaining steps cost when each is done in
+// its plainest form every render, besides the floor's: the time built-ins (the time, sine,
+// cosine, pi-modulo and delta vectors of the current time) and the billboard axes of the view,
+// written into the plain block; the render-loop context allocated for this render and freed
+// after it; the opaque list's forward loop before the clear (its record allocated, the shadow
+// fade vector and the ambient's seven vectors written, the view matrix set on the device) and
+// the transparent list's after it; each loop sets the view matrix on the device again when it
+// ends. A render may keep values that did not change since the last one, and a device may skip
+// setting the matrix it holds, so this bounds nothing.
+namespace
+{
+struct PlainLoopValues
+{
+    Vector4f time[5];
+    Vector4f billboard[3];
+    Vector4f shadowFade;
+    Vector4f ambient[7];
+};
+struct PlainLoopRecord
+{
+    void* context;
+    const void* items;
+    uint32_t itemCount;
+    uint8_t flags;
+};
+struct PlainRenderLoopContext
+{
+    void* camera;
+    void* cullResults;
+    void* queue;
+    std::vector<uint32_t> opaque, transparent;
+    int32_t references = 1;
+};
+PlainRenderLoopContext* g_PlainContext = nullptr;
+
+void PlainForwardLoop(GfxDevice& device, const PlainCameraBuiltins& builtins, PlainLoopValues& values, bool opaque)
+{
+    PlainLoopRecord* loop = new PlainLoopRecord{g_PlainContext, nullptr, 0, static_cast<uint8_t>(opaque ? 6 : 4)};
+    benchmark::DoNotOptimize(loop);
+    values.shadowFade = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    for (Vector4f& v : values.ambient)
+        v = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    values.ambient[6].w = 1.0f;
+    device.SetViewMatrix(builtins.worldToCamera);
+    device.SetViewMatrix(builtins.worldToCamera);
+    delete loop;
+    if (!opaque)
+    {
+        delete g_PlainContext;
+        g_PlainContext = nullptr;
+    }
+}
+
+void PlainRenderSteps(GfxDevice& device, const PlainCameraBuiltins& builtins, PlainLoopValues& values, double& time)
+{
+    time += 1.0 / 60.0;
+    const float t = static_cast<float>(time), dt = 1.0f / 60.0f;
+    constexpr float pi = 3.1415927f;
+    values.time[0] = Vector4f(t / 20.0f, t, 2.0f * t, 3.0f * t);
+    values.time[1] = Vector4f(std::sin(t / 8.0f), std::sin(t / 4.0f), std::sin(t / 2.0f), std::sin(t));
+    values.time[2] = Vector4f(std::cos(t / 8.0f), std::cos(t / 4.0f), std::cos(t / 2.0f), std::cos(t));
+    values.time[3] = Vector4f(std::fmod(t, pi), std::fmod(2.0f * t, pi), std::fmod(3.0f * t, pi), std::fmod(4.0f * t, pi));
+    values.time[4] = Vector4f(dt, 1.0f / dt, dt, 1.0f / dt);
+    const float* m = builtins.worldToCamera.m_Data;
+    const Vector3f z(m[2], m[6], m[10]), x(m[0], m[4], m[8]);
+    Vector3f tangent(-z.z, 0.0f, z.x);
+    const float length = tangent.x * tangent.x + tangent.z * tangent.z;
+    tangent = length <= 1e-6f ? x : tangent * (1.0f / std::sqrt(length));
+    Vector3f normal(tangent.z, 0.0f, -tangent.x);
+    normal = normal * (1.0f / std::sqrt(normal.x * normal.x + normal.z * normal.z));
+    float angle = std::atan2(-tangent.x, tangent.z);
+    if (angle < 0.0f)
+        angle += 6.2831855f;
+    values.billboard[0] = Vector4f(tangent.x, tangent.y, tangent.z, 0.0f);
+    values.billboard[1] = Vector4f(normal.x, normal.y, normal.z, 0.0f);
+    values.billboard[2] = Vector4f(builtins.cameraPosition.x, builtins.cameraPosition.y, builtins.cameraPosition.z, angle);
+    g_PlainContext = new PlainRenderLoopContext();
+    benchmark::DoNotOptimize(g_PlainContext);
+    PlainForwardLoop(device, builtins, values, true);
+}
+} // namespace
+
+static void RunEmptyCameraRenderFloor(benchmark::State& state, bool plainSteps)
 {
     CameraRenderWorld& world = GetWorld();
     if (world.camera == nullptr)
@@ -158,6 +244,8 @@ static void BM_EmptyCameraRender_Floor(benchmark::State& state)
     // Which of the game object's components take "OnPreRender" (bit 0) and "OnPostRender" (bit 1).
     const uint8_t takesMessage[2] = {0, 0};
     PlainCameraBuiltins builtins;
+    PlainLoopValues loops;
+    double time = 10.0;
     for (auto _ : state)
     {
         device.BeginFrame();
@@ -193,16 +281,31 @@ static void BM_EmptyCameraRender_Floor(benchmark::State& state)
         device.SetStereoMatrix(kStereoscopicEyeShared, kStereoMatrixCameraInverseProjection, inverseProjection);
         device.SetStereoMatrix(kStereoscopicEyeShared, kStereoMatrixWorldToCamera, builtins.worldToCamera);
         device.SetStereoMatrix(kStereoscopicEyeShared, kStereoMatrixCameraToWorld, builtins.cameraToWorld);
+        if (plainSteps)
+            PlainRenderSteps(device, builtins, loops, time);
         device.DisableScissor();
         device.Clear(kGfxClearAll, ColorRGBAf(0.1f, 0.1f, 0.2f, 1.0f), 1.0f, 0);
+        if (plainSteps)
+            PlainForwardLoop(device, builtins, loops, false);
         for (uint8_t takes : takesMessage)
             receivers += (takes >> 1) & 1;
         device.EndFrame();
         device.PresentFrame();
         benchmark::DoNotOptimize(receivers);
         benchmark::DoNotOptimize(builtins);
+        benchmark::DoNotOptimize(loops);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
 }
+static void BM_EmptyCameraRender_Floor(benchmark::State& state)
+{
+    RunEmptyCameraRenderFloor(state, false);
+}
 BENCHMARK(BM_EmptyCameraRender_Floor);
+
+static void BM_EmptyCameraRender_PlainSteps(benchmark::State& state)
+{
+    RunEmptyCameraRenderFloor(state, true);
+}
+BENCHMARK(BM_EmptyCameraRender_PlainSteps);

@@ -32,6 +32,7 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -135,6 +136,9 @@ struct CubeWorld
         GetMessageHandler().ResolveCallbacks();
         Camera::InitializeClass();
         SetScreenManager(&screen);
+        // The build allows dynamic batching (the case with batching off tags the shader instead).
+        SetGameManager(10, static_cast<BuildSettings*>(
+                               Object::Produce(&ClassType::BuildSettings, &ClassType::BuildSettings, 0, kMemManager, kCreateObjectDefault)));
         shader = Bake("Internal-Colored.shader");
         if (shader == nullptr || shader->GetRuntimeShader() == nullptr)
             return;

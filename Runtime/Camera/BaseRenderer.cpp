@@ -98,7 +98,6 @@ BaseRenderer::~BaseRenderer()
 void BaseRenderer::FlattenBasicData(RenderNode& node, float lodFade, int layer) const
 {
     node.geometryID = 0;
-    node.meshFlags = 0;
     node.sortingFudge = 0.0f;
     node.probeVolumeIndex = -1;
     node.subSortOrder = 0;

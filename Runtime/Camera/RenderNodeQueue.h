@@ -96,9 +96,6 @@ struct alignas(32) RenderNode
     int32_t layer;          // projector nodes: the render queue of the projector's material
     int32_t materialCount;
     int32_t geometryID; // the geometry drawn (mesh or sprite geometry id); 0 otherwise
-    // Mesh renderers' batch flattening: 1 unless the renderer's node-flag switch is set, plus 2
-    // when the node is not statically batched; 0 from the single-renderer path.
-    uint32_t meshFlags;
     float lodFade;
     uint8_t lodMask; // bit i: level i of the renderer's LOD group lists it
     float sortingFudge;

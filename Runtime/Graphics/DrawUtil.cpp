@@ -1,6 +1,9 @@
 #include "Runtime/Graphics/DrawUtil.h"
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
+#include <mutex>
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -9,9 +12,12 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MatrixStack.h"
+#include "Runtime/GfxDevice/MeshRendererDraw.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderData.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Mesh/TransformBatchVertices.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -272,6 +278,142 @@ void GraphicsHelper::DrawProceduralIndirect(int topology, GfxBuffer* argumentBuf
 
 // ---- render-node callbacks ----
 
+namespace DrawUtilDetail
+{
+// Where a mesh's batched channels sit in its single vertex stream. Batches are drawn by the
+// device (on the render thread for a threaded device) after the callback returns, so the layouts
+// handed to it live for the whole run: one per distinct layout, never freed.
+const BatchVertexLayout* InternBatchLayout(const BatchVertexLayout& layout)
+{
+    static std::mutex mutex;
+    static std::deque<BatchVertexLayout> layouts;
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const BatchVertexLayout& known : layouts)
+        if (std::memcmp(&known, &layout, sizeof(layout)) == 0)
+            return &known;
+    layouts.push_back(layout);
+    return &layouts.back();
+}
+
+// The batch layout of a mesh whose channels all lie in one stream with float positions (and
+// float normals and tangents where it has them), the other channels one block apart from those;
+// null when its vertices cannot be moved into a batch.
+const BatchVertexLayout* MeshBatchLayout(const VertexData& vertices)
+{
+    if (vertices.GetDataPtr() == nullptr || vertices.GetStreamCount() != 1)
+        return nullptr;
+    const ChannelInfo& position = vertices.GetChannel(kShaderChannelVertex);
+    const ChannelInfo& normal = vertices.GetChannel(kShaderChannelNormal);
+    const ChannelInfo& tangent = vertices.GetChannel(kShaderChannelTangent);
+    if (!position.IsValid() || position.format != kVertexFormatFloat || position.dimension != 3 ||
+        (normal.IsValid() && (normal.format != kVertexFormatFloat || normal.dimension != 3)) ||
+        (tangent.IsValid() && (tangent.format != kVertexFormatFloat || tangent.dimension != 4)))
+        return nullptr;
+    BatchVertexLayout layout;
+    layout.stride = vertices.GetStream(0).stride;
+    layout.positionOffset = position.offset;
+    layout.normalOffset = normal.IsValid() ? normal.offset : -1;
+    layout.tangentOffset = tangent.IsValid() ? tangent.offset : -1;
+    uint32_t begin = layout.stride, end = 0;
+    for (int channel = kShaderChannelColor; channel <= kShaderChannelTexCoord3; ++channel)
+    {
+        const ChannelInfo& info = vertices.GetChannel(channel);
+        if (!info.IsValid())
+            continue;
+        begin = std::min<uint32_t>(begin, info.offset);
+        end = std::max<uint32_t>(end, info.offset + info.dimension * GetVertexFormatSize(info.format));
+    }
+    if (end > begin)
+    {
+        // The block is copied as it is: it must not cover the channels that are transformed.
+        const auto overlaps = [&](int32_t offset, uint32_t size) {
+            return offset >= 0 && static_cast<uint32_t>(offset) < end && static_cast<uint32_t>(offset) + size > begin;
+        };
+        if (overlaps(static_cast<int32_t>(layout.positionOffset), 12) || overlaps(layout.normalOffset, 12) || overlaps(layout.tangentOffset, 16) ||
+            end % 4 != 0 || begin % 4 != 0)
+            return nullptr;
+        layout.otherOffset = begin;
+        layout.otherSize = end - begin;
+    }
+    return InternBatchLayout(layout);
+}
+
+// One node of a dynamic batch: its mesh record, the range of its sub-mesh and its mesh's layout.
+struct MeshBatchPart
+{
+    const MeshRenderData* record = nullptr;
+    const BatchVertexLayout* layout = nullptr;
+    DrawBuffersRange range;
+};
+
+// Whether a mesh render node can be moved into a dynamic batch for the channels the pass asks
+// for: a plain mesh (no static batch, no additional or replaced streams) with 16-bit indices kept
+// on the CPU, every asked channel its own, and a small triangle-list sub-mesh. A node of the same
+// mesh as `previous` takes its layout.
+bool GetMeshBatchPart(const RenderNode& node, uint32_t subMeshIndex, uint32_t channels, uint32_t batchChannels, const MeshBatchPart* previous,
+    MeshBatchPart& part)
+{
+    const MeshRenderData* record = static_cast<const MeshRenderData*>(node.customData);
+    if (record == nullptr || record->meshData == nullptr || record->meshBuffers == nullptr || record->meshBuffers->vertexFormat == nullptr ||
+        record->additionalMeshData != nullptr || record->additionalMeshBuffers != nullptr || record->stream0Replacement != nullptr ||
+        node.staticBatchInfo.subMeshCount != 0)
+        return false;
+    const SharedMeshData& mesh = *record->meshData;
+    if (mesh.m_IndexFormat != kMeshIndexFormat16 || mesh.m_SubMeshes.empty() ||
+        (channels & ~record->meshBuffers->vertexFormat->GetAvailableChannels()) != 0)
+        return false;
+    uint32_t index = subMeshIndex;
+    if (index >= mesh.m_SubMeshes.size())
+        index = static_cast<uint32_t>(mesh.m_SubMeshes.size() - 1);
+    const DrawBuffersRange range = Mesh::SubMeshDrawRange(mesh.m_SubMeshes[index], false);
+    const uint64_t vertexEnd = uint64_t(range.firstVertex) + range.vertexCount;
+    const uint64_t indexEnd = uint64_t(range.firstIndexByte / 2) + range.indexCount;
+    if (range.topology != kPrimitiveTriangles || range.baseVertex != 0 || range.firstIndexByte % 2 != 0 ||
+        range.vertexCount > kDynamicBatchMaxMeshVertices ||
+        range.vertexCount * static_cast<uint32_t>(__builtin_popcount(batchChannels & 0xFFu)) > kDynamicBatchMaxVertexChannels ||
+        range.indexCount >= kDynamicBatchMaxIndices || vertexEnd > mesh.GetVertexCount() || indexEnd > mesh.m_IndexBuffer.size() / 2)
+        return false;
+    part.layout = previous != nullptr && previous->record->meshData == record->meshData ? previous->layout : MeshBatchLayout(mesh.m_VertexData);
+    if (part.layout == nullptr)
+        return false;
+    part.record = record;
+    part.range = range;
+    return true;
+}
+
+// Moves the parts into one batch of the device, drawn in world space with one call. The nodes
+// share their mesh format (so their layout and declaration), property sheet and mirroring.
+void DrawMeshBatch(GfxDevice& device, const RenderNodeQueue& queue, const BatchEntry* entries, const MeshBatchPart* parts, uint32_t count,
+    uint32_t channels, uint32_t vertices, uint32_t indices)
+{
+    const RenderNode& first = queue.GetNode(entries[0].nodeIndex);
+    ApplyNodeSheet(device, first);
+    MeshVertexFormat& format = *parts[0].record->meshBuffers->vertexFormat;
+    const BatchVertexLayout& layout = *parts[0].layout;
+    // Transformed and copied: positions always, normals and tangents and the block when drawn.
+    uint32_t channelFlags = channels & 0x7Cu;
+    if ((channels & kShaderChannelMaskNormal) != 0 && layout.normalOffset >= 0)
+        channelFlags |= 2u;
+    if ((channels & kShaderChannelMaskTangent) != 0 && layout.tangentOffset >= 0)
+        channelFlags |= 0x80u;
+    device.BeginDynamicBatching(channels, format.GetAvailableChannels(), layout.stride, format.GetVertexDeclaration(channels, nullptr, false),
+        vertices, indices, kPrimitiveTriangles);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const MeshBatchPart& part = parts[i];
+        SharedMeshData& mesh = *part.record->meshData;
+        // The device may read the vertices after this call (a threaded device): it holds them.
+        mesh.AddRef();
+        const uint16_t* meshIndices = reinterpret_cast<const uint16_t*>(mesh.m_IndexBuffer.data()) + part.range.firstIndexByte / 2;
+        device.DynamicBatchMesh(part.layout, mesh.m_VertexData.GetDataPtr() + mesh.m_VertexData.GetStream(0).offset, part.range.firstVertex,
+            part.range.vertexCount, meshIndices, part.range.indexCount, channelFlags, queue.GetNode(entries[i].nodeIndex).worldMatrix);
+        device.ReleaseSharedMeshData(&mesh);
+    }
+    device.EndDynamicBatching(first.transformType & GfxDevice::kTransformOddNegativeScale);
+}
+} // namespace DrawUtilDetail
+
+
 void DrawMeshRenderNode(const RenderNodeQueue& queue, uint32_t nodeIndex, const void* passResult, int subMeshIndex)
 {
     using namespace DrawUtilDetail;
@@ -292,14 +434,60 @@ void DrawMeshRenderNode(const RenderNodeQueue& queue, uint32_t nodeIndex, const 
 
 void DrawMeshRenderNodes(const RenderNodeQueue& queue, const RenderNodeBatch& batch, const void* passResult)
 {
+    using namespace DrawUtilDetail;
     GfxDevice* device = GetGfxDevice();
-    if (device == nullptr)
+    if (device == nullptr || batch.entries == nullptr)
         return;
-    for (uint32_t i = 0; i < batch.count; ++i)
+    // Dynamic batching when the batcher allows it for this batch (one pass, not instanced):
+    // consecutive nodes that can be moved into one batch are, the others draw one by one.
+    const bool dynamicBatching = batch.flags != nullptr && batch.flags->dynamicBatching != 0 && batch.flags->instancing == nullptr;
+    dynamic_array<MeshBatchPart> parts(kMemTempAlloc);
+    if (dynamicBatching && batch.count >= 2)
+        parts.resize_uninitialized(batch.count);
+    uint32_t i = 0;
+    while (i < batch.count)
     {
-        const RenderNode& node = queue.GetNode(batch.entries[i].nodeIndex);
+        const BatchEntry& entry = batch.entries[i];
+        const RenderNode& node = queue.GetNode(entry.nodeIndex);
+        uint32_t joined = 0;
+        if (!parts.empty())
+        {
+            const MeshRenderData* record = static_cast<const MeshRenderData*>(node.customData);
+            const MeshVertexFormat* format = record != nullptr && record->meshBuffers != nullptr ? record->meshBuffers->vertexFormat : nullptr;
+            const uint32_t channels = RequestedChannels(passResult, format != nullptr ? format->GetAvailableChannels() : 0);
+            const uint32_t batchChannels = FillChannelMaskGaps(channels);
+            MeshBatchPart* head = parts.data() + i;
+            if (GetMeshBatchPart(node, entry.subMeshIndex, channels, batchChannels, nullptr, *head))
+            {
+                uint32_t vertices = head->range.vertexCount, indices = head->range.indexCount;
+                joined = 1;
+                while (i + joined < batch.count)
+                {
+                    const BatchEntry& nextEntry = batch.entries[i + joined];
+                    const RenderNode& next = queue.GetNode(nextEntry.nodeIndex);
+                    MeshBatchPart& part = head[joined];
+                    // One sheet is applied for the batch, and mirrored geometry keeps its own winding.
+                    if (next.customPropertiesHash != node.customPropertiesHash || (next.customProperties == nullptr) != (node.customProperties == nullptr) ||
+                        ((next.transformType ^ node.transformType) & GfxDevice::kTransformOddNegativeScale) != 0 ||
+                        !GetMeshBatchPart(next, nextEntry.subMeshIndex, channels, batchChannels, head, part) || part.layout != head->layout ||
+                        part.record->meshBuffers->vertexFormat != format || vertices + part.range.vertexCount > kDynamicBatchMaxVertices ||
+                        indices + part.range.indexCount > kDynamicBatchMaxIndices)
+                        break;
+                    vertices += part.range.vertexCount;
+                    indices += part.range.indexCount;
+                    ++joined;
+                }
+                if (joined >= 2)
+                {
+                    DrawMeshBatch(*device, queue, batch.entries + i, head, joined, channels, vertices, indices);
+                    i += joined;
+                    continue;
+                }
+            }
+        }
         device->SetWorldMatrixAndType(node.worldMatrix, node.transformType);
-        DrawMeshRenderNode(queue, batch.entries[i].nodeIndex, passResult, static_cast<int>(batch.entries[i].subMeshIndex));
+        DrawMeshRenderNode(queue, entry.nodeIndex, passResult, static_cast<int>(entry.subMeshIndex));
+        ++i;
     }
 }
 

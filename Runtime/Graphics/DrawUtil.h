@@ -61,8 +61,10 @@ void DrawMeshRaw(Mesh& mesh, int subMeshIndex, const Matrix4x4f& transform);
 
 // Mesh render nodes (their customData is a MeshRenderData): one node draws the requested submesh
 // with the pass's channels (the int the pass result points to; the mesh's own channels without
-// one) after its property sheet; several draw one after another; the cleanup drops the record's
-// references.
+// one) after its property sheet. Several: where the batch allows dynamic batching, consecutive
+// small plain meshes of one vertex format, property sheet and mirroring are moved into one device
+// batch in world space (at most 65,535 vertices and 32,000 indices, meshes of at most 300
+// vertices); every other node draws alone. The cleanup drops the record's references.
 void DrawMeshRenderNode(const RenderNodeQueue& queue, uint32_t nodeIndex, const void* passResult, int subMeshIndex);
 void DrawMeshRenderNodes(const RenderNodeQueue& queue, const RenderNodeBatch& batch, const void* passResult);
 void CleanupMeshRenderNode(RenderNodeQueue& queue, uint32_t nodeIndex);

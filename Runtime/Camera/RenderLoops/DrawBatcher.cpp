@@ -7,6 +7,7 @@
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPass.h"
 
 void InstancingState::Setup(const void* const* newBindings, const Shader* newShader)
 {
@@ -75,9 +76,10 @@ void DrawBatcher::SetupPass(ShaderPassContext& passContext, SharedMaterialData* 
     // Nodes still pending were set up for the pass in force until now: they draw with it.
     Flush();
     const bool materialInstancing = material != nullptr && (material->flags & SharedMaterialData::kInstancingEnabled) != 0;
-    // Whether the pass supports instancing is known once it is applied; the keywords it is applied
-    // with depend on the material and the node.
-    const bool wantInstancing = m_InstancingAllowed && materialInstancing;
+    // A pass without an instancing variant cannot draw instanced. Whether one that has it does is
+    // known once it is applied; the keywords it is applied with depend on the material and the
+    // node.
+    const bool wantInstancing = m_InstancingAllowed && materialInstancing && (pass == nullptr || pass->HasInstancingVariant());
     ShaderKeywordSet& keywords = passContext.keywords;
     const auto SetKeywords = [&](bool instancing) {
         if ((nodeBatchingKey & kKeyInstancingKeywords) != 0 && instancing)
@@ -98,8 +100,14 @@ void DrawBatcher::SetupPass(ShaderPassContext& passContext, SharedMaterialData* 
     DrawPassInfo info;
     m_PassResult = m_ApplyPass(material, passContext, shader, pass, passIndex, extra, info);
     const bool instancing = wantInstancing && info.supportsInstancing;
-    if (instancing != wantInstancing)
+    if (instancing != wantInstancing && (nodeBatchingKey & kKeyInstancingKeywords) != 0)
+    {
+        // Applied with the instancing keywords but drawn plainly: the pass's programs must be
+        // those of the plain variant, so it is applied again without them.
         SetKeywords(instancing);
+        info = DrawPassInfo();
+        m_PassResult = m_ApplyPass(material, passContext, shader, pass, passIndex, extra, info);
+    }
     m_InstancingFlags = (instancing ? 1u : 0u) | (((nodeBatchingKey >> 1) & 3u) << 2);
     m_PassFlags = ((m_PassResult != -1 && (m_PassResult & 1) != 0) ? 1u : 0u) | (severalPasses ? 2u : 0u) |
                   (static_cast<uint32_t>(info.disableBatching & 3) << 2);

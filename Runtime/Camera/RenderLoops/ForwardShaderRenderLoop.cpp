@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Camera/RenderLoops/BuiltinStateCaches.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
+#include "Runtime/Camera/RenderLoops/ReplacementPass.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/Shadows/ShadowMapDevice.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -273,7 +274,9 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
     RenderCameraCommandBuffers(camera, opaque ? 10 : 16, passContext);
     camera.InvokeRenderCallbacks(opaque ? 1 : 0);
 
-    loop->flags = static_cast<uint8_t>((shadowed ? 1u : 0u) | (!afterDeferred ? 2u : 0u) |
+    // Dynamic batching as the build allows it, never after the deferred pass.
+    const bool dynamicBatching = !afterDeferred && BuildEnablesDynamicBatching();
+    loop->flags = static_cast<uint8_t>((shadowed ? 1u : 0u) | (dynamicBatching ? 2u : 0u) |
                                        (context.cameraType != kCameraTypeNoBeforeRenderHooks ? 4u : 0u));
     // Without passes or projector nodes the jobs would draw nothing.
     if (!loop->passes.empty() || queue.GetExtraNodeCount() > 0)

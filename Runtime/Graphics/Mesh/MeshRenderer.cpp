@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RenderLoops/DrawBatcher.h"
 #include "Runtime/Camera/RenderNodeQueuePreparation.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/RendererTransformHandlers.h"
@@ -100,7 +101,10 @@ void FlattenMeshRenderers(RenderNodePrepareContext& context, bool onWorker)
         if (!context.FlattenRendererData(renderer, node, onWorker))
             continue;
         renderer.CompleteRenderNode(node, *context.pageBuffer);
-        node.meshFlags = (renderer.GetNodeFlagSwitch() ? 0u : 1u) + (node.staticBatchInfo.subMeshCount == 0 ? 2u : 0u);
+        // The mesh flags are the node's batching key: it may batch unless the node-flag switch is
+        // set, and it takes the instancing keywords unless it is statically batched.
+        node.batchingKey = (renderer.GetNodeFlagSwitch() ? 0u : DrawBatcher::kKeyMayBatch) +
+                           (node.staticBatchInfo.subMeshCount == 0 ? DrawBatcher::kKeyInstancingKeywords : 0u);
         ++context.writeIndex;
     }
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPass.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
 namespace
@@ -47,11 +48,13 @@ struct FakePass
     int disableBatching = 0;
     bool instancing = false;
     int applied = 0;
+    std::string instancingAtApply; // "1" or "0" per application: INSTANCING_ON as it was applied
 };
 FakePass g_Pass;
-int ApplyFakePass(SharedMaterialData*, ShaderPassContext&, Shader*, ShaderPass*, int, void*, DrawPassInfo& info)
+int ApplyFakePass(SharedMaterialData*, ShaderPassContext& context, Shader*, ShaderPass*, int, void*, DrawPassInfo& info)
 {
     ++g_Pass.applied;
+    g_Pass.instancingAtApply += context.keywords.IsEnabled(kKeywordInstancingOn) ? "1" : "0";
     info.disableBatching = g_Pass.disableBatching;
     info.supportsInstancing = g_Pass.instancing;
     static int binding;
@@ -227,6 +230,50 @@ TEST_F(DrawBatcherTest, InstancedBatchesAndSingleNodeDraws)
     batcher.EndJob(m_Context);
     EXPECT_FALSE(m_Context.keywords.IsEnabled(kKeywordInstancingOn));
     EXPECT_EQ(m_Device.Last(kGfxSlotSetOddNegativeScale).ints, std::vector<int64_t>{0});
+}
+
+// A pass is applied with the instancing keywords only when its nodes are then drawn instanced:
+// a pass without an instancing variant never sees them, and one whose application finds it
+// cannot instance is applied again without them before anything draws.
+TEST_F(DrawBatcherTest, InstancingKeywordsOnlyWhereTheNodesDrawInstanced)
+{
+    AddNodes(2);
+    GetGraphicsCaps().hasInstancing = true;
+    UpdateInstancingCaps();
+    SharedMaterialData material(kMemTempAlloc);
+    material.flags |= SharedMaterialData::kInstancingEnabled;
+    ShaderPass plainPass(ShaderPass::kKindNormal);
+    ShaderPass variantPass(ShaderPass::kKindNormal);
+    variantPass.SetHasInstancingVariant(true);
+    const uint32_t keywordsKey = DrawBatcher::kKeyMayBatch | DrawBatcher::kKeyInstancingKeywords;
+    const struct
+    {
+        ShaderPass* pass;
+        uint32_t key;
+        bool passInstances;
+        const char* appliedWith;
+        const char* draws;
+    } cases[] = {
+        {&variantPass, keywordsKey, true, "1", "i[0,1]"},
+        {&variantPass, keywordsKey, false, "10", "b[0,1]"},
+        {&plainPass, keywordsKey, true, "0", "b[0,1]"},
+        {&variantPass, DrawBatcher::kKeyMayBatch, true, "0", "b[0,1]"}, // a statically batched node
+        {&variantPass, DrawBatcher::kKeyMayBatch, false, "0", "b[0,1]"},
+    };
+    for (const auto& c : cases)
+    {
+        for (uint32_t n = 0; n < 2; ++n)
+            m_Queue.GetNode(n).batchingKey = c.key;
+        g_Pass = FakePass();
+        g_Pass.instancing = c.passInstances;
+        DrawBatcher batcher;
+        batcher.Init(m_Queue, true, true, &ApplyFakePass);
+        batcher.SetupPass(m_Context, &material, nullptr, c.pass, 0, c.key, false, nullptr);
+        EXPECT_EQ(g_Pass.instancingAtApply, c.appliedWith) << c.draws;
+        EXPECT_EQ(m_Context.keywords.IsEnabled(kKeywordInstancingOn), std::string(c.draws)[0] == 'i') << c.appliedWith;
+        EXPECT_EQ(Run(batcher, {0, 1}), c.draws) << c.appliedWith;
+        batcher.EndJob(m_Context);
+    }
 }
 
 TEST_F(DrawBatcherTest, ThePendingBatchGrowsPastItsFirstCapacity)

@@ -4,11 +4,16 @@
 // submesh bounds, clamped to the mesh; the stored form reads "m_LodMesh" as "m_Mesh". Cameras
 // flatten renderers into nodes holding references on the mesh's data (jobs leave renderers with
 // pending uploads to the main thread); a node draws its submesh through Mesh::GetSubMeshDrawInfo;
-// the transform handler keeps matrices and bounds, from the static batch root when batched.
+// the transform handler keeps matrices and bounds, from the static batch root when batched; nodes
+// that may batch reach the device as dynamic batches.
+#include <cstring>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/Camera/RenderLoops/DrawBatcher.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderNodeQueuePreparation.h"
 #include "Runtime/GfxDevice/GfxDeviceSlots.h"
@@ -185,7 +190,7 @@ TEST_F(MeshRendererTest, StaticBatchRangesGiveUnionsOfSubmeshBoundsClampedToTheM
 // A run of visible renderers as the preparation hands it to a type's flatten.
 struct FlattenRun
 {
-    explicit FlattenRun(std::initializer_list<BaseRenderer*> renderers) : queue(kMemTempAlloc)
+    explicit FlattenRun(const std::vector<BaseRenderer*>& renderers) : queue(kMemTempAlloc)
     {
         count = static_cast<uint32_t>(renderers.size());
         uint32_t i = 0;
@@ -237,8 +242,8 @@ TEST_F(MeshRendererTest, FlatteningGivesNodesThatHoldTheMeshUntilTheQueueGoes)
         EXPECT_EQ(a.renderer, static_cast<BaseRenderer*>(plain));
         EXPECT_EQ(b.renderer, static_cast<BaseRenderer*>(batched));
         EXPECT_EQ(a.geometryID, static_cast<int32_t>(mesh->GetInternalMeshID()));
-        EXPECT_EQ(a.meshFlags, 3u) << "switch off, not batched";
-        EXPECT_EQ(b.meshFlags, 0u) << "switch on, batched";
+        EXPECT_EQ(a.batchingKey, DrawBatcher::kKeyMayBatch | DrawBatcher::kKeyInstancingKeywords) << "switch off, not batched";
+        EXPECT_EQ(b.batchingKey, 0u) << "switch on, batched";
         EXPECT_EQ(a.drawCallback, &DrawMeshRenderNode);
         EXPECT_EQ(a.drawMultipleCallback, &DrawMeshRenderNodes);
         EXPECT_EQ(a.cleanupCallback, &CleanupMeshRenderNode);
@@ -249,7 +254,7 @@ TEST_F(MeshRendererTest, FlatteningGivesNodesThatHoldTheMeshUntilTheQueueGoes)
         EXPECT_EQ(mesh->GetSharedData().GetRefCount(), dataRefs + 2);
         EXPECT_EQ(mesh->GetMeshBuffersRecord().GetRefCount(), bufferRefs + 2);
 
-        // The single-renderer path: the same record, mesh flags left 0. The
+        // The single-renderer path: the same record, batching key left 0. The
         // queue first drops the slot the renderer without a mesh left unwritten.
         run.queue.SetSize(run.context.writeIndex);
         ASSERT_NE(run.queue.AddNode(), nullptr);
@@ -257,7 +262,7 @@ TEST_F(MeshRendererTest, FlatteningGivesNodesThatHoldTheMeshUntilTheQueueGoes)
         single.nodeIndex = static_cast<uint32_t>(run.queue.size() - 1);
         run.context.writeIndex = single.nodeIndex + 1;
         EXPECT_EQ(plain->AddAsRenderNode(run.queue, single), static_cast<int>(single.nodeIndex));
-        EXPECT_EQ(run.queue.GetNode(single.nodeIndex).meshFlags, 0u);
+        EXPECT_EQ(run.queue.GetNode(single.nodeIndex).batchingKey, 0u);
         EXPECT_EQ(run.queue.GetNode(single.nodeIndex).cleanupCallback, &CleanupMeshRenderNode);
         EXPECT_EQ(noMesh->AddAsRenderNode(run.queue, single), -1);
         EXPECT_EQ(mesh->GetSharedData().GetRefCount(), dataRefs + 3);
@@ -325,6 +330,100 @@ TEST_F(MeshRendererTest, ANodeDrawsItsSubmeshClampedToTheMesh)
         EXPECT_EQ(range.indexCount, 3u);
         EXPECT_EQ(call.ints[3], channels) << "the pass's channels";
         EXPECT_EQ(call.pointers[0], mesh->GetMeshBuffersRecord().indexBuffer);
+    }
+}
+
+int ApplyPositionPass(SharedMaterialData*, ShaderPassContext&, Shader*, ShaderPass*, int, void*, DrawPassInfo&)
+{
+    return kShaderChannelMaskVertex; // bit 0 set: the pass may batch
+}
+
+// Mesh renderers' nodes through the batcher: consecutive nodes that may batch reach the device as
+// dynamic batches (world-space vertices, one draw each) within the index limit; a node whose
+// switch forbids batching, a statically batched node, another property sheet, a large mesh or a
+// batcher without dynamic batching draw apart.
+TEST_F(MeshRendererTest, NodesThatMayBatchReachTheDeviceAsDynamicBatches)
+{
+    Mesh* small = MakeMesh();
+    small->CreateMesh();
+    // 300 vertices and 12,000 indices: two fit the 32,000-index limit of a batch, three do not.
+    Mesh* large = Make<Mesh>(ClassType::Mesh);
+    {
+        std::vector<Vector3f> positions(300, Vector3f(1, 1, 0));
+        large->SetVertices(positions.data(), 300);
+        std::vector<uint16_t> indices(12000);
+        for (size_t i = 0; i < indices.size(); ++i)
+            indices[i] = static_cast<uint16_t>(i % 300);
+        EXPECT_TRUE(large->SetIndices(indices.data(), 12000, true, 0, kPrimitiveTriangles, 0));
+        large->RecalculateBounds();
+        large->CreateMesh();
+    }
+    const struct
+    {
+        const char* name;
+        int renderers;
+        bool large;
+        bool dynamicBatching;
+        int odd; // renderer 2 set apart: 1 switch set, 2 static batch, 3 its own property value
+        uint32_t batches, batchedMeshes, draws;
+    } cases[] = {
+        {"five small", 5, false, true, 0, 1, 5, 0},
+        {"switch set on the third", 5, false, true, 1, 2, 4, 1},
+        {"third statically batched", 5, false, true, 2, 2, 4, 1},
+        {"third with its own sheet", 5, false, true, 3, 2, 4, 1},
+        {"three large", 3, true, true, 0, 1, 2, 1},
+        {"batching off", 5, false, false, 0, 0, 0, 5},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<BaseRenderer*> renderers;
+        for (int i = 0; i < c.renderers; ++i)
+        {
+            GameObject* go = MakeGameObject("cube");
+            go->QueryTransform()->SetLocalPosition(Vector3f(100.0f * static_cast<float>(i), 0, 0));
+            MeshRenderer* renderer = Add<MeshRenderer>(*go, ClassType::MeshRenderer);
+            renderer->SetMeshInstanceID((c.large ? large : small)->GetInstanceID());
+            renderer->UpdateTransformInfo();
+            if (i == 2 && c.odd == 1)
+                renderer->SetNodeFlagSwitch(true);
+            if (i == 2 && c.odd == 2)
+                renderer->SetStaticBatchInfo(StaticBatchInfo{0, 1});
+            if (i == 2 && c.odd == 3)
+                renderer->GetCustomProperties().SetVector(MakePropertyNameNow("_Tint"), Vector4f(1, 0, 0, 1), 0);
+            renderers.push_back(renderer);
+        }
+        FlattenRun run(renderers);
+        MeshRenderer::FlattenRenderNodes(run.context);
+        ASSERT_EQ(run.context.writeIndex, run.count);
+
+        RecordingGfxDevice device;
+        GfxDevice* saved = SetGfxDevice(&device);
+        {
+            ShaderPassContext context(kMemTempAlloc);
+            DrawBatcher batcher;
+            batcher.Init(run.queue, c.dynamicBatching, false, &ApplyPositionPass);
+            batcher.SetupPass(context, nullptr, nullptr, nullptr, 0, run.queue.GetNode(0).batchingKey, false, nullptr);
+            for (uint32_t i = 0; i < run.count; ++i)
+                batcher.Add(BatchEntry{i, 0});
+            batcher.EndJob(context);
+        }
+        const GfxDeviceDrawStats& stats = device.GetFrameStats().GetDrawStats();
+        EXPECT_EQ(stats.dynamicBatches, c.batches);
+        EXPECT_EQ(stats.dynamicBatchedMeshes, c.batchedMeshes);
+        EXPECT_EQ(device.Count(kGfxSlotDrawBuffers), c.draws);
+        RecordingDynamicVBO& vbo = device.GetRecordingDynamicVBO();
+        ASSERT_EQ(vbo.GetDraws().size(), c.batches);
+        if (c.batches != 0 && !c.large)
+        {
+            // The second mesh of the first batch was moved to its renderer's place, x = 100.
+            const uint8_t* vertices = vbo.GetChunkVertices(vbo.GetDraws()[0].chunk);
+            ASSERT_NE(vertices, nullptr);
+            Vector3f second;
+            std::memcpy(&second, vertices + small->GetSubMesh(0).vertexCount * sizeof(Vector3f), sizeof(second));
+            EXPECT_EQ(second, Vector3f(100, 0, 0));
+        }
+        SetGfxDevice(saved);
     }
 }
 
