@@ -411,7 +411,8 @@ TEST_F(ParticleGeometryTest, TheFourLaneQuadsMatchTheGeneralPath)
     // Eleven particles (a short last group), turned, sized and aged apart, one at the end of its
     // life, one of size 0 and one of negative size, seen by a turned camera with bent normals and
     // a size limit. A uniform emitter scale gives the four-lane quads an even basis (bends without
-    // a square root); a non-uniform one takes their normalising form.
+    // a square root); a non-uniform one takes their normalising form. Where the processor has AVX
+    // the first eight particles go eight at a time and the last three four at a time.
     const size_t n = 11;
     Fill(*m_Particles, n);
     for (size_t i = 0; i < n; ++i)
