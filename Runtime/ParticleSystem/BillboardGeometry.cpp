@@ -1,6 +1,7 @@
 #include "Runtime/ParticleSystem/BillboardGeometry.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -312,6 +313,65 @@ inline void WritePlainQuads4(uint8_t* out, const V3x4& c, __m128 baseX, __m128 b
         cu0lo, cu0hi, 0.0f);
 }
 
+// Quads of more bytes than this are written past the caches: a core's caches hold a few MiB, and
+// larger outputs would only evict lines there (and read each line before writing it) for an
+// upload that finds them gone anyway.
+constexpr size_t kStreamedQuadBytes = size_t(4) << 20;
+
+// One particle's four vertices (corner j: floats 0 to 3 fj, 4 to 7 nj, 8 v) as WritePlainQuads4
+// lays them out, written past the caches: the 144 bytes are nine aligned blocks of 16 (quad
+// aligned to 16), stored without reading their cache lines first.
+inline void StreamParticleQuad(float* quad, __m128 f0, __m128 n0, __m128 f1, __m128 n1, __m128 f2, __m128 n2, __m128 f3, __m128 n3)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    // Vertex 0 (v 1), 1 (v 1), 2 (v 0), 3 (v 0): floats 0 to 3 of each are f, 4 to 7 n, 8 v.
+    const __m128 r1 = _mm_shuffle_ps(f1, f1, _MM_SHUFFLE(2, 1, 0, 3)); // f1[3] f1[0] f1[1] f1[2]
+    const __m128 rn1 = _mm_shuffle_ps(n1, n1, _MM_SHUFFLE(2, 1, 0, 3)); // n1[3] n1[0] n1[1] n1[2]
+    const __m128 t3 = _mm_shuffle_ps(f3, n3, _MM_SHUFFLE(0, 0, 3, 2)); // f3[2] f3[3] n3[0] n3[0]
+    _mm_stream_ps(quad, f0);
+    _mm_stream_ps(quad + 4, n0);
+    _mm_stream_ps(quad + 8, _mm_move_ss(r1, one));
+    _mm_stream_ps(quad + 12, _mm_move_ss(rn1, r1));
+    _mm_stream_ps(quad + 16, _mm_movelh_ps(_mm_unpacklo_ps(rn1, one), f2));
+    _mm_stream_ps(quad + 20, _mm_shuffle_ps(f2, n2, _MM_SHUFFLE(1, 0, 3, 2)));
+    _mm_stream_ps(quad + 24, _mm_shuffle_ps(n2, _mm_unpacklo_ps(_mm_setzero_ps(), f3), _MM_SHUFFLE(1, 0, 3, 2)));
+    _mm_stream_ps(quad + 28, _mm_shuffle_ps(f3, t3, _MM_SHUFFLE(2, 1, 2, 1)));
+    _mm_stream_ps(quad + 32, _mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(n3), 4)));
+}
+
+// WritePlainQuads4 with streamed stores, particle by particle (out aligned to 16).
+inline void StreamPlainQuads4(uint8_t* out, const V3x4& c, __m128 baseX, __m128 baseYZ, const V3x4& o0, const V3x4& o1, const V3x4& nA,
+    const V3x4& nB, __m128 colorBits)
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128 c0 = c.x, c1 = c.y, c2 = c.z, c3 = baseX;
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    __m128 p0 = o0.x, p1 = o0.y, p2 = o0.z, p3 = nA.x;
+    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+    __m128 q0 = o1.x, q1 = o1.y, q2 = o1.z, q3 = nB.x;
+    _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+    const __m128 aLo = _mm_unpacklo_ps(nA.y, nA.z), aHi = _mm_unpackhi_ps(nA.y, nA.z);
+    const __m128 bLo = _mm_unpacklo_ps(nB.y, nB.z), bHi = _mm_unpackhi_ps(nB.y, nB.z);
+    const __m128 cu0lo = _mm_unpacklo_ps(colorBits, zero), cu0hi = _mm_unpackhi_ps(colorBits, zero);
+    const __m128 cu1lo = _mm_unpacklo_ps(colorBits, one), cu1hi = _mm_unpackhi_ps(colorBits, one);
+    // Corners 0 and 3 carry u 0, corners 1 and 2 u 1 (the colour rows cu0 and cu1).
+    const __m128 nA0lo = _mm_add_ps(baseYZ, aLo), nA0hi = _mm_add_ps(baseYZ, aHi);
+    const __m128 nA2lo = _mm_sub_ps(baseYZ, aLo), nA2hi = _mm_sub_ps(baseYZ, aHi);
+    const __m128 nB1lo = _mm_add_ps(baseYZ, bLo), nB1hi = _mm_add_ps(baseYZ, bHi);
+    const __m128 nB3lo = _mm_sub_ps(baseYZ, bLo), nB3hi = _mm_sub_ps(baseYZ, bHi);
+    float* quad = reinterpret_cast<float*>(out);
+    constexpr size_t kQuad = 4 * kDefaultVertexSize / sizeof(float);
+    StreamParticleQuad(quad, _mm_add_ps(c0, p0), _mm_movelh_ps(nA0lo, cu0lo), _mm_add_ps(c0, q0), _mm_movelh_ps(nB1lo, cu1lo),
+        _mm_sub_ps(c0, p0), _mm_movelh_ps(nA2lo, cu1lo), _mm_sub_ps(c0, q0), _mm_movelh_ps(nB3lo, cu0lo));
+    StreamParticleQuad(quad + kQuad, _mm_add_ps(c1, p1), _mm_movehl_ps(cu0lo, nA0lo), _mm_add_ps(c1, q1), _mm_movehl_ps(cu1lo, nB1lo),
+        _mm_sub_ps(c1, p1), _mm_movehl_ps(cu1lo, nA2lo), _mm_sub_ps(c1, q1), _mm_movehl_ps(cu0lo, nB3lo));
+    StreamParticleQuad(quad + 2 * kQuad, _mm_add_ps(c2, p2), _mm_movelh_ps(nA0hi, cu0hi), _mm_add_ps(c2, q2), _mm_movelh_ps(nB1hi, cu1hi),
+        _mm_sub_ps(c2, p2), _mm_movelh_ps(nA2hi, cu1hi), _mm_sub_ps(c2, q2), _mm_movelh_ps(nB3hi, cu0hi));
+    StreamParticleQuad(quad + 3 * kQuad, _mm_add_ps(c3, p3), _mm_movehl_ps(cu0hi, nA0hi), _mm_add_ps(c3, q3), _mm_movehl_ps(cu1hi, nB1hi),
+        _mm_sub_ps(c3, p3), _mm_movehl_ps(cu1hi, nA2hi), _mm_sub_ps(c3, q3), _mm_movehl_ps(cu0hi, nB3hi));
+}
+
 #if ONDREL_RUNTIME_AVX
 // Eight lanes of AVX for the same quads where the processor has it: the four-lane kernel's
 // operations, lane for lane and in its order (no fused products), so the same bits; each half
@@ -377,8 +437,8 @@ struct V3x8
 // The particles of whole groups of eight in storage order from the first; returns how many it
 // wrote (a multiple of 8). The rest go four at a time.
 template<bool kEvenBasis>
-[[gnu::target("avx")]] size_t GeneratePlainRollBillboards8T(
-    uint8_t* out, const ParticleGeometryParams& params, V3 b1, V3 b2, const ParticleSystemParticles& particles, const ParticleGeometryScratch& scratch)
+[[gnu::target("avx")]] size_t GeneratePlainRollBillboards8T(uint8_t* out, const ParticleGeometryParams& params, V3 b1, V3 b2,
+    const ParticleSystemParticles& particles, const ParticleGeometryScratch& scratch, bool stream)
 {
     const size_t count = particles.GetParticleCount() / 8 * 8;
     const float* px = particles.position[0].data();
@@ -455,9 +515,18 @@ template<bool kEvenBasis>
             nA = ScaledUnit0(o0, bend);
             nB = ScaledUnit0(o1, bend);
         }
-        WritePlainQuads4(out, Low(c), baseX, baseYZ, Low(o0), Low(o1), Low(nA), Low(nB), _mm256_castps256_ps128(colorBits));
-        WritePlainQuads4(out + 16 * kDefaultVertexSize, High(c), baseX, baseYZ, High(o0), High(o1), High(nA), High(nB),
-            _mm256_extractf128_ps(colorBits, 1));
+        if (stream)
+        {
+            StreamPlainQuads4(out, Low(c), baseX, baseYZ, Low(o0), Low(o1), Low(nA), Low(nB), _mm256_castps256_ps128(colorBits));
+            StreamPlainQuads4(out + 16 * kDefaultVertexSize, High(c), baseX, baseYZ, High(o0), High(o1), High(nA), High(nB),
+                _mm256_extractf128_ps(colorBits, 1));
+        }
+        else
+        {
+            WritePlainQuads4(out, Low(c), baseX, baseYZ, Low(o0), Low(o1), Low(nA), Low(nB), _mm256_castps256_ps128(colorBits));
+            WritePlainQuads4(out + 16 * kDefaultVertexSize, High(c), baseX, baseYZ, High(o0), High(o1), High(nA), High(nB),
+                _mm256_extractf128_ps(colorBits, 1));
+        }
         out += 32 * kDefaultVertexSize;
     }
     return count;
@@ -469,7 +538,7 @@ template<bool kEvenBasis>
 // From particle `first` (a multiple of 4) on.
 template<bool kEvenBasis>
 void GeneratePlainRollBillboards4T(uint8_t* out, const ParticleGeometryParams& params, V3 b1, V3 b2,
-    const ParticleSystemParticles& particles, const ParticleGeometryScratch& scratch, size_t first)
+    const ParticleSystemParticles& particles, const ParticleGeometryScratch& scratch, size_t first, bool stream)
 {
     const size_t count = particles.GetParticleCount();
     const float* px = particles.position[0].data();
@@ -583,7 +652,10 @@ void GeneratePlainRollBillboards4T(uint8_t* out, const ParticleGeometryParams& p
             nA = ScaledUnit0(o0, bend);
             nB = ScaledUnit0(o1, bend);
         }
-        WritePlainQuads4(out, c, baseX, baseYZ, o0, o1, nA, nB, colorBits);
+        if (stream)
+            StreamPlainQuads4(out, c, baseX, baseYZ, o0, o1, nA, nB, colorBits);
+        else
+            WritePlainQuads4(out, c, baseX, baseYZ, o0, o1, nA, nB, colorBits);
         out += 16 * kDefaultVertexSize;
     }
 }
@@ -595,18 +667,24 @@ void GeneratePlainRollBillboards4(uint8_t* out, const ParticleGeometryParams& pa
     const float e11 = Dot(b1, b1), e22 = Dot(b2, b2), e12 = Dot(b1, b2);
     // Within these bounds the even form's bends differ from the normalised ones by about 1e-6.
     const bool even = e11 > 1e-30f && std::fabs(e11 - e22) <= 1e-6f * e11 && std::fabs(e12) <= 1e-6f * e11;
+    // Quads far larger than the caches go past them (aligned output only).
+    const size_t bytes = ((particles.GetParticleCount() + 3) & ~size_t(3)) * 4 * kDefaultVertexSize;
+    const bool stream = bytes > kStreamedQuadBytes && (reinterpret_cast<uintptr_t>(out) & 15) == 0;
     size_t first = 0;
 #if ONDREL_RUNTIME_AVX
     // Eight at a time in storage order; a draw order gathers, four at a time.
     if (scratch.drawOrder == nullptr && particles.GetParticleCount() >= 8 && ProcessorHasAvx())
-        first = even ? GeneratePlainRollBillboards8T<true>(out, params, b1, b2, particles, scratch)
-                     : GeneratePlainRollBillboards8T<false>(out, params, b1, b2, particles, scratch);
+        first = even ? GeneratePlainRollBillboards8T<true>(out, params, b1, b2, particles, scratch, stream)
+                     : GeneratePlainRollBillboards8T<false>(out, params, b1, b2, particles, scratch, stream);
 #endif
     out += first * 4 * kDefaultVertexSize;
     if (even)
-        GeneratePlainRollBillboards4T<true>(out, params, b1, b2, particles, scratch, first);
+        GeneratePlainRollBillboards4T<true>(out, params, b1, b2, particles, scratch, first, stream);
     else
-        GeneratePlainRollBillboards4T<false>(out, params, b1, b2, particles, scratch, first);
+        GeneratePlainRollBillboards4T<false>(out, params, b1, b2, particles, scratch, first, stream);
+    // The streamed stores are weakly ordered: make them visible before the job reports done.
+    if (stream)
+        _mm_sfence();
 }
 #endif // ONDREL_BILLBOARDS_SSE2
 
