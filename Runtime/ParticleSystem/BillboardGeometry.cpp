@@ -339,7 +339,8 @@ inline void StreamParticleQuad(float* quad, __m128 f0, __m128 n0, __m128 f1, __m
     _mm_stream_ps(quad + 32, _mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(n3), 4)));
 }
 
-// WritePlainQuads4 with streamed stores, particle by particle (out aligned to 16).
+// WritePlainQuads4 with streamed stores, particle by particle (out aligned to 16). Its first steps
+// are WritePlainQuads4's, written out again: handed over in a struct of rows they ran slower.
 inline void StreamPlainQuads4(uint8_t* out, const V3x4& c, __m128 baseX, __m128 baseYZ, const V3x4& o0, const V3x4& o1, const V3x4& nA,
     const V3x4& nB, __m128 colorBits)
 {
