@@ -1,6 +1,7 @@
 #include "Runtime/ParticleSystem/BillboardGeometry.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -18,6 +19,14 @@
 #include "Runtime/ParticleSystem/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleVertexStreams.h"
+#include "Runtime/Utilities/ProcessorFeatures.h"
+
+#if defined(ONDREL_BILLBOARDS_SSE2) && ONDREL_RUNTIME_AVX
+#include <immintrin.h>
+#else
+#undef ONDREL_RUNTIME_AVX
+#define ONDREL_RUNTIME_AVX 0
+#endif
 
 namespace BillboardGeometryDetail
 {
@@ -258,11 +267,279 @@ inline V3x4 ScaledUnit0(const V3x4& v, __m128 scale)
     return {_mm_mul_ps(v.x, k), _mm_mul_ps(v.y, k), _mm_mul_ps(v.z, k)};
 }
 
+// The four quads of four particles: centre c, the corner offsets o0 (corners 0 and 2) and o1
+// (corners 1 and 3), their bends nA and nB. Each lane's first four floats of a corner are
+// (c, base x) ± (offset, bend x): three transposes give those pairs for all four corners. Floats
+// 4 to 7 are the pairs (base y, base z) ± (bend y, bend z), the colour and u; v follows. Vertex j
+// of lane l is at out + (4 l + j) × 36. The default UVs: (0, 1), (1, 1), (1, 0), (0, 0).
+inline void WritePlainQuads4(uint8_t* out, const V3x4& c, __m128 baseX, __m128 baseYZ, const V3x4& o0, const V3x4& o1, const V3x4& nA,
+    const V3x4& nB, __m128 colorBits)
+{
+    constexpr size_t kLane = 4 * kDefaultVertexSize / sizeof(float);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128 c0 = c.x, c1 = c.y, c2 = c.z, c3 = baseX;
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    __m128 p0 = o0.x, p1 = o0.y, p2 = o0.z, p3 = nA.x;
+    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+    __m128 q0 = o1.x, q1 = o1.y, q2 = o1.z, q3 = nB.x;
+    _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+    const __m128 aLo = _mm_unpacklo_ps(nA.y, nA.z), aHi = _mm_unpackhi_ps(nA.y, nA.z);
+    const __m128 bLo = _mm_unpacklo_ps(nB.y, nB.z), bHi = _mm_unpackhi_ps(nB.y, nB.z);
+    const __m128 cu0lo = _mm_unpacklo_ps(colorBits, zero), cu0hi = _mm_unpackhi_ps(colorBits, zero);
+    const __m128 cu1lo = _mm_unpacklo_ps(colorBits, one), cu1hi = _mm_unpackhi_ps(colorBits, one);
+    auto writeCorner = [out](int j, __m128 f0, __m128 f1, __m128 f2, __m128 f3, __m128 nLo, __m128 nHi, __m128 culo, __m128 cuhi, float v) {
+        float* vertex = reinterpret_cast<float*>(out + static_cast<size_t>(j) * kDefaultVertexSize);
+        _mm_storeu_ps(vertex, f0);
+        _mm_storeu_ps(vertex + 4, _mm_movelh_ps(nLo, culo));
+        vertex[8] = v;
+        _mm_storeu_ps(vertex + kLane, f1);
+        _mm_storeu_ps(vertex + kLane + 4, _mm_movehl_ps(culo, nLo));
+        vertex[kLane + 8] = v;
+        _mm_storeu_ps(vertex + 2 * kLane, f2);
+        _mm_storeu_ps(vertex + 2 * kLane + 4, _mm_movelh_ps(nHi, cuhi));
+        vertex[2 * kLane + 8] = v;
+        _mm_storeu_ps(vertex + 3 * kLane, f3);
+        _mm_storeu_ps(vertex + 3 * kLane + 4, _mm_movehl_ps(cuhi, nHi));
+        vertex[3 * kLane + 8] = v;
+    };
+    writeCorner(0, _mm_add_ps(c0, p0), _mm_add_ps(c1, p1), _mm_add_ps(c2, p2), _mm_add_ps(c3, p3), _mm_add_ps(baseYZ, aLo), _mm_add_ps(baseYZ, aHi),
+        cu0lo, cu0hi, 1.0f);
+    writeCorner(2, _mm_sub_ps(c0, p0), _mm_sub_ps(c1, p1), _mm_sub_ps(c2, p2), _mm_sub_ps(c3, p3), _mm_sub_ps(baseYZ, aLo), _mm_sub_ps(baseYZ, aHi),
+        cu1lo, cu1hi, 0.0f);
+    writeCorner(1, _mm_add_ps(c0, q0), _mm_add_ps(c1, q1), _mm_add_ps(c2, q2), _mm_add_ps(c3, q3), _mm_add_ps(baseYZ, bLo), _mm_add_ps(baseYZ, bHi),
+        cu1lo, cu1hi, 1.0f);
+    writeCorner(3, _mm_sub_ps(c0, q0), _mm_sub_ps(c1, q1), _mm_sub_ps(c2, q2), _mm_sub_ps(c3, q3), _mm_sub_ps(baseYZ, bLo), _mm_sub_ps(baseYZ, bHi),
+        cu0lo, cu0hi, 0.0f);
+}
+
+// Quads of more bytes than this are written past the caches: a core's caches hold a few MiB, and
+// larger outputs would only evict lines there (and read each line before writing it) for an
+// upload that finds them gone anyway.
+constexpr size_t kStreamedQuadBytes = size_t(4) << 20;
+
+// One particle's four vertices (corner j: floats 0 to 3 fj, 4 to 7 nj, 8 v) as WritePlainQuads4
+// lays them out, written past the caches: the 144 bytes are nine aligned blocks of 16 (quad
+// aligned to 16), stored without reading their cache lines first.
+inline void StreamParticleQuad(float* quad, __m128 f0, __m128 n0, __m128 f1, __m128 n1, __m128 f2, __m128 n2, __m128 f3, __m128 n3)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    // Vertex 0 (v 1), 1 (v 1), 2 (v 0), 3 (v 0): floats 0 to 3 of each are f, 4 to 7 n, 8 v.
+    const __m128 r1 = _mm_shuffle_ps(f1, f1, _MM_SHUFFLE(2, 1, 0, 3)); // f1[3] f1[0] f1[1] f1[2]
+    const __m128 rn1 = _mm_shuffle_ps(n1, n1, _MM_SHUFFLE(2, 1, 0, 3)); // n1[3] n1[0] n1[1] n1[2]
+    const __m128 t3 = _mm_shuffle_ps(f3, n3, _MM_SHUFFLE(0, 0, 3, 2)); // f3[2] f3[3] n3[0] n3[0]
+    _mm_stream_ps(quad, f0);
+    _mm_stream_ps(quad + 4, n0);
+    _mm_stream_ps(quad + 8, _mm_move_ss(r1, one));
+    _mm_stream_ps(quad + 12, _mm_move_ss(rn1, r1));
+    _mm_stream_ps(quad + 16, _mm_movelh_ps(_mm_unpacklo_ps(rn1, one), f2));
+    _mm_stream_ps(quad + 20, _mm_shuffle_ps(f2, n2, _MM_SHUFFLE(1, 0, 3, 2)));
+    _mm_stream_ps(quad + 24, _mm_shuffle_ps(n2, _mm_unpacklo_ps(_mm_setzero_ps(), f3), _MM_SHUFFLE(1, 0, 3, 2)));
+    _mm_stream_ps(quad + 28, _mm_shuffle_ps(f3, t3, _MM_SHUFFLE(2, 1, 2, 1)));
+    _mm_stream_ps(quad + 32, _mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(n3), 4)));
+}
+
+// WritePlainQuads4 with streamed stores, particle by particle (out aligned to 16). Its first steps
+// are WritePlainQuads4's, written out again: handed over in a struct of rows they ran slower.
+inline void StreamPlainQuads4(uint8_t* out, const V3x4& c, __m128 baseX, __m128 baseYZ, const V3x4& o0, const V3x4& o1, const V3x4& nA,
+    const V3x4& nB, __m128 colorBits)
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128 c0 = c.x, c1 = c.y, c2 = c.z, c3 = baseX;
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    __m128 p0 = o0.x, p1 = o0.y, p2 = o0.z, p3 = nA.x;
+    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+    __m128 q0 = o1.x, q1 = o1.y, q2 = o1.z, q3 = nB.x;
+    _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+    const __m128 aLo = _mm_unpacklo_ps(nA.y, nA.z), aHi = _mm_unpackhi_ps(nA.y, nA.z);
+    const __m128 bLo = _mm_unpacklo_ps(nB.y, nB.z), bHi = _mm_unpackhi_ps(nB.y, nB.z);
+    const __m128 cu0lo = _mm_unpacklo_ps(colorBits, zero), cu0hi = _mm_unpackhi_ps(colorBits, zero);
+    const __m128 cu1lo = _mm_unpacklo_ps(colorBits, one), cu1hi = _mm_unpackhi_ps(colorBits, one);
+    // Corners 0 and 3 carry u 0, corners 1 and 2 u 1 (the colour rows cu0 and cu1).
+    const __m128 nA0lo = _mm_add_ps(baseYZ, aLo), nA0hi = _mm_add_ps(baseYZ, aHi);
+    const __m128 nA2lo = _mm_sub_ps(baseYZ, aLo), nA2hi = _mm_sub_ps(baseYZ, aHi);
+    const __m128 nB1lo = _mm_add_ps(baseYZ, bLo), nB1hi = _mm_add_ps(baseYZ, bHi);
+    const __m128 nB3lo = _mm_sub_ps(baseYZ, bLo), nB3hi = _mm_sub_ps(baseYZ, bHi);
+    float* quad = reinterpret_cast<float*>(out);
+    constexpr size_t kQuad = 4 * kDefaultVertexSize / sizeof(float);
+    StreamParticleQuad(quad, _mm_add_ps(c0, p0), _mm_movelh_ps(nA0lo, cu0lo), _mm_add_ps(c0, q0), _mm_movelh_ps(nB1lo, cu1lo),
+        _mm_sub_ps(c0, p0), _mm_movelh_ps(nA2lo, cu1lo), _mm_sub_ps(c0, q0), _mm_movelh_ps(nB3lo, cu0lo));
+    StreamParticleQuad(quad + kQuad, _mm_add_ps(c1, p1), _mm_movehl_ps(cu0lo, nA0lo), _mm_add_ps(c1, q1), _mm_movehl_ps(cu1lo, nB1lo),
+        _mm_sub_ps(c1, p1), _mm_movehl_ps(cu1lo, nA2lo), _mm_sub_ps(c1, q1), _mm_movehl_ps(cu0lo, nB3lo));
+    StreamParticleQuad(quad + 2 * kQuad, _mm_add_ps(c2, p2), _mm_movelh_ps(nA0hi, cu0hi), _mm_add_ps(c2, q2), _mm_movelh_ps(nB1hi, cu1hi),
+        _mm_sub_ps(c2, p2), _mm_movelh_ps(nA2hi, cu1hi), _mm_sub_ps(c2, q2), _mm_movelh_ps(nB3hi, cu0hi));
+    StreamParticleQuad(quad + 3 * kQuad, _mm_add_ps(c3, p3), _mm_movehl_ps(cu0hi, nA0hi), _mm_add_ps(c3, q3), _mm_movehl_ps(cu1hi, nB1hi),
+        _mm_sub_ps(c3, p3), _mm_movehl_ps(cu1hi, nA2hi), _mm_sub_ps(c3, q3), _mm_movehl_ps(cu0hi, nB3hi));
+}
+
+#if ONDREL_RUNTIME_AVX
+// Eight lanes of AVX for the same quads where the processor has it: the four-lane kernel's
+// operations, lane for lane and in its order (no fused products), so the same bits; each half
+// of eight is then written as four.
+struct V3x8
+{
+    __m256 x, y, z;
+};
+[[gnu::target("avx")]] inline __m256 Nearest8(__m256 u)
+{
+    const __m256 sign = _mm256_and_ps(u, _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(0x80000000u))));
+    const __m256 big = _mm256_or_ps(_mm256_set1_ps(8388608.0f), sign);
+    return _mm256_sub_ps(_mm256_add_ps(u, big), big);
+}
+[[gnu::target("avx")]] inline __m256 Abs8(__m256 x)
+{
+    return _mm256_and_ps(x, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+}
+[[gnu::target("avx")]] inline __m256 SinePolynomial8(__m256 x)
+{
+    const __m256 x2 = _mm256_mul_ps(x, x);
+    __m256 r = _mm256_add_ps(_mm256_set1_ps(-76.56862f), _mm256_mul_ps(x2, _mm256_set1_ps(39.657032f)));
+    r = _mm256_add_ps(_mm256_set1_ps(81.60182f), _mm256_mul_ps(x2, r));
+    r = _mm256_add_ps(_mm256_set1_ps(-41.34166f), _mm256_mul_ps(x2, r));
+    r = _mm256_add_ps(_mm256_set1_ps(6.283185f), _mm256_mul_ps(x2, r));
+    return _mm256_mul_ps(x, r);
+}
+[[gnu::target("avx")]] inline V3x8 Mul(const V3x8& a, __m256 s)
+{
+    return {_mm256_mul_ps(a.x, s), _mm256_mul_ps(a.y, s), _mm256_mul_ps(a.z, s)};
+}
+[[gnu::target("avx")]] inline V3x8 Add(const V3x8& a, const V3x8& b)
+{
+    return {_mm256_add_ps(a.x, b.x), _mm256_add_ps(a.y, b.y), _mm256_add_ps(a.z, b.z)};
+}
+[[gnu::target("avx")]] inline V3x8 Sub(const V3x8& a, const V3x8& b)
+{
+    return {_mm256_sub_ps(a.x, b.x), _mm256_sub_ps(a.y, b.y), _mm256_sub_ps(a.z, b.z)};
+}
+[[gnu::target("avx")]] inline V3x8 Broadcast8(V3 v)
+{
+    return {_mm256_set1_ps(v.x), _mm256_set1_ps(v.y), _mm256_set1_ps(v.z)};
+}
+// As ScaledUnit0, eight lanes.
+[[gnu::target("avx")]] inline V3x8 ScaledUnit0(const V3x8& v, __m256 scale)
+{
+    const __m256 l2 = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(v.x, v.x), _mm256_mul_ps(v.y, v.y)), _mm256_mul_ps(v.z, v.z));
+    const __m256 ok = _mm256_cmp_ps(l2, _mm256_set1_ps(1e-30f), _CMP_GT_OQ);
+    __m256 inv = _mm256_rsqrt_ps(l2);
+    inv = _mm256_mul_ps(inv, _mm256_sub_ps(_mm256_set1_ps(1.5f), _mm256_mul_ps(_mm256_mul_ps(l2, _mm256_set1_ps(0.5f)), _mm256_mul_ps(inv, inv))));
+    const __m256 k = _mm256_and_ps(ok, _mm256_mul_ps(inv, scale));
+    return {_mm256_mul_ps(v.x, k), _mm256_mul_ps(v.y, k), _mm256_mul_ps(v.z, k)};
+}
+[[gnu::target("avx")]] inline V3x4 Low(const V3x8& v)
+{
+    return {_mm256_castps256_ps128(v.x), _mm256_castps256_ps128(v.y), _mm256_castps256_ps128(v.z)};
+}
+[[gnu::target("avx")]] inline V3x4 High(const V3x8& v)
+{
+    return {_mm256_extractf128_ps(v.x, 1), _mm256_extractf128_ps(v.y, 1), _mm256_extractf128_ps(v.z, 1)};
+}
+
+// The particles of whole groups of eight in storage order from the first; returns how many it
+// wrote (a multiple of 8). The rest go four at a time.
+template<bool kEvenBasis>
+[[gnu::target("avx")]] size_t GeneratePlainRollBillboards8T(uint8_t* out, const ParticleGeometryParams& params, V3 b1, V3 b2,
+    const ParticleSystemParticles& particles, const ParticleGeometryScratch& scratch, bool stream)
+{
+    const size_t count = particles.GetParticleCount() / 8 * 8;
+    const float* px = particles.position[0].data();
+    const float* py = particles.position[1].data();
+    const float* pz = particles.position[2].data();
+    const float* rz = particles.rotation[2].data();
+    const float* sizes = (particles.hasSize ? particles.size : particles.startSize)[0].data();
+    const float* ages = particles.agePercent.data();
+    const uint32_t* colors = scratch.colors != nullptr ? scratch.colors : particles.color.data();
+    const Matrix4x4f& m = params.particleToWorld;
+    const __m256 m0 = _mm256_set1_ps(m[0]), m1 = _mm256_set1_ps(m[1]), m2 = _mm256_set1_ps(m[2]);
+    const __m256 m4 = _mm256_set1_ps(m[4]), m5 = _mm256_set1_ps(m[5]), m6 = _mm256_set1_ps(m[6]);
+    const __m256 m8 = _mm256_set1_ps(m[8]), m9 = _mm256_set1_ps(m[9]), m10 = _mm256_set1_ps(m[10]);
+    const __m256 m12 = _mm256_set1_ps(m[12]), m13 = _mm256_set1_ps(m[13]), m14 = _mm256_set1_ps(m[14]);
+    const __m256 dx = _mm256_set1_ps(params.depthPlane[0]), dy = _mm256_set1_ps(params.depthPlane[1]);
+    const __m256 dz = _mm256_set1_ps(params.depthPlane[2]), dw = _mm256_set1_ps(params.depthPlane[3]);
+    const __m256 orthoMin = _mm256_set1_ps(params.orthoMin), perspectiveMin = _mm256_set1_ps(params.perspectiveMin);
+    const __m256 orthoMax = _mm256_set1_ps(params.orthoMax), perspectiveMax = _mm256_set1_ps(params.perspectiveMax);
+    const V3x8 e1 = Broadcast8(b1), e2 = Broadcast8(b2);
+    const __m128 baseX = _mm_set1_ps(params.baseNormal[0]);
+    const __m128 baseYZ = _mm_setr_ps(params.baseNormal[1], params.baseNormal[2], params.baseNormal[1], params.baseNormal[2]);
+    const __m256 bend = _mm256_set1_ps(params.normalBendFactor);
+    const float e11 = Dot(b1, b1), e22 = Dot(b2, b2);
+    const __m256 evenBend = _mm256_set1_ps(kEvenBasis ? params.normalBendFactor / std::sqrt(e11 + e22) : 0.0f);
+    const __m256 evenMinHalfExtent2 = _mm256_set1_ps(kEvenBasis ? 1e-30f / (e11 + e22) : 0.0f);
+    const __m256 signBit = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(0x80000000u)));
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 quarter = _mm256_set1_ps(0.25f);
+    const __m256 minSize = _mm256_set1_ps(1e-6f);
+    const __m256 fullAge = _mm256_set1_ps(100.0f);
+    const __m256 inverseTwoPi = _mm256_set1_ps(0.15915494f);
+    for (size_t s = 0; s < count; s += 8)
+    {
+        const __m256 x = _mm256_loadu_ps(px + s), y = _mm256_loadu_ps(py + s), z = _mm256_loadu_ps(pz + s);
+        const __m256 roll = _mm256_loadu_ps(rz + s), size = _mm256_loadu_ps(sizes + s), age = _mm256_loadu_ps(ages + s);
+        const __m256 colorBits = _mm256_loadu_ps(reinterpret_cast<const float*>(colors + s));
+        const V3x8 c = {_mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0, x), _mm256_mul_ps(m4, y)), _mm256_mul_ps(m8, z)), m12),
+            _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m1, x), _mm256_mul_ps(m5, y)), _mm256_mul_ps(m9, z)), m13),
+            _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m2, x), _mm256_mul_ps(m6, y)), _mm256_mul_ps(m10, z)), m14)};
+        const __m256 d = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, x), _mm256_mul_ps(dy, y)), _mm256_mul_ps(dz, z)), dw);
+        const __m256 lowLimit = _mm256_add_ps(orthoMin, _mm256_mul_ps(perspectiveMin, d));
+        const __m256 highLimit = _mm256_add_ps(orthoMax, _mm256_mul_ps(perspectiveMax, d));
+        const __m256 q = _mm256_max_ps(size, minSize);
+        const __m256 lo = _mm256_and_ps(_mm256_cmp_ps(lowLimit, zero, _CMP_GE_OQ), _mm256_mul_ps(_mm256_max_ps(lowLimit, q), half));
+        const __m256 capped = _mm256_min_ps(_mm256_mul_ps(highLimit, half), lo);
+        const __m256 useMax = _mm256_cmp_ps(highLimit, zero, _CMP_GE_OQ);
+        const __m256 h = _mm256_or_ps(_mm256_and_ps(useMax, capped), _mm256_andnot_ps(useMax, lo));
+        const __m256 sizeIsQ = _mm256_cmp_ps(size, q, _CMP_EQ_OQ);
+        __m256 scaled = h;
+        if (_mm256_movemask_ps(sizeIsQ) != 0xFF)
+            scaled = _mm256_or_ps(_mm256_and_ps(sizeIsQ, h), _mm256_andnot_ps(sizeIsQ, _mm256_div_ps(_mm256_mul_ps(size, h), q)));
+        const __m256 hx = _mm256_and_ps(_mm256_cmp_ps(age, fullAge, _CMP_LT_OQ), scaled);
+        const __m256 u = _mm256_mul_ps(roll, inverseTwoPi);
+        const __m256 cosZ = SinePolynomial8(_mm256_sub_ps(quarter, Abs8(_mm256_sub_ps(u, Nearest8(u)))));
+        const __m256 w = _mm256_sub_ps(u, quarter);
+        const __m256 sinZ = SinePolynomial8(_mm256_sub_ps(quarter, Abs8(_mm256_sub_ps(w, Nearest8(w)))));
+        const V3x8 a1 = Sub(Mul(e1, cosZ), Mul(e2, sinZ));
+        const V3x8 a2 = Add(Mul(e1, sinZ), Mul(e2, cosZ));
+        const V3x8 A = Mul(a1, hx);
+        const V3x8 B = Mul(a2, hx);
+        const V3x8 o0 = Sub(B, A);
+        const V3x8 o1 = Add(A, B);
+        V3x8 nA, nB;
+        if (kEvenBasis)
+        {
+            const __m256 ok = _mm256_cmp_ps(_mm256_mul_ps(hx, hx), evenMinHalfExtent2, _CMP_GT_OQ);
+            const __m256 k = _mm256_and_ps(ok, _mm256_xor_ps(evenBend, _mm256_and_ps(hx, signBit)));
+            nA = Mul(Sub(a2, a1), k);
+            nB = Mul(Add(a1, a2), k);
+        }
+        else
+        {
+            nA = ScaledUnit0(o0, bend);
+            nB = ScaledUnit0(o1, bend);
+        }
+        if (stream)
+        {
+            StreamPlainQuads4(out, Low(c), baseX, baseYZ, Low(o0), Low(o1), Low(nA), Low(nB), _mm256_castps256_ps128(colorBits));
+            StreamPlainQuads4(out + 16 * kDefaultVertexSize, High(c), baseX, baseYZ, High(o0), High(o1), High(nA), High(nB),
+                _mm256_extractf128_ps(colorBits, 1));
+        }
+        else
+        {
+            WritePlainQuads4(out, Low(c), baseX, baseYZ, Low(o0), Low(o1), Low(nA), Low(nB), _mm256_castps256_ps128(colorBits));
+            WritePlainQuads4(out + 16 * kDefaultVertexSize, High(c), baseX, baseYZ, High(o0), High(o1), High(nA), High(nB),
+                _mm256_extractf128_ps(colorBits, 1));
+        }
+        out += 32 * kDefaultVertexSize;
+    }
+    return count;
+}
+#endif // ONDREL_RUNTIME_AVX
+
 // With an even basis (e1 and e2 orthogonal and of equal length) a2 − a1 and a1 + a2 are as long
 // as each other for every roll: the bends are those vectors times one factor, with no square root.
+// From particle `first` (a multiple of 4) on.
 template<bool kEvenBasis>
 void GeneratePlainRollBillboards4T(uint8_t* out, const ParticleGeometryParams& params, V3 b1, V3 b2,
-    const ParticleSystemParticles& particles, const ParticleGeometryScratch& scratch)
+    const ParticleSystemParticles& particles, const ParticleGeometryScratch& scratch, size_t first, bool stream)
 {
     const size_t count = particles.GetParticleCount();
     const float* px = particles.position[0].data();
@@ -294,14 +571,12 @@ void GeneratePlainRollBillboards4T(uint8_t* out, const ParticleGeometryParams& p
     const __m128 evenMinHalfExtent2 = _mm_set1_ps(kEvenBasis ? 1e-30f / (e11 + e22) : 0.0f);
     const __m128 signBit = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u)));
     const __m128 zero = _mm_setzero_ps();
-    const __m128 one = _mm_set1_ps(1.0f);
     const __m128 half = _mm_set1_ps(0.5f);
     const __m128 quarter = _mm_set1_ps(0.25f);
     const __m128 minSize = _mm_set1_ps(1e-6f);
     const __m128 fullAge = _mm_set1_ps(100.0f);
     const __m128 inverseTwoPi = _mm_set1_ps(0.15915494f);
-    constexpr size_t kLane = 4 * kDefaultVertexSize / sizeof(float);
-    for (size_t s = 0; s < count; s += 4)
+    for (size_t s = first; s < count; s += 4)
     {
         __m128 x, y, z, roll, size, age, colorBits;
         if (order == nullptr && s + 4 <= count)
@@ -378,44 +653,10 @@ void GeneratePlainRollBillboards4T(uint8_t* out, const ParticleGeometryParams& p
             nA = ScaledUnit0(o0, bend);
             nB = ScaledUnit0(o1, bend);
         }
-        // The vertices. Each lane's first four floats of a corner are (c, base x) ± (offset,
-        // bend x): three transposes give those pairs for all four corners. Floats 4 to 7 are the
-        // pairs (base y, base z) ± (bend y, bend z), the colour and u; v follows. Vertex j of
-        // lane l is at out + (4 l + j) × 36. The default UVs: (0, 1), (1, 1), (1, 0), (0, 0).
-        __m128 c0 = c.x, c1 = c.y, c2 = c.z, c3 = baseX;
-        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-        __m128 p0 = o0.x, p1 = o0.y, p2 = o0.z, p3 = nA.x;
-        _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
-        __m128 q0 = o1.x, q1 = o1.y, q2 = o1.z, q3 = nB.x;
-        _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
-        const __m128 aLo = _mm_unpacklo_ps(nA.y, nA.z), aHi = _mm_unpackhi_ps(nA.y, nA.z);
-        const __m128 bLo = _mm_unpacklo_ps(nB.y, nB.z), bHi = _mm_unpackhi_ps(nB.y, nB.z);
-        const __m128 cu0lo = _mm_unpacklo_ps(colorBits, zero), cu0hi = _mm_unpackhi_ps(colorBits, zero);
-        const __m128 cu1lo = _mm_unpacklo_ps(colorBits, one), cu1hi = _mm_unpackhi_ps(colorBits, one);
-        auto writeCorner = [&](int j, __m128 f0, __m128 f1, __m128 f2, __m128 f3, __m128 nLo, __m128 nHi, __m128 culo, __m128 cuhi,
-                               float v) {
-            float* vertex = reinterpret_cast<float*>(out + static_cast<size_t>(j) * kDefaultVertexSize);
-            _mm_storeu_ps(vertex, f0);
-            _mm_storeu_ps(vertex + 4, _mm_movelh_ps(nLo, culo));
-            vertex[8] = v;
-            _mm_storeu_ps(vertex + kLane, f1);
-            _mm_storeu_ps(vertex + kLane + 4, _mm_movehl_ps(culo, nLo));
-            vertex[kLane + 8] = v;
-            _mm_storeu_ps(vertex + 2 * kLane, f2);
-            _mm_storeu_ps(vertex + 2 * kLane + 4, _mm_movelh_ps(nHi, cuhi));
-            vertex[2 * kLane + 8] = v;
-            _mm_storeu_ps(vertex + 3 * kLane, f3);
-            _mm_storeu_ps(vertex + 3 * kLane + 4, _mm_movehl_ps(cuhi, nHi));
-            vertex[3 * kLane + 8] = v;
-        };
-        writeCorner(0, _mm_add_ps(c0, p0), _mm_add_ps(c1, p1), _mm_add_ps(c2, p2), _mm_add_ps(c3, p3), _mm_add_ps(baseYZ, aLo),
-            _mm_add_ps(baseYZ, aHi), cu0lo, cu0hi, 1.0f);
-        writeCorner(2, _mm_sub_ps(c0, p0), _mm_sub_ps(c1, p1), _mm_sub_ps(c2, p2), _mm_sub_ps(c3, p3), _mm_sub_ps(baseYZ, aLo),
-            _mm_sub_ps(baseYZ, aHi), cu1lo, cu1hi, 0.0f);
-        writeCorner(1, _mm_add_ps(c0, q0), _mm_add_ps(c1, q1), _mm_add_ps(c2, q2), _mm_add_ps(c3, q3), _mm_add_ps(baseYZ, bLo),
-            _mm_add_ps(baseYZ, bHi), cu1lo, cu1hi, 1.0f);
-        writeCorner(3, _mm_sub_ps(c0, q0), _mm_sub_ps(c1, q1), _mm_sub_ps(c2, q2), _mm_sub_ps(c3, q3), _mm_sub_ps(baseYZ, bLo),
-            _mm_sub_ps(baseYZ, bHi), cu0lo, cu0hi, 0.0f);
+        if (stream)
+            StreamPlainQuads4(out, c, baseX, baseYZ, o0, o1, nA, nB, colorBits);
+        else
+            WritePlainQuads4(out, c, baseX, baseYZ, o0, o1, nA, nB, colorBits);
         out += 16 * kDefaultVertexSize;
     }
 }
@@ -426,10 +667,25 @@ void GeneratePlainRollBillboards4(uint8_t* out, const ParticleGeometryParams& pa
 {
     const float e11 = Dot(b1, b1), e22 = Dot(b2, b2), e12 = Dot(b1, b2);
     // Within these bounds the even form's bends differ from the normalised ones by about 1e-6.
-    if (e11 > 1e-30f && std::fabs(e11 - e22) <= 1e-6f * e11 && std::fabs(e12) <= 1e-6f * e11)
-        GeneratePlainRollBillboards4T<true>(out, params, b1, b2, particles, scratch);
+    const bool even = e11 > 1e-30f && std::fabs(e11 - e22) <= 1e-6f * e11 && std::fabs(e12) <= 1e-6f * e11;
+    // Quads far larger than the caches go past them (aligned output only).
+    const size_t bytes = ((particles.GetParticleCount() + 3) & ~size_t(3)) * 4 * kDefaultVertexSize;
+    const bool stream = bytes > kStreamedQuadBytes && (reinterpret_cast<uintptr_t>(out) & 15) == 0;
+    size_t first = 0;
+#if ONDREL_RUNTIME_AVX
+    // Eight at a time in storage order; a draw order gathers, four at a time.
+    if (scratch.drawOrder == nullptr && particles.GetParticleCount() >= 8 && ProcessorHasAvx())
+        first = even ? GeneratePlainRollBillboards8T<true>(out, params, b1, b2, particles, scratch, stream)
+                     : GeneratePlainRollBillboards8T<false>(out, params, b1, b2, particles, scratch, stream);
+#endif
+    out += first * 4 * kDefaultVertexSize;
+    if (even)
+        GeneratePlainRollBillboards4T<true>(out, params, b1, b2, particles, scratch, first, stream);
     else
-        GeneratePlainRollBillboards4T<false>(out, params, b1, b2, particles, scratch);
+        GeneratePlainRollBillboards4T<false>(out, params, b1, b2, particles, scratch, first, stream);
+    // The streamed stores are weakly ordered: make them visible before the job reports done.
+    if (stream)
+        _mm_sfence();
 }
 #endif // ONDREL_BILLBOARDS_SSE2
 

@@ -50,24 +50,24 @@ struct alignas(16) OptimizedPolynomialCurve
     void Evaluate4(const float t[4], float out[4]) const
     {
 #if defined(__SSE2__)
-        // Per lane: segment 1 past the split (in time local to it), else segment 0; one comparison
-        // selects the coefficients, then Horner's rule four lanes wide.
+        // Per lane: segment 1 past the split (in time local to it), else segment 0. Both cubics go
+        // through Horner's rule four lanes wide, each in its own segment's time, and one mask picks
+        // each lane's: no selection waits in the chain of products, and a lane's operations are
+        // those of Evaluate, so the bits are too.
         const __m128 time = _mm_loadu_ps(t);
         const __m128 split = _mm_set1_ps(splitTime);
         const __m128 late = _mm_cmpgt_ps(time, split);
-        const __m128 x = _mm_sub_ps(time, _mm_and_ps(late, split));
+        const __m128 x1 = _mm_sub_ps(time, split);
         // Each segment is one row of four: two loads, then one shuffle per broadcast coefficient.
         const __m128 s0 = _mm_loadu_ps(segments[0]);
         const __m128 s1 = _mm_loadu_ps(segments[1]);
-        const auto pick = [late](__m128 c0, __m128 c1) { return _mm_or_ps(_mm_and_ps(late, c1), _mm_andnot_ps(late, c0)); };
-        const __m128 c[4] = {pick(_mm_shuffle_ps(s0, s0, 0x00), _mm_shuffle_ps(s1, s1, 0x00)),
-            pick(_mm_shuffle_ps(s0, s0, 0x55), _mm_shuffle_ps(s1, s1, 0x55)),
-            pick(_mm_shuffle_ps(s0, s0, 0xAA), _mm_shuffle_ps(s1, s1, 0xAA)),
-            pick(_mm_shuffle_ps(s0, s0, 0xFF), _mm_shuffle_ps(s1, s1, 0xFF))};
-        __m128 v = _mm_add_ps(_mm_mul_ps(c[0], x), c[1]);
-        v = _mm_add_ps(_mm_mul_ps(v, x), c[2]);
-        v = _mm_add_ps(_mm_mul_ps(v, x), c[3]);
-        _mm_storeu_ps(out, v);
+        __m128 v0 = _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(s0, s0, 0x00), time), _mm_shuffle_ps(s0, s0, 0x55));
+        __m128 v1 = _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(s1, s1, 0x00), x1), _mm_shuffle_ps(s1, s1, 0x55));
+        v0 = _mm_add_ps(_mm_mul_ps(v0, time), _mm_shuffle_ps(s0, s0, 0xAA));
+        v1 = _mm_add_ps(_mm_mul_ps(v1, x1), _mm_shuffle_ps(s1, s1, 0xAA));
+        v0 = _mm_add_ps(_mm_mul_ps(v0, time), _mm_shuffle_ps(s0, s0, 0xFF));
+        v1 = _mm_add_ps(_mm_mul_ps(v1, x1), _mm_shuffle_ps(s1, s1, 0xFF));
+        _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(late, v1), _mm_andnot_ps(late, v0)));
 #else
         for (int i = 0; i < 4; ++i)
             out[i] = Evaluate(t[i]);

@@ -6,8 +6,9 @@
 #include "Runtime/Animation/Quorrel/PolynomialSine.h"
 #include "Runtime/Animation/Quorrel/QuorrelMath.h"
 #include "Runtime/Animation/Quorrel/RotationOrderSigns.h"
+#include "Runtime/Utilities/ProcessorFeatures.h"
 
-#if QUORREL_MATH_SSE2 && (defined(__x86_64__) || defined(__i386__)) && (defined(__clang__) || defined(__GNUC__))
+#if QUORREL_MATH_SSE2 && ONDREL_RUNTIME_AVX
 // Processors with AVX normalise eight quaternions at a time (chosen at run time; the build
 // targets SSE2 only). The square roots and divisions bound the pass, and eight lanes halve
 // their issue count; the operations per lane are the same, so the bits are too.
@@ -248,15 +249,6 @@ inline void FinishQuaternionGroup(const QuaternionGroup& g, float4* o)
 }
 
 #if QUORREL_VALUES_AVX
-bool HaveAvx()
-{
-    static const bool have = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx") != 0;
-    }();
-    return have;
-}
-
 /// Four quaternions (rows) into x, y, z, w lanes within each 128-bit half, and back.
 [[gnu::target("avx")]] inline void Transpose8(__m256& a, __m256& b, __m256& c, __m256& d)
 {
@@ -311,7 +303,7 @@ bool HaveAvx()
 void UnitQuaternions(const float* curves, const SInt16* q, float4* out, UInt32 count)
 {
 #if QUORREL_VALUES_AVX
-    if (count >= 8 && HaveAvx())
+    if (count >= 8 && ProcessorHasAvx())
     {
         const UInt32 wide = count / 8 * 8;
         UnitQuaternions8(curves, q, out, wide);

@@ -2,6 +2,7 @@
 // curve takes it, evaluation in every mode (four lanes included), and the stored form with old
 // data and out-of-range modes.
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -123,6 +124,23 @@ TEST(MinMaxCurve, TheTwoSegmentFormAndWhenACurveTakesIt)
     curve.Evaluate4(times, randoms, four);
     for (int i = 0; i < 4; ++i)
         EXPECT_FLOAT_EQ(four[i], curve.Evaluate(times[i], 0.0f));
+    // Four lanes give each time the one-by-one bits, on both sides of the split, at it, outside
+    // [0, 1] and at -0.
+    for (int first = -20; first < 100; first += 4)
+    {
+        for (int i = 0; i < 4; ++i)
+            times[i] = 0.0125f * static_cast<float>(first + i);
+        if (first == 24)
+            times[0] = 0.3f;
+        if (first == 0)
+            times[0] = -0.0f;
+        poly.Evaluate4(times, four);
+        for (int i = 0; i < 4; ++i)
+        {
+            const float one = poly.Evaluate(times[i]);
+            EXPECT_EQ(std::memcmp(&four[i], &one, sizeof(float)), 0) << "t " << times[i] << ": " << four[i] << " against " << one;
+        }
+    }
 
     // A stepped key makes its segment constant.
     SetCurveKeys(curve, {CurveKey(0.0f, 3.0f, 0.0f, std::numeric_limits<float>::infinity()), CurveKey(1.0f, 7.0f)});

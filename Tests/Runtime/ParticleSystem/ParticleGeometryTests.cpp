@@ -411,55 +411,66 @@ TEST_F(ParticleGeometryTest, TheFourLaneQuadsMatchTheGeneralPath)
     // Eleven particles (a short last group), turned, sized and aged apart, one at the end of its
     // life, one of size 0 and one of negative size, seen by a turned camera with bent normals and
     // a size limit. A uniform emitter scale gives the four-lane quads an even basis (bends without
-    // a square root); a non-uniform one takes their normalising form.
-    const size_t n = 11;
-    Fill(*m_Particles, n);
-    for (size_t i = 0; i < n; ++i)
+    // a square root); a non-uniform one takes their normalising form. Where the processor has AVX
+    // the first eight particles go eight at a time and the last three four at a time. 30,001
+    // particles (over 4 MiB of quads) are written past the caches, in the same layout.
+    for (const size_t n : {size_t(11), size_t(30001)})
     {
-        m_Particles->position[0][i] = 0.37f * static_cast<float>(i) - 2.0f;
-        m_Particles->position[1][i] = 0.11f * static_cast<float>(i * i % 7);
-        m_Particles->position[2][i] = -3.0f - 0.5f * static_cast<float>(i);
-        m_Particles->rotation[2][i] = -3.0f + 0.71f * static_cast<float>(i);
-        m_Particles->startSize[0][i] = 0.2f + 0.15f * static_cast<float>(i % 5);
-        m_Particles->agePercent[i] = 9.0f * static_cast<float>(i);
-        m_Particles->color[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x10204u);
-    }
-    m_Particles->agePercent[4] = 100.0f;
-    m_Particles->startSize[0][7] = 0.0f;
-    m_Particles->startSize[0][9] = -0.3f;
-    Matrix4x4f cameraToWorld, worldToCamera;
-    cameraToWorld.SetIdentity();
-    cameraToWorld.SetBasis(Vector3f(0.8f, 0.0f, -0.6f), Vector3f(0, 1, 0), Vector3f(0.6f, 0.0f, 0.8f));
-    InvertMatrix4x4Affine(cameraToWorld, worldToCamera);
-    const float scales[][3] = {{1.0f, 1.0f, 1.0f}, {2.0f, 2.0f, 2.0f}, {1.0f, 3.0f, 0.5f}};
-    for (const auto& scale : scales)
-    {
-        SCOPED_TRACE(testing::Message() << "emitter scale " << scale[0] << ", " << scale[1] << ", " << scale[2]);
-        ParticleGeometryParams params = MakeParams(&worldToCamera);
-        params.baseNormal[2] = 0.5f;
-        params.normalBendFactor = 0.7f;
-        params.orthoMax = 0.5f; // a size limit that the larger particles meet
-        std::copy(scale, scale + 3, params.emitterScale);
-        ParticleRendererSettings settings;
-        const std::vector<Vertex> fast = Billboards(params, settings);
-        // The random flip with flip chances of 0 takes the general path and flips nothing.
-        params.flags |= kParticleFlagRandomFlip;
-        const std::vector<Vertex> general = Billboards(params, settings);
-        ASSERT_EQ(fast.size(), general.size());
-        for (size_t k = 0; k < fast.size(); ++k)
+        SCOPED_TRACE(testing::Message() << n << " particles");
+        Fill(*m_Particles, n);
+        for (size_t i = 0; i < n; ++i)
         {
-            for (int c = 0; c < 3; ++c)
-            {
-                EXPECT_EQ(fast[k].position[c], general[k].position[c]) << "vertex " << k << " axis " << c;
-                EXPECT_NEAR(fast[k].normal[c], general[k].normal[c], 1e-5f) << "vertex " << k << " axis " << c;
-            }
-            EXPECT_EQ(fast[k].color, general[k].color) << k;
-            EXPECT_EQ(fast[k].uv[0], general[k].uv[0]) << k;
-            EXPECT_EQ(fast[k].uv[1], general[k].uv[1]) << k;
+            const float k = static_cast<float>(i % 97);
+            m_Particles->position[0][i] = 0.37f * k - 2.0f;
+            m_Particles->position[1][i] = 0.11f * static_cast<float>(i * i % 7);
+            m_Particles->position[2][i] = -3.0f - 0.5f * k;
+            m_Particles->rotation[2][i] = -3.0f + 0.71f * k;
+            m_Particles->startSize[0][i] = 0.2f + 0.15f * static_cast<float>(i % 5);
+            m_Particles->agePercent[i] = 9.0f * static_cast<float>(i % 12);
+            m_Particles->color[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x10204u);
         }
-        EXPECT_EQ(fast[16].position[0], fast[18].position[0]) << "a particle at the end of its life gives a zero-size quad";
-        EXPECT_EQ(fast[16].normal[2], 0.5f) << "and no bend";
-        EXPECT_NE(fast[36].normal[0], fast[38].normal[0]) << "a negative size still bends";
+        m_Particles->agePercent[4] = 100.0f;
+        m_Particles->startSize[0][7] = 0.0f;
+        m_Particles->startSize[0][9] = -0.3f;
+        Matrix4x4f cameraToWorld, worldToCamera;
+        cameraToWorld.SetIdentity();
+        cameraToWorld.SetBasis(Vector3f(0.8f, 0.0f, -0.6f), Vector3f(0, 1, 0), Vector3f(0.6f, 0.0f, 0.8f));
+        InvertMatrix4x4Affine(cameraToWorld, worldToCamera);
+        const float scales[][3] = {{1.0f, 1.0f, 1.0f}, {2.0f, 2.0f, 2.0f}, {1.0f, 3.0f, 0.5f}};
+        for (const auto& scale : scales)
+        {
+            SCOPED_TRACE(testing::Message() << "emitter scale " << scale[0] << ", " << scale[1] << ", " << scale[2]);
+            ParticleGeometryParams params = MakeParams(&worldToCamera);
+            params.baseNormal[2] = 0.5f;
+            params.normalBendFactor = 0.7f;
+            params.orthoMax = 0.5f; // a size limit that the larger particles meet
+            std::copy(scale, scale + 3, params.emitterScale);
+            ParticleRendererSettings settings;
+            const std::vector<Vertex> fast = Billboards(params, settings);
+            // The random flip with flip chances of 0 takes the general path and flips nothing.
+            params.flags |= kParticleFlagRandomFlip;
+            const std::vector<Vertex> general = Billboards(params, settings);
+            ASSERT_EQ(fast.size(), general.size());
+            size_t mismatches = 0;
+            for (size_t k = 0; k < fast.size() && mismatches < 10; ++k)
+            {
+                bool same = fast[k].color == general[k].color && fast[k].uv[0] == general[k].uv[0] && fast[k].uv[1] == general[k].uv[1];
+                for (int c = 0; c < 3; ++c)
+                    same = same && fast[k].position[c] == general[k].position[c] && std::fabs(fast[k].normal[c] - general[k].normal[c]) <= 1e-5f;
+                if (!same)
+                {
+                    ++mismatches;
+                    ADD_FAILURE() << "vertex " << k << ": position (" << fast[k].position[0] << ", " << fast[k].position[1] << ", "
+                                  << fast[k].position[2] << ") against (" << general[k].position[0] << ", " << general[k].position[1] << ", "
+                                  << general[k].position[2] << "), normal z " << fast[k].normal[2] << " against " << general[k].normal[2]
+                                  << ", colour " << fast[k].color << " against " << general[k].color << ", uv (" << fast[k].uv[0] << ", "
+                                  << fast[k].uv[1] << ") against (" << general[k].uv[0] << ", " << general[k].uv[1] << ")";
+                }
+            }
+            EXPECT_EQ(fast[16].position[0], fast[18].position[0]) << "a particle at the end of its life gives a zero-size quad";
+            EXPECT_EQ(fast[16].normal[2], 0.5f) << "and no bend";
+            EXPECT_NE(fast[36].normal[0], fast[38].normal[0]) << "a negative size still bends";
+        }
     }
 }
 
