@@ -770,8 +770,7 @@ TEST_F(LightFixture, CullingJobKeepsTheNearestPlaneRuleForEverySphere)
         }
         EXPECT_EQ(std::vector<int>(out.visible.begin(), out.visible.end()), visible) << begin;
         EXPECT_EQ(std::vector<int>(out.offScreen.begin(), out.offScreen.end()), offScreen) << begin;
-        ASSERT_EQ(out.offScreenFade.size(), fades.size());
-        EXPECT_EQ(std::memcmp(out.offScreenFade.data(), fades.data(), fades.size() * sizeof(float)), 0) << begin;
+        EXPECT_EQ(std::vector<float>(out.offScreenFade.begin(), out.offScreenFade.end()), fades) << begin;
         if (begin == 0)
         {
             EXPECT_GT(visible.size(), 20u);
