@@ -488,7 +488,8 @@ void BM_ShadowCasterSort_FloorFourLane(benchmark::State& state)
         {
             const ShadowCasterRange& range = ranges[r];
             uint64_t key = nodeKey | (uint64_t(range.shaderIdentity & 0x7FFFFFu) << 40);
-            key |= (sortingKey >> 16) != 0 ? uint64_t(sortingKey & 0xFFFFFFu) : ((uint64_t(uint32_t(range.subMeshIndex) & 0xFFu) << 16) | depth);
+            key |= (sortingKey >> 16) != 0 ? uint64_t(sortingKey & 0xFFFFFFu)
+                                           : ((uint64_t(uint32_t(range.subMeshIndex) & 0xFFu) << 16) | depth);
             out[count++] = ShadowCasterSortItem{key, p, r};
         }
     };

@@ -568,12 +568,18 @@ inline float NearestViolatedPlaneDistance(const LightCullingContext& context, co
     return outside;
 }
 
-inline void CullOneLight(const LightCullingContext& context, const EyeLanes& lanes, const SharedLightData* const* lights, int i,
-    float outside, float radius, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out)
+// The eyes' lanes are made for the first visible light of a job.
+inline void CullOneLight(const LightCullingContext& context, EyeLanes& lanes, bool& lanesBuilt, const SharedLightData* const* lights,
+    int i, float outside, float radius, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out)
 {
     if (outside < radius)
     {
         out.visible.push_back(i);
+        if (!lanesBuilt)
+        {
+            BuildEyeLanes(context, lanes);
+            lanesBuilt = true;
+        }
         eyeMasks[i] = LightScreenRects(context, lanes, *lights[i], &rects[i * 2]);
     }
     else if (outside < 2.0f * radius)
@@ -589,7 +595,7 @@ void CullLightsJob(const LightCullingContext& context, const SharedLightData* co
 {
     int i = begin;
     EyeLanes lanes;
-    BuildEyeLanes(context, lanes);
+    bool lanesBuilt = false;
 #if ONDREL_SIMD_SSE2
     // Four spheres at a time: the same distances and the same nearest violated plane per sphere.
     __m128 nx[LightCullingContext::kPlaneCount], ny[LightCullingContext::kPlaneCount];
@@ -629,13 +635,14 @@ void CullLightsJob(const LightCullingContext& context, const SharedLightData* co
         _mm_store_ps(radius, r);
         for (int lane = 0; lane < 4; ++lane)
             if (reached & (1 << lane))
-                CullOneLight(context, lanes, lights, i + lane, o[lane], radius[lane], rects, eyeMasks, out);
+                CullOneLight(context, lanes, lanesBuilt, lights, i + lane, o[lane], radius[lane], rects, eyeMasks, out);
     }
 #endif
     for (; i < end; ++i)
     {
         eyeMasks[i] = 0;
-        CullOneLight(context, lanes, lights, i, NearestViolatedPlaneDistance(context, spheres[i]), spheres[i].w, rects, eyeMasks, out);
+        CullOneLight(context, lanes, lanesBuilt, lights, i, NearestViolatedPlaneDistance(context, spheres[i]), spheres[i].w, rects,
+            eyeMasks, out);
     }
 }
 

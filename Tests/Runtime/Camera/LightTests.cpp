@@ -869,8 +869,8 @@ TEST_F(LightFixture, ScreenRectanglesEqualClippingTheWholeHull)
         // Every third case beside the eye, where hulls cross the eye's plane off to a side.
         const float spread = c % 3 == 0 ? 40.0f : 10.0f;
         const float scale = c % 5 == 0 ? next(0.3f, 3.0f) : 1.0f; // the spot's pyramid follows the axes' lengths
-        light->m_LocalToWorld.SetTRS(Vector3f(next(-spread, spread), next(-spread, spread), c % 3 == 0 ? next(-6.0f, 6.0f) : next(-8.0f, 20.0f)),
-            rotation, Vector3f(scale, scale, scale));
+        const float z = c % 3 == 0 ? next(-6.0f, 6.0f) : next(-8.0f, 20.0f);
+        light->m_LocalToWorld.SetTRS(Vector3f(next(-spread, spread), next(-spread, spread), z), rotation, Vector3f(scale, scale, scale));
         check(c);
     }
     // Cubes that reach past a side of eye 0 (x = ±w, y = ±w) by a hair, across the eye's plane and in
