@@ -394,15 +394,6 @@ HullBoundsResult FastHullScreenBounds(const HullLanes& hull, const ClipMatrixLan
     const __m128 front1 = _mm_and_ps(_mm_cmpge_ps(cw[1], zero), _mm_cmpge_ps(_mm_add_ps(cz[1], cw[1]), zero));
     if (_mm_movemask_ps(_mm_and_ps(front0, front1)) == 0xF)
     {
-        // Every corner is a point of the bounds. A corner with x + w < 0 (rounded) has x/w <= -1, so
-        // when all of them do the rectangle is empty; likewise for the other three sides.
-        const __m128 outLeft = _mm_and_ps(_mm_cmplt_ps(_mm_add_ps(cx[0], cw[0]), zero), _mm_cmplt_ps(_mm_add_ps(cx[1], cw[1]), zero));
-        const __m128 outRight = _mm_and_ps(_mm_cmplt_ps(_mm_sub_ps(cw[0], cx[0]), zero), _mm_cmplt_ps(_mm_sub_ps(cw[1], cx[1]), zero));
-        const __m128 outDown = _mm_and_ps(_mm_cmplt_ps(_mm_add_ps(cy[0], cw[0]), zero), _mm_cmplt_ps(_mm_add_ps(cy[1], cw[1]), zero));
-        const __m128 outUp = _mm_and_ps(_mm_cmplt_ps(_mm_sub_ps(cw[0], cy[0]), zero), _mm_cmplt_ps(_mm_sub_ps(cw[1], cy[1]), zero));
-        if (_mm_movemask_ps(outLeft) == 0xF || _mm_movemask_ps(outRight) == 0xF || _mm_movemask_ps(outDown) == 0xF ||
-            _mm_movemask_ps(outUp) == 0xF)
-            return HullBoundsResult::kEmpty;
         // A NaN point leaves the bounds unchanged: the accumulator is always the second operand.
         const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
         const __m128 px0 = _mm_div_ps(cx[0], cw[0]), py0 = _mm_div_ps(cy[0], cw[0]);
@@ -486,11 +477,22 @@ struct EyeLanes
 inline void BuildEyeLanes(const LightCullingContext&, EyeLanes&) {}
 #endif
 
-uint8_t LightScreenRects(const LightCullingContext& context, const EyeLanes& lanes, const SharedLightData& light, Rectf rects[2])
+// The bounds of a hull the clipper must decide, apart from the projected path: rare, and its
+// buffers would otherwise weigh on every light's call.
+[[gnu::noinline]] void ClippedLightScreenBounds(const SharedLightData& light, const Matrix4x4f& worldToClip, float low[2], float high[2])
 {
     Vector3f corners[8];
-    int cornerCount = 0; // made when the clipper needs them
-    const HullFaces& faces = light.m_Type == kLightSpot ? kSpotHull : kCubeHull;
+    const int cornerCount = LightHullCorners(light, corners);
+    MinMaxAABB box;
+    HullScreenBounds(corners, cornerCount, light.m_Type == kLightSpot ? kSpotHull : kCubeHull, worldToClip, box);
+    low[0] = box.m_Min.x;
+    low[1] = box.m_Min.y;
+    high[0] = box.m_Max.x;
+    high[1] = box.m_Max.y;
+}
+
+uint8_t LightScreenRects(const LightCullingContext& context, const EyeLanes& lanes, const SharedLightData& light, Rectf rects[2])
+{
 #if ONDREL_SIMD_SSE2
     HullLanes hull;
     bool hullBuilt = false;
@@ -519,16 +521,7 @@ uint8_t LightScreenRects(const LightCullingContext& context, const EyeLanes& lan
         const bool clip = true;
 #endif
         if (clip)
-        {
-            if (cornerCount == 0)
-                cornerCount = LightHullCorners(light, corners);
-            MinMaxAABB box;
-            HullScreenBounds(corners, cornerCount, faces, context.eyeWorldToClip[eye], box);
-            low[0] = box.m_Min.x;
-            low[1] = box.m_Min.y;
-            high[0] = box.m_Max.x;
-            high[1] = box.m_Max.y;
-        }
+            ClippedLightScreenBounds(light, context.eyeWorldToClip[eye], low, high);
         if (low[0] < high[0] && low[1] < high[1])
         {
             rects[eye] = Rectf{(low[0] + 1.0f) * 0.5f, (low[1] + 1.0f) * 0.5f, (high[0] - low[0]) * 0.5f, (high[1] - low[1]) * 0.5f};
