@@ -18,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "Platform/Simd/Simd4.h"
 #include "Platform/Threads/ProcessorCount.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -448,6 +449,99 @@ void BM_ShadowCasterSort_Floor(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSortItemCount);
 }
 BENCHMARK(BM_ShadowCasterSort_Floor);
+
+#if ONDREL_SIMD_SSE2
+// The floor above with its depths four casters at a time: the node fields the key needs in plain
+// arrays, one per field, the four centres' depths through the view-projection in one vector
+// (the same operations in the same order, so the same keys), the rest of each key and its items
+// as above, then the same std::sort. It bounds the key building and sort from below without
+// leaning on the one-at-a-time depth.
+void BM_ShadowCasterSort_FloorFourLane(benchmark::State& state)
+{
+    ShadowWorld& world = World();
+    const Matrix4x4f& m = world.camera.viewProjection;
+    std::vector<float> centreX, centreY, centreZ;
+    std::vector<uint32_t> rendererFlags, batchingKeys, sortingKeys;
+    for (const RenderNode& node : world.nodes)
+    {
+        centreX.push_back(node.worldBounds.m_Center.x);
+        centreY.push_back(node.worldBounds.m_Center.y);
+        centreZ.push_back(node.worldBounds.m_Center.z);
+        rendererFlags.push_back(node.rendererFlags);
+        batchingKeys.push_back(node.batchingKey);
+        sortingKeys.push_back(node.sortingKey);
+    }
+    std::vector<ShadowCasterSortItem> items(kSortItemCount);
+    const __m128 z0 = _mm_set1_ps(m[2]), z1 = _mm_set1_ps(m[6]), z2 = _mm_set1_ps(m[10]), z3 = _mm_set1_ps(m[14]);
+    const __m128 w0 = _mm_set1_ps(m[3]), w1 = _mm_set1_ps(m[7]), w2 = _mm_set1_ps(m[11]), w3 = _mm_set1_ps(m[15]);
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), steps = _mm_set1_ps(16383.0f);
+    const ShadowCasterPart* parts = world.parts.data();
+    const ShadowCasterRange* ranges = world.ranges.data();
+    const auto emit = [&](ShadowCasterSortItem* out, int& count, int p, int32_t depthSteps) {
+        const ShadowCasterPart& part = parts[p];
+        const int n = part.nodeIndex;
+        const uint64_t depth = uint64_t(depthSteps);
+        const uint64_t nodeKey =
+            (((rendererFlags[size_t(n)] >> 6) & 3u) == 2u ? uint64_t(1) << 63 : 0) | (uint64_t(batchingKeys[size_t(n)] & 0xFFFFu) << 24);
+        const uint32_t sortingKey = sortingKeys[size_t(n)];
+        for (int r = part.firstRange; r < part.endRange; ++r)
+        {
+            const ShadowCasterRange& range = ranges[r];
+            uint64_t key = nodeKey | (uint64_t(range.shaderIdentity & 0x7FFFFFu) << 40);
+            key |= (sortingKey >> 16) != 0 ? uint64_t(sortingKey & 0xFFFFFFu)
+                                           : ((uint64_t(uint32_t(range.subMeshIndex) & 0xFFu) << 16) | depth);
+            out[count++] = ShadowCasterSortItem{key, p, r};
+        }
+    };
+    for (auto _ : state)
+    {
+        int count = 0;
+        ShadowCasterSortItem* out = items.data();
+        int p = 0;
+        for (; p + 4 <= kSortItemCount; p += 4)
+        {
+            const int n0 = parts[p].nodeIndex, n1 = parts[p + 1].nodeIndex, n2 = parts[p + 2].nodeIndex, n3 = parts[p + 3].nodeIndex;
+            const __m128 x = _mm_setr_ps(centreX[size_t(n0)], centreX[size_t(n1)], centreX[size_t(n2)], centreX[size_t(n3)]);
+            const __m128 y = _mm_setr_ps(centreY[size_t(n0)], centreY[size_t(n1)], centreY[size_t(n2)], centreY[size_t(n3)]);
+            const __m128 z = _mm_setr_ps(centreZ[size_t(n0)], centreZ[size_t(n1)], centreZ[size_t(n2)], centreZ[size_t(n3)]);
+            const __m128 clipZ = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(z0, x), _mm_mul_ps(z1, y)), _mm_mul_ps(z2, z)), z3);
+            const __m128 clipW = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, x), _mm_mul_ps(w1, y)), _mm_mul_ps(w2, z)), w3);
+            const __m128 d = _mm_div_ps(clipZ, clipW);
+            // d >= 0 ? min(d, 1) : 0, NaN to 0, then the 14-bit step by truncation.
+            const __m128 clamped = _mm_and_ps(_mm_cmpge_ps(d, zero), _mm_min_ps(one, d));
+            alignas(16) int32_t depthSteps[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(depthSteps), _mm_cvttps_epi32(_mm_mul_ps(clamped, steps)));
+            for (int lane = 0; lane < 4; ++lane)
+                if ((parts[p + lane].cascadeMask & 1) != 0)
+                    emit(out, count, p + lane, depthSteps[lane]);
+        }
+        for (; p < kSortItemCount; ++p)
+        {
+            if ((parts[p].cascadeMask & 1) == 0)
+                continue;
+            const int n = parts[p].nodeIndex;
+            const float d = (m[2] * centreX[size_t(n)] + m[6] * centreY[size_t(n)] + m[10] * centreZ[size_t(n)] + m[14]) /
+                (m[3] * centreX[size_t(n)] + m[7] * centreY[size_t(n)] + m[11] * centreZ[size_t(n)] + m[15]);
+            emit(out, count, p, int32_t((d >= 0.0f ? std::min(d, 1.0f) : 0.0f) * 16383.0f));
+        }
+        std::sort(items.begin(), items.begin() + count,
+            [](const ShadowCasterSortItem& a, const ShadowCasterSortItem& b) { return a.key < b.key; });
+        benchmark::DoNotOptimize(items.data());
+    }
+    std::vector<ShadowCasterSortItem> engine(kSortItemCount);
+    const int engineCount = CollectShadowCasterItems(1, world.parts.data(), kSortItemCount, nullptr, world.nodes.data(),
+        world.ranges.data(), m, engine.data());
+    SortShadowCasterItems(engine.data(), engineCount);
+    for (int i = 0; i < engineCount; ++i)
+        if (engine[size_t(i)].key != items[size_t(i)].key)
+        {
+            state.SkipWithError("the four-lane keys differ from the engine's");
+            break;
+        }
+    state.SetItemsProcessed(state.iterations() * kSortItemCount);
+}
+BENCHMARK(BM_ShadowCasterSort_FloorFourLane);
+#endif
 
 // The sort alone: the same 16-byte items with their keys already built, copied in and sorted by
 // key with std::sort, as the baseline copies in and sorts its bare keys.

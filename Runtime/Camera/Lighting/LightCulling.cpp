@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
+#include "Platform/Simd/Simd4.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/LightManager.h"
@@ -214,21 +216,315 @@ void HullScreenBounds(const Vector3f* corners, int cornerCount, const HullFaces&
 }
 } // namespace
 
-uint8_t ComputeLightScreenRects(const LightCullingContext& context, const SharedLightData& light, Rectf rects[2])
+#if ONDREL_SIMD_SSE2
+namespace
+{
+// A light's hull corners four to a vector: a point light's cube as its lower and upper faces, a
+// spot light's far corners and then its apex in every lane. Each corner is computed exactly as
+// LightHullCorners computes it, so the projected points are the same to the bit.
+struct HullLanes
+{
+    __m128 x[2], y[2], z[2];
+};
+
+void BuildHullLanes(const SharedLightData& light, HullLanes& hull)
+{
+    const Matrix4x4f& l = light.m_LocalToWorld;
+    const __m128 signX = _mm_setr_ps(-1.0f, 1.0f, -1.0f, 1.0f);
+    const __m128 signY = _mm_setr_ps(-1.0f, -1.0f, 1.0f, 1.0f);
+    if (light.m_Type == kLightSpot)
+    {
+        // Far corner k: ((t ± x·h) ± y·h) + z·d per component, in the pyramid's corner order.
+        const float d = light.m_Range;
+        const float h = d / light.m_CotanHalfSpotAngle;
+        const __m128 farX = _mm_setr_ps(-1.0f, 1.0f, 1.0f, -1.0f);
+        const __m128 farY = _mm_setr_ps(-1.0f, -1.0f, 1.0f, 1.0f);
+        __m128* out[3] = {&hull.x[0], &hull.y[0], &hull.z[0]};
+        __m128* apex[3] = {&hull.x[1], &hull.y[1], &hull.z[1]};
+        for (int c = 0; c < 3; ++c)
+        {
+            const __m128 t = _mm_set1_ps(l[12 + c]);
+            const __m128 xh = _mm_mul_ps(farX, _mm_set1_ps(l[0 + c] * h));
+            const __m128 yh = _mm_mul_ps(farY, _mm_set1_ps(l[4 + c] * h));
+            *out[c] = _mm_add_ps(_mm_add_ps(_mm_add_ps(t, xh), yh), _mm_set1_ps(l[8 + c] * d));
+            *apex[c] = t;
+        }
+        return;
+    }
+    const float r = light.m_Range;
+    const __m128 range = _mm_set1_ps(r);
+    const __m128 x = _mm_add_ps(_mm_set1_ps(l[12]), _mm_mul_ps(signX, range));
+    const __m128 y = _mm_add_ps(_mm_set1_ps(l[13]), _mm_mul_ps(signY, range));
+    hull.x[0] = hull.x[1] = x;
+    hull.y[0] = hull.y[1] = y;
+    hull.z[0] = _mm_set1_ps(l[14] + -r);
+    hull.z[1] = _mm_set1_ps(l[14] + r);
+}
+
+inline float HorizontalMax(__m128 v)
+{
+    v = _mm_max_ps(v, _mm_movehl_ps(v, v));
+    return _mm_cvtss_f32(_mm_max_ss(v, _mm_shuffle_ps(v, v, 1)));
+}
+
+enum class HullBoundsResult
+{
+    kBounds, // low and high hold the clamped x and y bounds
+    kEmpty,  // nothing of the hull can reach the screen
+    kClip    // the hull crosses the eye's or the near plane: the clipper decides
+};
+
+// An eye's world-to-clip matrix with every element in all four lanes, and the factor mu of its
+// eye-plane test below (0 when the matrix has none).
+struct ClipMatrixLanes
+{
+    __m128 m[16];
+    float mu;
+    // The four side planes in world space (x + w, w - x, y + w, w - y), one to a lane, with the
+    // absolute values of their normals; the plane z + w - mu * w; and a bound on the size of any
+    // clip coordinate per unit of world coordinate (rowScale) and of the translation (rowOffset).
+    __m128 sideX, sideY, sideZ, sideW, absX, absY, absZ;
+    float eye[4];
+    float rowScale, rowOffset;
+};
+
+void BuildClipMatrixLanes(const Matrix4x4f& m, ClipMatrixLanes& lanes)
+{
+    for (int i = 0; i < 16; ++i)
+        lanes.m[i] = _mm_set1_ps(m[i]);
+    int k = 3;
+    if (std::fabs(m[7]) > std::fabs(m[k]))
+        k = 7;
+    if (std::fabs(m[11]) > std::fabs(m[k]))
+        k = 11;
+    const float mu = (m[k - 1] + m[k]) / m[k];
+    lanes.mu = mu > 0.0f && mu < 1e6f ? mu : 0.0f;
+    const __m128 signMask = _mm_set1_ps(-0.0f);
+    __m128* side[4] = {&lanes.sideX, &lanes.sideY, &lanes.sideZ, &lanes.sideW};
+    for (int c = 0; c < 4; ++c)
+    {
+        const float x = m[4 * c], y = m[4 * c + 1], w = m[4 * c + 3];
+        *side[c] = _mm_setr_ps(w + x, w - x, w + y, w - y);
+        lanes.eye[c] = m[4 * c + 2] + w - lanes.mu * w;
+    }
+    lanes.absX = _mm_andnot_ps(signMask, lanes.sideX);
+    lanes.absY = _mm_andnot_ps(signMask, lanes.sideY);
+    lanes.absZ = _mm_andnot_ps(signMask, lanes.sideZ);
+    lanes.rowScale = 0.0f;
+    lanes.rowOffset = 0.0f;
+    for (int r = 0; r < 4; ++r)
+    {
+        lanes.rowScale = std::max(lanes.rowScale, std::fabs(m[r]) + std::fabs(m[4 + r]) + std::fabs(m[8 + r]));
+        lanes.rowOffset = std::max(lanes.rowOffset, std::fabs(m[12 + r]));
+    }
+}
+
+// Whether a light's hull lies beyond one side of the view by a margin far above the clipper's
+// rounding, judged from a box around the hull: every point the clipper or the projection could
+// keep of it is then beyond that side, so its rectangle is empty. The reasoning of
+// FastHullScreenBounds' test for crossing hulls, with twice its margin; the box only makes the
+// test coarser.
+bool HullBoxBeyondSide(const ClipMatrixLanes& lanes, const float centre[3], const float extent[3])
+{
+    if (lanes.mu == 0.0f)
+        return false;
+    const float reach = std::max(std::max(std::fabs(centre[0]) + extent[0], std::fabs(centre[1]) + extent[1]),
+        std::fabs(centre[2]) + extent[2]);
+    const float largest = lanes.rowScale * reach + lanes.rowOffset;
+    if (!(largest < 1e30f))
+        return false; // also NaN
+    const float margin = 1e-4f * largest;
+    const float* e = lanes.eye;
+    const float eyeReach = e[0] * centre[0] + e[1] * centre[1] + e[2] * centre[2] + e[3] +
+        (std::fabs(e[0]) * extent[0] + std::fabs(e[1]) * extent[1] + std::fabs(e[2]) * extent[2]);
+    if (!(eyeReach < -margin * (1.0f + lanes.mu)))
+        return false;
+    const __m128 reachSides = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(lanes.sideX, _mm_set1_ps(centre[0])), _mm_mul_ps(lanes.sideY, _mm_set1_ps(centre[1]))),
+            _mm_add_ps(_mm_mul_ps(lanes.sideZ, _mm_set1_ps(centre[2])), lanes.sideW)),
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(lanes.absX, _mm_set1_ps(extent[0])), _mm_mul_ps(lanes.absY, _mm_set1_ps(extent[1]))),
+            _mm_mul_ps(lanes.absZ, _mm_set1_ps(extent[2]))));
+    return _mm_movemask_ps(_mm_cmplt_ps(reachSides, _mm_set1_ps(-4.0f * margin))) != 0;
+}
+
+// A box around a light's hull: a point light's cube, a spot light's pyramid about the middle of
+// its axis.
+void LightHullBox(const SharedLightData& light, float centre[3], float extent[3])
+{
+    const Matrix4x4f& l = light.m_LocalToWorld;
+    if (light.m_Type == kLightSpot)
+    {
+        const float d = light.m_Range;
+        const float h = d / light.m_CotanHalfSpotAngle;
+        for (int c = 0; c < 3; ++c)
+        {
+            centre[c] = l[12 + c] + l[8 + c] * (0.5f * d);
+            extent[c] = std::fabs(l[8 + c]) * (0.5f * std::fabs(d)) + std::fabs(h) * (std::fabs(l[c]) + std::fabs(l[4 + c]));
+        }
+        return;
+    }
+    for (int c = 0; c < 3; ++c)
+    {
+        centre[c] = l[12 + c];
+        extent[c] = std::fabs(light.m_Range);
+    }
+}
+
+// The screen bounds of a hull wholly in front of the eye and the near plane, and the hulls that
+// cross those planes but lie beyond one side of the view with a margin far above the clipper's
+// rounding (every point it could keep is then off that side, so the rectangle is empty).
+HullBoundsResult FastHullScreenBounds(const HullLanes& hull, const ClipMatrixLanes& lanes, float low[2], float high[2])
+{
+    const __m128* m = lanes.m;
+    __m128 cx[2], cy[2], cz[2], cw[2];
+    for (int g = 0; g < 2; ++g)
+    {
+        const __m128 x = hull.x[g], y = hull.y[g], z = hull.z[g];
+        const auto row = [&](int k) {
+            return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m[k], x), _mm_mul_ps(m[4 + k], y)), _mm_mul_ps(m[8 + k], z)), m[12 + k]);
+        };
+        cx[g] = row(0);
+        cy[g] = row(1);
+        cz[g] = row(2);
+        cw[g] = row(3);
+    }
+    const __m128 zero = _mm_setzero_ps();
+    // NaN counts as behind, as in the clipper's test.
+    const __m128 front0 = _mm_and_ps(_mm_cmpge_ps(cw[0], zero), _mm_cmpge_ps(_mm_add_ps(cz[0], cw[0]), zero));
+    const __m128 front1 = _mm_and_ps(_mm_cmpge_ps(cw[1], zero), _mm_cmpge_ps(_mm_add_ps(cz[1], cw[1]), zero));
+    if (_mm_movemask_ps(_mm_and_ps(front0, front1)) == 0xF)
+    {
+        // A NaN point leaves the bounds unchanged: the accumulator is always the second operand.
+        const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
+        const __m128 px0 = _mm_div_ps(cx[0], cw[0]), py0 = _mm_div_ps(cy[0], cw[0]);
+        const __m128 px1 = _mm_div_ps(cx[1], cw[1]), py1 = _mm_div_ps(cy[1], cw[1]);
+        const __m128 minX = _mm_min_ps(px1, _mm_min_ps(px0, infinity));
+        const __m128 minY = _mm_min_ps(py1, _mm_min_ps(py0, infinity));
+        const __m128 maxX = _mm_max_ps(px1, _mm_max_ps(px0, _mm_sub_ps(zero, infinity)));
+        const __m128 maxY = _mm_max_ps(py1, _mm_max_ps(py0, _mm_sub_ps(zero, infinity)));
+        // Across the lanes, x and y side by side: (min x, min y, ...) and (max x, max y, ...).
+        __m128 lo = _mm_min_ps(_mm_unpacklo_ps(minX, minY), _mm_unpackhi_ps(minX, minY));
+        __m128 hi = _mm_max_ps(_mm_unpacklo_ps(maxX, maxY), _mm_unpackhi_ps(maxX, maxY));
+        lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
+        hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+        // Clamped to [-1, 1]; neither holds a NaN.
+        lo = _mm_max_ps(lo, _mm_set1_ps(-1.0f));
+        hi = _mm_min_ps(hi, _mm_set1_ps(1.0f));
+        alignas(16) float l4[4], h4[4];
+        _mm_store_ps(l4, lo);
+        _mm_store_ps(h4, hi);
+        low[0] = l4[0];
+        low[1] = l4[1];
+        high[0] = h4[0];
+        high[1] = h4[1];
+        return HullBoundsResult::kBounds;
+    }
+
+    // Crossing hulls. The clipper keeps points of the hull in front of the near plane (up to its
+    // rounding); a point there lies in front of the eye when z + w - mu * w < 0 holds over the
+    // whole hull for some mu > 0 (a perspective projection's near and eye planes are parallel).
+    // Such a point beyond a side plane (x + w < 0 for the left one) projects beyond that side.
+    // The margins lie far above the clipper's rounding.
+    const float mu = lanes.mu;
+    if (mu == 0.0f)
+        return HullBoundsResult::kClip;
+    const __m128 signMask = _mm_set1_ps(-0.0f);
+    __m128 scale = zero;
+    for (int g = 0; g < 2; ++g)
+        scale = _mm_max_ps(scale, _mm_max_ps(_mm_max_ps(_mm_andnot_ps(signMask, cx[g]), _mm_andnot_ps(signMask, cy[g])),
+                                      _mm_max_ps(_mm_andnot_ps(signMask, cz[g]), _mm_andnot_ps(signMask, cw[g]))));
+    const float largest = HorizontalMax(scale);
+    const __m128 sum0 = _mm_add_ps(_mm_add_ps(cx[0], cy[0]), _mm_add_ps(cz[0], cw[0]));
+    const __m128 sum1 = _mm_add_ps(_mm_add_ps(cx[1], cy[1]), _mm_add_ps(cz[1], cw[1]));
+    if (!(largest < 1e30f) || _mm_movemask_ps(_mm_cmpunord_ps(sum0, sum1)) != 0) // NaN anywhere
+        return HullBoundsResult::kClip;
+    const float margin = 1e-4f * largest;
+    const __m128 muLanes = _mm_set1_ps(mu);
+    const __m128 phi = _mm_max_ps(_mm_sub_ps(_mm_add_ps(cz[0], cw[0]), _mm_mul_ps(muLanes, cw[0])),
+        _mm_sub_ps(_mm_add_ps(cz[1], cw[1]), _mm_mul_ps(muLanes, cw[1])));
+    if (!(HorizontalMax(phi) < -margin * (1.0f + mu)))
+        return HullBoundsResult::kClip;
+    const float sides[4] = {HorizontalMax(_mm_max_ps(_mm_add_ps(cx[0], cw[0]), _mm_add_ps(cx[1], cw[1]))),
+        HorizontalMax(_mm_max_ps(_mm_sub_ps(cw[0], cx[0]), _mm_sub_ps(cw[1], cx[1]))),
+        HorizontalMax(_mm_max_ps(_mm_add_ps(cy[0], cw[0]), _mm_add_ps(cy[1], cw[1]))),
+        HorizontalMax(_mm_max_ps(_mm_sub_ps(cw[0], cy[0]), _mm_sub_ps(cw[1], cy[1])))};
+    for (float side : sides)
+        if (side < -2.0f * margin)
+            return HullBoundsResult::kEmpty;
+    return HullBoundsResult::kClip;
+}
+} // namespace
+#endif
+
+namespace
+{
+#if ONDREL_SIMD_SSE2
+struct EyeLanes
+{
+    ClipMatrixLanes eyes[2];
+};
+
+void BuildEyeLanes(const LightCullingContext& context, EyeLanes& lanes)
+{
+    BuildClipMatrixLanes(context.eyeWorldToClip[0], lanes.eyes[0]);
+    if (context.stereo)
+        BuildClipMatrixLanes(context.eyeWorldToClip[1], lanes.eyes[1]);
+}
+#else
+struct EyeLanes
+{
+};
+inline void BuildEyeLanes(const LightCullingContext&, EyeLanes&) {}
+#endif
+
+// The bounds of a hull the clipper must decide, apart from the projected path: rare, and its
+// buffers would otherwise weigh on every light's call.
+[[gnu::noinline]] void ClippedLightScreenBounds(const SharedLightData& light, const Matrix4x4f& worldToClip, float low[2], float high[2])
 {
     Vector3f corners[8];
     const int cornerCount = LightHullCorners(light, corners);
-    const HullFaces& faces = light.m_Type == kLightSpot ? kSpotHull : kCubeHull;
+    MinMaxAABB box;
+    HullScreenBounds(corners, cornerCount, light.m_Type == kLightSpot ? kSpotHull : kCubeHull, worldToClip, box);
+    low[0] = box.m_Min.x;
+    low[1] = box.m_Min.y;
+    high[0] = box.m_Max.x;
+    high[1] = box.m_Max.y;
+}
+
+uint8_t LightScreenRects(const LightCullingContext& context, const EyeLanes& lanes, const SharedLightData& light, Rectf rects[2])
+{
+#if ONDREL_SIMD_SSE2
+    HullLanes hull;
+    bool hullBuilt = false;
+    float boxCentre[3], boxExtent[3];
+    LightHullBox(light, boxCentre, boxExtent);
+#else
+    (void)lanes;
+#endif
     uint8_t mask = 0;
     const int eyes = context.stereo ? 2 : 1;
     for (int eye = 0; eye < eyes; ++eye)
     {
-        MinMaxAABB box;
-        HullScreenBounds(corners, cornerCount, faces, context.eyeWorldToClip[eye], box);
-        if (box.m_Min.x < box.m_Max.x && box.m_Min.y < box.m_Max.y)
+        float low[2] = {1.0f, 1.0f}, high[2] = {0.0f, 0.0f};
+#if ONDREL_SIMD_SSE2
+        bool clip = false;
+        if (!HullBoxBeyondSide(lanes.eyes[eye], boxCentre, boxExtent))
         {
-            rects[eye] = Rectf{(box.m_Min.x + 1.0f) * 0.5f, (box.m_Min.y + 1.0f) * 0.5f, (box.m_Max.x - box.m_Min.x) * 0.5f,
-                (box.m_Max.y - box.m_Min.y) * 0.5f};
+            if (!hullBuilt)
+            {
+                BuildHullLanes(light, hull);
+                hullBuilt = true;
+            }
+            clip = FastHullScreenBounds(hull, lanes.eyes[eye], low, high) == HullBoundsResult::kClip;
+        }
+#else
+        const bool clip = true;
+#endif
+        if (clip)
+            ClippedLightScreenBounds(light, context.eyeWorldToClip[eye], low, high);
+        if (low[0] < high[0] && low[1] < high[1])
+        {
+            rects[eye] = Rectf{(low[0] + 1.0f) * 0.5f, (low[1] + 1.0f) * 0.5f, (high[0] - low[0]) * 0.5f, (high[1] - low[1]) * 0.5f};
             mask |= static_cast<uint8_t>(1u << eye);
         }
         else
@@ -236,37 +532,110 @@ uint8_t ComputeLightScreenRects(const LightCullingContext& context, const Shared
     }
     return mask;
 }
+} // namespace
+
+uint8_t ComputeLightScreenRects(const LightCullingContext& context, const SharedLightData& light, Rectf rects[2])
+{
+    EyeLanes lanes;
+    BuildEyeLanes(context, lanes);
+    return LightScreenRects(context, lanes, light, rects);
+}
+
+namespace
+{
+// One sphere against the planes: only the nearest violated plane counts.
+inline float NearestViolatedPlaneDistance(const LightCullingContext& context, const Vector4f& sphere)
+{
+    const Vector3f centre(sphere.x, sphere.y, sphere.z);
+    float outside = 0.0f;
+    bool anyOutside = false;
+    for (const Plane& plane : context.planes)
+    {
+        const float d = plane.GetDistanceToPoint(centre);
+        if (d < 0.0f && (!anyOutside || -d < outside))
+        {
+            outside = -d;
+            anyOutside = true;
+        }
+    }
+    return outside;
+}
+
+// The eyes' lanes are made for the first visible light of a job.
+inline void CullOneLight(const LightCullingContext& context, EyeLanes& lanes, bool& lanesBuilt, const SharedLightData* const* lights,
+    int i, float outside, float radius, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out)
+{
+    if (outside < radius)
+    {
+        out.visible.push_back(i);
+        if (!lanesBuilt)
+        {
+            BuildEyeLanes(context, lanes);
+            lanesBuilt = true;
+        }
+        eyeMasks[i] = LightScreenRects(context, lanes, *lights[i], &rects[i * 2]);
+    }
+    else if (outside < 2.0f * radius)
+    {
+        out.offScreen.push_back(i);
+        out.offScreenFade.push_back(1.0f - (outside - radius) / radius);
+    }
+}
+} // namespace
 
 void CullLightsJob(const LightCullingContext& context, const SharedLightData* const* lights, const Vector4f* spheres,
     int begin, int end, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out)
 {
-    for (int i = begin; i < end; ++i)
+    int i = begin;
+    EyeLanes lanes;
+    bool lanesBuilt = false;
+#if ONDREL_SIMD_SSE2
+    // Four spheres at a time: the same distances and the same nearest violated plane per sphere.
+    __m128 nx[LightCullingContext::kPlaneCount], ny[LightCullingContext::kPlaneCount];
+    __m128 nz[LightCullingContext::kPlaneCount], nd[LightCullingContext::kPlaneCount];
+    for (int k = 0; k < LightCullingContext::kPlaneCount; ++k)
+    {
+        const Plane& plane = context.planes[k];
+        nx[k] = _mm_set1_ps(plane.m_Normal.x);
+        ny[k] = _mm_set1_ps(plane.m_Normal.y);
+        nz[k] = _mm_set1_ps(plane.m_Normal.z);
+        nd[k] = _mm_set1_ps(plane.m_Distance);
+    }
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    const __m128 signMask = _mm_set1_ps(-0.0f);
+    for (; i + 4 <= end; i += 4)
+    {
+        __m128 x = _mm_loadu_ps(&spheres[i].x), y = _mm_loadu_ps(&spheres[i + 1].x);
+        __m128 z = _mm_loadu_ps(&spheres[i + 2].x), r = _mm_loadu_ps(&spheres[i + 3].x);
+        _MM_TRANSPOSE4_PS(x, y, z, r);
+        __m128 nearest = infinity, anyOutside = zero;
+        for (int k = 0; k < LightCullingContext::kPlaneCount; ++k)
+        {
+            const __m128 d = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx[k], x), _mm_mul_ps(ny[k], y)), _mm_mul_ps(nz[k], z)), nd[k]);
+            const __m128 negative = _mm_cmplt_ps(d, zero);
+            const __m128 candidate = _mm_or_ps(_mm_and_ps(negative, _mm_xor_ps(d, signMask)), _mm_andnot_ps(negative, infinity));
+            nearest = _mm_min_ps(candidate, nearest);
+            anyOutside = _mm_or_ps(anyOutside, negative);
+        }
+        const __m128 outside = _mm_and_ps(anyOutside, nearest); // inside every plane: 0
+        std::memset(eyeMasks + i, 0, 4);
+        const int reached = _mm_movemask_ps(_mm_cmplt_ps(outside, _mm_mul_ps(r, _mm_set1_ps(2.0f))));
+        if (reached == 0)
+            continue;
+        alignas(16) float o[4], radius[4];
+        _mm_store_ps(o, outside);
+        _mm_store_ps(radius, r);
+        for (int lane = 0; lane < 4; ++lane)
+            if (reached & (1 << lane))
+                CullOneLight(context, lanes, lanesBuilt, lights, i + lane, o[lane], radius[lane], rects, eyeMasks, out);
+    }
+#endif
+    for (; i < end; ++i)
     {
         eyeMasks[i] = 0;
-        const Vector3f centre(spheres[i].x, spheres[i].y, spheres[i].z);
-        const float radius = spheres[i].w;
-        // Only the nearest violated plane counts.
-        float outside = 0.0f;
-        bool anyOutside = false;
-        for (const Plane& plane : context.planes)
-        {
-            const float d = plane.GetDistanceToPoint(centre);
-            if (d < 0.0f && (!anyOutside || -d < outside))
-            {
-                outside = -d;
-                anyOutside = true;
-            }
-        }
-        if (outside < radius)
-        {
-            out.visible.push_back(i);
-            eyeMasks[i] = ComputeLightScreenRects(context, *lights[i], &rects[i * 2]);
-        }
-        else if (outside < 2.0f * radius)
-        {
-            out.offScreen.push_back(i);
-            out.offScreenFade.push_back(1.0f - (outside - radius) / radius);
-        }
+        CullOneLight(context, lanes, lanesBuilt, lights, i, NearestViolatedPlaneDistance(context, spheres[i]), spheres[i].w, rects,
+            eyeMasks, out);
     }
 }
 

@@ -2,6 +2,7 @@
 // repairs, cookies, final colours and shader values, copy on write, the stored form with its old
 // versions, and the light manager's list, transform tracking and main-light choice.
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -700,28 +701,109 @@ LightCullingContext FixedFrustum()
     return context;
 }
 
-// The screen rectangles clip only the hull faces that cross the eye's or the near plane; they
-// must equal clipping every face of the hull, for lights in front, around and behind the eye.
-TEST_F(LightFixture, ScreenRectanglesEqualClippingTheWholeHull)
+// The culling job tests spheres four at a time; every sphere must land where the one-at-a-time
+// rule puts it (only the nearest violated plane counts: visible below the radius, off screen with
+// its fade below twice the radius), in index order, for blocks that start and end anywhere, with
+// NaN and infinite spheres among them.
+TEST_F(LightFixture, CullingJobKeepsTheNearestPlaneRuleForEverySphere)
 {
     const LightCullingContext context = FixedFrustum();
-    const Matrix4x4f& m = context.eyeWorldToClip[0];
+    constexpr int kCount = 203;
+    std::vector<SharedLightData*> records;
+    std::vector<Vector4f> spheres;
+    uint32_t seed = 99u;
+    const auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (int i = 0; i < kCount; ++i)
+    {
+        SharedLightData* d = SharedLightData::Create(kMemTempAlloc);
+        d->m_Type = i % 2 == 0 ? kLightPoint : kLightSpot;
+        d->m_Range = next(0.5f, 8.0f);
+        Vector3f p(next(-60.0f, 60.0f), next(-60.0f, 60.0f), next(-30.0f, 120.0f));
+        if (i % 17 == 5)
+            p.x = i % 2 ? nan : -inf;
+        d->m_LocalToWorld.SetTranslate(p);
+        records.push_back(d);
+        float radius = d->m_Range;
+        if (i % 23 == 7)
+            radius = i % 2 ? nan : inf;
+        spheres.push_back(Vector4f(p.x, p.y, p.z, radius));
+    }
+    for (const auto& [begin, end] : {std::pair{0, kCount}, std::pair{3, 19}, std::pair{19, 22}, std::pair{101, kCount}})
+    {
+        std::vector<Rectf> rects(kCount * 2, Rectf{-1.0f, -1.0f, -1.0f, -1.0f});
+        std::vector<uint8_t> masks(kCount, 9);
+        LightCullingBlockOutput out;
+        CullLightsJob(context, records.data(), spheres.data(), begin, end, rects.data(), masks.data(), out);
+        std::vector<int> visible, offScreen;
+        std::vector<float> fades;
+        for (int i = begin; i < end; ++i)
+        {
+            float outside = 0.0f;
+            for (const Plane& plane : context.planes)
+            {
+                const float d = plane.GetDistanceToPoint(Vector3f(spheres[i].x, spheres[i].y, spheres[i].z));
+                if (d < 0.0f && (outside == 0.0f || -d < outside))
+                    outside = -d;
+            }
+            const float radius = spheres[i].w;
+            if (outside < radius)
+            {
+                visible.push_back(i);
+                Rectf expected[2];
+                EXPECT_EQ(masks[i], ComputeLightScreenRects(context, *records[i], expected)) << i;
+                EXPECT_EQ(std::memcmp(&rects[i * 2], expected, sizeof(Rectf)), 0) << i;
+            }
+            else
+            {
+                EXPECT_EQ(masks[i], 0) << i;
+                EXPECT_EQ(rects[i * 2].x, -1.0f) << "no rectangle written for " << i;
+                if (outside < 2.0f * radius)
+                {
+                    offScreen.push_back(i);
+                    fades.push_back(1.0f - (outside - radius) / radius);
+                }
+            }
+        }
+        EXPECT_EQ(std::vector<int>(out.visible.begin(), out.visible.end()), visible) << begin;
+        EXPECT_EQ(std::vector<int>(out.offScreen.begin(), out.offScreen.end()), offScreen) << begin;
+        EXPECT_EQ(std::vector<float>(out.offScreenFade.begin(), out.offScreenFade.end()), fades) << begin;
+        if (begin == 0)
+        {
+            EXPECT_GT(visible.size(), 20u);
+            EXPECT_GT(offScreen.size(), 5u);
+        }
+    }
+    for (SharedLightData* d : records)
+        d->Release();
+}
+
+// The screen rectangles clip only the hull faces that cross the eye's or the near plane, and skip
+// the clipping for hulls that lie wholly beyond a side of the view; they must equal clipping
+// every face of the hull exactly, in both eyes, for lights in front, around, behind and beside
+// the eye.
+TEST_F(LightFixture, ScreenRectanglesEqualClippingTheWholeHull)
+{
+    LightCullingContext context = FixedFrustum();
+    context.stereo = true;
+    Matrix4x4f projection, flip, shift, view;
+    projection.SetPerspective(70.0f, 1.5f, 0.05f, 500.0f);
+    flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    shift.SetTranslate(Vector3f(-0.5f, 0.2f, 0.0f));
+    MultiplyMatrices4x4(flip, shift, view);
+    MultiplyMatrices4x4(projection, view, context.eyeWorldToClip[1]);
     SharedLightData* light = SharedLightData::Create(kMemTempAlloc);
     uint32_t seed = 12345u;
     const auto next = [&seed](float lo, float hi) {
         seed = seed * 1664525u + 1013904223u;
         return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
     };
-    int clipped = 0;
-    for (int c = 0; c < 400; ++c)
-    {
-        light->m_Type = c % 2 == 0 ? kLightSpot : kLightPoint;
-        light->m_Range = next(0.5f, 12.0f);
-        light->m_CotanHalfSpotAngle = 1.0f / std::tan(next(5.0f, 80.0f) * 3.14159265f / 180.0f);
-        const Quaternionf rotation = Normalize(Quaternionf(next(-1.0f, 1.0f), next(-1.0f, 1.0f), next(-1.0f, 1.0f), next(0.1f, 1.0f)));
-        light->m_LocalToWorld.SetTRS(Vector3f(next(-10.0f, 10.0f), next(-10.0f, 10.0f), next(-8.0f, 20.0f)), rotation,
-            Vector3f(1.0f, 1.0f, 1.0f));
-
+    int clipped = 0, nonEmpty = 0, emptyCrossing = 0;
+    // The rectangles of both eyes against clipping every face of the hull; returns eye 0's mask.
+    const auto check = [&](int c) {
         // Every face of the hull through the clipper.
         Vector3f points[24];
         uint8_t counts[6];
@@ -753,28 +835,63 @@ TEST_F(LightFixture, ScreenRectanglesEqualClippingTheWholeHull)
                 counts[polygons++] = 4;
             }
         }
-        MinMaxAABB box;
-        CalculateClippedScreenBounds(points, counts, polygons, m, box);
-        Rectf expected{0.0f, 0.0f, 0.0f, 0.0f};
-        if (box.m_Min.x < box.m_Max.x && box.m_Min.y < box.m_Max.y)
-            expected = Rectf{(box.m_Min.x + 1.0f) * 0.5f, (box.m_Min.y + 1.0f) * 0.5f, (box.m_Max.x - box.m_Min.x) * 0.5f,
-                (box.m_Max.y - box.m_Min.y) * 0.5f};
-
         Rectf rects[2];
         const uint8_t mask = ComputeLightScreenRects(context, *light, rects);
-        EXPECT_EQ(mask, expected.width > 0.0f ? 1 : 0) << "case " << c;
-        EXPECT_NEAR(rects[0].x, expected.x, 1e-6f) << "case " << c;
-        EXPECT_NEAR(rects[0].y, expected.y, 1e-6f) << "case " << c;
-        EXPECT_NEAR(rects[0].width, expected.width, 1e-6f) << "case " << c;
-        EXPECT_NEAR(rects[0].height, expected.height, 1e-6f) << "case " << c;
-        for (int i = 0; i < n; ++i)
-            if (m[3] * points[i].x + m[7] * points[i].y + m[11] * points[i].z + m[15] < 0.0f)
-            {
-                ++clipped;
-                break;
-            }
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            const Matrix4x4f& m = context.eyeWorldToClip[eye];
+            MinMaxAABB box;
+            CalculateClippedScreenBounds(points, counts, polygons, m, box);
+            Rectf expected{0.0f, 0.0f, 0.0f, 0.0f};
+            if (box.m_Min.x < box.m_Max.x && box.m_Min.y < box.m_Max.y)
+                expected = Rectf{(box.m_Min.x + 1.0f) * 0.5f, (box.m_Min.y + 1.0f) * 0.5f, (box.m_Max.x - box.m_Min.x) * 0.5f,
+                    (box.m_Max.y - box.m_Min.y) * 0.5f};
+            EXPECT_EQ((mask >> eye) & 1, expected.width > 0.0f ? 1 : 0) << "case " << c << " eye " << eye;
+            EXPECT_EQ(rects[eye].x, expected.x) << "case " << c << " eye " << eye;
+            EXPECT_EQ(rects[eye].y, expected.y) << "case " << c << " eye " << eye;
+            EXPECT_EQ(rects[eye].width, expected.width) << "case " << c << " eye " << eye;
+            EXPECT_EQ(rects[eye].height, expected.height) << "case " << c << " eye " << eye;
+            bool crossing = false;
+            for (int i = 0; i < n; ++i)
+                crossing |= m[3] * points[i].x + m[7] * points[i].y + m[11] * points[i].z + m[15] < 0.0f;
+            clipped += crossing;
+            nonEmpty += expected.width > 0.0f;
+            emptyCrossing += crossing && !(expected.width > 0.0f);
+        }
+        return mask & 1;
+    };
+    for (int c = 0; c < 3000; ++c)
+    {
+        light->m_Type = c % 2 == 0 ? kLightSpot : kLightPoint;
+        light->m_Range = next(0.5f, 12.0f);
+        light->m_CotanHalfSpotAngle = 1.0f / std::tan(next(5.0f, 80.0f) * 3.14159265f / 180.0f);
+        const Quaternionf rotation = Normalize(Quaternionf(next(-1.0f, 1.0f), next(-1.0f, 1.0f), next(-1.0f, 1.0f), next(0.1f, 1.0f)));
+        // Every third case beside the eye, where hulls cross the eye's plane off to a side.
+        const float spread = c % 3 == 0 ? 40.0f : 10.0f;
+        const float scale = c % 5 == 0 ? next(0.3f, 3.0f) : 1.0f; // the spot's pyramid follows the axes' lengths
+        const float z = c % 3 == 0 ? next(-6.0f, 6.0f) : next(-8.0f, 20.0f);
+        light->m_LocalToWorld.SetTRS(Vector3f(next(-spread, spread), next(-spread, spread), z), rotation, Vector3f(scale, scale, scale));
+        check(c);
     }
-    EXPECT_GT(clipped, 100) << "enough hulls reach behind the eye";
+    // Cubes that reach past a side of eye 0 (x = ±w, y = ±w) by a hair, across the eye's plane and in
+    // front of it: their rectangles are slivers, never dropped; a hair short of it they are empty.
+    light->m_Type = kLightPoint;
+    light->m_Range = 2.0f;
+    int slivers = 0;
+    for (int c = 0; c < 32; ++c)
+    {
+        const float r = light->m_Range, cz = c % 2 == 0 ? 0.0f : 5.0f;
+        const float hair = (c / 2) % 4 == 0 ? 1e-3f : ((c / 2) % 4 == 1 ? 1e-2f : ((c / 2) % 4 == 2 ? -1e-3f : -1e-2f));
+        const float sign = (c / 8) % 2 == 0 ? -1.0f : 1.0f; // left or bottom, right or top
+        const float across = sign * (cz + 2.0f * r - hair); // the centre's offset along the side's axis
+        const Vector3f centre = c / 16 == 0 ? Vector3f(across, 0.0f, cz) : Vector3f(0.0f, across, cz);
+        light->m_LocalToWorld.SetTranslate(centre);
+        slivers += check(1000 + c) && hair > 0.0f;
+    }
+    EXPECT_EQ(slivers, 16) << "every cube a hair onto the view has a rectangle in eye 0";
+    EXPECT_GT(clipped, 1000) << "enough hulls reach behind the eye";
+    EXPECT_GT(emptyCrossing, 300) << "enough of them lie beside the view";
+    EXPECT_GT(nonEmpty, 2000);
     light->Release();
 }
 
@@ -1060,3 +1177,4 @@ TEST_F(LightFixture, CullingModuleSeesEachBlockAndMayRefineIt)
         EXPECT_NE(a.light, module.hidden) << "the module took it out of its block";
     active.Clear();
 }
+
