@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/Camera.h"
@@ -917,7 +920,7 @@ bool RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubemapF
     {
         color = created->m_ColorSurface;
         depth = created->m_DepthSurface;
-        if (!created->HasMipMap())
+        if (mipLevel != 0 && !created->HasMipMap())
             mipLevel = 0;
     }
     else
@@ -1003,7 +1006,17 @@ bool RenderTexture::SetActiveMRT(int count, RenderSurfaceBase* const* colors, Re
                 device->SetViewport(RectInt{0, 0, width, height});
         }
         else
+        {
+            // Written in one 16-byte store: the device copies the rectangle whole right away, and
+            // a rectangle written field by field makes that copy wait for the separate stores.
+#if defined(__SSE2__)
+            RectInt rect;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&rect), _mm_setr_epi32(0, 0, width, height));
+            device->SetViewport(rect);
+#else
             device->SetViewport(RectInt{0, 0, width, height});
+#endif
+        }
     }
     device->SetInvertProjectionMatrix(!backBuffer && NeedsProjectionFlip(first));
     return true;

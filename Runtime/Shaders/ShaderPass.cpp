@@ -254,6 +254,77 @@ bool ShaderPass::IsSupported(const char* shaderName) const
     return m_State.IsBlendSupported();
 }
 
+namespace ShaderPassDetail
+{
+// Every pass but a normal one on a device, kept out of the normal pass's path: no device, a grab
+// pass (which grabs) and a pass taken from another shader by name.
+[[gnu::noinline]] uint32_t ApplyOtherPass(
+    const ShaderPass& pass, GfxDevice* device, ShaderPassContext& passContext, GrabSheetMap* grabSheets, SubProgram* outPrograms[])
+{
+    if (device != nullptr)
+    {
+        device->RecordSetPassCall();
+        if (pass.GetKind() == ShaderPass::kKindGrab)
+        {
+            if (grabSheets != nullptr)
+                UseGrabSheet(pass, passContext, *grabSheets);
+            else if (const Camera* camera = GetRenderManager().GetCurrentCamera())
+                GrabNow(pass, passContext, MakeGrabSource(*camera));
+        }
+    }
+    ClearOutput(outPrograms);
+    return kNoChannels;
+}
+
+// Hands the chosen programs and their values to the device; the values are prepared only when
+// some stage has a GPU program.
+[[gnu::noinline]] void SetShadersWithValues(GfxDevice& device, GfxThreadableDevice* threadable, SubProgram* const programs[],
+    GpuProgram* const gpuPrograms[], const GpuProgramParameters* const parameters[], const ShaderPropertySheet* perDrawSheet,
+    const ShaderPropertySheet* passSheet)
+{
+    if (threadable == nullptr)
+    {
+        device.SetShadersMainThread(gpuPrograms, parameters, perDrawSheet, passSheet);
+        return;
+    }
+    ShaderParameterBlocks blocks;
+    GraphicsHelper::PrepareShaderParameters(blocks, programs, perDrawSheet, passSheet);
+    threadable->SetShadersThreadable(blocks.programs, blocks.parameters, blocks.values);
+}
+
+// The stencil reference, truncated toward zero into an int (NaN gives 0).
+inline int StencilReference(const ShaderState& state, const ShaderPropertySheet* perDrawSheet, const ShaderPropertySheet* passSheet)
+{
+    const float reference = state.m_StencilRef.name.index == -1 ? state.m_StencilRef.value
+                                                                : ShaderState::ResolveValue(state.m_StencilRef, perDrawSheet, passSheet);
+    return reference != reference ? 0 : static_cast<int>(std::clamp(reference, -2147483648.0f, 2147483520.0f));
+}
+
+// The states of a draw whose objects are made for it (`cached` null) or that a script pipeline
+// overrides.
+[[gnu::noinline]] void SetStatesForDraw(GfxDevice& device, const ShaderState& state, const ShaderStateObjects* cached, uint32_t stateKey,
+    const ShaderPropertySheet* perDrawSheet, const ShaderPropertySheet* passSheet, const RenderStateOverride* stateOverride,
+    bool applyStencilState)
+{
+    const ShaderStateObjects objects = cached != nullptr ? *cached : state.GetStateObjectsForDraw(stateKey, perDrawSheet, passSheet);
+    int stencilRef = StencilReference(state, perDrawSheet, passSheet);
+    PassDeviceStates states;
+    states.blend = objects.blend;
+    states.raster = objects.raster;
+    states.depth = objects.depth;
+    states.stencil = objects.stencil;
+    if (stateOverride != nullptr)
+        ApplyRenderStateOverride(*stateOverride, states, stencilRef);
+    device.SetBlendState(states.blend);
+    device.SetDepthState(states.depth);
+    device.SetRasterState(states.raster);
+    if (applyStencilState)
+        device.SetStencilState(states.stencil, stencilRef);
+    else
+        device.SetDefaultStencilRef(stencilRef);
+}
+} // namespace ShaderPassDetail
+
 uint32_t ShaderPass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet* perDrawSheet, ShaderPassContext& passContext, Shader* shader,
     int passIndex, GrabSheetMap* grabSheets, SubProgram* outPrograms[ShaderState::kStageCount],
     const RenderStateOverride* stateOverride)
@@ -261,81 +332,45 @@ uint32_t ShaderPass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet* per
     using namespace ShaderPassDetail;
     (void)passIndex;
     GfxDevice* device = GetGfxDevice();
-    if (device == nullptr)
-    {
-        ClearOutput(outPrograms);
-        return kNoChannels;
-    }
+    if (__builtin_expect(device == nullptr || m_Kind != kKindNormal, 0))
+        return ApplyOtherPass(*this, device, passContext, grabSheets, outPrograms);
     device->RecordSetPassCall();
 
-    if (m_Kind == kKindGrab)
-    {
-        if (grabSheets != nullptr)
-            UseGrabSheet(*this, passContext, *grabSheets);
-        else if (const Camera* camera = GetRenderManager().GetCurrentCamera())
-            GrabNow(*this, passContext, MakeGrabSource(*camera));
-        ClearOutput(outPrograms);
-        return kNoChannels;
-    }
-    if (m_Kind != kKindNormal)
-    {
-        ClearOutput(outPrograms);
-        return kNoChannels;
-    }
-
     SubProgram* programs[ShaderState::kStageCount];
-    m_State.SelectPrograms(shader, *this, passContext, programs);
+    ShaderStageBinding binding;
+    m_State.SelectBinding(shader, *this, passContext, programs, outPrograms != nullptr, binding);
     if (outPrograms != nullptr)
         std::copy(programs, programs + ShaderState::kStageCount, outPrograms);
 
     const ShaderPropertySheet* passSheet = &passContext.properties;
-    GpuProgram* gpuPrograms[ShaderState::kStageCount];
-    const GpuProgramParameters* parameters[ShaderState::kStageCount];
-    bool anyGpuProgram = false;
-    for (int stage = 0; stage < ShaderState::kStageCount; ++stage)
+    GfxThreadableDevice* threadable = AsThreadable(device);
+    if (__builtin_expect(threadable != nullptr && !binding.anyGpuProgram, 1))
     {
-        gpuPrograms[stage] = programs[stage] != nullptr ? programs[stage]->GetGpuProgram() : nullptr;
-        parameters[stage] = programs[stage] != nullptr ? &programs[stage]->GetParameters() : nullptr;
-        anyGpuProgram |= gpuPrograms[stage] != nullptr;
-    }
-    if (GfxThreadableDevice* threadable = AsThreadable(device))
-    {
-        if (anyGpuProgram)
-        {
-            ShaderParameterBlocks blocks;
-            GraphicsHelper::PrepareShaderParameters(blocks, programs, perDrawSheet, passSheet);
-            threadable->SetShadersThreadable(blocks.programs, blocks.parameters, blocks.values);
-        }
-        else
-        {
-            // No stage has a GPU program, so no stage has values to prepare.
-            static const uint8_t* const kNoValues[ShaderState::kStageCount] = {};
-            threadable->SetShadersThreadable(gpuPrograms, parameters, kNoValues);
-        }
+        // No stage has a GPU program, so no stage has values to prepare.
+        static const uint8_t* const kNoValues[ShaderState::kStageCount] = {};
+        threadable->SetShadersThreadable(binding.gpuPrograms, binding.parameters, kNoValues);
     }
     else
-        device->SetShadersMainThread(gpuPrograms, parameters, perDrawSheet, passSheet);
+        SetShadersWithValues(*device, threadable, programs, binding.gpuPrograms, binding.parameters, perDrawSheet, passSheet);
     device->ClearMatrixChanges();
+    const uint32_t result = binding.vertexChannels;
 
-    const SubProgram* vertex = programs[kShaderStageVertex];
-    const uint32_t result = vertex != nullptr ? vertex->GetSourceChannels() : kNoChannels;
-
-    const ShaderStateObjects objects = m_State.GetStateObjectsForDraw(stateKey, perDrawSheet, passSheet);
-    PassDeviceStates states;
-    states.blend = objects.blend;
-    states.raster = objects.raster;
-    states.depth = objects.depth;
-    states.stencil = objects.stencil;
-    const float reference = ShaderState::ResolveValue(m_State.m_StencilRef, perDrawSheet, passSheet);
-    int stencilRef = reference != reference ? 0 : static_cast<int>(std::clamp(reference, -2147483648.0f, 2147483520.0f));
-    if (stateOverride != nullptr)
-        ApplyRenderStateOverride(*stateOverride, states, stencilRef);
-
-    device->SetBlendState(states.blend);
-    device->SetDepthState(states.depth);
-    device->SetRasterState(states.raster);
+    const ShaderStateObjects* objects = m_State.FindCachedStateObjects(stateKey);
+    if (__builtin_expect(objects == nullptr || stateOverride != nullptr, 0))
+    {
+        SetStatesForDraw(*device, m_State, objects, stateKey, perDrawSheet, passSheet, stateOverride, passContext.applyStencilState != 0);
+        return result;
+    }
+    const int stencilRef = StencilReference(m_State, perDrawSheet, passSheet);
+    const DeviceBlendState* blend = objects->blend;
+    const DeviceDepthState* depth = objects->depth;
+    const DeviceRasterState* raster = objects->raster;
+    const DeviceStencilState* stencil = objects->stencil;
+    device->SetBlendState(blend);
+    device->SetDepthState(depth);
+    device->SetRasterState(raster);
     if (passContext.applyStencilState != 0)
-        device->SetStencilState(states.stencil, stencilRef);
+        device->SetStencilState(stencil, stencilRef);
     else
         device->SetDefaultStencilRef(stencilRef);
     return result;

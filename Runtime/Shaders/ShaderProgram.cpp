@@ -90,9 +90,31 @@ void LastProgramChoice::Write(const ShaderKeywordSet& requested, uint32_t genera
     m_Generation.store(generation, std::memory_order_relaxed);
     for (int i = 0; i < 4; ++i)
         m_Keywords[i].store(requested.m_Bits[i], std::memory_order_relaxed);
+    ShaderStageBinding binding;
+    binding.Gather(chosen);
     for (int stage = 0; stage < kStageCount; ++stage)
+    {
         m_Programs[stage].store(chosen[stage], std::memory_order_relaxed);
+        m_GpuPrograms[stage].store(binding.gpuPrograms[stage], std::memory_order_relaxed);
+        m_Parameters[stage].store(binding.parameters[stage], std::memory_order_relaxed);
+    }
+    m_VertexChannels.store(binding.vertexChannels, std::memory_order_relaxed);
+    m_AnyGpuProgram.store(binding.anyGpuProgram, std::memory_order_relaxed);
     m_Sequence.store(before + 2, std::memory_order_release);
+}
+
+void ShaderStageBinding::Gather(SubProgram* const programs[kGfxShaderStageCount])
+{
+    anyGpuProgram = false;
+    for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+    {
+        const SubProgram* program = programs[stage];
+        gpuPrograms[stage] = program != nullptr ? program->GetGpuProgram() : nullptr;
+        parameters[stage] = program != nullptr ? &program->GetParameters() : nullptr;
+        anyGpuProgram |= gpuPrograms[stage] != nullptr;
+    }
+    const SubProgram* vertex = programs[kShaderStageVertex];
+    vertexChannels = vertex != nullptr ? vertex->GetSourceChannels() : 0xFFFFFFFFu;
 }
 
 size_t ShaderKeywordSetHash::operator()(const ShaderKeywordSet& set) const

@@ -129,9 +129,26 @@ inline uint32_t GetShaderProgramChoiceGeneration()
     return ShaderProgramDetail::g_ChoiceGeneration.load(std::memory_order_acquire);
 }
 
+/// What a pass application hands the device for one choice of sub-programs: each stage's GPU
+/// program and parameter description (null for a stage without a sub-program), the vertex
+/// sub-program's source channel mask (all bits without one) and whether any stage has a GPU
+/// program.
+struct ShaderStageBinding
+{
+    GpuProgram* gpuPrograms[kGfxShaderStageCount];
+    const GpuProgramParameters* parameters[kGfxShaderStageCount];
+    uint32_t vertexChannels;
+    bool anyGpuProgram;
+
+    /// Reads the binding of the chosen sub-programs (any may be null).
+    void Gather(SubProgram* const programs[kGfxShaderStageCount]);
+};
+
 /// The last choice of a pass's SelectPrograms: the requested keyword set, the variant of each
-/// stage and the choice generation it was made under. Threads read and write it without a lock;
-/// the sequence count is odd while a writer fills it and tells a reader its copy was torn.
+/// stage with its device binding, and the choice generation it was made under. Threads read and
+/// write it without a lock; the sequence count is odd while a writer fills it and tells a reader
+/// its copy was torn. A sub-program's binding changes only when its GPU program is made, which
+/// moves the generation, so a remembered binding is the one the variants have now.
 class LastProgramChoice
 {
 public:
@@ -139,27 +156,63 @@ public:
     /// Copies the remembered variants into `out` when they were chosen for exactly `requested`
     /// under `generation` and no writer interfered; false otherwise (`out` is then undefined).
     bool Read(const ShaderKeywordSet& requested, uint32_t generation, SubProgram* out[kStageCount]) const;
+    /// As Read, for the remembered binding; the variants are copied into `out` too when
+    /// `wantPrograms` is set or some stage has a GPU program (else `out` is left undefined).
+    bool ReadBinding(
+        const ShaderKeywordSet& requested, uint32_t generation, SubProgram* out[kStageCount], bool wantPrograms, ShaderStageBinding& binding) const;
     /// Remembers the choice unless another thread is writing one at the same moment.
     void Write(const ShaderKeywordSet& requested, uint32_t generation, SubProgram* const chosen[kStageCount]);
 
 private:
+    bool MatchesBefore(const ShaderKeywordSet& requested, uint32_t generation, uint32_t& before) const
+    {
+        before = m_Sequence.load(std::memory_order_acquire);
+        if ((before & 1u) != 0 || m_Generation.load(std::memory_order_relaxed) != generation)
+            return false;
+        for (int i = 0; i < 4; ++i)
+            if (m_Keywords[i].load(std::memory_order_relaxed) != requested.m_Bits[i])
+                return false;
+        return true;
+    }
+
     std::atomic<uint32_t> m_Sequence{0};
     std::atomic<uint32_t> m_Generation{0}; // 0: nothing remembered (generations start at 1)
     std::atomic<uint64_t> m_Keywords[4] = {};
     std::atomic<SubProgram*> m_Programs[kStageCount] = {};
+    std::atomic<GpuProgram*> m_GpuPrograms[kStageCount] = {};
+    std::atomic<const GpuProgramParameters*> m_Parameters[kStageCount] = {};
+    std::atomic<uint32_t> m_VertexChannels{0};
+    std::atomic<bool> m_AnyGpuProgram{false};
 };
 
 // Inline: a repeated pass application is mostly this check.
 inline bool LastProgramChoice::Read(const ShaderKeywordSet& requested, uint32_t generation, SubProgram* out[kStageCount]) const
 {
-    const uint32_t before = m_Sequence.load(std::memory_order_acquire);
-    if ((before & 1u) != 0 || m_Generation.load(std::memory_order_relaxed) != generation)
+    uint32_t before;
+    if (!MatchesBefore(requested, generation, before))
         return false;
-    for (int i = 0; i < 4; ++i)
-        if (m_Keywords[i].load(std::memory_order_relaxed) != requested.m_Bits[i])
-            return false;
     for (int stage = 0; stage < kStageCount; ++stage)
         out[stage] = m_Programs[stage].load(std::memory_order_relaxed);
+    AcquireFence();
+    return m_Sequence.load(std::memory_order_relaxed) == before;
+}
+
+[[gnu::always_inline]] inline bool LastProgramChoice::ReadBinding(
+    const ShaderKeywordSet& requested, uint32_t generation, SubProgram* out[kStageCount], bool wantPrograms, ShaderStageBinding& binding) const
+{
+    uint32_t before;
+    if (!MatchesBefore(requested, generation, before))
+        return false;
+    for (int stage = 0; stage < kStageCount; ++stage)
+    {
+        binding.gpuPrograms[stage] = m_GpuPrograms[stage].load(std::memory_order_relaxed);
+        binding.parameters[stage] = m_Parameters[stage].load(std::memory_order_relaxed);
+    }
+    binding.vertexChannels = m_VertexChannels.load(std::memory_order_relaxed);
+    binding.anyGpuProgram = m_AnyGpuProgram.load(std::memory_order_relaxed);
+    if (wantPrograms || binding.anyGpuProgram)
+        for (int stage = 0; stage < kStageCount; ++stage)
+            out[stage] = m_Programs[stage].load(std::memory_order_relaxed);
     AcquireFence();
     return m_Sequence.load(std::memory_order_relaxed) == before;
 }
@@ -196,6 +249,17 @@ public:
     /// The objects a draw uses: made now for a per-draw state (or while nothing is cached), else
     /// the entry of `key`, or the first entry when none has it.
     ShaderStateObjects GetStateObjectsForDraw(uint32_t key, const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet) const;
+    /// The cached entry a draw with `key` uses (that key's, else the first), or null when the
+    /// objects must be made for the draw (a per-draw state, or nothing cached yet).
+    const ShaderStateObjects* FindCachedStateObjects(uint32_t key) const
+    {
+        if (m_PerDraw || m_Cache.empty())
+            return nullptr;
+        for (const ShaderStateObjects& entry : m_Cache)
+            if (entry.key == key)
+                return &entry;
+        return &m_Cache[0];
+    }
     /// Whether the device can blend as the first entry's description asks (false for a pass whose
     /// program set-up left it unusable).
     bool IsBlendSupported() const;
@@ -246,6 +310,18 @@ public:
         const uint32_t generation = GetShaderProgramChoiceGeneration();
         if (!m_LastChoice.Read(context.keywords, generation, out))
             SelectProgramsUncached(shader, pass, context, generation, out);
+    }
+    /// SelectPrograms with the device binding of the choice; a remembered choice gives the
+    /// binding without reading the sub-programs. `out` is filled as LastProgramChoice::ReadBinding
+    /// says (always when the choice is made anew).
+    [[gnu::always_inline]] void SelectBinding(Shader* shader, const ShaderPass& pass, const ShaderPassContext& context,
+        SubProgram* out[kStageCount], bool wantPrograms, ShaderStageBinding& binding)
+    {
+        const uint32_t generation = GetShaderProgramChoiceGeneration();
+        if (m_LastChoice.ReadBinding(context.keywords, generation, out, wantPrograms, binding))
+            return;
+        SelectProgramsUncached(shader, pass, context, generation, out);
+        binding.Gather(out);
     }
     size_t GetMissingVariantCount() const;
 

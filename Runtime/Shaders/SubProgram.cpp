@@ -12,6 +12,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/BuiltinConstantBuffers.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderState.h"
 #include "Runtime/Shaders/SubProgramEntry.h"
 #include "Runtime/Utilities/Format.h"
 
@@ -277,6 +278,9 @@ void SubProgram::CreateGpuProgram()
     if (info.reportedValue != -1)
         SetSourceChannels(static_cast<uint32_t>(info.reportedValue));
     m_Code.clear();
+    // Passes remember the binding of their last choice: one made before this program was
+    // complete is stale now.
+    InvalidateShaderProgramChoices();
 }
 
 SubProgram* SubProgram::CreateFromSerialized(const SerializedSubProgram& record, UsedPropertyList* used, const Shader& shader)

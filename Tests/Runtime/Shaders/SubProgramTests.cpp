@@ -249,7 +249,11 @@ TEST_F(SubProgramTest, TheGpuProgramIsMadeOnFirstUseAndKeepsWhatTheDeviceReports
     EXPECT_TRUE(device.created.empty());
 
     device.reportChannels = 0x13;
+    // Passes remember the programs, descriptions and channels of their last choice: making a
+    // GPU program must make every remembered choice stale.
+    const uint32_t generation = GetShaderProgramChoiceGeneration();
     ASSERT_TRUE(made->EnsureGpuProgram());
+    EXPECT_NE(GetShaderProgramChoiceGeneration(), generation);
     ASSERT_TRUE(made->EnsureGpuProgram());
     ASSERT_EQ(device.created.size(), 1u);
     EXPECT_EQ(device.created[0], "program");
