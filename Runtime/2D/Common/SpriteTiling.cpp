@@ -270,30 +270,67 @@ void FillSlicedOrTiledMesh(const SlicedMeshJobData& data)
     const float su = (uB - uA) / data.spriteSize.x;
     const float sv = (vB - vA) / data.spriteSize.y;
     const int sliceCount = std::clamp(data.sliceCount, 0, kMaxSpriteSlices);
+    if (data.drawMode != kSpriteDrawModeTiled)
+    {
+        // One stretched tile per slice: the slices that fit are written, then the first that does
+        // not is reported, as the tile loop below would.
+        const uint64_t fitting = std::min<uint64_t>({uint64_t(sliceCount), vertexCapacity / 4, indexCapacity / 6});
+        uint8_t* positionBytes = reinterpret_cast<uint8_t*>(position.pointer);
+        uint8_t* uvBytes = reinterpret_cast<uint8_t*>(uv.pointer);
+        const size_t positionStride = position.stride, uvStride = uv.stride;
+        const auto put = [&](uint64_t vertex, float x, float y, float u, float v) {
+            float* p = reinterpret_cast<float*>(positionBytes + vertex * positionStride);
+            p[0] = x, p[1] = y, p[2] = 0.0f;
+            float* t = reinterpret_cast<float*>(uvBytes + vertex * uvStride);
+            t[0] = u, t[1] = v;
+        };
+        for (uint64_t s = 0; s < fitting; ++s, m += 4, j += 6)
+        {
+            const SpriteSlice& slice = data.slices[s];
+            const float uMin = uA + slice.sourcePosition.x * su;
+            const float vMin = vA + slice.sourcePosition.y * sv;
+            const float uMax = uA + (slice.sourcePosition.x + slice.sourceSize.x) * su;
+            const float vMax = vA + (slice.sourcePosition.y + slice.sourceSize.y) * sv;
+            const float x0 = slice.destinationPosition.x, y0 = slice.destinationPosition.y;
+            const float x1 = x0 + slice.destinationSize.x, y1 = y0 + slice.destinationSize.y;
+            put(m, x0, y0, uMin, vMin);
+            put(m + 1, x1, y0, uMax, vMin);
+            put(m + 2, x1, y1, uMax, vMax);
+            put(m + 3, x0, y1, uMin, vMax);
+            const uint32_t base = static_cast<uint32_t>(m);
+            const uint32_t quad[6] = {base, base + 2, base + 1, base, base + 3, base + 2};
+            if (indices16 != nullptr)
+                for (int k = 0; k < 6; ++k)
+                    indices16[j + k] = uint16_t(quad[k]);
+            else
+                for (int k = 0; k < 6; ++k)
+                    WriteIndex(mesh, j + k, quad[k]);
+        }
+        if (fitting < uint64_t(sliceCount))
+            ErrorString(Format("Only allocated %d,%d but needs %d, %d for Sprite tiling generation", SaturateCount(vertexCapacity),
+                SaturateCount(indexCapacity), SaturateCount(m + 4), SaturateCount(j + 6)));
+        return;
+    }
     for (int s = 0; s < sliceCount; ++s)
     {
         const SpriteSlice& slice = data.slices[s];
         uint32_t tiles[2] = {1, 1};
-        if (data.drawMode == kSpriteDrawModeTiled)
-            GetSliceTileCounts(slice, data.drawMode, adaptive, data.threshold[0], tiles);
+        GetSliceTileCounts(slice, data.drawMode, adaptive, data.threshold[0], tiles);
         // Continuous tiling keeps whole source-sized tiles and crops the last one: the real
         // count gives its fraction. The whole count bounds the loops, as it sized the mesh.
-        float count[2] = {1.0f, 1.0f};
-        Vector2f tileSize = slice.destinationSize;
-        if (data.drawMode == kSpriteDrawModeTiled)
+        float count[2];
+        Vector2f tileSize;
+        if (adaptive)
         {
-            if (adaptive)
-            {
-                count[0] = float(tiles[0]);
-                count[1] = float(tiles[1]);
-                tileSize = Vector2f(slice.destinationSize.x / count[0], slice.destinationSize.y / count[1]);
-            }
-            else
-            {
-                count[0] = RealTileCount(slice, 0);
-                count[1] = RealTileCount(slice, 1);
-                tileSize = slice.sourceSize;
-            }
+            count[0] = float(tiles[0]);
+            count[1] = float(tiles[1]);
+            tileSize = Vector2f(slice.destinationSize.x / count[0], slice.destinationSize.y / count[1]);
+        }
+        else
+        {
+            count[0] = RealTileCount(slice, 0);
+            count[1] = RealTileCount(slice, 1);
+            tileSize = slice.sourceSize;
         }
         const uint64_t tileCount = uint64_t(tiles[0]) * tiles[1];
         if (m + tileCount * 4 > vertexCapacity || j + tileCount * 6 > indexCapacity)
@@ -306,31 +343,6 @@ void FillSlicedOrTiledMesh(const SlicedMeshJobData& data)
         const float vMin = vA + slice.sourcePosition.y * sv;
         const float uMax = uA + (slice.sourcePosition.x + slice.sourceSize.x) * su;
         const float vMax = vA + (slice.sourcePosition.y + slice.sourceSize.y) * sv;
-        if (data.drawMode != kSpriteDrawModeTiled)
-        {
-            // One stretched tile: the tile loop below with both fractions 1, written directly.
-            const float x0 = slice.destinationPosition.x, y0 = slice.destinationPosition.y;
-            const float x1 = x0 + slice.destinationSize.x, y1 = y0 + slice.destinationSize.y;
-            position[m] = Vector3f(x0, y0, 0.0f);
-            position[m + 1] = Vector3f(x1, y0, 0.0f);
-            position[m + 2] = Vector3f(x1, y1, 0.0f);
-            position[m + 3] = Vector3f(x0, y1, 0.0f);
-            uv[m] = Vector2f(uMin, vMin);
-            uv[m + 1] = Vector2f(uMax, vMin);
-            uv[m + 2] = Vector2f(uMax, vMax);
-            uv[m + 3] = Vector2f(uMin, vMax);
-            const uint32_t base = static_cast<uint32_t>(m);
-            const uint32_t quad[6] = {base, base + 2, base + 1, base, base + 3, base + 2};
-            if (indices16 != nullptr)
-                for (int k = 0; k < 6; ++k)
-                    indices16[j + k] = uint16_t(quad[k]);
-            else
-                for (int k = 0; k < 6; ++k)
-                    WriteIndex(mesh, j + k, quad[k]);
-            m += 4;
-            j += 6;
-            continue;
-        }
         for (uint32_t r = 0; r < tiles[1]; ++r)
         {
             const float fy = (count[1] - float(r) > 1.0f || adaptive) ? 1.0f : count[1] - float(r);

@@ -354,16 +354,29 @@ bool DecompressMeshData(const CompressedMesh& c, Mesh& mesh)
             continue;
         const PackedBitVector& packedSigns = tangent ? c.m_TangentSigns : c.m_NormalSigns;
         dynamic_array<float> xy(2 * size_t(n), kMemTempAlloc);
-        dynamic_array<UInt32> signs(packedSigns.m_NumItems, kMemTempAlloc);
         packed.UnpackFloats(xy.data(), 2, 2 * sizeof(float), 0, -1);
-        packedSigns.UnpackInts(signs.data());
+        // Signs are one-bit items as written: read in place. Other sizes (any value but 0 is
+        // positive) go through the integer decoder; a size of 0 holds only zeros.
+        const int signBits = packedSigns.m_BitSize;
+        dynamic_array<UInt32> signs(kMemTempAlloc);
+        if (signBits > 1)
+        {
+            signs.resize_uninitialized(packedSigns.m_NumItems);
+            packedSigns.UnpackInts(signs.data());
+        }
+        const UInt8* signData = packedSigns.m_Data.data();
+        const auto positive = [&](size_t item) {
+            if (signBits == 1)
+                return ((signData[item >> 3] >> (item & 7)) & 1u) != 0;
+            return signBits != 0 && signs[item] != 0;
+        };
         for (uint32_t v = 0; v < n; ++v)
         {
             float* out = &it[v];
             const size_t signItem = tangent ? 2 * size_t(v) : v;
-            RebuildUnitXY(xy[2 * v], xy[2 * v + 1], signs[signItem] != 0, out);
+            RebuildUnitXY(xy[2 * v], xy[2 * v + 1], positive(signItem), out);
             if (tangent)
-                out[3] = signs[signItem + 1] != 0 ? 1.0f : -1.0f;
+                out[3] = positive(signItem + 1) ? 1.0f : -1.0f;
         }
     }
 
@@ -385,12 +398,9 @@ bool DecompressMeshData(const CompressedMesh& c, Mesh& mesh)
             dynamic_array<UInt8> bytes(size_t(1) << bits, kMemTempAlloc);
             for (size_t q = 0; q < bytes.size(); ++q)
                 bytes[q] = ColorFloatToByte(static_cast<float>(step * double(bits == 0 ? 0 : q) + double(c.m_FloatColors.m_Start)));
-            dynamic_array<UInt32> items(4 * size_t(n), kMemTempAlloc);
-            c.m_FloatColors.UnpackItems(items.data());
             const StrideIterator<UInt8> it = vertices.MakeStrideIterator<UInt8>(kShaderChannelColor);
-            for (uint32_t v = 0; v < n && !it.IsNull(); ++v)
-                for (int i = 0; i < 4; ++i)
-                    (&it[v])[i] = bytes[items[4 * v + i]];
+            if (!it.IsNull())
+                c.m_FloatColors.UnpackItemsThroughTable(bytes.data(), it.pointer, 4, it.stride, n);
         }
     }
 
@@ -399,13 +409,18 @@ bool DecompressMeshData(const CompressedMesh& c, Mesh& mesh)
         bones.resize_uninitialized(c.m_BoneIndices.m_NumItems);
         c.m_BoneIndices.UnpackInts(bones.data());
         BoneWeights4* skin = mesh.GetWritableSharedData().m_Skin.data();
+        // w / 31 for every weight a group can hold, rounded as the division rounds it.
+        float thirtyFirsts[32];
+        for (UInt32 w = 0; w < 32; ++w)
+            thirtyFirsts[w] = static_cast<float>(w / 31.0);
+        const auto weightOf = [&](uint64_t w) { return w < 32 ? thirtyFirsts[w] : static_cast<float>(w / 31.0); };
         size_t bone = 0;
         uint32_t v = 0;
         int m = 0;
         uint64_t total = 0;
         for (UInt32 w : weights)
         {
-            skin[v].weight[m] = static_cast<float>(w / 31.0);
+            skin[v].weight[m] = weightOf(w);
             skin[v].boneIndex[m] = static_cast<int32_t>(bones[bone++]);
             total += w;
             if (total >= 31)
@@ -416,7 +431,7 @@ bool DecompressMeshData(const CompressedMesh& c, Mesh& mesh)
             }
             else if (m == 2)
             {
-                skin[v].weight[3] = static_cast<float>((31 - total) / 31.0);
+                skin[v].weight[3] = weightOf(31 - total);
                 skin[v].boneIndex[3] = static_cast<int32_t>(bones[bone++]);
                 ++v, m = 0, total = 0;
             }

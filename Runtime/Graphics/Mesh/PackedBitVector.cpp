@@ -393,6 +393,23 @@ size_t PackedBitVector::UnpackInts(UInt32* destination) const
     return DecodeIntegers(destination, m_NumItems);
 }
 
+size_t PackedBitVector::UnpackItemsThroughTable(const UInt8* table, UInt8* destination, size_t itemsPerChunk, size_t chunkStride,
+    size_t chunkCount) const
+{
+    if (itemsPerChunk == 0)
+        return 0;
+    const size_t chunks = std::min(GetDecodableCount() / itemsPerChunk, chunkCount);
+    const int bits = m_BitSize;
+    const PackedBitReader reader(m_Data, bits);
+    const uint64_t fastEnd = reader.FastEnd();
+    const uint64_t step = static_cast<uint64_t>(bits);
+    uint64_t bit = 0;
+    for (size_t c = 0; c < chunks; ++c, destination += chunkStride)
+        for (size_t k = 0; k < itemsPerChunk; ++k, bit += step)
+            destination[k] = table[bits == 0 ? 0 : (bit < fastEnd ? reader.Fast(bit) : reader.At(bit))];
+    return chunks;
+}
+
 size_t PackedBitVector::UnpackUInt16(UInt16* destination) const
 {
     const size_t count = GetDecodableCount();

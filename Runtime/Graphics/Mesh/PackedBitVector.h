@@ -56,6 +56,10 @@ public:
     size_t UnpackUInt16(UInt16* destination) const;
     /// The stored items as they are (quantised values for floats), at most m_NumItems.
     size_t UnpackItems(UInt32* destination) const;
+    /// Each stored item looked up in table (2^bit size bytes), itemsPerChunk bytes to a chunk,
+    /// chunks chunkStride bytes apart: at most chunkCount whole chunks of the decodable items;
+    /// returns the chunks written.
+    size_t UnpackItemsThroughTable(const UInt8* table, UInt8* destination, size_t itemsPerChunk, size_t chunkStride, size_t chunkCount) const;
     void PackQuats(const Quaternionf* source, size_t count) { EncodeQuaternions(source, count); }
     size_t UnpackQuats(Quaternionf* destination) const { return DecodeQuaternions(destination, m_NumItems); }
     /// True when the bit size is allowed for the form and the data holds every item's bits.

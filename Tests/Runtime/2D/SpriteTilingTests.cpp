@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/2D/Common/SpriteTiling.h"
@@ -214,6 +215,23 @@ TEST_F(SpriteTilingTest, FillStopsAtTheAllocationItWasGiven)
     FillSlicedOrTiledMesh(data);
     EXPECT_EQ(log.Count("Only allocated 8,12 but needs 12, 18 for Sprite tiling generation"), 1u);
     data.mesh->Release();
+
+    // Nine stretched slices into room for five: those five as a full fill writes them, then the error.
+    SlicedMeshJobData nine = JobFor({0.25f, 0.25f, 0.25f, 0.25f}, {1, 1}, {2, 1}, {0.5f, 0.5f}, kSpriteDrawModeSliced);
+    nine.mesh = SizedMesh(CountSlicedOrTiledGeometry(nine));
+    FillSlicedOrTiledMesh(nine);
+    SharedMeshData* full = nine.mesh;
+    nine.mesh = SizedMesh(SlicedGeometryCount{22, 30});
+    FillSlicedOrTiledMesh(nine);
+    EXPECT_EQ(log.Count("Only allocated 22,30 but needs 24, 36 for Sprite tiling generation"), 1u);
+    for (size_t i = 0; i < 20; ++i)
+    {
+        EXPECT_EQ(Position(*nine.mesh, i), Position(*full, i)) << i;
+        EXPECT_EQ(TexCoord(*nine.mesh, i), TexCoord(*full, i)) << i;
+    }
+    EXPECT_EQ(std::memcmp(nine.mesh->m_IndexBuffer.data(), full->m_IndexBuffer.data(), 30 * 2), 0);
+    nine.mesh->Release();
+    full->Release();
 }
 
 TEST_F(SpriteTilingTest, GenerationSchedulesTheFillOrWritesTheFallbackQuad)

@@ -44,25 +44,11 @@ namespace
 using namespace RendererGLESTesting;
 
 constexpr int kAssetTargetSize = 128;
-constexpr int32_t kAssetES3ProgramType = 4;
-
-// One vertex and one fragment entry of the text, for the program type.
-ShaderAssetWriter::Bytes AssetProgramData(int32_t programType, const char* file)
-{
-    namespace W = SubProgramEntryWriter;
-    W::Entry vertex;
-    vertex.programType = static_cast<uint32_t>(programType);
-    vertex.code = GfxDeviceGLESTesting::ReadGLESTestText(file);
-    W::Entry fragment;
-    fragment.programType = static_cast<uint32_t>(programType);
-    return W::WriteProgramData({W::Write(vertex), W::Write(fragment)});
-}
-
 // _MainTex times _Color, with back faces culled and a depth test, for platforms 5 (OpenGL ES 2) and 9 (OpenGL ES 3).
 ShaderAssetWriter::Bytes AssetShaderBytes()
 {
     namespace A = ShaderAssetWriter;
-    SerializedPass pass = A::MakePass("TEXTURED", {A::Variant{kES2ProgramType, 0, 1}, A::Variant{kAssetES3ProgramType, 0, 1}});
+    SerializedPass pass = A::MakePass("TEXTURED", {A::Variant{kES2ProgramType, 0, 1}, A::Variant{kES3ProgramType, 0, 1}});
     pass.m_State.culling = SerializedShaderFloatValue(2.0f);
     pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
     pass.m_State.zWrite = SerializedShaderFloatValue(1.0f);
@@ -79,8 +65,8 @@ ShaderAssetWriter::Bytes AssetShaderBytes()
     texture.m_Type = kSerializedPropertyTexture;
     stored.form.m_PropInfo.m_Props.push_back(color);
     stored.form.m_PropInfo.m_Props.push_back(texture);
-    stored.table = A::MakeTable({A::Slice{5, AssetProgramData(kES2ProgramType, "MeshTextured100.glsl")},
-        A::Slice{9, AssetProgramData(kAssetES3ProgramType, "MeshTextured300.glsl")}});
+    stored.table = A::MakeTable({A::Slice{5, TexturedProgramData(kES2ProgramType, "MeshTextured100.glsl")},
+        A::Slice{9, TexturedProgramData(kES3ProgramType, "MeshTextured300.glsl")}});
     return A::Write(stored);
 }
 

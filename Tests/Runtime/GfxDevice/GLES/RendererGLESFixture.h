@@ -1,4 +1,4 @@
-// What the renderer tests drawn on Mesa share: a textured test shader, a GL ES 2 device with the
+// What the renderer tests drawn on Mesa share: a textured test shader, a GL ES 2 (or 3) device with the
 // renderer scene, transform handlers and pass context set up, objects the test owns (destroyed
 // newest first), a quad, a four-texel texture and its material, and drawing into a 64 x 64 target
 // with its read-back.
@@ -28,21 +28,29 @@ namespace RendererGLESTesting
 {
 constexpr int kTargetSize = 64;
 constexpr int32_t kES2ProgramType = 5;
+constexpr int32_t kES3ProgramType = 4;
 
-// One pass drawing _MainTex times _Color under the object's world matrix.
+// One vertex and one fragment entry of a GLSL text, for the program type.
+inline ShaderAssetWriter::Bytes TexturedProgramData(int32_t programType, const char* file)
+{
+    namespace W = SubProgramEntryWriter;
+    W::Entry vertex;
+    vertex.programType = static_cast<uint32_t>(programType);
+    vertex.code = GfxDeviceGLESTesting::ReadGLESTestText(file);
+    W::Entry fragment;
+    fragment.programType = static_cast<uint32_t>(programType);
+    return W::WriteProgramData({W::Write(vertex), W::Write(fragment)});
+}
+
+// One pass drawing _MainTex times _Color under the object's world matrix, for platforms 5
+// (OpenGL ES 2) and 9 (OpenGL ES 3).
 inline ShaderAssetWriter::Bytes TexturedShaderBytes()
 {
     namespace A = ShaderAssetWriter;
-    namespace W = SubProgramEntryWriter;
-    const std::string text = GfxDeviceGLESTesting::ReadGLESTestText("MeshTextured100.glsl");
-    W::Entry vertex;
-    vertex.programType = static_cast<uint32_t>(kES2ProgramType);
-    vertex.code = text;
-    W::Entry fragment;
-    fragment.programType = static_cast<uint32_t>(kES2ProgramType);
     A::StoredShader stored;
     stored.assetName = "MeshTextured";
-    stored.form = A::MakeForm("Tests/MeshTextured", {A::MakeSubShader({A::MakePass("TEXTURED", {A::Variant{kES2ProgramType, 0, 1}})})});
+    stored.form = A::MakeForm("Tests/MeshTextured",
+        {A::MakeSubShader({A::MakePass("TEXTURED", {A::Variant{kES2ProgramType, 0, 1}, A::Variant{kES3ProgramType, 0, 1}})})});
     SerializedProperty color;
     color.m_Name = "_Color";
     color.m_Type = kSerializedPropertyColor;
@@ -53,7 +61,8 @@ inline ShaderAssetWriter::Bytes TexturedShaderBytes()
     texture.m_Type = kSerializedPropertyTexture;
     stored.form.m_PropInfo.m_Props.push_back(color);
     stored.form.m_PropInfo.m_Props.push_back(texture);
-    stored.table = A::MakeTable({A::Slice{5, W::WriteProgramData({W::Write(vertex), W::Write(fragment)})}});
+    stored.table = A::MakeTable({A::Slice{5, TexturedProgramData(kES2ProgramType, "MeshTextured100.glsl")},
+        A::Slice{9, TexturedProgramData(kES3ProgramType, "MeshTextured300.glsl")}});
     return A::Write(stored);
 }
 

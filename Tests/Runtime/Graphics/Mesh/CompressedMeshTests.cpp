@@ -210,6 +210,54 @@ TEST_F(CompressedMeshTest, NormalsUVLayoutsAndColorFormatsRebuildAsStored)
     }
 }
 
+// Signs are one-bit items as the writer stores them, but a stored file may hold them at any bit
+// size: 0 (every sign negative) or wider items (any value but 0 positive), for normals and for
+// the tangents' two signs each. Ten vertices: the one-bit signs cross a byte.
+TEST_F(CompressedMeshTest, SignsOfEveryStoredBitSizeGiveTheSignsOfZAndW)
+{
+    constexpr uint32_t kN = 10;
+    std::vector<float> positions(3 * kN, 0.0f), normalXY, tangentXY;
+    for (uint32_t v = 0; v < kN; ++v)
+    {
+        normalXY.insert(normalXY.end(), {0.6f, 0.0f});
+        tangentXY.insert(tangentXY.end(), {0.0f, 0.6f});
+    }
+    struct Row
+    {
+        const char* what;
+        std::vector<UInt32> normalSigns, tangentSigns; // tangent: z then w per vertex
+        int bitSize;
+    };
+    const Row rows[] = {
+        {"one bit", {1, 0, 0, 1, 1, 0, 1, 0, 1, 1}, {1, 0, 0, 1, 1, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1, 0, 1}, 1},
+        {"no bits", std::vector<UInt32>(kN, 0), std::vector<UInt32>(2 * kN, 0), 0},
+        {"two bits", {2, 0, 3, 1, 0, 0, 2, 2, 0, 1}, {3, 0, 0, 2, 1, 1, 0, 3, 2, 0, 0, 1, 3, 3, 0, 0, 1, 2, 2, 0}, 2},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        CompressedMesh c;
+        c.m_Vertices.PackFloats(positions.data(), 3, 12, kN, 16, false);
+        c.m_Normals.PackFloats(normalXY.data(), 2, 8, kN, 8, false);
+        c.m_Tangents.PackFloats(tangentXY.data(), 2, 8, kN, 8, false);
+        c.m_NormalSigns.PackInts(row.normalSigns.data(), row.normalSigns.size());
+        c.m_TangentSigns.PackInts(row.tangentSigns.data(), row.tangentSigns.size());
+        ASSERT_EQ(c.m_NormalSigns.m_BitSize, row.bitSize);
+        ASSERT_EQ(c.m_TangentSigns.m_BitSize, row.bitSize);
+        Mesh* mesh = MakeMesh();
+        ASSERT_TRUE(DecompressMeshData(c, *mesh));
+        const VertexData& vertices = mesh->GetVertexData();
+        for (uint32_t v = 0; v < kN; ++v)
+        {
+            const float* normal = &vertices.MakeStrideIterator<const float>(kShaderChannelNormal)[v];
+            const float* tangent = &vertices.MakeStrideIterator<const float>(kShaderChannelTangent)[v];
+            EXPECT_NEAR(normal[2], row.normalSigns[v] != 0 ? 0.8f : -0.8f, 1e-2f) << "normal " << v;
+            EXPECT_NEAR(tangent[2], row.tangentSigns[2 * v] != 0 ? 0.8f : -0.8f, 1e-2f) << "tangent " << v;
+            EXPECT_EQ(tangent[3], row.tangentSigns[2 * v + 1] != 0 ? 1.0f : -1.0f) << "tangent " << v;
+        }
+    }
+}
+
 TEST_F(CompressedMeshTest, RoundTripsKeepEachChannelWithinItsLevelsError)
 {
     for (int level = 1; level <= 3; ++level)
