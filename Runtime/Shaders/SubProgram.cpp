@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -186,6 +187,12 @@ SubProgram* CreateFromRecord(const SerializedSubProgram& record, SubProgram::Use
     parameters.MakeReady();
     return program.release();
 }
+
+std::mutex& GpuProgramCreationMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 } // namespace SubProgramDetail
 
 SubProgram::SubProgram(const core::string& shaderName, int programType, const dynamic_array<UInt8>& code, UsedPropertyList* usedProperties,
@@ -207,11 +214,15 @@ SubProgram::~SubProgram()
         if (program != nullptr)
             device->DestroyGpuProgram(program);
         device->DestroyGpuProgramParameters(parameters);
+        if (m_RetiredParameters != nullptr)
+            device->DestroyGpuProgramParameters(m_RetiredParameters);
         return;
     }
     if (program != nullptr)
         ONDREL_DELETE(program, program->GetMemoryLabel());
     ONDREL_DELETE(parameters, kMemShader);
+    if (m_RetiredParameters != nullptr)
+        ONDREL_DELETE(m_RetiredParameters, kMemShader);
 }
 
 bool SubProgram::HasSupportedGpuProgram() const
@@ -240,6 +251,11 @@ void SubProgram::CreateGpuProgram()
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
+    // One maker at a time, so that a sub-program's code is read and its results installed by one
+    // thread only; making programs is rare, and readers never take the lock.
+    std::lock_guard<std::mutex> making(SubProgramDetail::GpuProgramCreationMutex());
+    if (GetGpuProgram() != nullptr)
+        return;
     GpuProgramCreateInfo info;
     info.shaderName = m_ShaderName.c_str();
     UsedPropertyList collected(kMemTempAlloc);
@@ -261,22 +277,23 @@ void SubProgram::CreateGpuProgram()
             device->DestroyGpuProgramParameters(info.resultParameters);
         return;
     }
-    // Another thread may have published a program meanwhile: the first one stays.
-    GpuProgram* expected = nullptr;
-    if (!m_GpuProgram.compare_exchange_strong(expected, program, std::memory_order_acq_rel, std::memory_order_acquire))
-    {
-        device->DestroyGpuProgram(program);
-        if (info.resultParameters != nullptr)
-            device->DestroyGpuProgramParameters(info.resultParameters);
-        return;
-    }
+    // Everything a reader takes together with the program is in place before the program is
+    // published: a thread that sees the program sees its description and channels. The
+    // description it replaces may still be read by a thread that took it a moment ago, so it is
+    // kept until the sub-program goes (a program is made once, so at most one is kept).
     if (m_UsedProperties != nullptr)
         for (int32_t id : collected)
             SubProgramDetail::InsertSorted(*m_UsedProperties, id);
     if (info.resultParameters != nullptr)
-        device->DestroyGpuProgramParameters(m_Parameters.exchange(info.resultParameters, std::memory_order_acq_rel));
+    {
+        GpuProgramParameters* replaced = m_Parameters.exchange(info.resultParameters, std::memory_order_acq_rel);
+        if (m_RetiredParameters != nullptr)
+            device->DestroyGpuProgramParameters(m_RetiredParameters);
+        m_RetiredParameters = replaced;
+    }
     if (info.reportedValue != -1)
         SetSourceChannels(static_cast<uint32_t>(info.reportedValue));
+    m_GpuProgram.store(program, std::memory_order_release);
     m_Code.clear();
     // Passes remember the binding of their last choice: one made before this program was
     // complete is stale now.

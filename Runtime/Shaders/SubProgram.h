@@ -66,6 +66,8 @@ private:
     std::atomic<GpuProgramParameters*> m_Parameters;
     std::atomic<uint32_t> m_SourceChannels{0};
     std::atomic<GpuProgram*> m_GpuProgram{nullptr};
+    // The description the device's one replaced, kept while readers may still hold it.
+    GpuProgramParameters* m_RetiredParameters = nullptr;
     int32_t m_AttributeSlots[kAttributeSlotCount];
     ShaderKeywordSet m_Keywords;
     int32_t m_ProgramType;

@@ -60,6 +60,11 @@ public:
             return nullptr;
         if (reportChannels != -1)
             info.reportedValue = reportChannels;
+        if (reportParameters)
+        {
+            info.resultParameters = ONDREL_NEW(GpuProgramParameters, kMemShader)();
+            reportedParameters = info.resultParameters;
+        }
         return ONDREL_NEW(ScriptedGpuProgram, kMemShader)(code.rfind("fail", 0) != 0, code.rfind("kind6", 0) == 0 ? 6 : 1);
     }
     void SetGpuProgramName(GpuProgram* program, const char* name) override { programNames.push_back(name); }
@@ -71,6 +76,8 @@ public:
     void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override
     {
         RecordingGfxDevice::DestroyGpuProgramParameters(parameters);
+        if (parameters != nullptr)
+            ++destroyedParameters;
         ONDREL_DELETE(parameters, kMemShader);
     }
     void UpdateConstantBuffer(ConstantBufferKey key, const void* data, size_t size) override
@@ -172,6 +179,10 @@ public:
     const DeviceStencilState* boundStencil = nullptr;
     int destroyedPrograms = 0;
     int reportChannels = -1;
+    // When set, each program made comes with a description of its own, as a real device's does.
+    bool reportParameters = false;
+    GpuProgramParameters* reportedParameters = nullptr;
+    int destroyedParameters = 0;
 };
 
 // Installs a ShaderTestDevice of the renderer kind as the main device (no real device), with that

@@ -278,6 +278,23 @@ TEST_F(SubProgramTest, TheGpuProgramIsMadeOnFirstUseAndKeepsWhatTheDeviceReports
     EXPECT_EQ(device.destroyedPrograms, 2);
 }
 
+TEST_F(SubProgramTest, TheDescriptionAProgramReplacesStaysReadableUntilTheSubProgramGoes)
+{
+    auto made = Create(Record(3));
+    ASSERT_NE(made, nullptr);
+    device.reportParameters = true;
+    // A job applying a pass may have taken the description a moment before the program is made.
+    const GpuProgramParameters& taken = made->GetParameters();
+    const int vectorsTaken = taken.GetVectorCount();
+    ASSERT_TRUE(made->EnsureGpuProgram());
+    ASSERT_NE(made->GetGpuProgram(), nullptr);
+    EXPECT_EQ(&made->GetParameters(), device.reportedParameters) << "the program comes with the device's description";
+    EXPECT_EQ(taken.GetVectorCount(), vectorsTaken) << "the replaced description is still there to read";
+    EXPECT_EQ(device.destroyedParameters, 0);
+    made.reset();
+    EXPECT_EQ(device.destroyedParameters, 2) << "both descriptions go with the sub-program";
+}
+
 TEST_F(SubProgramTest, NoGpuProgramIsMadeOffTheDevicesThread)
 {
     SerializedSubProgram record = Record(3);
