@@ -41,6 +41,7 @@
 #include "Runtime/Shaders/SubShader.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Support/BakerFolderShader.h"
+#include "Tests/Support/ShaderBatchingTag.h"
 
 namespace CubeFrameGLESBenchmarkDetail
 {
@@ -88,21 +89,6 @@ void CubeData(std::vector<CubeVertex>& vertices, std::vector<uint16_t>& indices)
 ::Shader* Bake(const char* file)
 {
     return BakerShaderPrograms::Bake(file);
-}
-
-// Turns the shader's "every node alone" tag on or off and resolves the shader again.
-void SetDrawAlone(::Shader& shader, bool alone)
-{
-    RuntimeShader* form = shader.GetRuntimeShader();
-    for (int i = 0; i < form->GetSubShaderCount(); ++i)
-    {
-        auto& tags = form->GetSubShader(i)->GetTags();
-        if (alone)
-            tags[GetShaderTagID("DisableBatching")] = GetShaderTagID("True");
-        else
-            tags.erase(GetShaderTagID("DisableBatching"));
-    }
-    form->Resolve(&shader);
 }
 
 struct CubeWorld
@@ -277,7 +263,7 @@ struct CubeWorld
     // pixels beyond.
     bool PicturesAgree()
     {
-        SetDrawAlone(*shader, true);
+        TestShaders::SetDrawEveryNodeAlone(*shader, true);
         EngineFrame();
         const std::vector<uint8_t> engine = gles.backBuffer->ReadPixels();
         EndFrame();
@@ -317,7 +303,7 @@ void RunEngine(benchmark::State& state, bool alone)
         state.SkipWithError("the cube frame cannot run on this device");
         return;
     }
-    SetDrawAlone(*world.shader, alone);
+    TestShaders::SetDrawEveryNodeAlone(*world.shader, alone);
     GfxDevice& device = *world.gles.device;
     device.InvalidateState();
     for (int i = 0; i < 3; ++i) // warm-up: the pass's program and state objects made

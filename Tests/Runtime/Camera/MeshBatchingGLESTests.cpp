@@ -25,6 +25,7 @@
 #include "Tests/Runtime/GfxDevice/GLES/RendererGLESFixture.h"
 #include "Tests/Support/BakedTestShader.h"
 #include "Tests/Support/GoldenImage.h"
+#include "Tests/Support/ShaderBatchingTag.h"
 
 namespace MeshBatchingGLESDetail
 {
@@ -83,21 +84,6 @@ protected:
         mesh->RecalculateBounds();
         return mesh;
     }
-    // The shader's tag that draws every node alone, on or off, resolved again.
-    static void SetDrawAlone(Shader& shader, bool alone)
-    {
-        RuntimeShader* form = shader.GetRuntimeShader();
-        for (int i = 0; i < form->GetSubShaderCount(); ++i)
-        {
-            auto& tags = form->GetSubShader(i)->GetTags();
-            if (alone)
-                tags[GetShaderTagID("DisableBatching")] = GetShaderTagID("True");
-            else
-                tags.erase(GetShaderTagID("DisableBatching"));
-        }
-        form->Resolve(&shader);
-    }
-
     CameraTest::FixedSizeScreen m_Screen;
     ScreenManager* m_PreviousScreen = nullptr;
     GameManager* m_PreviousBuild = nullptr;
@@ -160,7 +146,7 @@ TEST_F(MeshBatchingGLESMesa, BatchedQuadsDrawTheSamePictureAsQuadsDrawnAlone)
         uint32_t draws = 0, batches = 0, batchedMeshes = 0;
     };
     const auto render = [&](bool alone) {
-        SetDrawAlone(*shader, alone);
+        TestShaders::SetDrawEveryNodeAlone(*shader, alone);
         const GfxDeviceDrawStats before = device->GetFrameStats().GetDrawStats();
         camera->StandaloneRender(kCameraRenderSetupViewport, nullptr, "", nullptr);
         const GfxDeviceDrawStats& after = device->GetFrameStats().GetDrawStats();

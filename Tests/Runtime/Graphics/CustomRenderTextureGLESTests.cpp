@@ -145,6 +145,9 @@ TEST_F(CustomRenderTextureGLESMesa, OnOpenGLES2TheZonesAreNotDrawnAndThatIsRepor
     ONDREL_EXPECT_GL_CONTEXT(StartDevice(kGfxRendererOpenGLES20, 16, 16));
     GfxDevice* previous = SetGfxDevice(device);
     CustomRenderTextureBackend engine;
+    // The once-only messages are remembered in a set the start-up pass makes (each step runs once
+    // per program); without it every call reports, whichever cases ran before this one.
+    RegisterRuntimeInitializeAndCleanup::RunInitializations();
     ClearLogMessageOnceSet();
     {
         LogCapture log;
