@@ -84,6 +84,7 @@ public:
     }
     uint32_t Size() const { return m_Size; }
     T* Data() { return m_Data; }
+    const T* Data() const { return m_Data; }
     T& operator[](uint32_t i) { return m_Data[i]; }
     const T& operator[](uint32_t i) const { return m_Data[i]; }
     bool Failed() const { return m_Failed; }
@@ -151,6 +152,8 @@ struct HuffmanDecodeTables
     uint32_t usedCount = 0;
     uint32_t tableBits = 0;
     uint32_t tableShift = 32;
+    // The same shift for a 64-bit buffer whose next bit is bit 63 (the level walks' reader).
+    uint32_t wideTableShift = 63;
     uint32_t lookupLimit = 0;
     uint32_t startLength = 0;
     uint32_t minLength = 0;
@@ -258,6 +261,7 @@ bool HuffmanDecodeTables::Build(const uint8_t* lengths, uint32_t count)
     limits[kMaxCodeLength] = 0xFFFFFFFFu;
     offsets[kMaxCodeLength] = 0xFFFFFu;
     tableShift = 32 - t;
+    wideTableShift = t > 0 ? 64 - t : 63;
     return true;
 }
 
@@ -418,6 +422,18 @@ template<bool kLookup>
 {
     if (reader.count < kMaxCodeLength)
         reader.Refill();
+    // A code the table holds: the entry is indexed straight from the 64-bit buffer, so that the
+    // chain from one symbol's bits to the next is a shift, a load and a shift.
+    if (kLookup && static_cast<uint32_t>(reader.bits >> 48) + 1 <= tables.lookupLimit)
+    {
+        const uint32_t entry = tables.lookup.Data()[reader.bits >> tables.wideTableShift];
+        const uint32_t tableLength = entry & 0xFFFFu;
+        if (tableLength == 0 || tableLength > kMaxCodeLength)
+            return 0;
+        reader.bits <<= tableLength;
+        reader.count -= tableLength;
+        return entry >> 16;
+    }
     uint32_t length = 0;
     const uint32_t symbol = MatchSymbol(static_cast<uint32_t>(reader.bits >> 32), tables, kLookup, length);
     if (length == 0)
@@ -685,10 +701,15 @@ bool IsETC(uint32_t code)
 
 void Write32(uint8_t* at, uint32_t value)
 {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // One store: byte stores through the output pointer cannot be merged (it may alias anything).
+    std::memcpy(at, &value, sizeof(value));
+#else
     at[0] = static_cast<uint8_t>(value);
     at[1] = static_cast<uint8_t>(value >> 8);
     at[2] = static_cast<uint8_t>(value >> 16);
     at[3] = static_cast<uint8_t>(value >> 24);
+#endif
 }
 
 // index + delta, wrapped once; false when it is still outside the palette.
