@@ -161,6 +161,10 @@ struct HuffmanDecodeTables
     uint32_t limits[kMaxCodeLength + 1] = {};
     uint32_t offsets[kMaxCodeLength + 1] = {};
     CrunchArray<uint32_t> lookup;
+    // The level walks' copy of the lookup table in half the bytes, so that the five tables a
+    // level walk reads stay in the nearest caches: symbol << 4 | code length, or 0 where the full
+    // table has no code or a symbol of 4,096 or more (the full path answers those).
+    CrunchArray<uint16_t> compactLookup;
     CrunchArray<uint16_t> sorted;
 
     bool Build(const uint8_t* lengths, uint32_t count);
@@ -262,6 +266,18 @@ bool HuffmanDecodeTables::Build(const uint8_t* lengths, uint32_t count)
     offsets[kMaxCodeLength] = 0xFFFFFu;
     tableShift = 32 - t;
     wideTableShift = t > 0 ? 64 - t : 63;
+    if (t > 0)
+    {
+        const uint32_t entries = 1u << t;
+        if (!compactLookup.Resize(entries))
+            return false;
+        for (uint32_t i = 0; i < entries; ++i)
+        {
+            const uint32_t entry = lookup[i];
+            const uint32_t length = entry & 0xFFFFu, symbol = entry >> 16;
+            compactLookup[i] = length >= 1 && length <= kMaxTableBits && symbol < 4096 ? static_cast<uint16_t>(symbol << 4 | length) : 0;
+        }
+    }
     return true;
 }
 
@@ -422,17 +438,18 @@ template<bool kLookup>
 {
     if (reader.count < kMaxCodeLength)
         reader.Refill();
-    // A code the table holds: the entry is indexed straight from the 64-bit buffer, so that the
-    // chain from one symbol's bits to the next is a shift, a load and a shift.
+    // A code the compact table holds: its entry is indexed straight from the 64-bit buffer, so
+    // that the chain from one symbol's bits to the next is a shift, a load and a shift.
     if (kLookup && static_cast<uint32_t>(reader.bits >> 48) + 1 <= tables.lookupLimit)
     {
-        const uint32_t entry = tables.lookup.Data()[reader.bits >> tables.wideTableShift];
-        const uint32_t tableLength = entry & 0xFFFFu;
-        if (tableLength == 0 || tableLength > kMaxCodeLength)
-            return 0;
-        reader.bits <<= tableLength;
-        reader.count -= tableLength;
-        return entry >> 16;
+        const uint32_t entry = tables.compactLookup.Data()[reader.bits >> tables.wideTableShift];
+        if (entry != 0) [[likely]]
+        {
+            const uint32_t tableLength = entry & 15u;
+            reader.bits <<= tableLength;
+            reader.count -= tableLength;
+            return entry >> 4;
+        }
     }
     uint32_t length = 0;
     const uint32_t symbol = MatchSymbol(static_cast<uint32_t>(reader.bits >> 32), tables, kLookup, length);
