@@ -21,6 +21,8 @@ constexpr uint32_t kContextMark = 0x1EF9CABDu;
 constexpr uint32_t kMaxSymbols = (1u << 14) - 1; // the largest count 14 bits state
 constexpr int kMaxCodeLength = 16;
 constexpr int kMaxTableBits = 11;
+// The compact tables' entries hold symbols below this (12 bits beside a 4-bit length).
+constexpr uint32_t kCompactSymbolLimit = 1u << 12;
 
 CrunchReallocCallback g_Callback = &CrunchSystemHeapCallback;
 void* g_CallbackData = nullptr;
@@ -163,7 +165,7 @@ struct HuffmanDecodeTables
     CrunchArray<uint32_t> lookup;
     // The level walks' copy of the lookup table in half the bytes, so that the five tables a
     // level walk reads stay in the nearest caches: symbol << 4 | code length, or 0 where the full
-    // table has no code or a symbol of 4,096 or more (the full path answers those).
+    // table has no code or a symbol of kCompactSymbolLimit or more (the full path answers those).
     CrunchArray<uint16_t> compactLookup;
     CrunchArray<uint16_t> sorted;
 
@@ -275,7 +277,7 @@ bool HuffmanDecodeTables::Build(const uint8_t* lengths, uint32_t count)
         {
             const uint32_t entry = lookup[i];
             const uint32_t length = entry & 0xFFFFu, symbol = entry >> 16;
-            compactLookup[i] = length >= 1 && length <= kMaxTableBits && symbol < 4096 ? static_cast<uint16_t>(symbol << 4 | length) : 0;
+            compactLookup[i] = length >= 1 && length <= kMaxTableBits && symbol < kCompactSymbolLimit ? static_cast<uint16_t>(symbol << 4 | length) : 0;
         }
     }
     return true;
