@@ -268,16 +268,21 @@ bool HuffmanDecodeTables::Build(const uint8_t* lengths, uint32_t count)
     offsets[kMaxCodeLength] = 0xFFFFFu;
     tableShift = 32 - t;
     wideTableShift = t > 0 ? 64 - t : 63;
-    if (t > 0)
     {
-        const uint32_t entries = 1u << t;
+        // Without a table, two empty entries: the level walks index it without asking first.
+        const uint32_t entries = t > 0 ? 1u << t : 2u;
         if (!compactLookup.Resize(entries))
             return false;
         for (uint32_t i = 0; i < entries; ++i)
         {
-            const uint32_t entry = lookup[i];
+            const uint32_t entry = t > 0 ? lookup[i] : 0xFFFFFFFFu;
             const uint32_t length = entry & 0xFFFFu, symbol = entry >> 16;
-            compactLookup[i] = length >= 1 && length <= kMaxTableBits && symbol < kCompactSymbolLimit ? static_cast<uint16_t>(symbol << 4 | length) : 0;
+            // Only where every code starting with these bits is within the lookup limit, so that
+            // a non-zero entry alone tells that the full decode would take the table's entry.
+            const bool withinLimit = (static_cast<uint64_t>(i) + 1) << (16 - t) <= lookupLimit;
+            compactLookup[i] = withinLimit && length >= 1 && length <= kMaxTableBits && symbol < kCompactSymbolLimit
+                ? static_cast<uint16_t>(symbol << 4 | length)
+                : 0;
         }
     }
     return true;
@@ -441,8 +446,9 @@ template<bool kLookup>
     if (reader.count < kMaxCodeLength)
         reader.Refill();
     // A code the compact table holds: its entry is indexed straight from the 64-bit buffer, so
-    // that the chain from one symbol's bits to the next is a shift, a load and a shift.
-    if (kLookup && static_cast<uint32_t>(reader.bits >> 48) + 1 <= tables.lookupLimit)
+    // that the chain from one symbol's bits to the next is a shift, a load and a shift. (The
+    // table has entries only below the lookup limit.)
+    if (kLookup)
     {
         const uint32_t entry = tables.compactLookup.Data()[reader.bits >> tables.wideTableShift];
         if (entry != 0) [[likely]]
