@@ -154,8 +154,6 @@ struct HuffmanDecodeTables
     uint32_t usedCount = 0;
     uint32_t tableBits = 0;
     uint32_t tableShift = 32;
-    // The same shift for a 64-bit buffer whose next bit is bit 63 (the level walks' reader).
-    uint32_t wideTableShift = 63;
     uint32_t lookupLimit = 0;
     uint32_t startLength = 0;
     uint32_t minLength = 0;
@@ -169,10 +167,11 @@ struct HuffmanDecodeTables
     CrunchArray<uint16_t> compactLookup;
     CrunchArray<uint16_t> sorted;
 
-    bool Build(const uint8_t* lengths, uint32_t count);
+    // `forLevels`: also the compact table, for models the level walks read.
+    bool Build(const uint8_t* lengths, uint32_t count, bool forLevels);
 };
 
-bool HuffmanDecodeTables::Build(const uint8_t* lengths, uint32_t count)
+bool HuffmanDecodeTables::Build(const uint8_t* lengths, uint32_t count, bool forLevels)
 {
     if (count == 0 || count > kMaxSymbols)
         return false;
@@ -267,19 +266,21 @@ bool HuffmanDecodeTables::Build(const uint8_t* lengths, uint32_t count)
     limits[kMaxCodeLength] = 0xFFFFFFFFu;
     offsets[kMaxCodeLength] = 0xFFFFFu;
     tableShift = 32 - t;
-    wideTableShift = t > 0 ? 64 - t : 63;
+    if (forLevels)
     {
-        // Without a table, two empty entries: the level walks index it without asking first.
-        const uint32_t entries = t > 0 ? 1u << t : 2u;
+        // Always kMaxTableBits wide (a smaller table's entries repeated), so that the level walks
+        // index it with a constant shift and without asking first.
+        const uint32_t entries = 1u << kMaxTableBits;
         if (!compactLookup.Resize(entries))
             return false;
         for (uint32_t i = 0; i < entries; ++i)
         {
-            const uint32_t entry = t > 0 ? lookup[i] : 0xFFFFFFFFu;
+            const uint32_t own = i >> (kMaxTableBits - t);
+            const uint32_t entry = t > 0 ? lookup[own] : 0xFFFFFFFFu;
             const uint32_t length = entry & 0xFFFFu, symbol = entry >> 16;
             // Only where every code starting with these bits is within the lookup limit, so that
             // a non-zero entry alone tells that the full decode would take the table's entry.
-            const bool withinLimit = (static_cast<uint64_t>(i) + 1) << (16 - t) <= lookupLimit;
+            const bool withinLimit = (static_cast<uint64_t>(own) + 1) << (16 - t) <= lookupLimit;
             compactLookup[i] = withinLimit && length >= 1 && length <= kMaxTableBits && symbol < kCompactSymbolLimit
                 ? static_cast<uint16_t>(symbol << 4 | length)
                 : 0;
@@ -318,7 +319,7 @@ struct StaticHuffmanModel
         symbolCount = count;
         return true;
     }
-    bool BuildTables()
+    bool BuildTables(bool forLevels = false)
     {
         if (tables == nullptr)
         {
@@ -327,7 +328,7 @@ struct StaticHuffmanModel
                 return false;
             tables = new (memory) HuffmanDecodeTables();
         }
-        return tables->Build(lengths.Data(), symbolCount);
+        return tables->Build(lengths.Data(), symbolCount, forLevels);
     }
     bool IsEmpty() const { return symbolCount == 0 || tables == nullptr; }
 };
@@ -450,7 +451,7 @@ template<bool kLookup>
     // table has entries only below the lookup limit.)
     if (kLookup)
     {
-        const uint32_t entry = tables.compactLookup.Data()[reader.bits >> tables.wideTableShift];
+        const uint32_t entry = tables.compactLookup.Data()[reader.bits >> (64 - kMaxTableBits)];
         if (entry != 0) [[likely]]
         {
             const uint32_t tableLength = entry & 15u;
@@ -468,7 +469,8 @@ template<bool kLookup>
     return symbol;
 }
 
-bool ReadModel(CrunchBitReader& reader, StaticHuffmanModel& model)
+// `forLevels`: a model the level walks read (it gets their compact table).
+bool ReadModel(CrunchBitReader& reader, StaticHuffmanModel& model, bool forLevels = false)
 {
     static const uint8_t kOrder[21] = {17, 18, 19, 20, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15, 16};
     const uint32_t n = reader.Read(14);
@@ -520,7 +522,7 @@ bool ReadModel(CrunchBitReader& reader, StaticHuffmanModel& model)
         else
             p += run;
     }
-    return p == n && model.BuildTables();
+    return p == n && model.BuildTables(forLevels);
 }
 
 // ---- header ----
@@ -752,16 +754,16 @@ bool CrunchUnpackContext::ReadTables()
     const PaletteLocator colorEndpoints = Locator(header, 33), alphaEndpoints = Locator(header, 49);
     if (!StartSection(Be(header + 67, 3), Be(header + 65, 2)))
         return false;
-    if (!ReadModel(reader, models[kReferenceModel]))
+    if (!ReadModel(reader, models[kReferenceModel], true))
         return false;
     if (colorEndpoints.count != 0)
     {
-        if (!ReadModel(reader, models[kColorEndpointDelta]) || !ReadModel(reader, models[kColorSelectorDelta]))
+        if (!ReadModel(reader, models[kColorEndpointDelta], true) || !ReadModel(reader, models[kColorSelectorDelta], true))
             return false;
     }
     if (alphaEndpoints.count != 0)
     {
-        if (!ReadModel(reader, models[kAlphaEndpointDelta]) || !ReadModel(reader, models[kAlphaSelectorDelta]))
+        if (!ReadModel(reader, models[kAlphaEndpointDelta], true) || !ReadModel(reader, models[kAlphaSelectorDelta], true))
             return false;
     }
     return colorEndpoints.count != 0 || alphaEndpoints.count != 0;
