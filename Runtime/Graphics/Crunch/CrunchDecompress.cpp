@@ -164,7 +164,8 @@ struct HuffmanDecodeTables
     // The level walks' copy of the lookup table in half the bytes, so that the five tables a
     // level walk reads stay in the nearest caches: symbol << 4 | code length, or 0 where the full
     // table has no code or a symbol of kCompactSymbolLimit or more (the full path answers those).
-    CrunchArray<uint16_t> compactLookup;
+    // Held in place (not behind a pointer): the walks reach it from the tables they already hold.
+    uint16_t compactLookup[1u << kMaxTableBits] = {};
     CrunchArray<uint16_t> sorted;
 
     // `forLevels`: also the compact table, for models the level walks read.
@@ -271,8 +272,6 @@ bool HuffmanDecodeTables::Build(const uint8_t* lengths, uint32_t count, bool for
         // Always kMaxTableBits wide (a smaller table's entries repeated), so that the level walks
         // index it with a constant shift and without asking first.
         const uint32_t entries = 1u << kMaxTableBits;
-        if (!compactLookup.Resize(entries))
-            return false;
         for (uint32_t i = 0; i < entries; ++i)
         {
             const uint32_t own = i >> (kMaxTableBits - t);
@@ -451,7 +450,7 @@ template<bool kLookup>
     // table has entries only below the lookup limit.)
     if (kLookup)
     {
-        const uint32_t entry = tables.compactLookup.Data()[reader.bits >> (64 - kMaxTableBits)];
+        const uint32_t entry = tables.compactLookup[reader.bits >> (64 - kMaxTableBits)];
         if (entry != 0) [[likely]]
         {
             const uint32_t tableLength = entry & 15u;
