@@ -147,6 +147,8 @@ void BM_SliceBound_Baseline(benchmark::State& state)
 void BM_Stream64_Engine(benchmark::State& state)
 {
     UploadDevice device;
+    // The file is written before the timing starts (its first use would write it in the first run).
+    StreamFile();
     for (auto _ : state)
     {
         AsyncUploadManager manager;
@@ -169,6 +171,7 @@ void BM_Stream64_Baseline(benchmark::State& state)
 {
     UploadDevice device;
     std::vector<uint8_t> buffer(kBytes);
+    StreamFile();
     for (auto _ : state)
     {
         const int fd = open(StreamFile().c_str(), O_RDONLY);

@@ -1,5 +1,7 @@
 #include "Runtime/Files/AsyncReadManager.h"
 
+#include "Platform/Threads/ProcessorCount.h"
+
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/BoundedSpin.h"
@@ -35,6 +37,11 @@ AsyncReadManager::AsyncReadManager(NoWorker)
 AsyncReadManager::AsyncReadManager() : AsyncReadManager(NoWorker{})
 {
     m_HasWorker = true;
+    if (GetUsableProcessorCount() > 1)
+    {
+        m_WorkerSpin = kWorkerSpin;
+        m_WaiterSpin = kWaiterSpin;
+    }
     m_Thread.SetName("AsyncReadManager");
     m_Thread.Run(&AsyncReadManager::WorkerEntry, this);
 }
@@ -84,7 +91,7 @@ void AsyncReadManager::Request(AsyncReadCommand& command)
 
 void AsyncReadManager::WaitForWork()
 {
-    BoundedSpin spin(kWorkerSpin);
+    BoundedSpin spin(m_WorkerSpin);
     uint32_t seen = m_RequestCount.load(std::memory_order_relaxed);
     while (!m_WorkQueued.load(std::memory_order_acquire) && !m_Thread.IsQuitSignaled())
     {
@@ -94,7 +101,7 @@ void AsyncReadManager::WaitForWork()
         if (requests != seen)
         {
             seen = requests;
-            spin = BoundedSpin(kWorkerSpin);
+            spin = BoundedSpin(m_WorkerSpin);
         }
         if (spin.Pause())
             continue;
@@ -142,7 +149,7 @@ void AsyncReadManager::WaitForCompletion(AsyncReadCommand& command)
         return;
     }
     // The worker is usually done within microseconds: spin for that before blocking.
-    BoundedSpin spin(kWaiterSpin);
+    BoundedSpin spin(m_WaiterSpin);
     while (command.status.load(std::memory_order_acquire) == kAsyncReadQueued)
         if (!spin.Pause())
             break;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "Runtime/Core/DynamicArray.h"
@@ -115,6 +116,10 @@ private:
     uint32_t m_UseCounter;
     Mutex m_CacheLock;
     bool m_HasWorker;
+    // How long the worker spins for more work and a waiter for its command before blocking; none
+    // when the process may use one processor only (the other thread cannot run while one spins).
+    std::chrono::nanoseconds m_WorkerSpin{0};
+    std::chrono::nanoseconds m_WaiterSpin{0};
 };
 
 /// The process-wide manager, made by CreateAsyncReadManager (or here on first use).

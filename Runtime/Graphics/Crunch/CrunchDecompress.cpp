@@ -21,6 +21,8 @@ constexpr uint32_t kContextMark = 0x1EF9CABDu;
 constexpr uint32_t kMaxSymbols = (1u << 14) - 1; // the largest count 14 bits state
 constexpr int kMaxCodeLength = 16;
 constexpr int kMaxTableBits = 11;
+// The compact tables' entries hold symbols below this (12 bits beside a 4-bit length).
+constexpr uint32_t kCompactSymbolLimit = 1u << 12;
 
 CrunchReallocCallback g_Callback = &CrunchSystemHeapCallback;
 void* g_CallbackData = nullptr;
@@ -84,6 +86,7 @@ public:
     }
     uint32_t Size() const { return m_Size; }
     T* Data() { return m_Data; }
+    const T* Data() const { return m_Data; }
     T& operator[](uint32_t i) { return m_Data[i]; }
     const T& operator[](uint32_t i) const { return m_Data[i]; }
     bool Failed() const { return m_Failed; }
@@ -158,12 +161,18 @@ struct HuffmanDecodeTables
     uint32_t limits[kMaxCodeLength + 1] = {};
     uint32_t offsets[kMaxCodeLength + 1] = {};
     CrunchArray<uint32_t> lookup;
+    // The level walks' copy of the lookup table in half the bytes, so that the five tables a
+    // level walk reads stay in the nearest caches: symbol << 4 | code length, or 0 where the full
+    // table has no code or a symbol of kCompactSymbolLimit or more (the full path answers those).
+    // Held in place (not behind a pointer): the walks reach it from the tables they already hold.
+    uint16_t compactLookup[1u << kMaxTableBits] = {};
     CrunchArray<uint16_t> sorted;
 
-    bool Build(const uint8_t* lengths, uint32_t count);
+    // `forLevels`: also the compact table, for models the level walks read.
+    bool Build(const uint8_t* lengths, uint32_t count, bool forLevels);
 };
 
-bool HuffmanDecodeTables::Build(const uint8_t* lengths, uint32_t count)
+bool HuffmanDecodeTables::Build(const uint8_t* lengths, uint32_t count, bool forLevels)
 {
     if (count == 0 || count > kMaxSymbols)
         return false;
@@ -258,6 +267,24 @@ bool HuffmanDecodeTables::Build(const uint8_t* lengths, uint32_t count)
     limits[kMaxCodeLength] = 0xFFFFFFFFu;
     offsets[kMaxCodeLength] = 0xFFFFFu;
     tableShift = 32 - t;
+    if (forLevels)
+    {
+        // Always kMaxTableBits wide (a smaller table's entries repeated), so that the level walks
+        // index it with a constant shift and without asking first.
+        const uint32_t entries = 1u << kMaxTableBits;
+        for (uint32_t i = 0; i < entries; ++i)
+        {
+            const uint32_t own = i >> (kMaxTableBits - t);
+            const uint32_t entry = t > 0 ? lookup[own] : 0xFFFFFFFFu;
+            const uint32_t length = entry & 0xFFFFu, symbol = entry >> 16;
+            // Only where every code starting with these bits is within the lookup limit, so that
+            // a non-zero entry alone tells that the full decode would take the table's entry.
+            const bool withinLimit = (static_cast<uint64_t>(own) + 1) << (16 - t) <= lookupLimit;
+            compactLookup[i] = withinLimit && length >= 1 && length <= kMaxTableBits && symbol < kCompactSymbolLimit
+                ? static_cast<uint16_t>(symbol << 4 | length)
+                : 0;
+        }
+    }
     return true;
 }
 
@@ -291,7 +318,7 @@ struct StaticHuffmanModel
         symbolCount = count;
         return true;
     }
-    bool BuildTables()
+    bool BuildTables(bool forLevels = false)
     {
         if (tables == nullptr)
         {
@@ -300,7 +327,7 @@ struct StaticHuffmanModel
                 return false;
             tables = new (memory) HuffmanDecodeTables();
         }
-        return tables->Build(lengths.Data(), symbolCount);
+        return tables->Build(lengths.Data(), symbolCount, forLevels);
     }
     bool IsEmpty() const { return symbolCount == 0 || tables == nullptr; }
 };
@@ -418,6 +445,20 @@ template<bool kLookup>
 {
     if (reader.count < kMaxCodeLength)
         reader.Refill();
+    // A code the compact table holds: its entry is indexed straight from the 64-bit buffer, so
+    // that the chain from one symbol's bits to the next is a shift, a load and a shift. (The
+    // table has entries only below the lookup limit.)
+    if (kLookup)
+    {
+        const uint32_t entry = tables.compactLookup[reader.bits >> (64 - kMaxTableBits)];
+        if (entry != 0) [[likely]]
+        {
+            const uint32_t tableLength = entry & 15u;
+            reader.bits <<= tableLength;
+            reader.count -= tableLength;
+            return entry >> 4;
+        }
+    }
     uint32_t length = 0;
     const uint32_t symbol = MatchSymbol(static_cast<uint32_t>(reader.bits >> 32), tables, kLookup, length);
     if (length == 0)
@@ -427,7 +468,8 @@ template<bool kLookup>
     return symbol;
 }
 
-bool ReadModel(CrunchBitReader& reader, StaticHuffmanModel& model)
+// `forLevels`: a model the level walks read (it gets their compact table).
+bool ReadModel(CrunchBitReader& reader, StaticHuffmanModel& model, bool forLevels = false)
 {
     static const uint8_t kOrder[21] = {17, 18, 19, 20, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15, 16};
     const uint32_t n = reader.Read(14);
@@ -479,7 +521,7 @@ bool ReadModel(CrunchBitReader& reader, StaticHuffmanModel& model)
         else
             p += run;
     }
-    return p == n && model.BuildTables();
+    return p == n && model.BuildTables(forLevels);
 }
 
 // ---- header ----
@@ -685,10 +727,15 @@ bool IsETC(uint32_t code)
 
 void Write32(uint8_t* at, uint32_t value)
 {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // One store: byte stores through the output pointer cannot be merged (it may alias anything).
+    std::memcpy(at, &value, sizeof(value));
+#else
     at[0] = static_cast<uint8_t>(value);
     at[1] = static_cast<uint8_t>(value >> 8);
     at[2] = static_cast<uint8_t>(value >> 16);
     at[3] = static_cast<uint8_t>(value >> 24);
+#endif
 }
 
 // index + delta, wrapped once; false when it is still outside the palette.
@@ -706,16 +753,16 @@ bool CrunchUnpackContext::ReadTables()
     const PaletteLocator colorEndpoints = Locator(header, 33), alphaEndpoints = Locator(header, 49);
     if (!StartSection(Be(header + 67, 3), Be(header + 65, 2)))
         return false;
-    if (!ReadModel(reader, models[kReferenceModel]))
+    if (!ReadModel(reader, models[kReferenceModel], true))
         return false;
     if (colorEndpoints.count != 0)
     {
-        if (!ReadModel(reader, models[kColorEndpointDelta]) || !ReadModel(reader, models[kColorSelectorDelta]))
+        if (!ReadModel(reader, models[kColorEndpointDelta], true) || !ReadModel(reader, models[kColorSelectorDelta], true))
             return false;
     }
     if (alphaEndpoints.count != 0)
     {
-        if (!ReadModel(reader, models[kAlphaEndpointDelta]) || !ReadModel(reader, models[kAlphaSelectorDelta]))
+        if (!ReadModel(reader, models[kAlphaEndpointDelta], true) || !ReadModel(reader, models[kAlphaSelectorDelta], true))
             return false;
     }
     return colorEndpoints.count != 0 || alphaEndpoints.count != 0;

@@ -409,6 +409,35 @@ TEST(CrunchDecompress, LongLevelsDecodeTheSameThroughTheLookupTablesAndTheSearch
             EXPECT_FALSE(fast.empty());
         EXPECT_EQ(fast, DecodeWithTables(streams[i], 16 * 16 * 16, false));
     }
+
+    // Palettes of 4,200 entries whose short codes include symbols from 4,096 on (the level walks'
+    // compact table holds only smaller ones): each block still names the entries it was written with.
+    const uint32_t large = 4200;
+    Models wide;
+    Model shortCodes;
+    shortCodes.lengths.assign(large, 0);
+    for (uint32_t i = 0; i < 8; ++i)
+        shortCodes.lengths[i] = shortCodes.lengths[4100 + i] = 4;
+    wide.colorEndpointDelta = wide.colorSelectorDelta = shortCodes;
+    Stream w = MakeStream(0, 64, 64, 1, 1, large);
+    w.tables = wide.Section();
+    std::vector<BlockIndices> wideBlocks;
+    uint32_t colour = 0;
+    for (uint32_t i = 0; i < 256; ++i)
+    {
+        const uint32_t pick = (x = x * 1664525u + 1013904223u) >> 24;
+        colour = (colour + (pick & 7) + ((pick & 8) != 0 ? 4100 : 0)) % large;
+        wideBlocks.push_back(BlockIndices{colour, ((pick >> 4) & 7) + ((pick & 128) != 0 ? 4100 : 0), 0, 0});
+    }
+    w.levelData[0] = Level(wide, large, large, false, 16, 16, 1, wideBlocks);
+    const std::vector<uint8_t> wideStream = Write(w);
+    const std::vector<uint8_t> wideFast = DecodeWithTables(wideStream, 16 * 16 * 8, true);
+    ASSERT_EQ(wideFast.size(), 16u * 16u * 8u);
+    EXPECT_EQ(wideFast, DecodeWithTables(wideStream, 16 * 16 * 8, false));
+    for (uint32_t b = 0; b < 256; ++b)
+        ASSERT_EQ(std::vector<uint8_t>(wideFast.begin() + b * 8, wideFast.begin() + b * 8 + 8),
+            Le32({DxtEndpoint(wideBlocks[b].color), DxtSelector(wideBlocks[b].colorSelector)}))
+            << "block " << b;
 }
 
 TEST(CrunchDecompress, SixFacesDecodeIntoChainsOneFaceApart)
