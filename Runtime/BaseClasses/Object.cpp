@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <sched.h>
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -329,8 +331,57 @@ void RegisterObjectType(TypeManager& manager)
     manager.RegisterType(registration);
 }
 
+namespace
+{
+// Filled from static initialisers, before anything runs, so plain storage with no constructor.
+struct RunTimeIDCache
+{
+    int32_t* plain;
+    std::atomic<int32_t>* shared;
+    size_t count;
+};
+constexpr size_t kMaxRunTimeIDCaches = 64;
+constinit RunTimeIDCache g_RunTimeIDCaches[kMaxRunTimeIDCaches] = {};
+constinit size_t g_RunTimeIDCacheCount = 0;
+
+bool AddRunTimeIDCache(const RunTimeIDCache& cache)
+{
+    // More caches than room is a programming error every start-up meets before main.
+    if (g_RunTimeIDCacheCount == kMaxRunTimeIDCaches)
+    {
+        std::fputs("Too many run-time id caches are registered; raise kMaxRunTimeIDCaches.\n", stderr);
+        std::abort();
+    }
+    g_RunTimeIDCaches[g_RunTimeIDCacheCount++] = cache;
+    return true;
+}
+
+void ForgetRunTimeIDCaches()
+{
+    for (size_t i = 0; i < g_RunTimeIDCacheCount; ++i)
+        for (size_t k = 0; k < g_RunTimeIDCaches[i].count; ++k)
+        {
+            if (g_RunTimeIDCaches[i].plain != nullptr)
+                g_RunTimeIDCaches[i].plain[k] = 0;
+            else
+                g_RunTimeIDCaches[i].shared[k].store(0, std::memory_order_release);
+        }
+}
+} // namespace
+
+bool RegisterRunTimeIDCache(int32_t* ids, size_t count)
+{
+    return AddRunTimeIDCache(RunTimeIDCache{ids, nullptr, count});
+}
+
+bool RegisterRunTimeIDCache(std::atomic<int32_t>* ids, size_t count)
+{
+    return AddRunTimeIDCache(RunTimeIDCache{nullptr, ids, count});
+}
+
 void CleanupObjectClass()
 {
+    ForgetRunTimeIDCaches();
     ONDREL_DELETE(g_InstanceIDMap, kMemBaseObject);
     g_InstanceIDMap = nullptr;
     if (GetTypeManager() == g_OwnedTypeManager)

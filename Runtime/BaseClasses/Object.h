@@ -283,6 +283,13 @@ public:                                                                        \
 // registers Object; CleanupObjectClass destroys them in reverse. Both run on the main thread.
 void InitializeObjectClass();
 void CleanupObjectClass();
+// Engine-wide caches of the run-time ids of objects the engine makes for itself on first use
+// (built-in materials, meshes, fonts, skins). Run-time ids start again each time the object
+// model is set up, so a cache kept past CleanupObjectClass could name an unrelated object of
+// the next set-up; CleanupObjectClass sets every registered id to 0. Called from static
+// initialisers (`count` ids from `ids`); the result is true, so it can initialise a constant.
+bool RegisterRunTimeIDCache(int32_t* ids, size_t count = 1);
+bool RegisterRunTimeIDCache(std::atomic<int32_t>* ids, size_t count = 1);
 // Registers Object itself: "Object", persistent id 0, abstract, no base and no factory.
 void RegisterObjectType(TypeManager& manager);
 InstanceIDMap* GetInstanceIDMap();

@@ -53,6 +53,7 @@ enum CubeMaterialKind
 };
 const char* const kCubeShaderNames[kCubeMaterialCount] = {"Hidden/CubeBlend", "Hidden/CubeBlur", "Hidden/CubeCopy"};
 int32_t g_CubeMaterials[kCubeMaterialCount] = {};
+[[maybe_unused]] const bool g_CubeMaterialsForgotten = RegisterRunTimeIDCache(g_CubeMaterials, kCubeMaterialCount);
 
 // The cube direction at the quad corners (0, 0), (1, 0), (1, 1), (0, 1) per face.
 const float kFaceCorners[kCubeFaceCount][4][3] = {

@@ -38,7 +38,9 @@ GUITransformState g_Transform;
 // The materials by instance id: a material destroyed behind our back (a test's clean-up, a
 // scene unload that swept it) is made again rather than used after it went.
 int32_t g_TextureMaterialID = 0;
+[[maybe_unused]] const bool g_TextureMaterialIDForgotten = RegisterRunTimeIDCache(&g_TextureMaterialID);
 int32_t g_RoundedRectMaterialID = 0;
+[[maybe_unused]] const bool g_RoundedRectMaterialIDForgotten = RegisterRunTimeIDCache(&g_RoundedRectMaterialID);
 
 Material* GUIMaterialFromID(int32_t id)
 {

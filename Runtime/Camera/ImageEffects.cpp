@@ -50,6 +50,7 @@ const char* const kBuiltinBlitShaders[kBuiltinBlitMaterialCount] = {
     "Hidden/VR/BlitTexArraySliceToDepth_MSAA",
 };
 int32_t g_BuiltinBlitMaterials[kBuiltinBlitMaterialCount] = {};
+[[maybe_unused]] const bool g_BuiltinBlitMaterialsForgotten = RegisterRunTimeIDCache(g_BuiltinBlitMaterials, kBuiltinBlitMaterialCount);
 
 struct BlitPropertyNames
 {

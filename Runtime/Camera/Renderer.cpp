@@ -39,6 +39,7 @@ constexpr uint32_t kIdentityTransformHideFlags = 125;
 int g_ParentHierarchySystem = -1;
 TransformHierarchyChangeDispatch* g_ParentHierarchyDispatch = nullptr;
 int32_t g_IdentityTransformID = 0;
+[[maybe_unused]] const bool g_IdentityTransformIDForgotten = RegisterRunTimeIDCache(&g_IdentityTransformID);
 // Game-object instance id -> number of its renderers in the scene.
 using RendererCountMap = HashMap<int32_t, int32_t, IntegerKeyHasher>;
 RendererCountMap* g_RendererCounts = nullptr;

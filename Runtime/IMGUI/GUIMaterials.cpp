@@ -21,12 +21,14 @@ namespace
 constexpr int kClipTextureSize = 16;
 constexpr uint32_t kClipTextureHideFlags = 125;
 int32_t g_ClipTextureID = 0;
+[[maybe_unused]] const bool g_ClipTextureIDForgotten = RegisterRunTimeIDCache(&g_ClipTextureID);
 
 constexpr const char* kGUIMaterialShaders[3] = {"Hidden/Internal-GUITextureClip", "Hidden/Internal-GUITextureClipText",
     "Hidden/Internal-GUITextureBlit"};
 // By instance id: a material destroyed behind the GUI's back (a scene sweep, a test's clean-up) is
 // made again rather than used after it went.
 int32_t g_GUIMaterialIDs[3] = {0, 0, 0};
+[[maybe_unused]] const bool g_GUIMaterialIDsForgotten = RegisterRunTimeIDCache(g_GUIMaterialIDs, 3);
 
 Material* GUIMaterialByID(int32_t id)
 {

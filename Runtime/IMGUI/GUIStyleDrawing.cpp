@@ -20,6 +20,7 @@ namespace
 {
 int32_t g_DefaultFontOverride = 0;
 int32_t g_DefaultFontID = 0;
+[[maybe_unused]] const bool g_DefaultFontIDForgotten = RegisterRunTimeIDCache(&g_DefaultFontID);
 bool g_DefaultFontMissingLogged = false;
 
 enum StateIndex

@@ -77,6 +77,7 @@ DisplayGUIState& StateOfEvent(const GUIInputEvent& event)
 }
 
 int32_t g_DefaultSkinID = 0;
+[[maybe_unused]] const bool g_DefaultSkinIDForgotten = RegisterRunTimeIDCache(&g_DefaultSkinID);
 } // namespace
 
 // ---- Event

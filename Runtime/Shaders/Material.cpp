@@ -26,11 +26,14 @@ namespace MaterialDetail
 // Instance ids of the engine's own materials (0 before each is made); the fallback is read by
 // render-node workers.
 std::atomic<int32_t> g_RendererFallbackID{0};
+[[maybe_unused]] const bool g_RendererFallbackIDForgotten = RegisterRunTimeIDCache(&g_RendererFallbackID);
 // Materials alive on any thread: a departing shader has nothing to repair while there are none,
 // and finding them means walking every object.
 std::atomic<int32_t> g_LiveMaterialCount{0};
 int32_t g_StandardID = 0;
+[[maybe_unused]] const bool g_StandardIDForgotten = RegisterRunTimeIDCache(&g_StandardID);
 int32_t g_StencilWriteID = 0;
+[[maybe_unused]] const bool g_StencilWriteIDForgotten = RegisterRunTimeIDCache(&g_StencilWriteID);
 
 constexpr int kAfterLoadCreated = 4;
 constexpr int32_t kQueueWithoutShader = 2000;

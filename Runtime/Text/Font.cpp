@@ -34,6 +34,7 @@ constexpr int32_t kMaxGridGlyphs = 65536;
 void AnnounceThroughManagedModule(Font& font);
 
 int32_t g_BuiltinFontID = 0;
+[[maybe_unused]] const bool g_BuiltinFontIDForgotten = RegisterRunTimeIDCache(&g_BuiltinFontID);
 bool g_BuiltinFontLookedUp = false;
 FontRebuildAnnouncer g_Announcer = &AnnounceThroughManagedModule;
 TextMeshRefresher g_TextMeshRefresher = nullptr;

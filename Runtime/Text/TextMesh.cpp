@@ -39,6 +39,7 @@ MeshRenderer* FindMeshRenderer(const GameObject* gameObject)
 }
 
 int32_t g_BuiltinFontForTextMesh = 0;
+[[maybe_unused]] const bool g_BuiltinFontForTextMeshForgotten = RegisterRunTimeIDCache(&g_BuiltinFontForTextMesh);
 } // namespace
 
 TextMesh::TextMesh(MemLabelId label) : Component(label), m_Text(label)

@@ -51,6 +51,7 @@ TransformChangeDispatch* g_Dispatch = nullptr;
 TransformHierarchyChangeDispatch* g_HierarchyDispatch = nullptr;
 CanvasManager* g_OwnedManager = nullptr;
 int32_t g_DefaultMaterial = 0;
+[[maybe_unused]] const bool g_DefaultMaterialForgotten = RegisterRunTimeIDCache(&g_DefaultMaterial);
 int32_t g_ETC1Material = 0;
 
 uint64_t SystemBit(int system)

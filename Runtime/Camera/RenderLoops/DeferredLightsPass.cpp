@@ -63,6 +63,7 @@ constexpr float kLightsIcosphereScreenHeight = 0.25f;
 
 const char* const kLightsVolumeMeshNames[3] = {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"};
 int32_t g_LightsVolumeMeshIDs[3] = {0, 0, 0};
+[[maybe_unused]] const bool g_LightsVolumeMeshIDsForgotten = RegisterRunTimeIDCache(g_LightsVolumeMeshIDs, 3);
 // What the stencil-write pass reads, for the marking draw that follows it.
 uint32_t g_LightsMarkChannels = 0;
 

@@ -66,8 +66,11 @@ constexpr uint8_t kGBufferStencilReplace = 2;
 
 // The loop's materials, one per built-in effect, kept by instance id for the run.
 int32_t g_GBufferDeferredMaterialID = 0;
+[[maybe_unused]] const bool g_GBufferDeferredMaterialIDForgotten = RegisterRunTimeIDCache(&g_GBufferDeferredMaterialID);
 int32_t g_GBufferReflectionsMaterialID = 0;
+[[maybe_unused]] const bool g_GBufferReflectionsMaterialIDForgotten = RegisterRunTimeIDCache(&g_GBufferReflectionsMaterialID);
 int32_t g_GBufferCombineDepthNormalsMaterialID = 0;
+[[maybe_unused]] const bool g_GBufferCombineDepthNormalsMaterialIDForgotten = RegisterRunTimeIDCache(&g_GBufferCombineDepthNormalsMaterialID);
 
 void GBufferSetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
 {

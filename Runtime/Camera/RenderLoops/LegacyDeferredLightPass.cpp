@@ -20,6 +20,7 @@
 namespace
 {
 int32_t g_LegacyLightLegacyMaterialID = 0;
+[[maybe_unused]] const bool g_LegacyLightLegacyMaterialIDForgotten = RegisterRunTimeIDCache(&g_LegacyLightLegacyMaterialID);
 
 constexpr int kLegacyLightLightBufferType = 8;
 constexpr uint8_t kLegacyLightCompareEqual = 3;

@@ -31,6 +31,7 @@ namespace
 {
 DrawPassApplyFunc g_MotionMotionPassApply = nullptr;
 int32_t g_MotionMotionMaterialID = 0;
+[[maybe_unused]] const bool g_MotionMotionMaterialIDForgotten = RegisterRunTimeIDCache(&g_MotionMotionMaterialID);
 
 constexpr int kMotionRTFormatRGHalf = 13;
 constexpr int kMotionMotionVectorsType = 15;

@@ -22,6 +22,7 @@ namespace
 {
 // Instance id of the process-wide collection material (0: none yet).
 int32_t g_ScreenSpaceShadowMaterial = 0;
+[[maybe_unused]] const bool g_ScreenSpaceShadowMaterialForgotten = RegisterRunTimeIDCache(&g_ScreenSpaceShadowMaterial);
 
 Vector4f MultiplyPoint4(const Matrix4x4f& m, const Vector4f& p)
 {

@@ -163,6 +163,34 @@ TEST_F(ObjectTest, RunTimeIdentifiersCountDownFromMinusTwelve)
     DeleteObjectInternal(c);
 }
 
+namespace
+{
+// An engine-style cache of the ids of objects made on first use, plain and shared.
+int32_t g_TestBuiltinIDs[2] = {0, 0};
+std::atomic<int32_t> g_TestSharedBuiltinID{0};
+[[maybe_unused]] const bool g_TestBuiltinIDsForgotten = RegisterRunTimeIDCache(g_TestBuiltinIDs, 2);
+[[maybe_unused]] const bool g_TestSharedBuiltinIDForgotten = RegisterRunTimeIDCache(&g_TestSharedBuiltinID);
+} // namespace
+
+TEST_F(ObjectTest, CachedRunTimeIdsAreForgottenWithTheObjectModelSoTheNextOneCannotAliasThem)
+{
+    Object* builtin = Make(ClassType::Material);
+    g_TestBuiltinIDs[1] = builtin->GetInstanceID();
+    g_TestSharedBuiltinID = builtin->GetInstanceID();
+    DeleteObjectInternal(builtin);
+    // The next object model hands out the same ids again, to objects of its own.
+    CleanupObjectClass();
+    InitializeObjectClass();
+    RegisterAllClasses(*GetTypeManager());
+    ASSERT_TRUE(GetTypeManager()->InitializeAllTypes());
+    Object* unrelated = Make(ClassType::Material);
+    EXPECT_EQ(unrelated->GetInstanceID(), -12);
+    EXPECT_EQ(g_TestBuiltinIDs[0], 0);
+    EXPECT_EQ(g_TestBuiltinIDs[1], 0) << "the cache no longer names an object of the new set-up";
+    EXPECT_EQ(g_TestSharedBuiltinID.load(), 0);
+    DeleteObjectInternal(unrelated);
+}
+
 TEST_F(ObjectTest, ProduceByIdentifierAndMode)
 {
     const struct
