@@ -1,11 +1,14 @@
 // MinMaxGradient: every mode four particles at a time, the 8-bit blend of two colours, the
 // four-wide gradient evaluation against numpy.interp (ParticleReference.py), clamping, fixed
 // mode, lazy gradients, and the stored form with old 8-bit colours.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/ParticleSystem/MinMaxGradient.h"
+#include "Runtime/ParticleSystem/ParticleRandom.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Tests/Runtime/Serialize/CheckedReadTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
@@ -146,6 +149,97 @@ TEST(MinMaxGradient, RandomColorAndTwoGradientsUseTheRandomValue)
     EXPECT_EQ(gradient.GetMaxGradientRecord()->m_Keys[0], ColorRGBAf(1, 1, 1, 1));
     gradient.maxColor = ColorRGBAf(0.5f, 0.0f, 1.0f, 1.0f);
     EXPECT_EQ(EvaluateOne(gradient, 0.1f, 0.9f), ColorRGBA32(128, 0, 255, 255));
+}
+
+namespace
+{
+// The four-wide evaluation's rule, one lane and one channel at a time: the time × 65535 clamped
+// to the first and last key (a NaN time takes the first), then in blend mode the interpolation
+// within the first segment from key 1 on whose end is at or above it, in fixed mode the first key
+// from key 0 on at or above it. max/min take the second value on NaN or a tie, as the vector
+// instructions do.
+float KeyListReference(const Gradient& g, bool alpha, int channel, bool fixed, float time)
+{
+    const uint16_t* keyTimes = alpha ? g.m_AlphaTime : g.m_ColorTime;
+    const int n = std::min<int>(alpha ? g.m_NumAlphaKeys : g.m_NumColorKeys, Gradient::kMaxKeys);
+    if (n < 2)
+        return 1.0f;
+    const auto maximum = [](float a, float b) { return a > b ? a : b; };
+    const auto minimum = [](float a, float b) { return a < b ? a : b; };
+    const auto value = [&](int k) { return (&g.m_Keys[k].r)[channel]; };
+    const float t = minimum(maximum(time * 65535.0f, keyTimes[0]), keyTimes[n - 1]);
+    int k = fixed ? 0 : 1;
+    while (k < n - 1 && !(keyTimes[k] >= t))
+        ++k;
+    if (fixed)
+        return value(k);
+    const float begin = keyTimes[k - 1];
+    const float span = maximum(static_cast<float>(keyTimes[k]) - begin, 1e-6f);
+    const float s = minimum((t - begin) / span, 1.0f);
+    return value(k - 1) + s * (value(k) - value(k - 1));
+}
+
+uint32_t Bits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+} // namespace
+
+TEST(MinMaxGradient, FourWideEvaluationGivesTheRulesBitsInEveryLane)
+{
+    // Random gradients of 0 to 8 keys (times unsorted, repeated, at the ends; more than 8
+    // stored), evaluated at times in and out of [0, 1], NaN and infinities, in both modes: every
+    // lane's float channels equal the rule's bit for bit, and the 8-bit colours their conversion.
+    ParticleRandom random(3);
+    const float specials[] = {0.0f, 1.0f, -0.25f, 1.5f, std::nanf(""), INFINITY, -INFINITY, 0.5f};
+    for (int trial = 0; trial < 400; ++trial)
+    {
+        Gradient g;
+        g.m_NumColorKeys = static_cast<uint8_t>(random.Get() % 10);
+        g.m_NumAlphaKeys = static_cast<uint8_t>(random.Get() % 10);
+        const bool sorted = trial % 3 != 0;
+        for (int k = 0; k < Gradient::kMaxKeys; ++k)
+        {
+            g.m_Keys[k] = ColorRGBAf(random.GetFloat() * 1.4f - 0.2f, random.GetFloat(), random.GetFloat(), random.GetFloat());
+            g.m_ColorTime[k] = static_cast<uint16_t>(trial % 5 == 0 ? (random.Get() % 3) * 32767 : random.Get());
+            g.m_AlphaTime[k] = static_cast<uint16_t>(random.Get());
+        }
+        if (sorted)
+        {
+            std::sort(g.m_ColorTime, g.m_ColorTime + Gradient::kMaxKeys);
+            std::sort(g.m_AlphaTime, g.m_AlphaTime + Gradient::kMaxKeys);
+        }
+        for (int fixed = 0; fixed < 2; ++fixed)
+        {
+            float times[4];
+            for (int i = 0; i < 4; ++i)
+                times[i] = trial % 7 == 0 ? specials[(trial / 7 + i) % 8] : random.GetFloat() * 1.2f - 0.1f;
+            GradientColor4 channels;
+            ColorRGBA32 colors[4];
+            if (fixed)
+            {
+                g.EvaluateFixed4(times, channels);
+                g.EvaluateFixed4ToColor32(times, colors);
+            }
+            else
+            {
+                g.EvaluateBlend4(times, channels);
+                g.EvaluateBlend4ToColor32(times, colors);
+            }
+            ColorRGBA32 converted[4];
+            GradientColor4ToColor32(channels, converted);
+            const float* lanes[4] = {channels.r, channels.g, channels.b, channels.a};
+            for (int i = 0; i < 4; ++i)
+            {
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_EQ(Bits(lanes[c][i]), Bits(KeyListReference(g, c == 3, c, fixed != 0, times[i])))
+                        << "trial " << trial << (fixed ? " fixed" : " blend") << ", time " << times[i] << ", channel " << c;
+                EXPECT_EQ(colors[i], converted[i]) << "trial " << trial;
+            }
+        }
+    }
 }
 
 TEST(MinMaxGradient, StoredFormRoundTripsAndReadsOldEightBitColours)

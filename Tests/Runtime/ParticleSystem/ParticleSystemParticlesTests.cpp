@@ -2,6 +2,8 @@
 // removal by swapping with the last particle, dead particles kept for their trails, the optional
 // arrays and their initial values, the trail rings, and the records handed to scripts.
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -88,6 +90,90 @@ TEST(ParticleSystemParticles, RemovalMovesTheLastParticleAndKillDeadRetestsTheGr
     EXPECT_EQ(left, (std::vector<float>{1, 2, 4}));
     for (float age : q.agePercent)
         EXPECT_LE(age, 100.0f);
+}
+
+// The removal order written out literally: groups of four, the dead lanes from the highest down
+// each taking the last particle, a group tested again after a particle moved in. Works on
+// (number, age) pairs; returns the numbers left in storage order.
+std::vector<float> RemoveDeadInGroupOrder(std::vector<float> numbers, std::vector<float> ages, size_t begin, size_t end)
+{
+    size_t count = numbers.size();
+    end = std::min(end, count);
+    for (size_t group = begin / 4 * 4; group < end && group < count; group += 4)
+    {
+        bool again = true;
+        while (again)
+        {
+            again = false;
+            const size_t top = std::min(group + 4, count);
+            for (size_t lane = top; lane-- > group;)
+            {
+                if (!(ages[lane] > 100.0f))
+                    continue;
+                --count;
+                if (lane != count)
+                {
+                    numbers[lane] = numbers[count];
+                    ages[lane] = ages[count];
+                    again = true;
+                }
+                end = std::min(end, count);
+            }
+            if (again)
+            {
+                bool anyDead = false;
+                for (size_t lane = group; lane < std::min(group + 4, count); ++lane)
+                    anyDead |= ages[lane] > 100.0f;
+                again = anyDead;
+            }
+        }
+    }
+    numbers.resize(count);
+    return numbers;
+}
+
+TEST(ParticleSystemParticles, KillDeadKeepsTheGroupOrderExactly)
+{
+    // Dead runs at the end, whole dead groups, dead particles moving into dead slots, ranges
+    // that end inside a group, NaN ages (alive) and counts that are no multiple of 4.
+    struct Case
+    {
+        size_t count;
+        int deadPercent;
+        size_t begin;
+        size_t end;
+    };
+    const Case cases[] = {{6, 50, 0, 6}, {13, 100, 0, 13}, {37, 30, 0, 37}, {64, 10, 0, 64}, {103, 60, 0, 103}, {250, 90, 0, 250},
+        {101, 40, 8, 70}, {99, 25, 32, 1000}, {1000, 10, 0, 1000}, {1001, 70, 4, 1001}};
+    ParticleRandom random(5);
+    for (const Case& c : cases)
+    {
+        ParticleSystemParticles p(kMemDefault);
+        EmitTestParticles(p, 100000, c.count, random);
+        for (size_t i = 0; i < c.count; ++i)
+        {
+            const uint32_t draw = random.Get() % 100;
+            p.agePercent[i] = static_cast<int>(draw) < c.deadPercent ? 100.5f : 40.0f;
+            if (draw == 99)
+                p.agePercent[i] = std::nanf("");
+        }
+        const std::vector<float> ages(p.agePercent.begin(), p.agePercent.end());
+        const std::vector<uint32_t> seeds(p.randomSeed.begin(), p.randomSeed.end());
+        const std::vector<float> expected = RemoveDeadInGroupOrder(ParticleNumbers(p), ages, c.begin, c.end);
+        int newParticles = 0;
+        const size_t removed = p.KillDead(c.begin, c.end, &newParticles, false);
+        EXPECT_EQ(ParticleNumbers(p), expected) << c.count << " particles, " << c.deadPercent << " % dead";
+        EXPECT_EQ(removed, c.count - expected.size());
+        EXPECT_EQ(newParticles, -static_cast<int>(removed));
+        // Every particle left keeps all of its own values (position x is its number).
+        ASSERT_EQ(p.randomSeed.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            const size_t number = static_cast<size_t>(expected[i]);
+            EXPECT_EQ(p.randomSeed[i], seeds[number]) << "slot " << i;
+            EXPECT_EQ(std::memcmp(&p.agePercent[i], &ages[number], 4), 0) << "slot " << i;
+        }
+    }
 }
 
 TEST(ParticleSystemParticles, DeadParticlesWithVisibleTrailsStay)
