@@ -270,44 +270,24 @@ size_t ParticleSystemParticles::KillDead(size_t begin, size_t end, int* newParti
     const bool moveLightBits = hasLightBits;
     const bool moveTrails = hasTrailHistory;
     const auto isDead = [&](size_t i) { return age[i] > 100.0f && !(trails && i < trailHistory.count.size() && trailHistory.count[i] != 0); };
-    // Bit l set for every dead lane l of the group below the count.
-    const auto deadLanes = [&](size_t group) {
-        unsigned mask = 0;
-#if defined(__SSE2__)
-        if (!trails && group + 4 <= count)
-            return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(age + group), _mm_set1_ps(100.0f))));
-#endif
-        const size_t top = std::min(group + 4, count);
-        for (size_t lane = group; lane < top; ++lane)
-            mask |= isDead(lane) ? 1u << (lane - group) : 0u;
-        return mask;
-    };
     for (size_t group = begin; group < end && group < count; group += 4)
     {
-        unsigned dead = deadLanes(group);
-        while (dead != 0)
+#if defined(__SSE2__)
+        // A whole group alive (the common case) is passed with one comparison.
+        if (group + 4 <= count && _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(age + group), _mm_set1_ps(100.0f))) == 0)
+            continue;
+#endif
+        bool again = true;
+        while (again)
         {
-            // The dead lanes from the highest down, each taking the last particle. A pass writes
-            // only the lane it visits (from above it), so the lanes below keep the state the mask
-            // saw. Without trails, the ages that moved in give the next mask: reading the group
-            // back as a whole right after these single stores would stall on them.
-            bool moved = false;
-            unsigned movedInDead = 0;
-            do
+            again = false;
+            const size_t top = std::min(group + 4, count);
+            for (size_t lane = top; lane-- > group;)
             {
-                const unsigned bit = 31u - static_cast<unsigned>(__builtin_clz(dead));
-                dead &= ~(1u << bit);
-                const size_t lane = group + bit;
+                if (!isDead(lane))
+                    continue;
                 --count;
-                if (lane != count && !trails && age[count] > 100.0f)
-                {
-                    // A dead particle moving in leaves again before the end (the group is tested
-                    // until no dead lane is left): only its age, which that test reads, moves.
-                    agePercent[lane] = age[count];
-                    movedInDead |= 1u << bit;
-                    moved = true;
-                }
-                else if (lane != count)
+                if (lane != count)
                 {
                     for (int i = 0; i < floatCount; ++i)
                         floats[i][lane] = floats[i][count];
@@ -317,18 +297,20 @@ size_t ParticleSystemParticles::KillDead(size_t begin, size_t end, int* newParti
                         lightBits.set(lane, lightBits.test(count));
                     if (moveTrails)
                         trailHistory.CopyEntry(lane, count);
-                    moved = true;
+                    again = true;
                 }
                 ++removed;
                 if (end > count)
                     end = count;
-            } while (dead != 0);
-            // A particle that moved in may be dead as well (unless only trail keepers remain);
-            // lanes at or above the count have left the storage.
-            if (moved && trails)
-                dead = deadLanes(group);
-            else if (moved)
-                dead = count - group >= 4 ? movedInDead : movedInDead & ((1u << (count - group)) - 1u);
+            }
+            // A particle that moved in may be dead as well, unless only trail keepers remain.
+            if (again)
+            {
+                bool anyDead = false;
+                for (size_t lane = group; lane < std::min(group + 4, count); ++lane)
+                    anyDead |= isDead(lane);
+                again = anyDead;
+            }
         }
     }
     if (newParticles != nullptr)
