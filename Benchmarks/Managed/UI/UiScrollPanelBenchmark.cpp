@@ -131,20 +131,17 @@ struct ScrollBenchState
     float fractionX, fractionY;
 };
 
-ScrollBenchBox ScrollBenchContentBox(const ScrollBenchState& s)
+// The content's corners (local x and y) taken to world space and into the view's space, their
+// bounding box, widened to the view's size about the pivot where the content is smaller.
+ScrollBenchBox ScrollBenchBoxOfCorners(const float (&xs)[4], const float (&ys)[4], const float* w, const float* m, const ScrollBenchBox& view,
+    float pivotX, float pivotY)
 {
-    const float lx = s.posX - s.pivotX * s.width;
-    const float ly = s.posY - s.pivotY * s.height;
-    const float xs[4] = {lx, lx, lx + s.width, lx + s.width};
-    const float ys[4] = {ly, ly + s.height, ly + s.height, ly};
     float minX = 3.4e38f, minY = 3.4e38f, maxX = -3.4e38f, maxY = -3.4e38f;
     for (int i = 0; i < 4; ++i)
     {
-        const float* w = s.world;
         const float wx = w[0] * xs[i] + w[4] * ys[i] + w[12];
         const float wy = w[1] * xs[i] + w[5] * ys[i] + w[13];
         const float wz = w[2] * xs[i] + w[6] * ys[i] + w[14];
-        const float* m = s.toView;
         const float vx = m[0] * wx + m[4] * wy + m[8] * wz + m[12];
         const float vy = m[1] * wx + m[5] * wy + m[9] * wz + m[13];
         minX = std::min(minX, vx);
@@ -153,19 +150,28 @@ ScrollBenchBox ScrollBenchContentBox(const ScrollBenchState& s)
         maxY = std::max(maxY, vy);
     }
     ScrollBenchBox box{(minX + maxX) * 0.5f, (minY + maxY) * 0.5f, (maxX - minX) * 0.5f, (maxY - minY) * 0.5f};
-    const float excessX = s.view.ex * 2 - box.ex * 2;
+    const float excessX = view.ex * 2 - box.ex * 2;
     if (excessX > 0)
     {
-        box.cx -= excessX * (s.pivotX - 0.5f);
-        box.ex = s.view.ex;
+        box.cx -= excessX * (pivotX - 0.5f);
+        box.ex = view.ex;
     }
-    const float excessY = s.view.ey * 2 - box.ey * 2;
+    const float excessY = view.ey * 2 - box.ey * 2;
     if (excessY > 0)
     {
-        box.cy -= excessY * (s.pivotY - 0.5f);
-        box.ey = s.view.ey;
+        box.cy -= excessY * (pivotY - 0.5f);
+        box.ey = view.ey;
     }
     return box;
+}
+
+ScrollBenchBox ScrollBenchContentBox(const ScrollBenchState& s)
+{
+    const float lx = s.posX - s.pivotX * s.width;
+    const float ly = s.posY - s.pivotY * s.height;
+    const float xs[4] = {lx, lx, lx + s.width, lx + s.width};
+    const float ys[4] = {ly, ly + s.height, ly + s.height, ly};
+    return ScrollBenchBoxOfCorners(xs, ys, s.world, s.toView, s.view, s.pivotX, s.pivotY);
 }
 
 float ScrollBenchFraction(const ScrollBenchBox& content, const ScrollBenchBox& view, bool vertical)
@@ -414,33 +420,7 @@ struct ScrollFloorFrame
         const float* m = &toView.m00;
         const float xs[4] = {c.get_x(), c.get_x(), c.get_x() + c.get_width(), c.get_x() + c.get_width()};
         const float ys[4] = {c.get_y(), c.get_y() + c.get_height(), c.get_y() + c.get_height(), c.get_y()};
-        float minX = 3.4e38f, minY = 3.4e38f, maxX = -3.4e38f, maxY = -3.4e38f;
-        for (int i = 0; i < 4; ++i)
-        {
-            const float wx = w[0] * xs[i] + w[4] * ys[i] + w[12];
-            const float wy = w[1] * xs[i] + w[5] * ys[i] + w[13];
-            const float wz = w[2] * xs[i] + w[6] * ys[i] + w[14];
-            const float vx = m[0] * wx + m[4] * wy + m[8] * wz + m[12];
-            const float vy = m[1] * wx + m[5] * wy + m[9] * wz + m[13];
-            minX = std::min(minX, vx);
-            minY = std::min(minY, vy);
-            maxX = std::max(maxX, vx);
-            maxY = std::max(maxY, vy);
-        }
-        ScrollBenchBox box{(minX + maxX) * 0.5f, (minY + maxY) * 0.5f, (maxX - minX) * 0.5f, (maxY - minY) * 0.5f};
-        const float excessX = viewBox.ex * 2 - box.ex * 2;
-        if (excessX > 0)
-        {
-            box.cx -= excessX * (pivot.x - 0.5f);
-            box.ex = viewBox.ex;
-        }
-        const float excessY = viewBox.ey * 2 - box.ey * 2;
-        if (excessY > 0)
-        {
-            box.cy -= excessY * (pivot.y - 0.5f);
-            box.ey = viewBox.ey;
-        }
-        contentBox = box;
+        contentBox = ScrollBenchBoxOfCorners(xs, ys, w, m, viewBox, pivot.x, pivot.y);
     }
     void Run(Vector2& velocity)
     {
