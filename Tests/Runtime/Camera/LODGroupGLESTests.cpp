@@ -22,8 +22,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/BaseClasses/ObjectTransferVia.h"
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
-#include "Tests/Runtime/Camera/CameraTestSupport.h"
-#include "Tests/Runtime/GfxDevice/GLES/RendererGLESFixture.h"
+#include "Tests/Runtime/Camera/MeshSceneGLESFixture.h"
 #include "Tests/Support/BakedTestShader.h"
 #include "Tools/OndrelAssetBaker/ShaderBaker.h"
 
@@ -31,81 +30,37 @@ namespace LODGroupGLESDetail
 {
 using namespace RendererGLESTesting;
 
-class LODGroupGLESMesa : public RendererGLESMesa
+class LODGroupGLESMesa : public MeshSceneGLESMesa
 {
 protected:
-    void StartRenderers() override { MeshRenderer::RegisterRenderCallbacks(); }
-    void StopRenderers() override { MeshRenderer::CleanupClass(); }
-
-    void TearDown() override
+    void StopSceneExtras() override
     {
-        if (m_Started)
-        {
-            RenderTexture::SetActive(nullptr);
-            GetRenderBufferManager().Cleanup();
-            if (m_Group.groupIndex != 0)
-                m_Manager.RemoveGroup(m_Group);
-            for (int32_t id : m_Objects)
-                if (Object* object = Object::IDToPointer(id))
-                    DestroyObjectHighLevel(object, true);
-            GetRenderManager().ProcessPendingCameraChanges();
-            GetRenderManager().SetCurrentCamera(nullptr);
-            Camera::CleanupClass();
-            SetScreenManager(m_PreviousScreen);
-            SetLODGroupManager(m_PreviousManager);
-        }
-        RendererGLESMesa::TearDown();
+        if (m_Group.groupIndex != 0)
+            m_Manager.RemoveGroup(m_Group);
     }
+    void RestoreSceneExtras() override { SetLODGroupManager(m_PreviousManager); }
     bool StartGroup()
     {
-        if (!Start())
+        if (!StartCameraScene())
             return false;
-        Camera::InitializeClass();
-        m_Screen.width = kTargetSize;
-        m_Screen.height = kTargetSize;
-        m_PreviousScreen = SetScreenManager(&m_Screen);
         m_PreviousManager = SetLODGroupManager(&m_Manager);
         return true;
-    }
-    // A unit quad facing -z in white vertices.
-    Mesh* WhiteQuad()
-    {
-        Mesh* mesh = Own(static_cast<Mesh*>(Object::Produce(&ClassType::Mesh, &ClassType::Mesh, 0, kMemManager, kCreateObjectDefault)));
-        const Vector3f positions[4] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
-        const ColorRGBA32 white[4] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
-            ColorRGBA32(255, 255, 255, 255)};
-        mesh->SetVertices(positions, 4);
-        mesh->SetColors32(white, 4);
-        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-        EXPECT_TRUE(mesh->SetIndices(indices, 6, true, 0, kPrimitiveTriangles, 0));
-        mesh->RecalculateBounds();
-        return mesh;
     }
     // A renderer of the quad adding `colour` to the target.
     MeshRenderer* Level(const char* name, Mesh* mesh, Shader* shader, const ColorRGBAf& colour)
     {
-        GameObject* go = CreateGameObjectWithComponentsAndFlags(name, 0, true, "Transform", "MeshFilter", "MeshRenderer", static_cast<const char*>(nullptr));
-        m_Objects.push_back(go->GetInstanceID());
-        static_cast<MeshFilter*>(go->QueryComponentByType(ClassType::MeshFilter))->SetMesh(mesh);
         Material* material = Own(Material::CreateMaterial(shader, 0));
         material->SetColor(MakePropertyNameNow("_Color"), colour);
         material->SetFloat(MakePropertyNameNow("_SrcBlend"), 1.0f);
         material->SetFloat(MakePropertyNameNow("_DstBlend"), 1.0f);
         material->SetFloat(MakePropertyNameNow("_ZWrite"), 0.0f);
         material->SetFloat(MakePropertyNameNow("_Cull"), 0.0f);
-        MeshRenderer* renderer = static_cast<MeshRenderer*>(go->QueryComponentByType(ClassType::MeshRenderer));
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(material->GetInstanceID(), 0);
-        return renderer;
+        return MeshObject(name, mesh, *material);
     }
 
-    CameraTest::FixedSizeScreen m_Screen;
-    ScreenManager* m_PreviousScreen = nullptr;
     LODGroupManager m_Manager;
     LODGroupManager* m_PreviousManager = nullptr;
     LODGroup m_Group;
-    std::vector<int32_t> m_Objects;
-    ScriptingTestHarness::LogEntryCapture m_Log;
 };
 
 TEST_F(LODGroupGLESMesa, EachDistanceShowsItsLevelsColourAndTheFadeBandShowsBoth)
@@ -113,7 +68,8 @@ TEST_F(LODGroupGLESMesa, EachDistanceShowsItsLevelsColourAndTheFadeBandShowsBoth
     ONDREL_EXPECT_GL_CONTEXT(StartGroup());
     Shader* shader = Own(TestShaders::BakeFromBakerFolder("Internal-Colored.shader"));
     ASSERT_NE(shader->GetRuntimeShader(), nullptr);
-    Mesh* quad = WhiteQuad();
+    const ColorRGBA32 white(255, 255, 255, 255);
+    Mesh* quad = Quad({white, white, white, white});
     MeshRenderer* levels[3] = {Level("red", quad, shader, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f)),
         Level("green", quad, shader, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f)), Level("blue", quad, shader, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f))};
 
@@ -129,19 +85,9 @@ TEST_F(LODGroupGLESMesa, EachDistanceShowsItsLevelsColourAndTheFadeBandShowsBoth
     m_Group.fadeMode = LODGroup::kFadeCrossFade;
     const uint32_t index = m_Manager.AddGroup(m_Group);
 
-    GameObject* eye = CreateGameObjectWithComponentsAndFlags("eye", 0, true, "Transform", "Camera", static_cast<const char*>(nullptr));
-    m_Objects.push_back(eye->GetInstanceID());
-    Camera* camera = static_cast<Camera*>(eye->QueryComponentByType(ClassType::Camera));
-    camera->SetFov(60.0f);
-    camera->SetNear(0.05f);
-    camera->SetFar(50.0f);
-    camera->SetClearFlags(kCameraClearSolidColor);
-    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
-    RenderTexture* target = Own(RenderTexture::CreateFromCode(0));
-    target->SetWidth(kTargetSize);
-    target->SetHeight(kTargetSize);
-    ASSERT_TRUE(target->Create());
-    camera->SetTargetTexture(target);
+    RenderTexture* target = nullptr;
+    Camera* camera = TargetCamera(0.05f, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), target);
+    Transform* eye = camera->GetGameObject()->QueryTransform();
 
     // The renderers join the scene with their first update; then their entries name the group.
     camera->StandaloneRender(kCameraRenderSetupViewport, nullptr, "", nullptr);
@@ -165,7 +111,7 @@ TEST_F(LODGroupGLESMesa, EachDistanceShowsItsLevelsColourAndTheFadeBandShowsBoth
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.distance);
-        eye->QueryTransform()->SetPosition(Vector3f(0.0f, 0.0f, -row.distance));
+        eye->SetPosition(Vector3f(0.0f, 0.0f, -row.distance));
         m_Manager.RemoveCameraData(camera->GetInstanceID()); // a selection now, however soon after the last
         camera->StandaloneRender(kCameraRenderSetupViewport, nullptr, "", nullptr);
         RenderTexture::SetActive(target);

@@ -21,8 +21,7 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/SubShader.h"
 #include "Runtime/Transform/Transform.h"
-#include "Tests/Runtime/Camera/CameraTestSupport.h"
-#include "Tests/Runtime/GfxDevice/GLES/RendererGLESFixture.h"
+#include "Tests/Runtime/Camera/MeshSceneGLESFixture.h"
 #include "Tests/Support/BakedTestShader.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/ShaderBatchingTag.h"
@@ -31,65 +30,27 @@ namespace MeshBatchingGLESDetail
 {
 using namespace RendererGLESTesting;
 
-class MeshBatchingGLESMesa : public RendererGLESMesa
+class MeshBatchingGLESMesa : public MeshSceneGLESMesa
 {
 protected:
-    void StartRenderers() override { MeshRenderer::RegisterRenderCallbacks(); }
-    void StopRenderers() override { MeshRenderer::CleanupClass(); }
-
-    void TearDown() override
+    void RestoreSceneExtras() override
     {
-        if (m_Started)
-        {
-            RenderTexture::SetActive(nullptr);
-            GetRenderBufferManager().Cleanup();
-            for (int32_t id : m_Objects)
-                if (Object* object = Object::IDToPointer(id))
-                    DestroyObjectHighLevel(object, true);
-            GetRenderManager().ProcessPendingCameraChanges();
-            GetRenderManager().SetCurrentCamera(nullptr);
-            Camera::CleanupClass();
-            SetGameManager(10, m_PreviousBuild);
-            if (m_Build != nullptr)
-                DestroyObjectHighLevel(m_Build, true);
-            SetScreenManager(m_PreviousScreen);
-        }
-        RendererGLESMesa::TearDown();
+        SetGameManager(10, m_PreviousBuild);
+        if (m_Build != nullptr)
+            DestroyObjectHighLevel(m_Build, true);
     }
     bool StartScene()
     {
-        if (!Start())
+        if (!StartCameraScene())
             return false;
-        Camera::InitializeClass();
-        m_Screen.width = kTargetSize;
-        m_Screen.height = kTargetSize;
-        m_PreviousScreen = SetScreenManager(&m_Screen);
         // The build allows dynamic batching.
         m_PreviousBuild = GetGameManagerIfExists(10);
         m_Build = static_cast<BuildSettings*>(Object::Produce(&ClassType::BuildSettings, &ClassType::BuildSettings, 0, kMemManager, kCreateObjectDefault));
         SetGameManager(10, m_Build);
         return true;
     }
-    // A unit quad facing -z, its corners in four colours.
-    Mesh* ColouredQuad()
-    {
-        Mesh* mesh = Own(static_cast<Mesh*>(Object::Produce(&ClassType::Mesh, &ClassType::Mesh, 0, kMemManager, kCreateObjectDefault)));
-        const Vector3f positions[4] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
-        const ColorRGBA32 colours[4] = {ColorRGBA32(255, 40, 40, 255), ColorRGBA32(40, 255, 40, 255), ColorRGBA32(40, 40, 255, 255),
-            ColorRGBA32(230, 230, 60, 255)};
-        mesh->SetVertices(positions, 4);
-        mesh->SetColors32(colours, 4);
-        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-        EXPECT_TRUE(mesh->SetIndices(indices, 6, true, 0, kPrimitiveTriangles, 0));
-        mesh->RecalculateBounds();
-        return mesh;
-    }
-    CameraTest::FixedSizeScreen m_Screen;
-    ScreenManager* m_PreviousScreen = nullptr;
     GameManager* m_PreviousBuild = nullptr;
     BuildSettings* m_Build = nullptr;
-    std::vector<int32_t> m_Objects;
-    ScriptingTestHarness::LogEntryCapture m_Log;
 };
 
 TEST_F(MeshBatchingGLESMesa, BatchedQuadsDrawTheSamePictureAsQuadsDrawnAlone)
@@ -97,7 +58,7 @@ TEST_F(MeshBatchingGLESMesa, BatchedQuadsDrawTheSamePictureAsQuadsDrawnAlone)
     ONDREL_EXPECT_GL_CONTEXT(StartScene());
     Shader* shader = Own(TestShaders::BakeFromBakerFolder("Internal-Colored.shader"));
     ASSERT_NE(shader->GetRuntimeShader(), nullptr);
-    Mesh* quad = ColouredQuad();
+    Mesh* quad = Quad({ColorRGBA32(255, 40, 40, 255), ColorRGBA32(40, 255, 40, 255), ColorRGBA32(40, 40, 255, 255), ColorRGBA32(230, 230, 60, 255)});
     Material* material = Own(Material::CreateMaterial(shader, 0));
     material->SetColor(MakePropertyNameNow("_Color"), ColorRGBAf(1.0f, 0.9f, 0.8f, 1.0f));
     material->SetFloat(MakePropertyNameNow("_SrcBlend"), 1.0f);
@@ -112,13 +73,7 @@ TEST_F(MeshBatchingGLESMesa, BatchedQuadsDrawTheSamePictureAsQuadsDrawnAlone)
     constexpr int kSide = 5;
     for (int i = 0; i < kSide * kSide; ++i)
     {
-        GameObject* go = CreateGameObjectWithComponentsAndFlags("quad", 0, true, "Transform", "MeshFilter", "MeshRenderer", static_cast<const char*>(nullptr));
-        m_Objects.push_back(go->GetInstanceID());
-        static_cast<MeshFilter*>(go->QueryComponentByType(ClassType::MeshFilter))->SetMesh(quad);
-        MeshRenderer* renderer = static_cast<MeshRenderer*>(go->QueryComponentByType(ClassType::MeshRenderer));
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(material->GetInstanceID(), 0);
-        Transform* transform = go->QueryTransform();
+        Transform* transform = MeshObject("quad", quad, *material)->GetGameObject()->QueryTransform();
         transform->SetLocalPosition(Vector3f(0.7f * static_cast<float>(i % kSide - kSide / 2), 0.7f * static_cast<float>(i / kSide - kSide / 2),
             4.0f + 0.37f * static_cast<float>(i % 3)));
         const float angle = 0.13f * static_cast<float>(i);
@@ -126,19 +81,8 @@ TEST_F(MeshBatchingGLESMesa, BatchedQuadsDrawTheSamePictureAsQuadsDrawnAlone)
         transform->SetLocalScale(Vector3f(i % 7 == 3 ? -0.9f : 0.9f, 0.9f, 0.9f));
     }
 
-    GameObject* eye = CreateGameObjectWithComponentsAndFlags("eye", 0, true, "Transform", "Camera", static_cast<const char*>(nullptr));
-    m_Objects.push_back(eye->GetInstanceID());
-    Camera* camera = static_cast<Camera*>(eye->QueryComponentByType(ClassType::Camera));
-    camera->SetFov(60.0f);
-    camera->SetNear(0.3f);
-    camera->SetFar(50.0f);
-    camera->SetClearFlags(kCameraClearSolidColor);
-    camera->SetBackgroundColor(ColorRGBAf(0.1f, 0.1f, 0.2f, 1.0f));
-    RenderTexture* target = Own(RenderTexture::CreateFromCode(0));
-    target->SetWidth(kTargetSize);
-    target->SetHeight(kTargetSize);
-    ASSERT_TRUE(target->Create());
-    camera->SetTargetTexture(target);
+    RenderTexture* target = nullptr;
+    Camera* camera = TargetCamera(0.3f, ColorRGBAf(0.1f, 0.1f, 0.2f, 1.0f), target);
 
     struct Frame
     {
