@@ -382,6 +382,23 @@ void BM_ShadowCasterSort_Baseline(benchmark::State& state)
 }
 BENCHMARK(BM_ShadowCasterSort_Baseline);
 
+// Floors must build the keys the engine's collection makes: a floor whose keys differ is skipped.
+// Counts the sorted items.
+void CheckFloorKeysAndCount(benchmark::State& state, ShadowWorld& world, const std::vector<ShadowCasterSortItem>& items, const char* whose)
+{
+    std::vector<ShadowCasterSortItem> engine(kSortItemCount);
+    const int engineCount = CollectShadowCasterItems(1, world.parts.data(), kSortItemCount, nullptr, world.nodes.data(),
+        world.ranges.data(), world.camera.viewProjection, engine.data());
+    SortShadowCasterItems(engine.data(), engineCount);
+    for (int i = 0; i < engineCount; ++i)
+        if (engine[size_t(i)].key != items[size_t(i)].key)
+        {
+            state.SkipWithError(whose);
+            break;
+        }
+    state.SetItemsProcessed(state.iterations() * kSortItemCount);
+}
+
 // The least the key building and sort can do: per part, its filter bit; per caster range, the
 // key from the node (its cast-shadows mode, batching field, explicit order and the depth of its
 // box's centre through the view-projection) and the range (shader and sub-mesh) into a 16-byte
@@ -435,18 +452,7 @@ void BM_ShadowCasterSort_Floor(benchmark::State& state)
             [](const ShadowCasterSortItem& a, const ShadowCasterSortItem& b) { return a.key < b.key; });
         benchmark::DoNotOptimize(items.data());
     }
-    // The same keys as the engine's collection makes.
-    std::vector<ShadowCasterSortItem> engine(kSortItemCount);
-    const int engineCount = CollectShadowCasterItems(1, world.parts.data(), kSortItemCount, nullptr, world.nodes.data(),
-        world.ranges.data(), m, engine.data());
-    SortShadowCasterItems(engine.data(), engineCount);
-    for (int i = 0; i < engineCount; ++i)
-        if (engine[size_t(i)].key != items[size_t(i)].key)
-        {
-            state.SkipWithError("the plain keys differ from the engine's");
-            break;
-        }
-    state.SetItemsProcessed(state.iterations() * kSortItemCount);
+    CheckFloorKeysAndCount(state, world, items, "the plain keys differ from the engine's");
 }
 BENCHMARK(BM_ShadowCasterSort_Floor);
 
@@ -528,17 +534,7 @@ void BM_ShadowCasterSort_FloorFourLane(benchmark::State& state)
             [](const ShadowCasterSortItem& a, const ShadowCasterSortItem& b) { return a.key < b.key; });
         benchmark::DoNotOptimize(items.data());
     }
-    std::vector<ShadowCasterSortItem> engine(kSortItemCount);
-    const int engineCount = CollectShadowCasterItems(1, world.parts.data(), kSortItemCount, nullptr, world.nodes.data(),
-        world.ranges.data(), m, engine.data());
-    SortShadowCasterItems(engine.data(), engineCount);
-    for (int i = 0; i < engineCount; ++i)
-        if (engine[size_t(i)].key != items[size_t(i)].key)
-        {
-            state.SkipWithError("the four-lane keys differ from the engine's");
-            break;
-        }
-    state.SetItemsProcessed(state.iterations() * kSortItemCount);
+    CheckFloorKeysAndCount(state, world, items, "the four-lane keys differ from the engine's");
 }
 BENCHMARK(BM_ShadowCasterSort_FloorFourLane);
 #endif
