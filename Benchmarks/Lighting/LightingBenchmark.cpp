@@ -1,7 +1,7 @@
 // The lighting paths that run per camera and per renderer, each beside the plain loop that does
 // the same work:
 // - light culling of 1,024 point and spot lights for one camera on one thread (the culling job
-//   over blocks of 16, screen rectangles of the lights that reach the view included) against a
+//   over blocks of 16 with the camera's shared data, screen rectangles of the lights that reach the view included) against a
 //   loop of sphere-versus-six-plane tests over the same spheres writing the same two index lists;
 // - the forward lights block of 1,000 renderers with 8 candidate lights each (4 per pixel)
 //   against a loop that splits each sorted list into the first four and the rest and writes the
@@ -86,15 +86,22 @@ void BM_CullLights_Engine(benchmark::State& state)
     LightingWorld& world = World();
     std::vector<Rectf> rects(size_t(kCulledLightCount) * 2);
     std::vector<uint8_t> eyeMasks(kCulledLightCount);
+    size_t visible = 0, offScreen = 0;
     for (auto _ : state)
     {
+        // As the frame's culling does it: the lists sized for every light, the camera's shared
+        // data made once, then the blocks.
         LightCullingBlockOutput out;
+        out.Reserve(kCulledLightCount);
+        const LightCullingJobData job(world.context);
         for (int begin = 0; begin < kCulledLightCount; begin += 16)
-            CullLightsJob(world.context, world.records.data(), world.spheres.data(), begin, begin + 16, rects.data(), eyeMasks.data(), out);
+            CullLightsJob(job, world.records.data(), world.spheres.data(), begin, begin + 16, rects.data(), eyeMasks.data(), out);
         benchmark::DoNotOptimize(out.visible.size() + out.offScreen.size());
-        state.counters["visible"] = double(out.visible.size());
-        state.counters["offScreen"] = double(out.offScreen.size());
+        visible = out.visible.size();
+        offScreen = out.offScreen.size();
     }
+    state.counters["visible"] = double(visible);
+    state.counters["offScreen"] = double(offScreen);
     state.SetItemsProcessed(state.iterations() * kCulledLightCount);
 }
 BENCHMARK(BM_CullLights_Engine);

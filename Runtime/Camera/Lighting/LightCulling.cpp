@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "Platform/Simd/Simd4.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -561,19 +562,35 @@ inline float NearestViolatedPlaneDistance(const LightCullingContext& context, co
     return outside;
 }
 
-// The eyes' lanes are made for the first visible light of a job.
-inline void CullOneLight(const LightCullingContext& context, EyeLanes& lanes, bool& lanesBuilt, const SharedLightData* const* lights,
-    int i, float outside, float radius, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out)
+// The eyes' lanes of a job: the camera's shared ones, or made here for the job's first visible
+// light when it has none.
+class JobEyeLanes
+{
+public:
+    JobEyeLanes(const LightCullingContext& context, const EyeLanes* shared) : m_Context(context), m_Lanes(shared) {}
+    const EyeLanes& Get()
+    {
+        if (m_Lanes == nullptr)
+        {
+            BuildEyeLanes(m_Context, m_Local);
+            m_Lanes = &m_Local;
+        }
+        return *m_Lanes;
+    }
+
+private:
+    const LightCullingContext& m_Context;
+    const EyeLanes* m_Lanes;
+    EyeLanes m_Local;
+};
+
+inline void CullOneLight(const LightCullingContext& context, JobEyeLanes& lanes, const SharedLightData* const* lights, int i,
+    float outside, float radius, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out)
 {
     if (outside < radius)
     {
         out.visible.push_back(i);
-        if (!lanesBuilt)
-        {
-            BuildEyeLanes(context, lanes);
-            lanesBuilt = true;
-        }
-        eyeMasks[i] = LightScreenRects(context, lanes, *lights[i], &rects[i * 2]);
+        eyeMasks[i] = LightScreenRects(context, lanes.Get(), *lights[i], &rects[i * 2]);
     }
     else if (outside < 2.0f * radius)
     {
@@ -581,26 +598,54 @@ inline void CullOneLight(const LightCullingContext& context, EyeLanes& lanes, bo
         out.offScreenFade.push_back(1.0f - (outside - radius) / radius);
     }
 }
-} // namespace
 
-void CullLightsJob(const LightCullingContext& context, const SharedLightData* const* lights, const Vector4f* spheres,
-    int begin, int end, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out)
-{
-    int i = begin;
-    EyeLanes lanes;
-    bool lanesBuilt = false;
 #if ONDREL_SIMD_SSE2
-    // Four spheres at a time: the same distances and the same nearest violated plane per sphere.
+// The culling planes with each component in all four lanes.
+struct PlaneLanes
+{
     __m128 nx[LightCullingContext::kPlaneCount], ny[LightCullingContext::kPlaneCount];
     __m128 nz[LightCullingContext::kPlaneCount], nd[LightCullingContext::kPlaneCount];
+};
+
+void BuildPlaneLanes(const LightCullingContext& context, PlaneLanes& lanes)
+{
     for (int k = 0; k < LightCullingContext::kPlaneCount; ++k)
     {
         const Plane& plane = context.planes[k];
-        nx[k] = _mm_set1_ps(plane.m_Normal.x);
-        ny[k] = _mm_set1_ps(plane.m_Normal.y);
-        nz[k] = _mm_set1_ps(plane.m_Normal.z);
-        nd[k] = _mm_set1_ps(plane.m_Distance);
+        lanes.nx[k] = _mm_set1_ps(plane.m_Normal.x);
+        lanes.ny[k] = _mm_set1_ps(plane.m_Normal.y);
+        lanes.nz[k] = _mm_set1_ps(plane.m_Normal.z);
+        lanes.nd[k] = _mm_set1_ps(plane.m_Distance);
     }
+}
+#else
+struct PlaneLanes
+{
+};
+inline void BuildPlaneLanes(const LightCullingContext&, PlaneLanes&) {}
+#endif
+
+// What a camera's blocks share (kept in LightCullingJobData's storage).
+struct PreparedLightCulling
+{
+    PlaneLanes planes;
+    EyeLanes eyes;
+};
+static_assert(sizeof(PreparedLightCulling) <= LightCullingJobData::kPreparedBytes, "the job data's storage is too small");
+static_assert(alignof(PreparedLightCulling) <= 16, "the job data's storage is aligned to 16");
+
+// One block, with the camera's shared data when there is some, else with lanes of its own.
+void CullLightsBlock(const LightCullingContext& context, const PreparedLightCulling* prepared, const SharedLightData* const* lights,
+    const Vector4f* spheres, int begin, int end, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out)
+{
+    int i = begin;
+    JobEyeLanes lanes(context, prepared != nullptr ? &prepared->eyes : nullptr);
+#if ONDREL_SIMD_SSE2
+    // Four spheres at a time: the same distances and the same nearest violated plane per sphere.
+    PlaneLanes localPlanes;
+    if (prepared == nullptr)
+        BuildPlaneLanes(context, localPlanes);
+    const PlaneLanes& planes = prepared != nullptr ? prepared->planes : localPlanes;
     const __m128 zero = _mm_setzero_ps();
     const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
     const __m128 signMask = _mm_set1_ps(-0.0f);
@@ -612,7 +657,9 @@ void CullLightsJob(const LightCullingContext& context, const SharedLightData* co
         __m128 nearest = infinity, anyOutside = zero;
         for (int k = 0; k < LightCullingContext::kPlaneCount; ++k)
         {
-            const __m128 d = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx[k], x), _mm_mul_ps(ny[k], y)), _mm_mul_ps(nz[k], z)), nd[k]);
+            const __m128 d = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(planes.nx[k], x), _mm_mul_ps(planes.ny[k], y)), _mm_mul_ps(planes.nz[k], z)),
+                planes.nd[k]);
             const __m128 negative = _mm_cmplt_ps(d, zero);
             const __m128 candidate = _mm_or_ps(_mm_and_ps(negative, _mm_xor_ps(d, signMask)), _mm_andnot_ps(negative, infinity));
             nearest = _mm_min_ps(candidate, nearest);
@@ -628,15 +675,47 @@ void CullLightsJob(const LightCullingContext& context, const SharedLightData* co
         _mm_store_ps(radius, r);
         for (int lane = 0; lane < 4; ++lane)
             if (reached & (1 << lane))
-                CullOneLight(context, lanes, lanesBuilt, lights, i + lane, o[lane], radius[lane], rects, eyeMasks, out);
+                CullOneLight(context, lanes, lights, i + lane, o[lane], radius[lane], rects, eyeMasks, out);
     }
 #endif
     for (; i < end; ++i)
     {
         eyeMasks[i] = 0;
-        CullOneLight(context, lanes, lanesBuilt, lights, i, NearestViolatedPlaneDistance(context, spheres[i]), spheres[i].w, rects,
-            eyeMasks, out);
+        CullOneLight(context, lanes, lights, i, NearestViolatedPlaneDistance(context, spheres[i]), spheres[i].w, rects, eyeMasks, out);
     }
+}
+
+const PreparedLightCulling& GetPrepared(const LightCullingJobData& job)
+{
+    return *std::launder(reinterpret_cast<const PreparedLightCulling*>(job.GetPrepared()));
+}
+} // namespace
+
+LightCullingJobData::LightCullingJobData(const LightCullingContext& context) : m_Context(&context)
+{
+    PreparedLightCulling* prepared = new (m_Prepared) PreparedLightCulling;
+    BuildPlaneLanes(context, prepared->planes);
+    BuildEyeLanes(context, prepared->eyes);
+}
+
+void LightCullingBlockOutput::Reserve(int lightCount)
+{
+    const size_t n = static_cast<size_t>(std::max(lightCount, 0));
+    visible.reserve(n);
+    offScreen.reserve(n);
+    offScreenFade.reserve(n);
+}
+
+void CullLightsJob(const LightCullingContext& context, const SharedLightData* const* lights, const Vector4f* spheres,
+    int begin, int end, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out)
+{
+    CullLightsBlock(context, nullptr, lights, spheres, begin, end, rects, eyeMasks, out);
+}
+
+void CullLightsJob(const LightCullingJobData& job, const SharedLightData* const* lights, const Vector4f* spheres, int begin,
+    int end, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out)
+{
+    CullLightsBlock(job.GetContext(), &GetPrepared(job), lights, spheres, begin, end, rects, eyeMasks, out);
 }
 
 namespace
@@ -820,12 +899,14 @@ void CullLights(LightManager& manager, const LightCullingContext& context, Activ
     dynamic_array<uint8_t> eyeMasks(kMemTempJobAlloc);
     eyeMasks.resize_initialized(static_cast<size_t>(n), 0);
     LightCullingBlockOutput culled;
+    culled.Reserve(n);
+    const LightCullingJobData job(context);
     ICullingModule* cullingModule = GetCullingModuleInterface();
     LightCullingBlockData blockData{&context, locals.data(), spheres.data(), rects.data(), eyeMasks.data(), &culled};
     for (int begin = 0; begin < n; begin += kLightCullingBlockSize)
     {
         const int end = std::min(n, begin + kLightCullingBlockSize);
-        CullLightsJob(context, locals.data(), spheres.data(), begin, end, rects.data(), eyeMasks.data(), culled);
+        CullLightsJob(job, locals.data(), spheres.data(), begin, end, rects.data(), eyeMasks.data(), culled);
         if (cullingModule != nullptr)
             cullingModule->OnLightCullingBlock(blockData, begin, end);
     }
