@@ -612,15 +612,31 @@ void CullLightsBlock(const LightCullingContext& context, const PreparedLightCull
         }
         const __m128 outside = _mm_and_ps(anyOutside, nearest); // inside every plane: 0
         std::memset(eyeMasks + i, 0, 4);
-        const int reached = _mm_movemask_ps(_mm_cmplt_ps(outside, _mm_mul_ps(r, _mm_set1_ps(2.0f))));
+        const __m128 reachedLanes = _mm_cmplt_ps(outside, _mm_mul_ps(r, _mm_set1_ps(2.0f)));
+        const int reached = _mm_movemask_ps(reachedLanes);
         if (reached == 0)
+            continue;
+        // The lanes in view, then the ones just outside it, each in index order: the two lists
+        // are the one-at-a-time test's, without a branch per lane.
+        unsigned inView = static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(reachedLanes, _mm_cmplt_ps(outside, r))));
+        unsigned nearView = static_cast<unsigned>(reached) & ~inView;
+        for (; inView != 0; inView &= inView - 1)
+        {
+            const int index = i + __builtin_ctz(inView);
+            out.visible.push_back(index);
+            eyeMasks[index] = LightScreenRects(context, lanes.Get(), *lights[index], &rects[index * 2]);
+        }
+        if (nearView == 0)
             continue;
         alignas(16) float o[4], radius[4];
         _mm_store_ps(o, outside);
         _mm_store_ps(radius, r);
-        for (int lane = 0; lane < 4; ++lane)
-            if (reached & (1 << lane))
-                CullOneLight(context, lanes, lights, i + lane, o[lane], radius[lane], rects, eyeMasks, out);
+        for (; nearView != 0; nearView &= nearView - 1)
+        {
+            const int lane = __builtin_ctz(nearView);
+            out.offScreen.push_back(i + lane);
+            out.offScreenFade.push_back(1.0f - (o[lane] - radius[lane]) / radius[lane]);
+        }
     }
 #endif
     for (; i < end; ++i)
