@@ -588,9 +588,12 @@ void CullLightsBlock(const LightCullingContext& context, const PreparedLightCull
 #if ONDREL_SIMD_SSE2
     // Four spheres at a time: the same distances and the same nearest violated plane per sphere.
     PlaneLanes localPlanes;
-    if (prepared == nullptr)
+    const PlaneLanes* planeLanes = &localPlanes;
+    if (prepared != nullptr)
+        planeLanes = &prepared->planes;
+    else
         BuildPlaneLanes(context, localPlanes);
-    const PlaneLanes& planes = prepared != nullptr ? prepared->planes : localPlanes;
+    const PlaneLanes& planes = *planeLanes;
     const __m128 zero = _mm_setzero_ps();
     const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
     const __m128 signMask = _mm_set1_ps(-0.0f);
