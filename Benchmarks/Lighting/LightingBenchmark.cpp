@@ -8,9 +8,9 @@
 //   same pointers into a std::vector;
 // - the per-renderer light lists of 10,000 renderers and 64 point lights on 4 workers against
 //   one thread doing the same box-sphere tests and a std::sort per renderer.
-// The culling and block cases each have a floor case beside them: the least work any culling or
-// block building must do for the same lights, on plain structures, which bounds the engine's
-// ratio from below.
+// The culling and block cases have floor cases beside them: the least work any culling or block
+// building must do for the same lights, on plain structures, which bounds the engine's ratio from
+// below (the culling's second floor also finds and clips the hulls that reach behind the eye).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
