@@ -1,16 +1,16 @@
 // The lighting paths that run per camera and per renderer, each beside the plain loop that does
 // the same work:
 // - light culling of 1,024 point and spot lights for one camera on one thread (the culling job
-//   over blocks of 16, screen rectangles of the lights that reach the view included) against a
+//   over blocks of 16 with the camera's shared data, screen rectangles of the lights that reach the view included) against a
 //   loop of sphere-versus-six-plane tests over the same spheres writing the same two index lists;
 // - the forward lights block of 1,000 renderers with 8 candidate lights each (4 per pixel)
 //   against a loop that splits each sorted list into the first four and the rest and writes the
 //   same pointers into a std::vector;
 // - the per-renderer light lists of 10,000 renderers and 64 point lights on 4 workers against
 //   one thread doing the same box-sphere tests and a std::sort per renderer.
-// The culling and block cases each have a floor case beside them: the least work any culling or
-// block building must do for the same lights, on plain structures, which bounds the engine's
-// ratio from below.
+// The culling and block cases have floor cases beside them: the least work any culling or block
+// building must do for the same lights, on plain structures, which bounds the engine's ratio from
+// below (the culling's second floor also finds and clips the hulls that reach behind the eye).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,6 +25,7 @@
 #include "Runtime/Camera/Lighting/ForwardLights.h"
 #include "Runtime/Camera/Lighting/LightCulling.h"
 #include "Runtime/Camera/Lighting/RendererLightLists.h"
+#include "Runtime/Geometry/FrustumGeometry.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -86,15 +87,23 @@ void BM_CullLights_Engine(benchmark::State& state)
     LightingWorld& world = World();
     std::vector<Rectf> rects(size_t(kCulledLightCount) * 2);
     std::vector<uint8_t> eyeMasks(kCulledLightCount);
+    size_t visible = 0, offScreen = 0;
     for (auto _ : state)
     {
+        // As the frame's culling does it: the lists sized for every light, the camera's shared
+        // data made once, then the blocks.
         LightCullingBlockOutput out;
+        out.Reserve(kCulledLightCount);
+        const LightCullingJobData job(world.context);
         for (int begin = 0; begin < kCulledLightCount; begin += 16)
-            CullLightsJob(world.context, world.records.data(), world.spheres.data(), begin, begin + 16, rects.data(), eyeMasks.data(), out);
+            CullLightsJob(job, world.records.data(), world.spheres.data(), begin, begin + 16, rects.data(), eyeMasks.data(), out);
         benchmark::DoNotOptimize(out.visible.size() + out.offScreen.size());
-        state.counters["visible"] = double(out.visible.size());
-        state.counters["offScreen"] = double(out.offScreen.size());
+        visible = out.visible.size();
+        offScreen = out.offScreen.size();
     }
+    state.counters["visible"] = double(visible);
+    state.counters["offScreen"] = double(offScreen);
+    state.counters["rectangles"] = double(std::count_if(eyeMasks.begin(), eyeMasks.end(), [](uint8_t mask) { return mask != 0; }));
     state.SetItemsProcessed(state.iterations() * kCulledLightCount);
 }
 BENCHMARK(BM_CullLights_Engine);
@@ -272,6 +281,201 @@ void BM_CullLights_Floor(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCulledLightCount);
 }
 BENCHMARK(BM_CullLights_Floor);
+
+// A visible light's rectangle with what the floor above leaves out: the hull's corners get their
+// depth row too, so that a hull reaching behind the eye or the near plane is found (the floor
+// divides by those corners' w as they are). Such a hull has an empty rectangle when all its
+// corners lie beyond one side of the view (x + w < 0 and the like); otherwise it goes through the
+// geometry kernel's clipper. Corners four to a vector as above, a cube's two faces sharing their
+// x and y terms; the matrix's elements in all lanes made once for the whole run.
+struct FloorClipLanes
+{
+    __m128 m[16];
+};
+
+Rectf FloorClippedScreenRect(const FloorClipLanes& lanes, const Matrix4x4f& worldToClip, const SharedLightData& light)
+{
+    const Matrix4x4f& l = light.m_LocalToWorld;
+    const __m128* m = lanes.m;
+    __m128 cx[2], cy[2], cz[2], cw[2];
+    __m128* rows[4] = {cx, cy, cz, cw};
+    if (light.m_Type == kLightSpot)
+    {
+        const float d = light.m_Range, h = d / light.m_CotanHalfSpotAngle;
+        const __m128 farX = _mm_setr_ps(-1.0f, 1.0f, 1.0f, -1.0f), farY = _mm_setr_ps(-1.0f, -1.0f, 1.0f, 1.0f);
+        __m128 p[3], apex[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            apex[c] = _mm_set1_ps(l[12 + c]);
+            p[c] = _mm_add_ps(_mm_add_ps(_mm_add_ps(apex[c], _mm_mul_ps(farX, _mm_set1_ps(l[c] * h))), _mm_mul_ps(farY, _mm_set1_ps(l[4 + c] * h))),
+                _mm_set1_ps(l[8 + c] * d));
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            rows[k][0] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m[k], p[0]), _mm_mul_ps(m[4 + k], p[1])), _mm_mul_ps(m[8 + k], p[2])), m[12 + k]);
+            rows[k][1] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m[k], apex[0]), _mm_mul_ps(m[4 + k], apex[1])), _mm_mul_ps(m[8 + k], apex[2])), m[12 + k]);
+        }
+    }
+    else
+    {
+        const float r = light.m_Range;
+        const __m128 x = _mm_add_ps(_mm_set1_ps(l[12]), _mm_mul_ps(_mm_setr_ps(-1.0f, 1.0f, -1.0f, 1.0f), _mm_set1_ps(r)));
+        const __m128 y = _mm_add_ps(_mm_set1_ps(l[13]), _mm_mul_ps(_mm_setr_ps(-1.0f, -1.0f, 1.0f, 1.0f), _mm_set1_ps(r)));
+        const __m128 z0 = _mm_set1_ps(l[14] - r), z1 = _mm_set1_ps(l[14] + r);
+        for (int k = 0; k < 4; ++k)
+        {
+            const __m128 side = _mm_add_ps(_mm_mul_ps(m[k], x), _mm_mul_ps(m[4 + k], y));
+            rows[k][0] = _mm_add_ps(_mm_add_ps(side, _mm_mul_ps(m[8 + k], z0)), m[12 + k]);
+            rows[k][1] = _mm_add_ps(_mm_add_ps(side, _mm_mul_ps(m[8 + k], z1)), m[12 + k]);
+        }
+    }
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 front = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(cw[0], zero), _mm_cmpge_ps(_mm_add_ps(cz[0], cw[0]), zero)),
+        _mm_and_ps(_mm_cmpge_ps(cw[1], zero), _mm_cmpge_ps(_mm_add_ps(cz[1], cw[1]), zero)));
+    float low[2], high[2];
+    if (_mm_movemask_ps(front) == 0xF)
+    {
+        const __m128 x0 = _mm_div_ps(cx[0], cw[0]), x1 = _mm_div_ps(cx[1], cw[1]);
+        const __m128 y0 = _mm_div_ps(cy[0], cw[0]), y1 = _mm_div_ps(cy[1], cw[1]);
+        const __m128 minX = _mm_min_ps(x0, x1), maxX = _mm_max_ps(x0, x1), minY = _mm_min_ps(y0, y1), maxY = _mm_max_ps(y0, y1);
+        __m128 lo = _mm_min_ps(_mm_unpacklo_ps(minX, minY), _mm_unpackhi_ps(minX, minY));
+        __m128 hi = _mm_max_ps(_mm_unpacklo_ps(maxX, maxY), _mm_unpackhi_ps(maxX, maxY));
+        lo = _mm_max_ps(_mm_min_ps(lo, _mm_movehl_ps(lo, lo)), _mm_set1_ps(-1.0f));
+        hi = _mm_min_ps(_mm_max_ps(hi, _mm_movehl_ps(hi, hi)), _mm_set1_ps(1.0f));
+        float l4[4], h4[4];
+        _mm_storeu_ps(l4, lo);
+        _mm_storeu_ps(h4, hi);
+        low[0] = l4[0];
+        low[1] = l4[1];
+        high[0] = h4[0];
+        high[1] = h4[1];
+    }
+    else
+    {
+        // Beyond one side plane with every corner: nothing of the hull reaches the view.
+        const int left = _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(_mm_add_ps(cx[0], cw[0]), zero), _mm_cmplt_ps(_mm_add_ps(cx[1], cw[1]), zero)));
+        const int right = _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(_mm_sub_ps(cw[0], cx[0]), zero), _mm_cmplt_ps(_mm_sub_ps(cw[1], cx[1]), zero)));
+        const int bottom = _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(_mm_add_ps(cy[0], cw[0]), zero), _mm_cmplt_ps(_mm_add_ps(cy[1], cw[1]), zero)));
+        const int top = _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(_mm_sub_ps(cw[0], cy[0]), zero), _mm_cmplt_ps(_mm_sub_ps(cw[1], cy[1]), zero)));
+        if (left == 0xF || right == 0xF || bottom == 0xF || top == 0xF)
+            return Rectf{0.0f, 0.0f, 0.0f, 0.0f};
+        // The clipper over the hull's faces.
+        Vector3f points[24];
+        uint8_t counts[6];
+        int polygons = 0, n = 0;
+        if (light.m_Type == kLightSpot)
+        {
+            Vector3f p[5];
+            CalculateSpotLightPyramid(l, light.m_Range, light.m_CotanHalfSpotAngle, p);
+            for (int i = 0; i < 4; ++i)
+            {
+                points[n++] = p[0];
+                points[n++] = p[1 + i];
+                points[n++] = p[1 + (i + 1) % 4];
+                counts[polygons++] = 3;
+            }
+            for (int i = 1; i < 5; ++i)
+                points[n++] = p[i];
+            counts[polygons++] = 4;
+        }
+        else
+        {
+            static const int kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+            const Vector3f o = l.GetPosition();
+            const float r = light.m_Range;
+            for (const auto& face : kFaces)
+            {
+                for (int k : face)
+                    points[n++] = Vector3f(o.x + ((k & 1) ? r : -r), o.y + ((k & 2) ? r : -r), o.z + ((k & 4) ? r : -r));
+                counts[polygons++] = 4;
+            }
+        }
+        MinMaxAABB box;
+        CalculateClippedScreenBounds(points, counts, polygons, worldToClip, box);
+        low[0] = box.m_Min.x;
+        low[1] = box.m_Min.y;
+        high[0] = box.m_Max.x;
+        high[1] = box.m_Max.y;
+    }
+    if (low[0] < high[0] && low[1] < high[1])
+        return Rectf{(low[0] + 1.0f) * 0.5f, (low[1] + 1.0f) * 0.5f, (high[0] - low[0]) * 0.5f, (high[1] - low[1]) * 0.5f};
+    return Rectf{0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+// The floor with every visible light's rectangle as above: all that the culling must do for
+// these lights, without its blocks and its own containers.
+void BM_CullLights_FloorClipped(benchmark::State& state)
+{
+    LightingWorld& world = World();
+    const Matrix4x4f& eye = world.context.eyeWorldToClip[0];
+    FloorClipLanes eyeLanes;
+    for (int i = 0; i < 16; ++i)
+        eyeLanes.m[i] = _mm_set1_ps(eye[i]);
+    std::vector<int> visible, offScreen;
+    std::vector<float> fades;
+    std::vector<Rectf> rects(kCulledLightCount);
+    __m128 nx[6], ny[6], nz[6], nd[6];
+    for (int k = 0; k < 6; ++k)
+    {
+        const Plane& plane = world.context.planes[k];
+        nx[k] = _mm_set1_ps(plane.m_Normal.x);
+        ny[k] = _mm_set1_ps(plane.m_Normal.y);
+        nz[k] = _mm_set1_ps(plane.m_Normal.z);
+        nd[k] = _mm_set1_ps(plane.m_Distance);
+    }
+    const __m128 infinity = _mm_set1_ps(INFINITY);
+    int nonEmpty = 0;
+    for (auto _ : state)
+    {
+        visible.clear();
+        offScreen.clear();
+        fades.clear();
+        nonEmpty = 0;
+        for (int i = 0; i < kCulledLightCount; i += 4)
+        {
+            __m128 x = _mm_loadu_ps(&world.spheres[size_t(i)].x), y = _mm_loadu_ps(&world.spheres[size_t(i) + 1].x);
+            __m128 z = _mm_loadu_ps(&world.spheres[size_t(i) + 2].x), r = _mm_loadu_ps(&world.spheres[size_t(i) + 3].x);
+            _MM_TRANSPOSE4_PS(x, y, z, r);
+            __m128 outside = infinity;
+            for (int k = 0; k < 6; ++k)
+            {
+                const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx[k], x), _mm_mul_ps(ny[k], y)), _mm_add_ps(_mm_mul_ps(nz[k], z), nd[k]));
+                const __m128 negative = _mm_cmplt_ps(d, _mm_setzero_ps());
+                outside = _mm_min_ps(outside, _mm_or_ps(_mm_and_ps(negative, _mm_sub_ps(_mm_setzero_ps(), d)), _mm_andnot_ps(negative, infinity)));
+            }
+            outside = _mm_and_ps(outside, _mm_cmpneq_ps(outside, infinity)); // inside every plane: 0
+            const int inView = _mm_movemask_ps(_mm_cmplt_ps(outside, r));
+            const int nearView = _mm_movemask_ps(_mm_cmplt_ps(outside, _mm_add_ps(r, r))) & ~inView;
+            if ((inView | nearView) == 0)
+                continue;
+            float o[4], radius[4];
+            _mm_storeu_ps(o, outside);
+            _mm_storeu_ps(radius, r);
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                if (inView & (1 << lane))
+                {
+                    visible.push_back(i + lane);
+                    rects[size_t(i + lane)] = FloorClippedScreenRect(eyeLanes, eye, *world.records[size_t(i + lane)]);
+                    nonEmpty += rects[size_t(i + lane)].width > 0.0f;
+                }
+                else if (nearView & (1 << lane))
+                {
+                    offScreen.push_back(i + lane);
+                    fades.push_back(1.0f - (o[lane] - radius[lane]) / radius[lane]);
+                }
+            }
+        }
+        benchmark::DoNotOptimize(visible.size() + offScreen.size());
+        benchmark::DoNotOptimize(rects.data());
+        benchmark::DoNotOptimize(fades.data());
+    }
+    state.counters["visible"] = double(visible.size());
+    state.counters["offScreen"] = double(offScreen.size());
+    state.counters["rectangles"] = double(nonEmpty);
+    state.SetItemsProcessed(state.iterations() * kCulledLightCount);
+}
+BENCHMARK(BM_CullLights_FloorClipped);
 #endif
 
 // An on-screen point light's entry over a record of the world (which keeps the reference).

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
@@ -253,9 +255,21 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEn
     const size_t bytes = sizeof(ForwardLightsBlock) + lightCount * (sizeof(const ActiveLight*) + sizeof(float));
     const size_t padded = (bytes + 15) & ~size_t{15};
     const size_t offset = buffer.size();
-    buffer.resize_initialized(offset + padded, 0);
+    buffer.resize_uninitialized(offset + padded);
     uint8_t* at = buffer.data() + offset;
-    std::memcpy(at, &block, sizeof(block));
+    // The header field by field (the compiler copies them in registers), the padding zeroed.
+    ForwardLightsBlock* header = new (at) ForwardLightsBlock;
+    header->sh = block.sh;
+    header->probeMode = block.probeMode;
+    header->mainLight = block.mainLight;
+    header->mainLightOcclusion = block.mainLightOcclusion;
+    header->additionalLightCount = block.additionalLightCount;
+    header->vertexLightCount = block.vertexLightCount;
+    header->lastAdditionalBlend = block.lastAdditionalBlend;
+    header->lastVertexBlend = block.lastVertexBlend;
+    constexpr size_t kHeaderEnd = offsetof(ForwardLightsBlock, lastVertexBlend) + sizeof(float);
+    std::memset(at + kHeaderEnd, 0, sizeof(ForwardLightsBlock) - kHeaderEnd);
+    std::memset(at + bytes, 0, padded - bytes);
     const ActiveLight** pointers = reinterpret_cast<const ActiveLight**>(at + sizeof(ForwardLightsBlock));
     for (size_t i = 0; i < additional.size(); ++i)
         pointers[i] = additional[i];

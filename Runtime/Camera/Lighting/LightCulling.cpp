@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "Platform/Simd/Simd4.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -225,6 +226,8 @@ namespace
 struct HullLanes
 {
     __m128 x[2], y[2], z[2];
+    // A cube's two faces share their x and y lanes; a spot light's second group is its apex.
+    bool cube;
 };
 
 void BuildHullLanes(const SharedLightData& light, HullLanes& hull)
@@ -249,6 +252,7 @@ void BuildHullLanes(const SharedLightData& light, HullLanes& hull)
             *out[c] = _mm_add_ps(_mm_add_ps(_mm_add_ps(t, xh), yh), _mm_set1_ps(l[8 + c] * d));
             *apex[c] = t;
         }
+        hull.cube = false;
         return;
     }
     const float r = light.m_Range;
@@ -259,6 +263,7 @@ void BuildHullLanes(const SharedLightData& light, HullLanes& hull)
     hull.y[0] = hull.y[1] = y;
     hull.z[0] = _mm_set1_ps(l[14] + -r);
     hull.z[1] = _mm_set1_ps(l[14] + r);
+    hull.cube = true;
 }
 
 inline float HorizontalMax(__m128 v)
@@ -279,19 +284,17 @@ enum class HullBoundsResult
 struct ClipMatrixLanes
 {
     __m128 m[16];
+    __m128 columns[4]; // the matrix's columns, a clip row to a lane
+    // The factor of the eye-plane test of crossing hulls (0 when the matrix has none).
     float mu;
-    // The four side planes in world space (x + w, w - x, y + w, w - y), one to a lane, with the
-    // absolute values of their normals; the plane z + w - mu * w; and a bound on the size of any
-    // clip coordinate per unit of world coordinate (rowScale) and of the translation (rowOffset).
-    __m128 sideX, sideY, sideZ, sideW, absX, absY, absZ;
-    float eye[4];
-    float rowScale, rowOffset;
 };
 
 void BuildClipMatrixLanes(const Matrix4x4f& m, ClipMatrixLanes& lanes)
 {
     for (int i = 0; i < 16; ++i)
         lanes.m[i] = _mm_set1_ps(m[i]);
+    for (int c = 0; c < 4; ++c)
+        lanes.columns[c] = _mm_setr_ps(m[4 * c], m[4 * c + 1], m[4 * c + 2], m[4 * c + 3]);
     int k = 3;
     if (std::fabs(m[7]) > std::fabs(m[k]))
         k = 7;
@@ -299,75 +302,6 @@ void BuildClipMatrixLanes(const Matrix4x4f& m, ClipMatrixLanes& lanes)
         k = 11;
     const float mu = (m[k - 1] + m[k]) / m[k];
     lanes.mu = mu > 0.0f && mu < 1e6f ? mu : 0.0f;
-    const __m128 signMask = _mm_set1_ps(-0.0f);
-    __m128* side[4] = {&lanes.sideX, &lanes.sideY, &lanes.sideZ, &lanes.sideW};
-    for (int c = 0; c < 4; ++c)
-    {
-        const float x = m[4 * c], y = m[4 * c + 1], w = m[4 * c + 3];
-        *side[c] = _mm_setr_ps(w + x, w - x, w + y, w - y);
-        lanes.eye[c] = m[4 * c + 2] + w - lanes.mu * w;
-    }
-    lanes.absX = _mm_andnot_ps(signMask, lanes.sideX);
-    lanes.absY = _mm_andnot_ps(signMask, lanes.sideY);
-    lanes.absZ = _mm_andnot_ps(signMask, lanes.sideZ);
-    lanes.rowScale = 0.0f;
-    lanes.rowOffset = 0.0f;
-    for (int r = 0; r < 4; ++r)
-    {
-        lanes.rowScale = std::max(lanes.rowScale, std::fabs(m[r]) + std::fabs(m[4 + r]) + std::fabs(m[8 + r]));
-        lanes.rowOffset = std::max(lanes.rowOffset, std::fabs(m[12 + r]));
-    }
-}
-
-// Whether a light's hull lies beyond one side of the view by a margin far above the clipper's
-// rounding, judged from a box around the hull: every point the clipper or the projection could
-// keep of it is then beyond that side, so its rectangle is empty. The reasoning of
-// FastHullScreenBounds' test for crossing hulls, with twice its margin; the box only makes the
-// test coarser.
-bool HullBoxBeyondSide(const ClipMatrixLanes& lanes, const float centre[3], const float extent[3])
-{
-    if (lanes.mu == 0.0f)
-        return false;
-    const float reach = std::max(std::max(std::fabs(centre[0]) + extent[0], std::fabs(centre[1]) + extent[1]),
-        std::fabs(centre[2]) + extent[2]);
-    const float largest = lanes.rowScale * reach + lanes.rowOffset;
-    if (!(largest < 1e30f))
-        return false; // also NaN
-    const float margin = 1e-4f * largest;
-    const float* e = lanes.eye;
-    const float eyeReach = e[0] * centre[0] + e[1] * centre[1] + e[2] * centre[2] + e[3] +
-        (std::fabs(e[0]) * extent[0] + std::fabs(e[1]) * extent[1] + std::fabs(e[2]) * extent[2]);
-    if (!(eyeReach < -margin * (1.0f + lanes.mu)))
-        return false;
-    const __m128 reachSides = _mm_add_ps(
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(lanes.sideX, _mm_set1_ps(centre[0])), _mm_mul_ps(lanes.sideY, _mm_set1_ps(centre[1]))),
-            _mm_add_ps(_mm_mul_ps(lanes.sideZ, _mm_set1_ps(centre[2])), lanes.sideW)),
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(lanes.absX, _mm_set1_ps(extent[0])), _mm_mul_ps(lanes.absY, _mm_set1_ps(extent[1]))),
-            _mm_mul_ps(lanes.absZ, _mm_set1_ps(extent[2]))));
-    return _mm_movemask_ps(_mm_cmplt_ps(reachSides, _mm_set1_ps(-4.0f * margin))) != 0;
-}
-
-// A box around a light's hull: a point light's cube, a spot light's pyramid about the middle of
-// its axis.
-void LightHullBox(const SharedLightData& light, float centre[3], float extent[3])
-{
-    const Matrix4x4f& l = light.m_LocalToWorld;
-    if (light.m_Type == kLightSpot)
-    {
-        const float d = light.m_Range;
-        const float h = d / light.m_CotanHalfSpotAngle;
-        for (int c = 0; c < 3; ++c)
-        {
-            centre[c] = l[12 + c] + l[8 + c] * (0.5f * d);
-            extent[c] = std::fabs(l[8 + c]) * (0.5f * std::fabs(d)) + std::fabs(h) * (std::fabs(l[c]) + std::fabs(l[4 + c]));
-        }
-        return;
-    }
-    for (int c = 0; c < 3; ++c)
-    {
-        centre[c] = l[12 + c];
-        extent[c] = std::fabs(light.m_Range);
-    }
 }
 
 // The screen bounds of a hull wholly in front of the eye and the near plane, and the hulls that
@@ -377,16 +311,39 @@ HullBoundsResult FastHullScreenBounds(const HullLanes& hull, const ClipMatrixLan
 {
     const __m128* m = lanes.m;
     __m128 cx[2], cy[2], cz[2], cw[2];
-    for (int g = 0; g < 2; ++g)
+    // Each clip coordinate as ((m[k]·x + m[4+k]·y) + m[8+k]·z) + m[12+k], whichever way the
+    // sums are shared, so every corner's value is the same to the bit.
+    if (hull.cube)
     {
-        const __m128 x = hull.x[g], y = hull.y[g], z = hull.z[g];
+        // The two faces differ only in z: their x and y terms are summed once.
+        const __m128 x = hull.x[0], y = hull.y[0];
+        __m128* rows[4] = {cx, cy, cz, cw};
+        for (int k = 0; k < 4; ++k)
+        {
+            const __m128 sideTerms = _mm_add_ps(_mm_mul_ps(m[k], x), _mm_mul_ps(m[4 + k], y));
+            rows[k][0] = _mm_add_ps(_mm_add_ps(sideTerms, _mm_mul_ps(m[8 + k], hull.z[0])), m[12 + k]);
+            rows[k][1] = _mm_add_ps(_mm_add_ps(sideTerms, _mm_mul_ps(m[8 + k], hull.z[1])), m[12 + k]);
+        }
+    }
+    else
+    {
+        const __m128 x = hull.x[0], y = hull.y[0], z = hull.z[0];
         const auto row = [&](int k) {
             return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m[k], x), _mm_mul_ps(m[4 + k], y)), _mm_mul_ps(m[8 + k], z)), m[12 + k]);
         };
-        cx[g] = row(0);
-        cy[g] = row(1);
-        cz[g] = row(2);
-        cw[g] = row(3);
+        cx[0] = row(0);
+        cy[0] = row(1);
+        cz[0] = row(2);
+        cw[0] = row(3);
+        // The apex, the same point in every lane of the second group: its four clip coordinates
+        // at once, one to a lane, then each spread over the lanes.
+        const __m128* c = lanes.columns;
+        const __m128 apex = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(c[0], hull.x[1]), _mm_mul_ps(c[1], hull.y[1])), _mm_mul_ps(c[2], hull.z[1])), c[3]);
+        cx[1] = _mm_shuffle_ps(apex, apex, _MM_SHUFFLE(0, 0, 0, 0));
+        cy[1] = _mm_shuffle_ps(apex, apex, _MM_SHUFFLE(1, 1, 1, 1));
+        cz[1] = _mm_shuffle_ps(apex, apex, _MM_SHUFFLE(2, 2, 2, 2));
+        cw[1] = _mm_shuffle_ps(apex, apex, _MM_SHUFFLE(3, 3, 3, 3));
     }
     const __m128 zero = _mm_setzero_ps();
     // NaN counts as behind, as in the clipper's test.
@@ -495,9 +452,7 @@ uint8_t LightScreenRects(const LightCullingContext& context, const EyeLanes& lan
 {
 #if ONDREL_SIMD_SSE2
     HullLanes hull;
-    bool hullBuilt = false;
-    float boxCentre[3], boxExtent[3];
-    LightHullBox(light, boxCentre, boxExtent);
+    BuildHullLanes(light, hull);
 #else
     (void)lanes;
 #endif
@@ -507,16 +462,7 @@ uint8_t LightScreenRects(const LightCullingContext& context, const EyeLanes& lan
     {
         float low[2] = {1.0f, 1.0f}, high[2] = {0.0f, 0.0f};
 #if ONDREL_SIMD_SSE2
-        bool clip = false;
-        if (!HullBoxBeyondSide(lanes.eyes[eye], boxCentre, boxExtent))
-        {
-            if (!hullBuilt)
-            {
-                BuildHullLanes(light, hull);
-                hullBuilt = true;
-            }
-            clip = FastHullScreenBounds(hull, lanes.eyes[eye], low, high) == HullBoundsResult::kClip;
-        }
+        const bool clip = FastHullScreenBounds(hull, lanes.eyes[eye], low, high) == HullBoundsResult::kClip;
 #else
         const bool clip = true;
 #endif
@@ -561,19 +507,35 @@ inline float NearestViolatedPlaneDistance(const LightCullingContext& context, co
     return outside;
 }
 
-// The eyes' lanes are made for the first visible light of a job.
-inline void CullOneLight(const LightCullingContext& context, EyeLanes& lanes, bool& lanesBuilt, const SharedLightData* const* lights,
-    int i, float outside, float radius, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out)
+// The eyes' lanes of a job: the camera's shared ones, or made here for the job's first visible
+// light when it has none.
+class JobEyeLanes
+{
+public:
+    JobEyeLanes(const LightCullingContext& context, const EyeLanes* shared) : m_Context(context), m_Lanes(shared) {}
+    const EyeLanes& Get()
+    {
+        if (m_Lanes == nullptr)
+        {
+            BuildEyeLanes(m_Context, m_Local);
+            m_Lanes = &m_Local;
+        }
+        return *m_Lanes;
+    }
+
+private:
+    const LightCullingContext& m_Context;
+    const EyeLanes* m_Lanes;
+    EyeLanes m_Local;
+};
+
+inline void CullOneLight(const LightCullingContext& context, JobEyeLanes& lanes, const SharedLightData* const* lights, int i,
+    float outside, float radius, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out)
 {
     if (outside < radius)
     {
         out.visible.push_back(i);
-        if (!lanesBuilt)
-        {
-            BuildEyeLanes(context, lanes);
-            lanesBuilt = true;
-        }
-        eyeMasks[i] = LightScreenRects(context, lanes, *lights[i], &rects[i * 2]);
+        eyeMasks[i] = LightScreenRects(context, lanes.Get(), *lights[i], &rects[i * 2]);
     }
     else if (outside < 2.0f * radius)
     {
@@ -581,26 +543,57 @@ inline void CullOneLight(const LightCullingContext& context, EyeLanes& lanes, bo
         out.offScreenFade.push_back(1.0f - (outside - radius) / radius);
     }
 }
-} // namespace
 
-void CullLightsJob(const LightCullingContext& context, const SharedLightData* const* lights, const Vector4f* spheres,
-    int begin, int end, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out)
-{
-    int i = begin;
-    EyeLanes lanes;
-    bool lanesBuilt = false;
 #if ONDREL_SIMD_SSE2
-    // Four spheres at a time: the same distances and the same nearest violated plane per sphere.
+// The culling planes with each component in all four lanes.
+struct PlaneLanes
+{
     __m128 nx[LightCullingContext::kPlaneCount], ny[LightCullingContext::kPlaneCount];
     __m128 nz[LightCullingContext::kPlaneCount], nd[LightCullingContext::kPlaneCount];
+};
+
+void BuildPlaneLanes(const LightCullingContext& context, PlaneLanes& lanes)
+{
     for (int k = 0; k < LightCullingContext::kPlaneCount; ++k)
     {
         const Plane& plane = context.planes[k];
-        nx[k] = _mm_set1_ps(plane.m_Normal.x);
-        ny[k] = _mm_set1_ps(plane.m_Normal.y);
-        nz[k] = _mm_set1_ps(plane.m_Normal.z);
-        nd[k] = _mm_set1_ps(plane.m_Distance);
+        lanes.nx[k] = _mm_set1_ps(plane.m_Normal.x);
+        lanes.ny[k] = _mm_set1_ps(plane.m_Normal.y);
+        lanes.nz[k] = _mm_set1_ps(plane.m_Normal.z);
+        lanes.nd[k] = _mm_set1_ps(plane.m_Distance);
     }
+}
+#else
+struct PlaneLanes
+{
+};
+inline void BuildPlaneLanes(const LightCullingContext&, PlaneLanes&) {}
+#endif
+
+// What a camera's blocks share (kept in LightCullingJobData's storage).
+struct PreparedLightCulling
+{
+    PlaneLanes planes;
+    EyeLanes eyes;
+};
+static_assert(sizeof(PreparedLightCulling) <= LightCullingJobData::kPreparedBytes, "the job data's storage is too small");
+static_assert(alignof(PreparedLightCulling) <= 16, "the job data's storage is aligned to 16");
+
+// One block, with the camera's shared data when there is some, else with lanes of its own.
+void CullLightsBlock(const LightCullingContext& context, const PreparedLightCulling* prepared, const SharedLightData* const* lights,
+    const Vector4f* spheres, int begin, int end, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out)
+{
+    int i = begin;
+    JobEyeLanes lanes(context, prepared != nullptr ? &prepared->eyes : nullptr);
+#if ONDREL_SIMD_SSE2
+    // Four spheres at a time: the same distances and the same nearest violated plane per sphere.
+    PlaneLanes localPlanes;
+    const PlaneLanes* planeLanes = &localPlanes;
+    if (prepared != nullptr)
+        planeLanes = &prepared->planes;
+    else
+        BuildPlaneLanes(context, localPlanes);
+    const PlaneLanes& planes = *planeLanes;
     const __m128 zero = _mm_setzero_ps();
     const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
     const __m128 signMask = _mm_set1_ps(-0.0f);
@@ -612,7 +605,9 @@ void CullLightsJob(const LightCullingContext& context, const SharedLightData* co
         __m128 nearest = infinity, anyOutside = zero;
         for (int k = 0; k < LightCullingContext::kPlaneCount; ++k)
         {
-            const __m128 d = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx[k], x), _mm_mul_ps(ny[k], y)), _mm_mul_ps(nz[k], z)), nd[k]);
+            const __m128 d = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(planes.nx[k], x), _mm_mul_ps(planes.ny[k], y)), _mm_mul_ps(planes.nz[k], z)),
+                planes.nd[k]);
             const __m128 negative = _mm_cmplt_ps(d, zero);
             const __m128 candidate = _mm_or_ps(_mm_and_ps(negative, _mm_xor_ps(d, signMask)), _mm_andnot_ps(negative, infinity));
             nearest = _mm_min_ps(candidate, nearest);
@@ -620,23 +615,71 @@ void CullLightsJob(const LightCullingContext& context, const SharedLightData* co
         }
         const __m128 outside = _mm_and_ps(anyOutside, nearest); // inside every plane: 0
         std::memset(eyeMasks + i, 0, 4);
-        const int reached = _mm_movemask_ps(_mm_cmplt_ps(outside, _mm_mul_ps(r, _mm_set1_ps(2.0f))));
+        const __m128 reachedLanes = _mm_cmplt_ps(outside, _mm_mul_ps(r, _mm_set1_ps(2.0f)));
+        const int reached = _mm_movemask_ps(reachedLanes);
         if (reached == 0)
+            continue;
+        // The lanes in view, then the ones just outside it, each in index order: the two lists
+        // are the one-at-a-time test's, without a branch per lane.
+        unsigned inView = static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(reachedLanes, _mm_cmplt_ps(outside, r))));
+        unsigned nearView = static_cast<unsigned>(reached) & ~inView;
+        for (; inView != 0; inView &= inView - 1)
+        {
+            const int index = i + __builtin_ctz(inView);
+            out.visible.push_back(index);
+            eyeMasks[index] = LightScreenRects(context, lanes.Get(), *lights[index], &rects[index * 2]);
+        }
+        if (nearView == 0)
             continue;
         alignas(16) float o[4], radius[4];
         _mm_store_ps(o, outside);
         _mm_store_ps(radius, r);
-        for (int lane = 0; lane < 4; ++lane)
-            if (reached & (1 << lane))
-                CullOneLight(context, lanes, lanesBuilt, lights, i + lane, o[lane], radius[lane], rects, eyeMasks, out);
+        for (; nearView != 0; nearView &= nearView - 1)
+        {
+            const int lane = __builtin_ctz(nearView);
+            out.offScreen.push_back(i + lane);
+            out.offScreenFade.push_back(1.0f - (o[lane] - radius[lane]) / radius[lane]);
+        }
     }
 #endif
     for (; i < end; ++i)
     {
         eyeMasks[i] = 0;
-        CullOneLight(context, lanes, lanesBuilt, lights, i, NearestViolatedPlaneDistance(context, spheres[i]), spheres[i].w, rects,
-            eyeMasks, out);
+        CullOneLight(context, lanes, lights, i, NearestViolatedPlaneDistance(context, spheres[i]), spheres[i].w, rects, eyeMasks, out);
     }
+}
+
+const PreparedLightCulling& GetPrepared(const LightCullingJobData& job)
+{
+    return *std::launder(reinterpret_cast<const PreparedLightCulling*>(job.GetPrepared()));
+}
+} // namespace
+
+LightCullingJobData::LightCullingJobData(const LightCullingContext& context) : m_Context(&context)
+{
+    PreparedLightCulling* prepared = new (m_Prepared) PreparedLightCulling;
+    BuildPlaneLanes(context, prepared->planes);
+    BuildEyeLanes(context, prepared->eyes);
+}
+
+void LightCullingBlockOutput::Reserve(int lightCount)
+{
+    const size_t n = static_cast<size_t>(std::max(lightCount, 0));
+    visible.reserve(n);
+    offScreen.reserve(n);
+    offScreenFade.reserve(n);
+}
+
+void CullLightsJob(const LightCullingContext& context, const SharedLightData* const* lights, const Vector4f* spheres,
+    int begin, int end, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out)
+{
+    CullLightsBlock(context, nullptr, lights, spheres, begin, end, rects, eyeMasks, out);
+}
+
+void CullLightsJob(const LightCullingJobData& job, const SharedLightData* const* lights, const Vector4f* spheres, int begin,
+    int end, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out)
+{
+    CullLightsBlock(job.GetContext(), &GetPrepared(job), lights, spheres, begin, end, rects, eyeMasks, out);
 }
 
 namespace
@@ -820,12 +863,14 @@ void CullLights(LightManager& manager, const LightCullingContext& context, Activ
     dynamic_array<uint8_t> eyeMasks(kMemTempJobAlloc);
     eyeMasks.resize_initialized(static_cast<size_t>(n), 0);
     LightCullingBlockOutput culled;
+    culled.Reserve(n);
+    const LightCullingJobData job(context);
     ICullingModule* cullingModule = GetCullingModuleInterface();
     LightCullingBlockData blockData{&context, locals.data(), spheres.data(), rects.data(), eyeMasks.data(), &culled};
     for (int begin = 0; begin < n; begin += kLightCullingBlockSize)
     {
         const int end = std::min(n, begin + kLightCullingBlockSize);
-        CullLightsJob(context, locals.data(), spheres.data(), begin, end, rects.data(), eyeMasks.data(), culled);
+        CullLightsJob(job, locals.data(), spheres.data(), begin, end, rects.data(), eyeMasks.data(), culled);
         if (cullingModule != nullptr)
             cullingModule->OnLightCullingBlock(blockData, begin, end);
     }

@@ -4,6 +4,7 @@
 // when they lie just outside it. The frame's references to the records are dropped at the end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Camera/Lighting/ActiveLights.h"
@@ -54,9 +55,35 @@ struct LightCullingBlockOutput
     dynamic_array<int> visible{kMemTempJobAlloc};
     dynamic_array<int> offScreen{kMemTempJobAlloc};
     dynamic_array<float> offScreenFade{kMemTempJobAlloc};
+
+    // Room for a camera's n lights, so that no block's append has to grow a list.
+    void Reserve(int lightCount);
 };
 void CullLightsJob(const LightCullingContext& context, const SharedLightData* const* lights, const Vector4f* spheres,
     int begin, int end, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out);
+
+// What the blocks of one camera's culling share, made once for the camera rather than once a
+// block: the culling planes and each eye's clip matrix laid out for the four-lane tests. It
+// refers to the context, which must outlive it and not change while it is used.
+class LightCullingJobData
+{
+public:
+    explicit LightCullingJobData(const LightCullingContext& context);
+    LightCullingJobData(const LightCullingJobData&) = delete;
+    LightCullingJobData& operator=(const LightCullingJobData&) = delete;
+
+    const LightCullingContext& GetContext() const { return *m_Context; }
+    const void* GetPrepared() const { return m_Prepared; }
+
+    static constexpr size_t kPreparedBytes = 1280;
+
+private:
+    const LightCullingContext* m_Context;
+    alignas(16) unsigned char m_Prepared[kPreparedBytes];
+};
+// The same block test with the camera's shared data; gives the same lists, rectangles and masks.
+void CullLightsJob(const LightCullingJobData& job, const SharedLightData* const* lights, const Vector4f* spheres, int begin,
+    int end, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out);
 
 // What the culling module's per-block hook sees of a light-culling pass: the context, the local
 // lights with their culling spheres, the per-light rectangles (two each) and eye masks, and the

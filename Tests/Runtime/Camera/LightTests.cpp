@@ -738,6 +738,22 @@ TEST_F(LightFixture, CullingJobKeepsTheNearestPlaneRuleForEverySphere)
         std::vector<uint8_t> masks(kCount, 9);
         LightCullingBlockOutput out;
         CullLightsJob(context, records.data(), spheres.data(), begin, end, rects.data(), masks.data(), out);
+        // The camera's shared data made once gives the same lists, rectangles and masks.
+        {
+            const LightCullingJobData job(context);
+            std::vector<Rectf> sharedRects(kCount * 2, Rectf{-1.0f, -1.0f, -1.0f, -1.0f});
+            std::vector<uint8_t> sharedMasks(kCount, 9);
+            LightCullingBlockOutput shared;
+            shared.Reserve(kCount);
+            CullLightsJob(job, records.data(), spheres.data(), begin, end, sharedRects.data(), sharedMasks.data(), shared);
+            EXPECT_EQ(std::memcmp(sharedRects.data(), rects.data(), rects.size() * sizeof(Rectf)), 0) << begin;
+            EXPECT_EQ(sharedMasks, masks) << begin;
+            EXPECT_EQ(std::vector<int>(shared.visible.begin(), shared.visible.end()), std::vector<int>(out.visible.begin(), out.visible.end()));
+            EXPECT_EQ(std::vector<int>(shared.offScreen.begin(), shared.offScreen.end()),
+                std::vector<int>(out.offScreen.begin(), out.offScreen.end()));
+            EXPECT_EQ(std::memcmp(shared.offScreenFade.data(), out.offScreenFade.data(), out.offScreenFade.size() * sizeof(float)), 0);
+            EXPECT_EQ(shared.offScreenFade.size(), out.offScreenFade.size());
+        }
         std::vector<int> visible, offScreen;
         std::vector<float> fades;
         for (int i = begin; i < end; ++i)
@@ -777,6 +793,22 @@ TEST_F(LightFixture, CullingJobKeepsTheNearestPlaneRuleForEverySphere)
             EXPECT_GT(offScreen.size(), 5u);
         }
     }
+    // Two eyes: the shared data's second eye gives what the block's own lanes give.
+    LightCullingContext stereo = context;
+    stereo.stereo = true;
+    Matrix4x4f shift, eyeRight;
+    shift.SetTranslate(Vector3f(-0.5f, 0.2f, 0.0f));
+    MultiplyMatrices4x4(context.eyeWorldToClip[0], shift, eyeRight);
+    stereo.eyeWorldToClip[1] = eyeRight;
+    std::vector<Rectf> ownRects(kCount * 2), sharedRects(kCount * 2);
+    std::vector<uint8_t> ownMasks(kCount), sharedMasks(kCount);
+    LightCullingBlockOutput own, shared;
+    CullLightsJob(stereo, records.data(), spheres.data(), 0, kCount, ownRects.data(), ownMasks.data(), own);
+    const LightCullingJobData job(stereo);
+    CullLightsJob(job, records.data(), spheres.data(), 0, kCount, sharedRects.data(), sharedMasks.data(), shared);
+    EXPECT_EQ(std::memcmp(sharedRects.data(), ownRects.data(), ownRects.size() * sizeof(Rectf)), 0);
+    EXPECT_EQ(sharedMasks, ownMasks);
+    EXPECT_NE(std::count(ownMasks.begin(), ownMasks.end(), uint8_t{3}), 0) << "some lights reach both eyes";
     for (SharedLightData* d : records)
         d->Release();
 }
