@@ -265,12 +265,16 @@ using WideKernel = void (*)(const Gradient&, const float*, GradientColor4*, Colo
 // The kernel for gradients whose two lists hold 2 to 8 keys each, on a processor with AVX; null
 // otherwise (the key walk below serves them). Its output goes to channels or to colours, the
 // other one null.
+// Asked once at start-up, so that the callers read a plain flag (a call before that finds it false
+// and takes the key walk, with the same results).
+const bool gGradientKernelsHaveAvx = ProcessorHasAvx();
+
 template<bool kFixed>
 inline WideKernel WideKernelFor(const Gradient& gradient)
 {
     const int colorCount = gradient.m_NumColorKeys;
     const int alphaCount = gradient.m_NumAlphaKeys;
-    if (colorCount < 2 || alphaCount < 2 || !ProcessorHasAvx())
+    if (colorCount < 2 || alphaCount < 2 || !gGradientKernelsHaveAvx)
         return nullptr;
     if (colorCount <= 4 && alphaCount <= 4)
         return &EvaluateGradient4Avx<kFixed, false>;
@@ -332,22 +336,30 @@ void Gradient::EvaluateFixed4(const float times[4], GradientColor4& out) const
     EvaluateGradient4<true>(*this, times, out);
 }
 
+namespace
+{
+// The key walk's colours, out of line so that the kernels' callers above set up no frame.
+template<bool kFixed>
+[[gnu::noinline]] void EvaluateGradient4ToColor32(const Gradient& gradient, const float times[4], ColorRGBA32 out[4])
+{
+    GradientColor4 colors;
+    EvaluateGradient4<kFixed>(gradient, times, colors);
+    GradientColor4ToColor32(colors, out);
+}
+} // namespace
+
 void Gradient::EvaluateBlend4ToColor32(const float times[4], ColorRGBA32 out[4]) const
 {
     if (const WideKernel kernel = WideKernelFor<false>(*this))
         return kernel(*this, times, nullptr, out);
-    GradientColor4 colors;
-    EvaluateGradient4<false>(*this, times, colors);
-    GradientColor4ToColor32(colors, out);
+    EvaluateGradient4ToColor32<false>(*this, times, out);
 }
 
 void Gradient::EvaluateFixed4ToColor32(const float times[4], ColorRGBA32 out[4]) const
 {
     if (const WideKernel kernel = WideKernelFor<true>(*this))
         return kernel(*this, times, nullptr, out);
-    GradientColor4 colors;
-    EvaluateGradient4<true>(*this, times, colors);
-    GradientColor4ToColor32(colors, out);
+    EvaluateGradient4ToColor32<true>(*this, times, out);
 }
 
 void Gradient::Evaluate4ToColor32(const float times[4], ColorRGBA32 out[4]) const
