@@ -125,15 +125,34 @@ void EvaluateKeyList4(const Gradient& gradient, const uint16_t* keyTimes, int n,
 // operands and operations, so the same bits, with neither a pass over the keys per value nor
 // branches that depend on the times or the key counts.
 
-// Key k scores 16 - k in the lanes at or below it and 0 elsewhere; the largest score names the
-// first such key. The last key of a list is at or above every clamped time, so every lane finds
-// one, and the slots past the last key (scored too, whatever they hold) can only score lower.
+// Key k scores in the lanes at or below it and 0 elsewhere; the largest score names the first
+// such key. The last key of a list is at or above every clamped time, so every lane finds one, and
+// the slots past the last key (scored too, whatever they hold) can only score lower. A score is a
+// float in [1, 2) whose bits hold 16 - k above and k in the two lowest, so that the score itself
+// is the index vpermilps reads (which takes those two bits).
+constexpr int KeyScoreBits(int k)
+{
+    return 0x3F800000 | ((16 - k) << 4) | (k & 3);
+}
+
 template<int kKey>
 ONDREL_GRADIENT_AVX inline __m256 KeyScore(__m256 keyTimes, __m256 t)
 {
     constexpr int kSlot = kKey & 3;
     const __m256 keyTime = _mm256_permute_ps(keyTimes, kSlot * 0x55);
-    return _mm256_and_ps(_mm256_cmp_ps(keyTime, t, _CMP_GE_OQ), _mm256_set1_ps(static_cast<float>(16 - kKey)));
+    return _mm256_and_ps(_mm256_cmp_ps(keyTime, t, _CMP_GE_OQ), _mm256_castsi256_ps(_mm256_set1_epi32(KeyScoreBits(kKey))));
+}
+
+// Entry k of each half made the entry k - 1 (entry 0 of the low register repeats itself), so that
+// a segment's first key is picked with its second key's index.
+template<bool kWide>
+ONDREL_GRADIENT_AVX inline void ShiftKeys(__m256 low, __m256 high, __m256& lowBefore, __m256& highBefore)
+{
+    lowBefore = _mm256_permute_ps(low, 0x90); // entries 0, 0, 1, 2
+    if constexpr (kWide)
+        highBefore = _mm256_blend_ps(_mm256_permute_ps(high, 0x90), _mm256_permute_ps(low, 0xFF), 0x11); // 3, 4, 5, 6
+    else
+        highBefore = lowBefore;
 }
 
 // One value per lane from key lists held in one register (keys 0 to 3 of both lists) or two (keys
@@ -148,14 +167,14 @@ ONDREL_GRADIENT_AVX inline __m256 PickKeys(__m256 low, __m256 high, __m256i inde
         return picked;
 }
 
-// Where indices (held as floats) name keys 4 to 7, for PickKeys; unused for lists of four.
+// Where scores name keys 4 to 7, for PickKeys; unused for lists of four.
 template<bool kWide>
-ONDREL_GRADIENT_AVX inline __m256 UpperKeys(__m256 index)
+ONDREL_GRADIENT_AVX inline __m256 UpperKeys(__m256 score)
 {
     if constexpr (kWide)
-        return _mm256_cmp_ps(index, _mm256_set1_ps(3.5f), _CMP_GT_OQ);
+        return _mm256_cmp_ps(score, _mm256_castsi256_ps(_mm256_set1_epi32(KeyScoreBits(3))), _CMP_LT_OQ);
     else
-        return index;
+        return score;
 }
 
 // GradientColor4ToColor32's integers before the packs: min(1, x) × 255 + 0.5 truncated. The
@@ -213,7 +232,8 @@ ONDREL_GRADIENT_AVX void EvaluateGradient4Avx(const Gradient& gradient, const fl
     // (Integer vectors, not scalar conversions: those would wait for the last value of the register
     // they write, which is the previous call's result.)
     const __m256i lastKey = _mm256_set_m128i(_mm_set1_epi32(alphaCount - 1), _mm_set1_epi32(colorCount - 1));
-    const __m256 last = PickKeys<kWide>(timesLow, timesHigh, lastKey, UpperKeys<kWide>(_mm256_cvtepi32_ps(lastKey)));
+    const __m256i lastUpper = _mm256_set_m128i(_mm_set1_epi32(alphaCount > 4 ? -1 : 0), _mm_set1_epi32(colorCount > 4 ? -1 : 0));
+    const __m256 last = PickKeys<kWide>(timesLow, timesHigh, lastKey, _mm256_castsi256_ps(lastUpper));
     const __m256 t = _mm256_min_ps(_mm256_max_ps(scaled, _mm256_permute_ps(timesLow, 0x00)), last);
 
     __m256 best = _mm256_max_ps(KeyScore<1>(timesLow, t), _mm256_max_ps(KeyScore<2>(timesLow, t), KeyScore<3>(timesLow, t)));
@@ -222,25 +242,28 @@ ONDREL_GRADIENT_AVX void EvaluateGradient4Avx(const Gradient& gradient, const fl
     if constexpr (kWide)
         best = _mm256_max_ps(best,
             _mm256_max_ps(_mm256_max_ps(KeyScore<4>(timesHigh, t), KeyScore<5>(timesHigh, t)), _mm256_max_ps(KeyScore<6>(timesHigh, t), KeyScore<7>(timesHigh, t))));
-    // The key index per lane, colour in the low half and alpha in the high; the same colour index
-    // in both halves for green and blue.
-    const __m256 keyAt = _mm256_sub_ps(_mm256_set1_ps(16.0f), best);
-    const __m256 keyAtColor = LowTwice(keyAt);
-    __m256 redAlpha = PickKeys<kWide>(redAlphaLow, redAlphaHigh, _mm256_cvttps_epi32(keyAt), UpperKeys<kWide>(keyAt));
-    __m256 greenBlue = PickKeys<kWide>(greenBlueLow, greenBlueHigh, _mm256_cvttps_epi32(keyAtColor), UpperKeys<kWide>(keyAtColor));
+    // The key per lane, colour in the low half and alpha in the high; the same colour key in both
+    // halves for green and blue.
+    const __m256 bestColor = LowTwice(best);
+    const __m256i keyAt = _mm256_castps_si256(best);
+    const __m256i keyAtColor = _mm256_castps_si256(bestColor);
+    const __m256 upper = UpperKeys<kWide>(best);
+    const __m256 upperColor = UpperKeys<kWide>(bestColor);
+    __m256 redAlpha = PickKeys<kWide>(redAlphaLow, redAlphaHigh, keyAt, upper);
+    __m256 greenBlue = PickKeys<kWide>(greenBlueLow, greenBlueHigh, keyAtColor, upperColor);
     if constexpr (!kFixed)
     {
-        const __m256 keyBefore = _mm256_sub_ps(_mm256_set1_ps(15.0f), best);
-        const __m256 keyBeforeColor = LowTwice(keyBefore);
-        const __m256i before = _mm256_cvttps_epi32(keyBefore);
-        const __m256 upperBefore = UpperKeys<kWide>(keyBefore);
+        __m256 timesBeforeLow, timesBeforeHigh, redAlphaBeforeLow, redAlphaBeforeHigh, greenBlueBeforeLow, greenBlueBeforeHigh;
+        ShiftKeys<kWide>(timesLow, timesHigh, timesBeforeLow, timesBeforeHigh);
+        ShiftKeys<kWide>(redAlphaLow, redAlphaHigh, redAlphaBeforeLow, redAlphaBeforeHigh);
+        ShiftKeys<kWide>(greenBlueLow, greenBlueHigh, greenBlueBeforeLow, greenBlueBeforeHigh);
         // The factor within the segment, as the walk computes it at the segment's key.
-        const __m256 begin = PickKeys<kWide>(timesLow, timesHigh, before, upperBefore);
-        const __m256 end = PickKeys<kWide>(timesLow, timesHigh, _mm256_cvttps_epi32(keyAt), UpperKeys<kWide>(keyAt));
+        const __m256 begin = PickKeys<kWide>(timesBeforeLow, timesBeforeHigh, keyAt, upper);
+        const __m256 end = PickKeys<kWide>(timesLow, timesHigh, keyAt, upper);
         const __m256 span = _mm256_max_ps(_mm256_sub_ps(end, begin), _mm256_set1_ps(1e-6f));
         const __m256 s = _mm256_min_ps(_mm256_div_ps(_mm256_sub_ps(t, begin), span), _mm256_set1_ps(1.0f));
-        const __m256 redAlpha0 = PickKeys<kWide>(redAlphaLow, redAlphaHigh, before, upperBefore);
-        const __m256 greenBlue0 = PickKeys<kWide>(greenBlueLow, greenBlueHigh, _mm256_cvttps_epi32(keyBeforeColor), UpperKeys<kWide>(keyBeforeColor));
+        const __m256 redAlpha0 = PickKeys<kWide>(redAlphaBeforeLow, redAlphaBeforeHigh, keyAt, upper);
+        const __m256 greenBlue0 = PickKeys<kWide>(greenBlueBeforeLow, greenBlueBeforeHigh, keyAtColor, upperColor);
         redAlpha = _mm256_add_ps(redAlpha0, _mm256_mul_ps(s, _mm256_sub_ps(redAlpha, redAlpha0)));
         greenBlue = _mm256_add_ps(greenBlue0, _mm256_mul_ps(LowTwice(s), _mm256_sub_ps(greenBlue, greenBlue0)));
     }
