@@ -285,13 +285,13 @@ ONDREL_GRADIENT_AVX void EvaluateGradient4Avx(const Gradient& gradient, const fl
 
 using WideKernel = void (*)(const Gradient&, const float*, GradientColor4*, ColorRGBA32*);
 
-// The kernel for gradients whose two lists hold 2 to 8 keys each, on a processor with AVX; null
-// otherwise (the key walk below serves them). Its output goes to channels or to colours, the
-// other one null.
 // Asked once at start-up, so that the callers read a plain flag (a call before that finds it false
 // and takes the key walk, with the same results).
 const bool gGradientKernelsHaveAvx = ProcessorHasAvx();
 
+// The kernel for gradients whose two lists hold 2 to 8 keys each (more than 8 count as 8), on a
+// processor with AVX; null otherwise (the key walk below serves them). Its output goes to channels
+// or to colours, the other one null.
 template<bool kFixed>
 inline WideKernel WideKernelFor(const Gradient& gradient)
 {
