@@ -1,7 +1,12 @@
 #include "Runtime/Math/OptimizedGradient.h"
 
+#include "Runtime/Utilities/ProcessorFeatures.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if ONDREL_RUNTIME_AVX && defined(__SSE2__)
+#include <immintrin.h>
 #endif
 
 namespace
@@ -106,6 +111,208 @@ void EvaluateKeyList4(const Gradient& gradient, const uint16_t* keyTimes, int n,
 #endif
 }
 
+#if ONDREL_RUNTIME_AVX && defined(__SSE2__)
+#define ONDREL_GRADIENT_AVX __attribute__((target("avx")))
+
+// The kernel below holds the colour list in the low half of a 256-bit register and the alpha list
+// in the high half, so that one instruction serves both lists: vpermilps picks within each half,
+// with the same immediate for both or with each half's own indices.
+//
+// Each lane's answer of the key walk is the segment ending at the first key (from key 1 in blend
+// mode, key 0 in fixed mode) whose time is at or above the lane's time, whatever order the keys
+// are in. The kernel finds that key's index per lane, takes that one segment's times and values
+// from the key lists held in registers and does the walk's arithmetic on them once: the same
+// operands and operations, so the same bits, with neither a pass over the keys per value nor
+// branches that depend on the times or the key counts.
+
+// Key k scores in the lanes at or below it and 0 elsewhere; the largest score names the first
+// such key. The last key of a list is at or above every clamped time, so every lane finds one, and
+// the slots past the last key (scored too, whatever they hold) can only score lower. A score is a
+// float in [1, 2) whose bits hold 16 - k above and k in the two lowest, so that the score itself
+// is the index vpermilps reads (which takes those two bits).
+constexpr int KeyScoreBits(int k)
+{
+    return 0x3F800000 | ((16 - k) << 4) | (k & 3);
+}
+
+template<int kKey>
+ONDREL_GRADIENT_AVX inline __m256 KeyScore(__m256 keyTimes, __m256 t)
+{
+    constexpr int kSlot = kKey & 3;
+    const __m256 keyTime = _mm256_permute_ps(keyTimes, kSlot * 0x55);
+    return _mm256_and_ps(_mm256_cmp_ps(keyTime, t, _CMP_GE_OQ), _mm256_castsi256_ps(_mm256_set1_epi32(KeyScoreBits(kKey))));
+}
+
+// Entry k of each half made the entry k - 1 (entry 0 of the low register repeats itself), so that
+// a segment's first key is picked with its second key's index.
+template<bool kWide>
+ONDREL_GRADIENT_AVX inline void ShiftKeys(__m256 low, __m256 high, __m256& lowBefore, __m256& highBefore)
+{
+    lowBefore = _mm256_permute_ps(low, 0x90); // entries 0, 0, 1, 2
+    if constexpr (kWide)
+        highBefore = _mm256_blend_ps(_mm256_permute_ps(high, 0x90), _mm256_permute_ps(low, 0xFF), 0x11); // 3, 4, 5, 6
+    else
+        highBefore = lowBefore;
+}
+
+// One value per lane from key lists held in one register (keys 0 to 3 of both lists) or two (keys
+// 4 to 7 in the second): lane i of each half takes entry index[i] of its half.
+template<bool kWide>
+ONDREL_GRADIENT_AVX inline __m256 PickKeys(__m256 low, __m256 high, __m256i index, __m256 upper)
+{
+    const __m256 picked = _mm256_permutevar_ps(low, index);
+    if constexpr (kWide)
+        return _mm256_blendv_ps(picked, _mm256_permutevar_ps(high, index), upper);
+    else
+        return picked;
+}
+
+// Where scores name keys 4 to 7, for PickKeys; unused for lists of four.
+template<bool kWide>
+ONDREL_GRADIENT_AVX inline __m256 UpperKeys(__m256 score)
+{
+    if constexpr (kWide)
+        return _mm256_cmp_ps(score, _mm256_castsi256_ps(_mm256_set1_epi32(KeyScoreBits(3))), _CMP_LT_OQ);
+    else
+        return score;
+}
+
+// GradientColor4ToColor32's integers before the packs: min(1, x) × 255 + 0.5 truncated. The
+// saturating packs then give the same bytes as clamping to [0, 1] first: below 0 the sum truncates
+// to 0 or less; NaN (kept by the min) and -inf truncate to the smallest integer, which saturates to
+// 0 as the clamp's max(x, 0) answers.
+ONDREL_GRADIENT_AVX inline __m256i ColorIntegers(__m256 channels)
+{
+    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(_mm256_min_ps(_mm256_set1_ps(1.0f), channels), _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+}
+
+// Both halves of a register made the low one.
+ONDREL_GRADIENT_AVX inline __m256 LowTwice(__m256 v)
+{
+    return _mm256_permute2f128_ps(v, v, 0x00);
+}
+
+template<bool kFixed, bool kWide>
+ONDREL_GRADIENT_AVX void EvaluateGradient4Avx(const Gradient& gradient, const float times[4], GradientColor4* channels, ColorRGBA32* colors)
+{
+    const int colorCount = gradient.m_NumColorKeys > Gradient::kMaxKeys ? Gradient::kMaxKeys : gradient.m_NumColorKeys;
+    const int alphaCount = gradient.m_NumAlphaKeys > Gradient::kMaxKeys ? Gradient::kMaxKeys : gradient.m_NumAlphaKeys;
+    // The 16-bit key times as floats (exact): colour keys in the low half, alpha keys in the high.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colorRaw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gradient.m_ColorTime));
+    const __m128i alphaRaw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gradient.m_AlphaTime));
+    const __m256 timesLow = _mm256_cvtepi32_ps(_mm256_set_m128i(_mm_unpacklo_epi16(alphaRaw, zero), _mm_unpacklo_epi16(colorRaw, zero)));
+    __m256 timesHigh = timesLow;
+    if constexpr (kWide)
+        timesHigh = _mm256_cvtepi32_ps(_mm256_set_m128i(_mm_unpackhi_epi16(alphaRaw, zero), _mm_unpackhi_epi16(colorRaw, zero)));
+    // The keys channel-wise: red with alpha, green with blue.
+    const ColorRGBAf* keys = gradient.m_Keys;
+    __m128 red = _mm_loadu_ps(&keys[0].r);
+    __m128 green = _mm_loadu_ps(&keys[1].r);
+    __m128 blue = _mm_loadu_ps(&keys[2].r);
+    __m128 alpha = _mm_loadu_ps(&keys[3].r);
+    _MM_TRANSPOSE4_PS(red, green, blue, alpha);
+    const __m256 redAlphaLow = _mm256_set_m128(alpha, red);
+    const __m256 greenBlueLow = _mm256_set_m128(blue, green);
+    __m256 redAlphaHigh = redAlphaLow;
+    __m256 greenBlueHigh = greenBlueLow;
+    if constexpr (kWide)
+    {
+        red = _mm_loadu_ps(&keys[4].r);
+        green = _mm_loadu_ps(&keys[5].r);
+        blue = _mm_loadu_ps(&keys[6].r);
+        alpha = _mm_loadu_ps(&keys[7].r);
+        _MM_TRANSPOSE4_PS(red, green, blue, alpha);
+        redAlphaHigh = _mm256_set_m128(alpha, red);
+        greenBlueHigh = _mm256_set_m128(blue, green);
+    }
+
+    // Each half's time clamped to its first and last key; max(t, first) answers first for a NaN.
+    const __m256 scaled = _mm256_mul_ps(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(times)), _mm256_set1_ps(kGradientKeyTimeScale));
+    // (Integer vectors, not scalar conversions: those would wait for the last value of the register
+    // they write, which is the previous call's result.)
+    const __m256i lastKey = _mm256_set_m128i(_mm_set1_epi32(alphaCount - 1), _mm_set1_epi32(colorCount - 1));
+    const __m256i lastUpper = _mm256_set_m128i(_mm_set1_epi32(alphaCount > 4 ? -1 : 0), _mm_set1_epi32(colorCount > 4 ? -1 : 0));
+    const __m256 last = PickKeys<kWide>(timesLow, timesHigh, lastKey, _mm256_castsi256_ps(lastUpper));
+    const __m256 t = _mm256_min_ps(_mm256_max_ps(scaled, _mm256_permute_ps(timesLow, 0x00)), last);
+
+    __m256 best = _mm256_max_ps(KeyScore<1>(timesLow, t), _mm256_max_ps(KeyScore<2>(timesLow, t), KeyScore<3>(timesLow, t)));
+    if constexpr (kFixed)
+        best = _mm256_max_ps(best, KeyScore<0>(timesLow, t));
+    if constexpr (kWide)
+        best = _mm256_max_ps(best,
+            _mm256_max_ps(_mm256_max_ps(KeyScore<4>(timesHigh, t), KeyScore<5>(timesHigh, t)), _mm256_max_ps(KeyScore<6>(timesHigh, t), KeyScore<7>(timesHigh, t))));
+    // The key per lane, colour in the low half and alpha in the high; the same colour key in both
+    // halves for green and blue.
+    const __m256 bestColor = LowTwice(best);
+    const __m256i keyAt = _mm256_castps_si256(best);
+    const __m256i keyAtColor = _mm256_castps_si256(bestColor);
+    const __m256 upper = UpperKeys<kWide>(best);
+    const __m256 upperColor = UpperKeys<kWide>(bestColor);
+    __m256 redAlpha = PickKeys<kWide>(redAlphaLow, redAlphaHigh, keyAt, upper);
+    __m256 greenBlue = PickKeys<kWide>(greenBlueLow, greenBlueHigh, keyAtColor, upperColor);
+    if constexpr (!kFixed)
+    {
+        __m256 timesBeforeLow, timesBeforeHigh, redAlphaBeforeLow, redAlphaBeforeHigh, greenBlueBeforeLow, greenBlueBeforeHigh;
+        ShiftKeys<kWide>(timesLow, timesHigh, timesBeforeLow, timesBeforeHigh);
+        ShiftKeys<kWide>(redAlphaLow, redAlphaHigh, redAlphaBeforeLow, redAlphaBeforeHigh);
+        ShiftKeys<kWide>(greenBlueLow, greenBlueHigh, greenBlueBeforeLow, greenBlueBeforeHigh);
+        // The factor within the segment, as the walk computes it at the segment's key.
+        const __m256 begin = PickKeys<kWide>(timesBeforeLow, timesBeforeHigh, keyAt, upper);
+        const __m256 end = PickKeys<kWide>(timesLow, timesHigh, keyAt, upper);
+        const __m256 span = _mm256_max_ps(_mm256_sub_ps(end, begin), _mm256_set1_ps(1e-6f));
+        const __m256 s = _mm256_min_ps(_mm256_div_ps(_mm256_sub_ps(t, begin), span), _mm256_set1_ps(1.0f));
+        const __m256 redAlpha0 = PickKeys<kWide>(redAlphaBeforeLow, redAlphaBeforeHigh, keyAt, upper);
+        const __m256 greenBlue0 = PickKeys<kWide>(greenBlueBeforeLow, greenBlueBeforeHigh, keyAtColor, upperColor);
+        redAlpha = _mm256_add_ps(redAlpha0, _mm256_mul_ps(s, _mm256_sub_ps(redAlpha, redAlpha0)));
+        greenBlue = _mm256_add_ps(greenBlue0, _mm256_mul_ps(LowTwice(s), _mm256_sub_ps(greenBlue, greenBlue0)));
+    }
+    if (channels != nullptr)
+    {
+        _mm_store_ps(channels->r, _mm256_castps256_ps128(redAlpha));
+        _mm_store_ps(channels->g, _mm256_castps256_ps128(greenBlue));
+        _mm_store_ps(channels->b, _mm256_extractf128_ps(greenBlue, 1));
+        _mm_store_ps(channels->a, _mm256_extractf128_ps(redAlpha, 1));
+        return;
+    }
+    const __m256i redAlphaBytes = ColorIntegers(redAlpha);
+    const __m256i greenBlueBytes = ColorIntegers(greenBlue);
+    const __m128i redGreen = _mm_packs_epi32(_mm256_castsi256_si128(redAlphaBytes), _mm256_castsi256_si128(greenBlueBytes));
+    const __m128i blueAlpha = _mm_packs_epi32(_mm256_extractf128_si256(greenBlueBytes, 1), _mm256_extractf128_si256(redAlphaBytes, 1));
+    const __m128i planar = _mm_packus_epi16(redGreen, blueAlpha);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(colors), _mm_shuffle_epi8(planar, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15)));
+}
+
+using WideKernel = void (*)(const Gradient&, const float*, GradientColor4*, ColorRGBA32*);
+
+// Asked once at start-up, so that the callers read a plain flag (a call before that finds it false
+// and takes the key walk, with the same results).
+const bool gGradientKernelsHaveAvx = ProcessorHasAvx();
+
+// The kernel for gradients whose two lists hold 2 to 8 keys each (more than 8 count as 8), on a
+// processor with AVX; null otherwise (the key walk below serves them). Its output goes to channels
+// or to colours, the other one null.
+template<bool kFixed>
+inline WideKernel WideKernelFor(const Gradient& gradient)
+{
+    const int colorCount = gradient.m_NumColorKeys;
+    const int alphaCount = gradient.m_NumAlphaKeys;
+    if (colorCount < 2 || alphaCount < 2 || !gGradientKernelsHaveAvx)
+        return nullptr;
+    if (colorCount <= 4 && alphaCount <= 4)
+        return &EvaluateGradient4Avx<kFixed, false>;
+    return &EvaluateGradient4Avx<kFixed, true>;
+}
+#else
+using WideKernel = void (*)(const Gradient&, const float*, GradientColor4*, ColorRGBA32*);
+
+template<bool kFixed>
+inline WideKernel WideKernelFor(const Gradient&)
+{
+    return nullptr;
+}
+#endif
+
 template<bool kFixed>
 void EvaluateGradient4(const Gradient& gradient, const float times[4], GradientColor4& out)
 {
@@ -140,26 +347,42 @@ void GradientColor4ToColor32(const GradientColor4& colors, ColorRGBA32 out[4])
 
 void Gradient::EvaluateBlend4(const float times[4], GradientColor4& out) const
 {
+    if (const WideKernel kernel = WideKernelFor<false>(*this))
+        return kernel(*this, times, &out, nullptr);
     EvaluateGradient4<false>(*this, times, out);
 }
 
 void Gradient::EvaluateFixed4(const float times[4], GradientColor4& out) const
 {
+    if (const WideKernel kernel = WideKernelFor<true>(*this))
+        return kernel(*this, times, &out, nullptr);
     EvaluateGradient4<true>(*this, times, out);
 }
 
-void Gradient::EvaluateBlend4ToColor32(const float times[4], ColorRGBA32 out[4]) const
+namespace
+{
+// The key walk's colours, out of line so that the kernels' callers above set up no frame.
+template<bool kFixed>
+[[gnu::noinline]] void EvaluateGradient4ToColor32(const Gradient& gradient, const float times[4], ColorRGBA32 out[4])
 {
     GradientColor4 colors;
-    EvaluateGradient4<false>(*this, times, colors);
+    EvaluateGradient4<kFixed>(gradient, times, colors);
     GradientColor4ToColor32(colors, out);
+}
+} // namespace
+
+void Gradient::EvaluateBlend4ToColor32(const float times[4], ColorRGBA32 out[4]) const
+{
+    if (const WideKernel kernel = WideKernelFor<false>(*this))
+        return kernel(*this, times, nullptr, out);
+    EvaluateGradient4ToColor32<false>(*this, times, out);
 }
 
 void Gradient::EvaluateFixed4ToColor32(const float times[4], ColorRGBA32 out[4]) const
 {
-    GradientColor4 colors;
-    EvaluateGradient4<true>(*this, times, colors);
-    GradientColor4ToColor32(colors, out);
+    if (const WideKernel kernel = WideKernelFor<true>(*this))
+        return kernel(*this, times, nullptr, out);
+    EvaluateGradient4ToColor32<true>(*this, times, out);
 }
 
 void Gradient::Evaluate4ToColor32(const float times[4], ColorRGBA32 out[4]) const

@@ -121,10 +121,17 @@ void MinMaxGradient::BuildOptimizedGradients(OptimizedGradient tables[2]) const
         OptimizedGradient::Build(*minGradient, tables[1]);
 }
 
-template<bool kMaxFixed, bool kMinFixed>
-void MinMaxGradient::Evaluate4(const float times[4], const float randoms[4], ColorRGBA32 out[4]) const
+namespace
 {
-    switch (minMaxState)
+// Every mode; out of line, so that the gradient mode's way in above sets up no frame.
+template<bool kMaxFixed, bool kMinFixed>
+[[gnu::noinline]] void EvaluateMinMaxGradient4(const MinMaxGradient& gradient, const float times[4], const float randoms[4], ColorRGBA32 out[4])
+{
+    const Gradient* minGradient = gradient.minGradient;
+    const Gradient* maxGradient = gradient.maxGradient;
+    const ColorRGBAf& minColor = gradient.minColor;
+    const ColorRGBAf& maxColor = gradient.maxColor;
+    switch (gradient.minMaxState)
     {
         case kMinMaxGradientGradient:
             EvaluateGradientColor32<kMaxFixed>(maxGradient, times, out);
@@ -161,6 +168,22 @@ void MinMaxGradient::Evaluate4(const float times[4], const float randoms[4], Col
             return;
         }
     }
+}
+} // namespace
+
+template<bool kMaxFixed, bool kMinFixed>
+void MinMaxGradient::Evaluate4(const float times[4], const float randoms[4], ColorRGBA32 out[4]) const
+{
+    // The gradient mode, the common one of the colour kernels, goes straight to the gradient.
+    if (minMaxState == kMinMaxGradientGradient && maxGradient != nullptr)
+    {
+        if constexpr (kMaxFixed)
+            maxGradient->EvaluateFixed4ToColor32(times, out);
+        else
+            maxGradient->EvaluateBlend4ToColor32(times, out);
+        return;
+    }
+    EvaluateMinMaxGradient4<kMaxFixed, kMinFixed>(*this, times, randoms, out);
 }
 
 template void MinMaxGradient::Evaluate4<false, false>(const float*, const float*, ColorRGBA32*) const;

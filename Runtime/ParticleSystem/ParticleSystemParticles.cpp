@@ -297,19 +297,17 @@ size_t ParticleSystemParticles::KillDead(size_t begin, size_t end, int* newParti
                         lightBits.set(lane, lightBits.test(count));
                     if (moveTrails)
                         trailHistory.CopyEntry(lane, count);
-                    again = true;
+                    // A particle that moved in may be dead as well (unless only trail keepers
+                    // remain): then the group is walked again. Only moves change what a lane
+                    // holds, and a particle moved in now stays in the group (a later move of this
+                    // walk only takes it to a lower lane, tested there again), so testing each
+                    // one where it lands finds every dead particle a test of the group after the
+                    // walk would.
+                    again |= isDead(lane);
                 }
                 ++removed;
                 if (end > count)
                     end = count;
-            }
-            // A particle that moved in may be dead as well, unless only trail keepers remain.
-            if (again)
-            {
-                bool anyDead = false;
-                for (size_t lane = group; lane < std::min(group + 4, count); ++lane)
-                    anyDead |= isDead(lane);
-                again = anyDead;
             }
         }
     }

@@ -242,6 +242,50 @@ TEST(MinMaxGradient, FourWideEvaluationGivesTheRulesBitsInEveryLane)
     }
 }
 
+TEST(MinMaxGradient, EightBitColoursOfOutOfRangeAndNonFiniteKeysAreTheirChannelsConverted)
+{
+    // Key channels far outside [0, 1], infinite and NaN (blends of opposite infinities give NaN
+    // too), in lists of four and of six keys, both modes: each packed colour is the clamped
+    // conversion of its float channels.
+    const float values[] = {-1e30f, -2.0f, -1e-7f, 0.0f, 0.5f / 255.0f, 1.0f, 1.0001f, 7.0f, 3e9f, 1e30f, INFINITY, -INFINITY, std::nanf("")};
+    constexpr int kValues = sizeof(values) / sizeof(values[0]);
+    const float times[4] = {0.0f, 0.3f, 0.61f, 1.0f};
+    for (int keys : {4, 6})
+    {
+        for (int shift = 0; shift < kValues; ++shift)
+        {
+            Gradient g;
+            g.m_NumColorKeys = static_cast<uint8_t>(keys);
+            g.m_NumAlphaKeys = static_cast<uint8_t>(keys);
+            for (int k = 0; k < keys; ++k)
+            {
+                const auto v = [&](int c) { return values[(shift + 3 * k + c) % kValues]; };
+                g.m_Keys[k] = ColorRGBAf(v(0), v(1), v(2), v(3));
+                g.m_ColorTime[k] = g.m_AlphaTime[k] = static_cast<uint16_t>(65535 * k / (keys - 1));
+            }
+            for (int fixed = 0; fixed < 2; ++fixed)
+            {
+                GradientColor4 channels;
+                ColorRGBA32 colors[4];
+                ColorRGBA32 converted[4];
+                if (fixed)
+                {
+                    g.EvaluateFixed4(times, channels);
+                    g.EvaluateFixed4ToColor32(times, colors);
+                }
+                else
+                {
+                    g.EvaluateBlend4(times, channels);
+                    g.EvaluateBlend4ToColor32(times, colors);
+                }
+                GradientColor4ToColor32(channels, converted);
+                for (int i = 0; i < 4; ++i)
+                    EXPECT_EQ(colors[i], converted[i]) << keys << " keys, shift " << shift << (fixed ? " fixed" : " blend") << ", lane " << i;
+            }
+        }
+    }
+}
+
 TEST(MinMaxGradient, StoredFormRoundTripsAndReadsOldEightBitColours)
 {
     MinMaxGradient gradient(kMemDefault);
