@@ -212,14 +212,13 @@ Rectf FloorScreenRect4(const Matrix4x4f& m, const SharedLightData& light)
     return Rectf{0.0f, 0.0f, 0.0f, 0.0f};
 }
 
-// The least the culling job can do for the same lights, four lanes wide: four spheres at a time
-// against the six planes by the nearest violated plane (the rule that decides which lights are
-// visible), the two index lists with the fades, and each visible light's screen rectangle the
-// least way (above). Plain vectors, one pass, one eye, no blocks.
-void BM_CullLights_Floor(benchmark::State& state)
+// The floors' pass: four spheres at a time against the six planes by the nearest violated plane
+// (the rule that decides which lights are visible), the two index lists with the fades, and
+// `rectOf` each visible light's screen rectangle. Plain vectors, one pass, one eye, no blocks.
+// Gives the number of non-empty rectangles of the last pass.
+template<class RectOf>
+int RunCullLightsFloor(benchmark::State& state, LightingWorld& world, RectOf rectOf)
 {
-    LightingWorld& world = World();
-    const Matrix4x4f& eye = world.context.eyeWorldToClip[0];
     std::vector<int> visible, offScreen;
     std::vector<float> fades;
     std::vector<Rectf> rects(kCulledLightCount);
@@ -233,11 +232,13 @@ void BM_CullLights_Floor(benchmark::State& state)
         nd[k] = _mm_set1_ps(plane.m_Distance);
     }
     const __m128 infinity = _mm_set1_ps(INFINITY);
+    int nonEmpty = 0;
     for (auto _ : state)
     {
         visible.clear();
         offScreen.clear();
         fades.clear();
+        nonEmpty = 0;
         for (int i = 0; i < kCulledLightCount; i += 4)
         {
             __m128 x = _mm_loadu_ps(&world.spheres[size_t(i)].x), y = _mm_loadu_ps(&world.spheres[size_t(i) + 1].x);
@@ -263,7 +264,8 @@ void BM_CullLights_Floor(benchmark::State& state)
                 if (inView & (1 << lane))
                 {
                     visible.push_back(i + lane);
-                    rects[size_t(i + lane)] = FloorScreenRect4(eye, *world.records[size_t(i + lane)]);
+                    rects[size_t(i + lane)] = rectOf(*world.records[size_t(i + lane)]);
+                    nonEmpty += rects[size_t(i + lane)].width > 0.0f;
                 }
                 else if (nearView & (1 << lane))
                 {
@@ -279,6 +281,18 @@ void BM_CullLights_Floor(benchmark::State& state)
     state.counters["visible"] = double(visible.size());
     state.counters["offScreen"] = double(offScreen.size());
     state.SetItemsProcessed(state.iterations() * kCulledLightCount);
+    return nonEmpty;
+}
+
+// The least the culling job can do for the same lights, four lanes wide: four spheres at a time
+// against the six planes by the nearest violated plane (the rule that decides which lights are
+// visible), the two index lists with the fades, and each visible light's screen rectangle the
+// least way (above). Plain vectors, one pass, one eye, no blocks.
+void BM_CullLights_Floor(benchmark::State& state)
+{
+    LightingWorld& world = World();
+    const Matrix4x4f& eye = world.context.eyeWorldToClip[0];
+    RunCullLightsFloor(state, world, [&eye](const SharedLightData& light) { return FloorScreenRect4(eye, light); });
 }
 BENCHMARK(BM_CullLights_Floor);
 
@@ -411,69 +425,9 @@ void BM_CullLights_FloorClipped(benchmark::State& state)
     FloorClipLanes eyeLanes;
     for (int i = 0; i < 16; ++i)
         eyeLanes.m[i] = _mm_set1_ps(eye[i]);
-    std::vector<int> visible, offScreen;
-    std::vector<float> fades;
-    std::vector<Rectf> rects(kCulledLightCount);
-    __m128 nx[6], ny[6], nz[6], nd[6];
-    for (int k = 0; k < 6; ++k)
-    {
-        const Plane& plane = world.context.planes[k];
-        nx[k] = _mm_set1_ps(plane.m_Normal.x);
-        ny[k] = _mm_set1_ps(plane.m_Normal.y);
-        nz[k] = _mm_set1_ps(plane.m_Normal.z);
-        nd[k] = _mm_set1_ps(plane.m_Distance);
-    }
-    const __m128 infinity = _mm_set1_ps(INFINITY);
-    int nonEmpty = 0;
-    for (auto _ : state)
-    {
-        visible.clear();
-        offScreen.clear();
-        fades.clear();
-        nonEmpty = 0;
-        for (int i = 0; i < kCulledLightCount; i += 4)
-        {
-            __m128 x = _mm_loadu_ps(&world.spheres[size_t(i)].x), y = _mm_loadu_ps(&world.spheres[size_t(i) + 1].x);
-            __m128 z = _mm_loadu_ps(&world.spheres[size_t(i) + 2].x), r = _mm_loadu_ps(&world.spheres[size_t(i) + 3].x);
-            _MM_TRANSPOSE4_PS(x, y, z, r);
-            __m128 outside = infinity;
-            for (int k = 0; k < 6; ++k)
-            {
-                const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx[k], x), _mm_mul_ps(ny[k], y)), _mm_add_ps(_mm_mul_ps(nz[k], z), nd[k]));
-                const __m128 negative = _mm_cmplt_ps(d, _mm_setzero_ps());
-                outside = _mm_min_ps(outside, _mm_or_ps(_mm_and_ps(negative, _mm_sub_ps(_mm_setzero_ps(), d)), _mm_andnot_ps(negative, infinity)));
-            }
-            outside = _mm_and_ps(outside, _mm_cmpneq_ps(outside, infinity)); // inside every plane: 0
-            const int inView = _mm_movemask_ps(_mm_cmplt_ps(outside, r));
-            const int nearView = _mm_movemask_ps(_mm_cmplt_ps(outside, _mm_add_ps(r, r))) & ~inView;
-            if ((inView | nearView) == 0)
-                continue;
-            float o[4], radius[4];
-            _mm_storeu_ps(o, outside);
-            _mm_storeu_ps(radius, r);
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                if (inView & (1 << lane))
-                {
-                    visible.push_back(i + lane);
-                    rects[size_t(i + lane)] = FloorClippedScreenRect(eyeLanes, eye, *world.records[size_t(i + lane)]);
-                    nonEmpty += rects[size_t(i + lane)].width > 0.0f;
-                }
-                else if (nearView & (1 << lane))
-                {
-                    offScreen.push_back(i + lane);
-                    fades.push_back(1.0f - (o[lane] - radius[lane]) / radius[lane]);
-                }
-            }
-        }
-        benchmark::DoNotOptimize(visible.size() + offScreen.size());
-        benchmark::DoNotOptimize(rects.data());
-        benchmark::DoNotOptimize(fades.data());
-    }
-    state.counters["visible"] = double(visible.size());
-    state.counters["offScreen"] = double(offScreen.size());
+    const int nonEmpty =
+        RunCullLightsFloor(state, world, [&](const SharedLightData& light) { return FloorClippedScreenRect(eyeLanes, eye, light); });
     state.counters["rectangles"] = double(nonEmpty);
-    state.SetItemsProcessed(state.iterations() * kCulledLightCount);
 }
 BENCHMARK(BM_CullLights_FloorClipped);
 #endif
