@@ -153,6 +153,21 @@ TEST(MinMaxGradient, RandomColorAndTwoGradientsUseTheRandomValue)
 
 namespace
 {
+// Four times through the fixed or blend evaluation, as float channels and as 8-bit colours.
+void EvaluateChannelsAndColours(const Gradient& g, bool fixed, const float (&times)[4], GradientColor4& channels, ColorRGBA32 (&colors)[4])
+{
+    if (fixed)
+    {
+        g.EvaluateFixed4(times, channels);
+        g.EvaluateFixed4ToColor32(times, colors);
+    }
+    else
+    {
+        g.EvaluateBlend4(times, channels);
+        g.EvaluateBlend4ToColor32(times, colors);
+    }
+}
+
 // The four-wide evaluation's rule, one lane and one channel at a time: the time × 65535 clamped
 // to the first and last key (a NaN time takes the first), then in blend mode the interpolation
 // within the first segment from key 1 on whose end is at or above it, in fixed mode the first key
@@ -218,16 +233,7 @@ TEST(MinMaxGradient, FourWideEvaluationGivesTheRulesBitsInEveryLane)
                 times[i] = trial % 7 == 0 ? specials[(trial / 7 + i) % 8] : random.GetFloat() * 1.2f - 0.1f;
             GradientColor4 channels;
             ColorRGBA32 colors[4];
-            if (fixed)
-            {
-                g.EvaluateFixed4(times, channels);
-                g.EvaluateFixed4ToColor32(times, colors);
-            }
-            else
-            {
-                g.EvaluateBlend4(times, channels);
-                g.EvaluateBlend4ToColor32(times, colors);
-            }
+            EvaluateChannelsAndColours(g, fixed != 0, times, channels, colors);
             ColorRGBA32 converted[4];
             GradientColor4ToColor32(channels, converted);
             const float* lanes[4] = {channels.r, channels.g, channels.b, channels.a};
@@ -268,16 +274,7 @@ TEST(MinMaxGradient, EightBitColoursOfOutOfRangeAndNonFiniteKeysAreTheirChannels
                 GradientColor4 channels;
                 ColorRGBA32 colors[4];
                 ColorRGBA32 converted[4];
-                if (fixed)
-                {
-                    g.EvaluateFixed4(times, channels);
-                    g.EvaluateFixed4ToColor32(times, colors);
-                }
-                else
-                {
-                    g.EvaluateBlend4(times, channels);
-                    g.EvaluateBlend4ToColor32(times, colors);
-                }
+                EvaluateChannelsAndColours(g, fixed != 0, times, channels, colors);
                 GradientColor4ToColor32(channels, converted);
                 for (int i = 0; i < 4; ++i)
                     EXPECT_EQ(colors[i], converted[i]) << keys << " keys, shift " << shift << (fixed ? " fixed" : " blend") << ", lane " << i;
