@@ -21,11 +21,17 @@ GameManager* g_Managers[kManagerCount] = {};
 const TypeRecord* g_ManagerTypes[kManagerCount] = {};
 IGameManagerLoader* g_Loader = nullptr;
 
-bool CheckIndex(int index)
+// Out of line, so that the check in front of every manager look-up stays a compare.
+[[gnu::noinline, gnu::cold]] void ReportIndexOutsideTable(int index)
 {
-    if (index >= 0 && index < kManagerCount)
-        return true;
     ErrorString(Format("Game manager index %d is outside the manager table [0, %d].", index, kManagerCount - 1));
+}
+
+inline bool CheckIndex(int index)
+{
+    if (index >= 0 && index < kManagerCount) [[likely]]
+        return true;
+    ReportIndexOutsideTable(index);
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -192,10 +193,30 @@ InputAxis MakeAxis(const DefaultAxis& row)
     return axis;
 }
 
-// The hash is compared in the callers' loops; the text only when it matches.
+// The hash is compared in the callers' loops; the text only when it matches. Axis names are
+// short, so the bytes are compared in place rather than through a library call.
 inline bool AxisNameMatches(const InputAxis& axis, const char* name, size_t length)
 {
-    return axis.m_Name.size() == length && std::memcmp(axis.m_Name.c_str(), name, length) == 0;
+    if (axis.m_Name.size() != length)
+        return false;
+    const char* text = axis.m_Name.c_str();
+    for (size_t i = 0; i < length; ++i)
+    {
+        if (text[i] != name[i])
+            return false;
+    }
+    return true;
+}
+
+// One axis whose hash matched: its value replaces the result when its name matches and its
+// magnitude is strictly greater.
+[[gnu::always_inline]] inline void ConsiderAxis(const InputAxis& axis, const char* name, size_t length, float& best)
+{
+    if (!AxisNameMatches(axis, name, length))
+        return;
+    const float value = axis.m_Type == InputAxis::kKeyOrButton ? axis.m_RawValue : axis.m_Value;
+    if (std::fabs(value) > std::fabs(best))
+        best = value;
 }
 } // namespace InputManagerDetail
 
@@ -553,16 +574,29 @@ bool InputManager::GetMouseButtonUp(int button) const
 
 float InputManager::GetAxisRaw(const char* name, size_t length) const
 {
-    const uint32_t hash = HashAxisName(name, length);
+    return GetAxisRaw(name, length, HashAxisName(name, length));
+}
+
+float InputManager::GetAxisRaw(const char* name, size_t length, uint32_t hash) const
+{
+    using InputManagerDetail::ConsiderAxis;
+    const InputAxis* axis = m_Axes.begin();
+    const InputAxis* const end = m_Axes.end();
     float best = 0.0f;
-    for (const InputAxis& axis : m_Axes)
+    // Four stored hashes are compared at once, one branch per four axes; the axes of a group that
+    // holds a match are taken in list order, so ties still go to the first axis.
+    const __m128i wanted = _mm_set1_epi32(static_cast<int32_t>(hash));
+    for (; end - axis >= 4; axis += 4)
     {
-        if (axis.m_NameHash != hash || !InputManagerDetail::AxisNameMatches(axis, name, length))
-            continue;
-        const float value = axis.m_Type == InputAxis::kKeyOrButton ? axis.m_RawValue : axis.m_Value;
-        if (std::fabs(value) > std::fabs(best))
-            best = value;
+        const __m128i stored = _mm_set_epi32(static_cast<int32_t>(axis[3].m_NameHash), static_cast<int32_t>(axis[2].m_NameHash),
+            static_cast<int32_t>(axis[1].m_NameHash), static_cast<int32_t>(axis[0].m_NameHash));
+        for (unsigned matches = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(stored, wanted)))); matches != 0;
+             matches &= matches - 1)
+            ConsiderAxis(axis[__builtin_ctz(matches)], name, length, best);
     }
+    for (; axis != end; ++axis)
+        if (axis->m_NameHash == hash)
+            ConsiderAxis(*axis, name, length, best);
     return best;
 }
 

@@ -121,6 +121,8 @@ public:
     /// values of the others; the first wins ties), 0 when none matches.
     float GetAxisRaw(const core::string& name) const { return GetAxisRaw(name.c_str(), name.size()); }
     float GetAxisRaw(const char* name, size_t length) const;
+    /// The same with the name's HashAxisName already taken (the binding hashes while it converts).
+    float GetAxisRaw(const char* name, size_t length, uint32_t hash) const;
     /// A key axis of this name had one of its buttons go down during this frame.
     bool GetButtonDown(const core::string& name) const { return GetButtonDown(name.c_str(), name.size()); }
     bool GetButtonDown(const char* name, size_t length) const;

@@ -221,8 +221,9 @@ bool PreloadDeadlineExpired(void* deadlineNanoseconds)
 // The final integration in its order (the world replaced, the objects registered, the level
 // managers found, the objects awakened, the clean-up, the loaded message, the scene finished). Each
 // call runs phases until one ends past the deadline; the registering, the awakening and the message
-// go item by item and stop at the deadline themselves, so one call costs about the budget whatever
-// the scene's size.
+// go item by item and stop at the deadline themselves, and the clean-up, whose passes over the
+// whole world cannot stop, begins only a call of its own, so one call costs about the budget
+// whatever the scene's size.
 bool LoadSceneOperation::IntegrateOnMainThreadSliced(uint64_t deadlineNanoseconds)
 {
     using namespace LoadSceneOperationDetail;
@@ -234,6 +235,7 @@ bool LoadSceneOperation::IntegrateOnMainThreadSliced(uint64_t deadlineNanosecond
         deadline.userData = &deadlineValue;
     }
     EngineCallbackLists& lists = EngineCallbackLists::Get();
+    bool ranPhase = false;
     for (;;)
     {
         switch (m_FinalPhase)
@@ -266,6 +268,10 @@ bool LoadSceneOperation::IntegrateOnMainThreadSliced(uint64_t deadlineNanosecond
                 m_FinalPhase = kFinalAfterAwake;
                 break;
             case kFinalAfterAwake:
+                // Begun after the last awakening of this call it would take the call that much
+                // past its deadline.
+                if (ranPhase && deadlineNanoseconds != 0)
+                    return false;
                 lists.afterAwake.Invoke(m_Scene->GetHandle(), *m_Queues, m_Mode);
                 if (m_Mode == kSceneLoadAdditive)
                 {
@@ -320,6 +326,7 @@ bool LoadSceneOperation::IntegrateOnMainThreadSliced(uint64_t deadlineNanosecond
             default:
                 return true;
         }
+        ranPhase = true;
         if (deadline.Expired())
             return false;
     }

@@ -228,6 +228,10 @@ bool PreloadManager::IntegrationStep(int flags, int budgetMs)
         return false;
     if ((flags & (kForce | kWaitingForAll)) == 0 && !operation->GetAllowSceneActivation())
         return false;
+    // An unsliced final integration that needs a frame of its own waits for the next frame's
+    // first step rather than adding to the slices this frame already ran.
+    if ((flags & (kForce | kWaitingForAll | kLaterInFrame)) == kLaterInFrame && operation->NeedsAFrameOfItsOwn())
+        return false;
 
     {
         Mutex::AutoLock lock(m_QueueMutex);
@@ -304,8 +308,10 @@ void PreloadManager::UpdatePreloading()
     IPreloadClock& clock = GetPreloadClock();
     const uint64_t start = clock.NowNanoseconds();
     int remaining = budget;
-    while (IntegrationStep(0, remaining))
+    int flags = 0;
+    while (IntegrationStep(flags, remaining))
     {
+        flags = kLaterInFrame;
         remaining = budget - static_cast<int>((clock.NowNanoseconds() - start) / 1000000u);
         if (remaining <= 0)
             break;

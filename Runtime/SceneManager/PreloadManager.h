@@ -46,6 +46,7 @@ public:
     {
         kForce = 1,       // also integrates operations whose activation is not allowed; never starts the thread
         kWaitingForAll = 2,
+        kLaterInFrame = 4, // another operation finished earlier in this frame
     };
 
     PreloadManager();

@@ -48,6 +48,11 @@ public:
         return true;
     }
 
+    /// True when the final integration runs in one piece that cannot stop at a deadline and may
+    /// take much of a frame's budget (the asset collector): a frame begins it only in its first
+    /// step, never after another operation finished in the same frame.
+    virtual bool NeedsAFrameOfItsOwn() { return false; }
+
     int32_t GetStatus() const { return m_Status.load(std::memory_order_acquire); }
     /// Publishes the status after every earlier write.
     void SetStatus(int32_t status) { m_Status.store(status, std::memory_order_release); }

@@ -20,6 +20,9 @@ public:
     bool IntegrateStep(int) override { return true; }
     void IntegrateOnMainThread() override;
     bool LetsLoadingContinue() override { return false; }
+    // The collection is one pass over every live object: after a load's last slice it would
+    // stretch that frame past its budget.
+    bool NeedsAFrameOfItsOwn() override { return true; }
 
     int GetMode() const { return m_Mode; }
 

@@ -7,6 +7,7 @@
 #include "Platform/ManagedRuntime/GcHandles.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
+#include "Runtime/Core/HashMap.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Scripting/ScriptingBindingHelpers.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
@@ -49,6 +50,35 @@ bool Input_GetKeyDownInt(int32_t key)
     return input != nullptr && input->GetKeyDown(key);
 }
 
+// A short ASCII name narrowed into the buffer and hashed as the axis names are (FNV-1a of its
+// bytes) in the same pass, read from the managed string in place. False for a longer or
+// non-ASCII name (the caller converts it whole); a null string is empty text.
+template <size_t N>
+bool ShortAsciiAxisName(ScriptingObjectPtr name, char (&buffer)[N], size_t& length, uint32_t& hash)
+{
+    length = 0;
+    hash = kFNV1aOffsetBasis;
+    if (name == nullptr)
+        return true;
+    const ScriptingStringPtr string = static_cast<ScriptingStringPtr>(name);
+    const int32_t count = string->m_Length;
+    if (count < 0 || static_cast<size_t>(count) > N)
+        return false;
+    const char16_t* chars = string->m_Chars;
+    uint32_t h = kFNV1aOffsetBasis;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const char16_t c = chars[i];
+        if (c >= 0x80)
+            return false;
+        buffer[i] = static_cast<char>(c);
+        h = (h ^ static_cast<uint32_t>(c)) * kFNV1aPrime;
+    }
+    length = static_cast<size_t>(count);
+    hash = h;
+    return true;
+}
+
 float Input_GetAxisRaw(ScriptingObjectPtr name)
 {
     const InputManager* input = GetInputManagerIfExists();
@@ -56,8 +86,9 @@ float Input_GetAxisRaw(ScriptingObjectPtr name)
         return 0.0f;
     char buffer[64];
     size_t length = 0;
-    if (Scripting::ShortAsciiArgument(name, buffer, length))
-        return input->GetAxisRaw(buffer, length);
+    uint32_t hash = 0;
+    if (ShortAsciiAxisName(name, buffer, length, hash))
+        return input->GetAxisRaw(buffer, length, hash);
     return input->GetAxisRaw(Scripting::StringArgument(name));
 }
 

@@ -373,6 +373,42 @@ TEST_F(InputManagerTest, RawAxesButtonsKeysAndTheEndOfTheFrame)
         EXPECT_TRUE(axis.m_Value == 0.0f && axis.m_RawValue == 0.0f);
 }
 
+// The look-up compares the stored hashes four axes at a time: a name whose axes sit in a full
+// group, across two groups or in the tail after the last group, in lists of every length up to
+// nine, with a hash that matches but a different name.
+TEST_F(InputManagerTest, AxesOfOneNameAreFoundInEveryGroupAndInTheTail)
+{
+    for (size_t count = 1; count <= 9; ++count)
+    {
+        for (size_t first = 0; first < count; ++first)
+        {
+            for (size_t second = first; second < count; ++second)
+            {
+                m_Input->GetAxes().clear();
+                for (size_t i = 0; i < count; ++i)
+                {
+                    InputAxis axis;
+                    axis.SetName(i == first || i == second ? "Wanted" : "Other");
+                    axis.m_RawValue = 0.1f;
+                    m_Input->GetAxes().push_back(axis);
+                }
+                // Equal magnitudes: the first wins; a greater one later replaces it.
+                m_Input->GetAxes()[first].m_RawValue = -0.5f;
+                m_Input->GetAxes()[second].m_RawValue = second == first ? -0.5f : 0.5f;
+                EXPECT_EQ(m_Input->GetAxisRaw("Wanted"), -0.5f) << count << " " << first << " " << second;
+                m_Input->GetAxes()[second].m_RawValue = second == first ? -0.75f : 0.75f;
+                EXPECT_EQ(m_Input->GetAxisRaw("Wanted"), second == first ? -0.75f : 0.75f) << count << " " << first << " " << second;
+                // Same stored hash, other text: never taken.
+                m_Input->GetAxes()[count - 1].m_NameHash = HashAxisName("Impostor", 8);
+                if (count - 1 != first && count - 1 != second)
+                {
+                    EXPECT_EQ(m_Input->GetAxisRaw("Impostor"), 0.0f) << count;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(InputManagerTest, StoredAxesRoundTripWithKeyNames)
 {
     InputAxis custom;

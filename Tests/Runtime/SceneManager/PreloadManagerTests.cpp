@@ -1,6 +1,6 @@
 // The loading thread and its queues with fake operations: order and priority, activation, an
-// operation that holds the thread back, stopping with work still queued, the immediate path, and
-// the per-frame budget. A fake clock stands in for time, so nothing here sleeps.
+// operation that holds the thread back, stopping with work still queued, the immediate path, the
+// per-frame budget, and an operation that needs a frame of its own. A fake clock stands in for time, so nothing here sleeps.
 #include "Runtime/SceneManager/PreloadManager.h"
 
 #include <atomic>
@@ -71,6 +71,7 @@ public:
     bool GetAllowSceneActivation() override { return activation.load(); }
     bool RequiresImmediateCompletion() override { return immediate; }
     bool LetsLoadingContinue() override { return letsLoadingContinue; }
+    bool NeedsAFrameOfItsOwn() override { return ownFrame; }
     void ReportTimings(float, float, float, float) override { ++timingReports; }
 
     std::string m_Name;
@@ -78,6 +79,7 @@ public:
     std::atomic<bool> blockRead{false}; // the loading thread's read lasts while set
     bool immediate = false;
     bool letsLoadingContinue = true;
+    bool ownFrame = false;
     uint64_t stepCostMs = 0;
     std::vector<int> budgets;
     int timingReports = 0;
@@ -293,4 +295,25 @@ TEST_F(PreloadManagerTest, AFrameSpendsThePriorityBudget)
     EXPECT_FALSE(m_Operations[2]->IsDone());
     m_Manager->UpdatePreloading();
     EXPECT_TRUE(m_Operations[2]->IsDone());
+}
+
+TEST_F(PreloadManagerTest, AnOperationNeedingAFrameOfItsOwnWaitsForTheNextFrameAfterAnotherFinished)
+{
+    // A load followed by the asset collector that a single-mode load queues.
+    FakeOperation* load = Queue("load", 0, [](FakeOperation& o) {
+        o.activation = false;
+        o.stepCostMs = 3;
+    });
+    FakeOperation* collect = Queue("collect", 0, [](FakeOperation& o) {
+        o.ownFrame = true;
+        o.letsLoadingContinue = false;
+    });
+    ASSERT_TRUE(FramesUntil([&]() { return collect->GetStatus() == PreloadManagerOperation::kLoaded; }));
+    load->activation = true;
+    m_Manager->UpdatePreloading();
+    EXPECT_TRUE(load->IsDone());
+    EXPECT_EQ(collect->GetStatus(), PreloadManagerOperation::kLoaded) << "1 ms of the budget was left, but the frame had begun";
+    m_Manager->UpdatePreloading();
+    EXPECT_TRUE(collect->IsDone()) << "the next frame's first step";
+    EXPECT_EQ(PreloadEvents(), (std::vector<std::string>{"load run", "collect run", "load integrate", "collect integrate"}));
 }

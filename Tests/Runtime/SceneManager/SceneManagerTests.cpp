@@ -5,6 +5,7 @@
 // the first unloads.
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -484,6 +485,35 @@ TEST_F(SceneManagerTest, ASlicedSingleLoadKeepsTheOrderOfItsMessages)
     EXPECT_EQ(scenes.GetActiveSceneRecord(), scene);
     EXPECT_NE(FindGameObject("loaded"), nullptr);
     EXPECT_FLOAT_EQ(operation->GetProgress(), 1.0f);
+    operation->Release();
+}
+
+// The clean-up after the awakening passes over the whole world and cannot stop at the deadline:
+// it never follows the awakening in the same slice, however much of the budget is left.
+TEST_F(SceneManagerTest, TheCleanUpAfterASingleLoadBeginsASliceOfItsOwn)
+{
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    ASSERT_TRUE(scenes.CreateEmptySceneAndActivate());
+    SceneRecord* scene = nullptr;
+    LoadSceneOperation* operation = WriteAndStartSingleLoad(&scene);
+    ASSERT_NE(operation, nullptr);
+    auto happened = [](const char* event) { return std::find(g_Events.begin(), g_Events.end(), event) != g_Events.end(); };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!happened("root loaded") && !operation->IsDone() && std::chrono::steady_clock::now() < deadline)
+    {
+        m_Preload->UpdatePreloading();
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(happened("root loaded"));
+    EXPECT_FALSE(happened("afterAwake 0"));
+    EXPECT_FALSE(operation->IsDone());
+    m_Preload->UpdatePreloading();
+    EXPECT_TRUE(happened("afterAwake 0"));
+    EXPECT_TRUE(happened("cleanup"));
+    EXPECT_TRUE(operation->IsDone()) << "the rest fits in the frame's budget";
+    m_Preload->WaitForAllOperations();
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"sceneUnloaded", "objectsUnloaded", "beforeAwake 0", "root loaded", "afterAwake 0", "cleanup",
+                            "levelLoaded", "active none > First"}));
     operation->Release();
 }
 
