@@ -22,8 +22,6 @@ constexpr uint32_t kContextMark = 0x1EF9CABDu;
 constexpr uint32_t kMaxSymbols = (1u << 14) - 1; // the largest count 14 bits state
 constexpr int kMaxCodeLength = 16;
 constexpr int kMaxTableBits = 11;
-// The compact tables' entries hold symbols below this (12 bits beside a 4-bit length).
-constexpr uint32_t kCompactSymbolLimit = 1u << 12;
 
 CrunchReallocCallback g_Callback = &CrunchSystemHeapCallback;
 void* g_CallbackData = nullptr;
@@ -162,12 +160,15 @@ struct HuffmanDecodeTables
     uint32_t limits[kMaxCodeLength + 1] = {};
     uint32_t offsets[kMaxCodeLength + 1] = {};
     CrunchArray<uint32_t> lookup;
-    // The level walks' copy of the lookup table in half the bytes, so that the five tables a
-    // level walk reads stay in the nearest caches: symbol << 4 | code length, or 0 where the full
-    // table has no code or a symbol of kCompactSymbolLimit or more (the full path answers those).
-    // Held in place (not behind a pointer): the walks reach it from the tables they already hold.
-    uint16_t compactLookup[1u << kMaxTableBits] = {};
     CrunchArray<uint16_t> sorted;
+    // The level walks' copy of the lookup table, split so that the length that consumes a code
+    // is loaded and used as it is (the chain from one symbol's bits to the next is a shift, a byte
+    // load and a shift): the code length, or 0 where the full path answers (no code, or codes
+    // past the lookup limit), and beside it the symbol. 3 bytes an entry, so that the tables a
+    // level walk reads stay in the nearest caches. Held in place (not behind a pointer): the walks
+    // reach them from the tables they already hold.
+    uint8_t compactLength[1u << kMaxTableBits] = {};
+    uint16_t compactSymbol[1u << kMaxTableBits] = {};
 
     // `forLevels`: also the compact table, for models the level walks read.
     bool Build(const uint8_t* lengths, uint32_t count, bool forLevels);
@@ -281,9 +282,9 @@ bool HuffmanDecodeTables::Build(const uint8_t* lengths, uint32_t count, bool for
             // Only where every code starting with these bits is within the lookup limit, so that
             // a non-zero entry alone tells that the full decode would take the table's entry.
             const bool withinLimit = (static_cast<uint64_t>(own) + 1) << (16 - t) <= lookupLimit;
-            compactLookup[i] = withinLimit && length >= 1 && length <= kMaxTableBits && symbol < kCompactSymbolLimit
-                ? static_cast<uint16_t>(symbol << 4 | length)
-                : 0;
+            const bool compact = withinLimit && length >= 1 && length <= kMaxTableBits;
+            compactLength[i] = compact ? static_cast<uint8_t>(length) : 0;
+            compactSymbol[i] = compact ? static_cast<uint16_t>(symbol) : 0;
         }
     }
     return true;
@@ -439,29 +440,14 @@ struct LevelBitReader
     }
 };
 
-// One level symbol, the same as DecodeSymbol gives for the same bits: with the lookup table for
-// codes it holds, through the per-length search otherwise (always, with kLookup false).
-template<bool kLookup>
-[[gnu::always_inline]] inline uint32_t DecodeLevelSymbol(LevelBitReader& reader, const HuffmanDecodeTables& tables)
+// One level symbol with the lookup tables off, the same as DecodeSymbol gives for the same bits:
+// every code through the per-length search.
+[[gnu::always_inline]] inline uint32_t DecodeLevelSymbolBySearch(LevelBitReader& reader, const HuffmanDecodeTables& tables)
 {
     if (reader.count < kMaxCodeLength)
         reader.Refill();
-    // A code the compact table holds: its entry is indexed straight from the 64-bit buffer, so
-    // that the chain from one symbol's bits to the next is a shift, a load and a shift. (The
-    // table has entries only below the lookup limit.)
-    if (kLookup)
-    {
-        const uint32_t entry = tables.compactLookup[reader.bits >> (64 - kMaxTableBits)];
-        if (entry != 0) [[likely]]
-        {
-            const uint32_t tableLength = entry & 15u;
-            reader.bits <<= tableLength;
-            reader.count -= tableLength;
-            return entry >> 4;
-        }
-    }
     uint32_t length = 0;
-    const uint32_t symbol = MatchSymbol(static_cast<uint32_t>(reader.bits >> 32), tables, kLookup, length);
+    const uint32_t symbol = MatchSymbol(static_cast<uint32_t>(reader.bits >> 32), tables, false, length);
     if (length == 0)
         return 0;
     reader.bits <<= length;
@@ -522,17 +508,17 @@ struct TableLevelReader
     }
 };
 
-// One level symbol with the lookup tables, the same as DecodeLevelSymbol<true> gives for the same
-// bits. At most five calls after a Refill (see TableLevelReader).
+// One level symbol with the lookup tables, the same as DecodeSymbol gives for the same bits. At
+// most five calls after a Refill (see TableLevelReader).
 [[gnu::always_inline]] inline uint32_t DecodeTableSymbol(TableLevelReader& reader, const HuffmanDecodeTables& tables)
 {
-    const uint32_t entry = tables.compactLookup[reader.bits >> (64 - kMaxTableBits)];
-    if (entry != 0) [[likely]]
+    const uint64_t index = reader.bits >> (64 - kMaxTableBits);
+    const uint32_t tableLength = tables.compactLength[index];
+    if (tableLength != 0) [[likely]]
     {
-        const uint32_t tableLength = entry & 15u;
         reader.bits <<= tableLength;
         reader.count -= tableLength;
-        return entry >> 4;
+        return tables.compactSymbol[index];
     }
     // Up to kMaxCodeLength bits: refilled before when fewer remain, and after, so that the symbols
     // after it in the group find a full buffer again.
@@ -553,7 +539,7 @@ struct TableLevelReader
 }
 [[gnu::always_inline]] inline uint32_t WalkSymbol(LevelBitReader& reader, const HuffmanDecodeTables& tables)
 {
-    return DecodeLevelSymbol<false>(reader, tables);
+    return DecodeLevelSymbolBySearch(reader, tables);
 }
 
 // `forLevels`: a model the level walks read (it gets their compact table).

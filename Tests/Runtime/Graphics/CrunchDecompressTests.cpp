@@ -410,8 +410,8 @@ TEST(CrunchDecompress, LongLevelsDecodeTheSameThroughTheLookupTablesAndTheSearch
         EXPECT_EQ(fast, DecodeWithTables(streams[i], 16 * 16 * 16, false));
     }
 
-    // Palettes of 4,200 entries whose short codes include symbols from 4,096 on (the level walks'
-    // compact table holds only smaller ones): each block still names the entries it was written with.
+    // Palettes of 4,200 entries whose short codes include symbols from 4,096 on (more than 12
+    // bits): each block still names the entries it was written with.
     const uint32_t large = 4200;
     Models wide;
     Model shortCodes;
