@@ -400,9 +400,9 @@ uint32_t DecodeSymbol(CrunchBitReader& reader, const StaticHuffmanModel& model)
     return symbol;
 }
 
-// The level walks' reader: the bit sequence CrunchBitReader gives (most significant bit first,
-// zero past the section's end), held in 64 bits and refilled with eight bytes at a time while
-// eight remain, so that most symbols cost no refill at all.
+// The reader of the level walks with the lookup tables off: the bit sequence CrunchBitReader
+// gives (most significant bit first, zero past the section's end), held in 64 bits and refilled
+// with eight bytes at a time while eight remain, so that most symbols cost no refill at all.
 struct LevelBitReader
 {
     const uint8_t* next = nullptr;
@@ -1032,7 +1032,7 @@ bool WalkDXT(const uint8_t* levelData, uint32_t levelSize, const LevelPalettes& 
     uint32_t faces, uint32_t pitch, uint32_t blocksX, uint32_t blocksY, uint32_t bytesPerBlock)
 {
     const uint32_t blocksX2 = (blocksX + 1) & ~1u, blocksY2 = (blocksY + 1) & ~1u;
-    // A local reader, so that its buffer stays in registers.
+    // A local reader (with the tables, one whose state stays in registers).
     std::conditional_t<kLookup, TableLevelReader, LevelBitReader> reader(levelData, levelSize);
     uint32_t c = 0, a0 = 0, a1 = 0, g = 0;
     for (uint32_t f = 0; f < faces; ++f)
