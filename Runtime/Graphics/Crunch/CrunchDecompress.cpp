@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "Platform/Console/Console.h"
 
@@ -21,8 +22,6 @@ constexpr uint32_t kContextMark = 0x1EF9CABDu;
 constexpr uint32_t kMaxSymbols = (1u << 14) - 1; // the largest count 14 bits state
 constexpr int kMaxCodeLength = 16;
 constexpr int kMaxTableBits = 11;
-// The compact tables' entries hold symbols below this (12 bits beside a 4-bit length).
-constexpr uint32_t kCompactSymbolLimit = 1u << 12;
 
 CrunchReallocCallback g_Callback = &CrunchSystemHeapCallback;
 void* g_CallbackData = nullptr;
@@ -161,12 +160,15 @@ struct HuffmanDecodeTables
     uint32_t limits[kMaxCodeLength + 1] = {};
     uint32_t offsets[kMaxCodeLength + 1] = {};
     CrunchArray<uint32_t> lookup;
-    // The level walks' copy of the lookup table in half the bytes, so that the five tables a
-    // level walk reads stay in the nearest caches: symbol << 4 | code length, or 0 where the full
-    // table has no code or a symbol of kCompactSymbolLimit or more (the full path answers those).
-    // Held in place (not behind a pointer): the walks reach it from the tables they already hold.
-    uint16_t compactLookup[1u << kMaxTableBits] = {};
     CrunchArray<uint16_t> sorted;
+    // The level walks' copy of the lookup table, split so that the length that consumes a code
+    // is loaded and used as it is (the chain from one symbol's bits to the next is a shift, a byte
+    // load and a shift): the code length, or 0 where the full path answers (no code, or codes
+    // past the lookup limit), and beside it the symbol. 3 bytes an entry, so that the tables a
+    // level walk reads stay in the nearest caches. Held in place (not behind a pointer): the walks
+    // reach them from the tables they already hold.
+    uint8_t compactLength[1u << kMaxTableBits] = {};
+    uint16_t compactSymbol[1u << kMaxTableBits] = {};
 
     // `forLevels`: also the compact table, for models the level walks read.
     bool Build(const uint8_t* lengths, uint32_t count, bool forLevels);
@@ -280,9 +282,9 @@ bool HuffmanDecodeTables::Build(const uint8_t* lengths, uint32_t count, bool for
             // Only where every code starting with these bits is within the lookup limit, so that
             // a non-zero entry alone tells that the full decode would take the table's entry.
             const bool withinLimit = (static_cast<uint64_t>(own) + 1) << (16 - t) <= lookupLimit;
-            compactLookup[i] = withinLimit && length >= 1 && length <= kMaxTableBits && symbol < kCompactSymbolLimit
-                ? static_cast<uint16_t>(symbol << 4 | length)
-                : 0;
+            const bool compact = withinLimit && length >= 1 && length <= kMaxTableBits;
+            compactLength[i] = compact ? static_cast<uint8_t>(length) : 0;
+            compactSymbol[i] = compact ? static_cast<uint16_t>(symbol) : 0;
         }
     }
     return true;
@@ -398,9 +400,9 @@ uint32_t DecodeSymbol(CrunchBitReader& reader, const StaticHuffmanModel& model)
     return symbol;
 }
 
-// The level walks' reader: the bit sequence CrunchBitReader gives (most significant bit first,
-// zero past the section's end), held in 64 bits and refilled with eight bytes at a time while
-// eight remain, so that most symbols cost no refill at all.
+// The reader of the level walks with the lookup tables off: the bit sequence CrunchBitReader
+// gives (most significant bit first, zero past the section's end), held in 64 bits and refilled
+// with eight bytes at a time while eight remain, so that most symbols cost no refill at all.
 struct LevelBitReader
 {
     const uint8_t* next = nullptr;
@@ -438,34 +440,106 @@ struct LevelBitReader
     }
 };
 
-// One level symbol, the same as DecodeSymbol gives for the same bits: with the lookup table for
-// codes it holds, through the per-length search otherwise (always, with kLookup false).
-template<bool kLookup>
-[[gnu::always_inline]] inline uint32_t DecodeLevelSymbol(LevelBitReader& reader, const HuffmanDecodeTables& tables)
+// One level symbol with the lookup tables off, the same as DecodeSymbol gives for the same bits:
+// every code through the per-length search.
+[[gnu::always_inline]] inline uint32_t DecodeLevelSymbolBySearch(LevelBitReader& reader, const HuffmanDecodeTables& tables)
 {
     if (reader.count < kMaxCodeLength)
         reader.Refill();
-    // A code the compact table holds: its entry is indexed straight from the 64-bit buffer, so
-    // that the chain from one symbol's bits to the next is a shift, a load and a shift. (The
-    // table has entries only below the lookup limit.)
-    if (kLookup)
-    {
-        const uint32_t entry = tables.compactLookup[reader.bits >> (64 - kMaxTableBits)];
-        if (entry != 0) [[likely]]
-        {
-            const uint32_t tableLength = entry & 15u;
-            reader.bits <<= tableLength;
-            reader.count -= tableLength;
-            return entry >> 4;
-        }
-    }
     uint32_t length = 0;
-    const uint32_t symbol = MatchSymbol(static_cast<uint32_t>(reader.bits >> 32), tables, kLookup, length);
+    const uint32_t symbol = MatchSymbol(static_cast<uint32_t>(reader.bits >> 32), tables, false, length);
     if (length == 0)
         return 0;
     reader.bits <<= length;
     reader.count -= length;
     return symbol;
+}
+
+// The reader of the level walks with the lookup tables on: the same bit sequence as
+// LevelBitReader, but refilled once before each group of at most five symbols rather than tested
+// before every symbol. A symbol the compact table holds is at most kMaxTableBits long, so a full
+// buffer (56 bits or more) serves five such symbols with at least kMaxTableBits + 1 bits left for
+// each lookup; a symbol that takes the full path refills around itself. The walk keeps the reader
+// in a local whose address never escapes, so its state lives in registers across a row.
+struct TableLevelReader
+{
+    const uint8_t* next = nullptr;
+    const uint8_t* end = nullptr;
+    uint64_t bits = 0; // the next bit is bit 63
+    uint32_t count = 0; // valid bits; those below them are already the stream's next bits or zero
+
+    TableLevelReader(const uint8_t* section, uint32_t size) : next(section), end(section + size) { Refill(); }
+
+    /// Leaves at least 56 valid bits (zeros past the section's end).
+    [[gnu::always_inline]] void Refill()
+    {
+        if (end - next >= 8) [[likely]]
+        {
+            uint64_t word;
+            std::memcpy(&word, next, sizeof(word));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            word = __builtin_bswap64(word);
+#endif
+            bits |= word >> count;
+            next += (63 - count) >> 3;
+            count |= 56;
+            return;
+        }
+        const NearEnd filled = RefillNearEnd(next, end, bits, count);
+        bits = filled.bits;
+        next = filled.next;
+        // Whole bytes up to 56 bits or more, as the loop there takes them.
+        count += ((63 - count) >> 3) << 3;
+    }
+    struct NearEnd
+    {
+        uint64_t bits;
+        const uint8_t* next;
+    };
+    // Takes and returns plain values (in registers), so that the walk's reader is never addressed.
+    [[gnu::noinline]] static NearEnd RefillNearEnd(const uint8_t* next, const uint8_t* end, uint64_t bits, uint32_t count)
+    {
+        for (; count < 56; count += 8)
+        {
+            const uint64_t byte = next < end ? *next++ : 0u;
+            bits |= byte << (56 - count);
+        }
+        return NearEnd{bits, next};
+    }
+};
+
+// One level symbol with the lookup tables, the same as DecodeSymbol gives for the same bits. At
+// most five calls after a Refill (see TableLevelReader).
+[[gnu::always_inline]] inline uint32_t DecodeTableSymbol(TableLevelReader& reader, const HuffmanDecodeTables& tables)
+{
+    const uint64_t index = reader.bits >> (64 - kMaxTableBits);
+    const uint32_t tableLength = tables.compactLength[index];
+    if (tableLength != 0) [[likely]]
+    {
+        reader.bits <<= tableLength;
+        reader.count -= tableLength;
+        return tables.compactSymbol[index];
+    }
+    // Up to kMaxCodeLength bits: refilled before when fewer remain, and after, so that the symbols
+    // after it in the group find a full buffer again.
+    if (reader.count < kMaxCodeLength)
+        reader.Refill();
+    uint32_t length = 0;
+    const uint32_t symbol = MatchSymbol(static_cast<uint32_t>(reader.bits >> 32), tables, true, length);
+    reader.bits <<= length;
+    reader.count -= length;
+    reader.Refill();
+    return length == 0 ? 0u : symbol;
+}
+
+// The walks' symbol: through the tables with their reader, through the search with the other.
+[[gnu::always_inline]] inline uint32_t WalkSymbol(TableLevelReader& reader, const HuffmanDecodeTables& tables)
+{
+    return DecodeTableSymbol(reader, tables);
+}
+[[gnu::always_inline]] inline uint32_t WalkSymbol(LevelBitReader& reader, const HuffmanDecodeTables& tables)
+{
+    return DecodeLevelSymbolBySearch(reader, tables);
 }
 
 // `forLevels`: a model the level walks read (it gets their compact table).
@@ -958,8 +1032,8 @@ bool WalkDXT(const uint8_t* levelData, uint32_t levelSize, const LevelPalettes& 
     uint32_t faces, uint32_t pitch, uint32_t blocksX, uint32_t blocksY, uint32_t bytesPerBlock)
 {
     const uint32_t blocksX2 = (blocksX + 1) & ~1u, blocksY2 = (blocksY + 1) & ~1u;
-    // A local reader, so that its buffer stays in registers.
-    LevelBitReader reader(levelData, levelSize);
+    // A local reader (with the tables, one whose state stays in registers).
+    std::conditional_t<kLookup, TableLevelReader, LevelBitReader> reader(levelData, levelSize);
     uint32_t c = 0, a0 = 0, a1 = 0, g = 0;
     for (uint32_t f = 0; f < faces; ++f)
     {
@@ -969,8 +1043,12 @@ bool WalkDXT(const uint8_t* levelData, uint32_t levelSize, const LevelPalettes& 
             for (uint32_t x = 0; x < blocksX2; ++x)
             {
                 BlockBufferElement& element = blockBuffer[x];
+                // At most five symbols a block (the reference, up to two endpoint deltas, up to two
+                // selectors).
+                if constexpr (kLookup)
+                    reader.Refill();
                 if (((x | y) & 1) == 0)
-                    g = DecodeLevelSymbol<kLookup>(reader, *p.reference);
+                    g = WalkSymbol(reader, *p.reference);
                 uint32_t r;
                 if ((y & 1) != 0)
                     r = element.reference;
@@ -982,11 +1060,11 @@ bool WalkDXT(const uint8_t* levelData, uint32_t levelSize, const LevelPalettes& 
                 }
                 if (r == 0)
                 {
-                    if (kColor && !AddIndex(c, DecodeLevelSymbol<kLookup>(reader, *p.colorEndpointDelta), p.colorCount))
+                    if (kColor && !AddIndex(c, WalkSymbol(reader, *p.colorEndpointDelta), p.colorCount))
                         return false;
-                    if (kAlpha && !AddIndex(a0, DecodeLevelSymbol<kLookup>(reader, *p.alphaEndpointDelta), p.alphaCount))
+                    if (kAlpha && !AddIndex(a0, WalkSymbol(reader, *p.alphaEndpointDelta), p.alphaCount))
                         return false;
-                    if (kTwoAlpha && !AddIndex(a1, DecodeLevelSymbol<kLookup>(reader, *p.alphaEndpointDelta), p.alphaCount))
+                    if (kTwoAlpha && !AddIndex(a1, WalkSymbol(reader, *p.alphaEndpointDelta), p.alphaCount))
                         return false;
                 }
                 if (r <= 1)
@@ -1003,11 +1081,11 @@ bool WalkDXT(const uint8_t* levelData, uint32_t levelSize, const LevelPalettes& 
                 }
                 uint32_t cs = 0, as0 = 0, as1 = 0;
                 if (kColor)
-                    cs = DecodeLevelSymbol<kLookup>(reader, *p.colorSelectorDelta);
+                    cs = WalkSymbol(reader, *p.colorSelectorDelta);
                 if (kAlpha)
-                    as0 = DecodeLevelSymbol<kLookup>(reader, *p.alphaSelectorDelta);
+                    as0 = WalkSymbol(reader, *p.alphaSelectorDelta);
                 if (kTwoAlpha)
-                    as1 = DecodeLevelSymbol<kLookup>(reader, *p.alphaSelectorDelta);
+                    as1 = WalkSymbol(reader, *p.alphaSelectorDelta);
                 // Indices loaded from the block buffer or decoded: all must name palette entries.
                 if ((kColor && (c >= p.colorCount || cs >= p.colorSelectorCount)) ||
                     (kAlpha && (a0 >= p.alphaCount || as0 >= p.alphaSelectorCount)) ||
@@ -1044,7 +1122,7 @@ bool WalkETC(const uint8_t* levelData, uint32_t levelSize, const LevelPalettes& 
     uint32_t pitch, uint32_t blocksX, uint32_t blocksY, uint32_t bytesPerBlock)
 {
     const uint32_t blocksX2 = (blocksX + 1) & ~1u, blocksY2 = (blocksY + 1) & ~1u;
-    LevelBitReader reader(levelData, levelSize);
+    std::conditional_t<kLookup, TableLevelReader, LevelBitReader> reader(levelData, levelSize);
     uint32_t c = 0, a0 = 0, diagonalColor = 0, diagonalAlpha = 0;
     for (uint32_t f = 0; f < faces; ++f)
     {
@@ -1055,10 +1133,13 @@ bool WalkETC(const uint8_t* levelData, uint32_t levelSize, const LevelPalettes& 
             {
                 BlockBufferElement& first = blockBuffer[2 * x];
                 BlockBufferElement& second = blockBuffer[2 * x + 1];
+                // Up to six symbols a block: three before the selectors, three from them on.
+                if constexpr (kLookup)
+                    reader.Refill();
                 uint32_t r;
                 if ((y & 1) == 0)
                 {
-                    const uint32_t v = DecodeLevelSymbol<kLookup>(reader, *p.reference);
+                    const uint32_t v = WalkSymbol(reader, *p.reference);
                     r = (v & 3) | ((v >> 2) & 12);
                     first.reference = static_cast<uint16_t>(((v >> 2) & 3) | ((v >> 4) & 12));
                 }
@@ -1068,9 +1149,9 @@ bool WalkETC(const uint8_t* levelData, uint32_t levelSize, const LevelPalettes& 
                 switch (r & 3)
                 {
                     case 0:
-                        if (!AddIndex(c, DecodeLevelSymbol<kLookup>(reader, *p.colorEndpointDelta), p.colorCount))
+                        if (!AddIndex(c, WalkSymbol(reader, *p.colorEndpointDelta), p.colorCount))
                             return false;
-                        if (kAlpha && !AddIndex(a0, DecodeLevelSymbol<kLookup>(reader, *p.alphaEndpointDelta), p.alphaCount))
+                        if (kAlpha && !AddIndex(a0, WalkSymbol(reader, *p.alphaEndpointDelta), p.alphaCount))
                             return false;
                         first.color = static_cast<uint16_t>(c);
                         first.alpha0 = static_cast<uint16_t>(a0);
@@ -1095,13 +1176,15 @@ bool WalkETC(const uint8_t* levelData, uint32_t levelSize, const LevelPalettes& 
                 if (current >= p.colorCount || (kAlpha && a0 >= p.alphaCount))
                     return false;
                 const uint32_t e0 = p.colorEndpoints[current];
-                const uint32_t cs = DecodeLevelSymbol<kLookup>(reader, *p.colorSelectorDelta);
-                const uint32_t as = kAlpha ? DecodeLevelSymbol<kLookup>(reader, *p.alphaSelectorDelta) : 0u;
+                if constexpr (kLookup)
+                    reader.Refill();
+                const uint32_t cs = WalkSymbol(reader, *p.colorSelectorDelta);
+                const uint32_t as = kAlpha ? WalkSymbol(reader, *p.alphaSelectorDelta) : 0u;
                 if (cs >= p.colorSelectorCount || (kAlpha && as >= p.alphaSelectorCount))
                     return false;
                 const uint32_t m = r >> 2;
                 c = current;
-                if (m != 0 && !AddIndex(c, DecodeLevelSymbol<kLookup>(reader, *p.colorEndpointDelta), p.colorCount))
+                if (m != 0 && !AddIndex(c, WalkSymbol(reader, *p.colorEndpointDelta), p.colorCount))
                     return false;
                 const uint32_t e1 = p.colorEndpoints[c];
                 diagonalColor = second.color;

@@ -410,8 +410,8 @@ TEST(CrunchDecompress, LongLevelsDecodeTheSameThroughTheLookupTablesAndTheSearch
         EXPECT_EQ(fast, DecodeWithTables(streams[i], 16 * 16 * 16, false));
     }
 
-    // Palettes of 4,200 entries whose short codes include symbols from 4,096 on (the level walks'
-    // compact table holds only smaller ones): each block still names the entries it was written with.
+    // Palettes of 4,200 entries whose short codes include symbols from 4,096 on (more than 12
+    // bits): each block still names the entries it was written with.
     const uint32_t large = 4200;
     Models wide;
     Model shortCodes;
@@ -438,6 +438,57 @@ TEST(CrunchDecompress, LongLevelsDecodeTheSameThroughTheLookupTablesAndTheSearch
         ASSERT_EQ(std::vector<uint8_t>(wideFast.begin() + b * 8, wideFast.begin() + b * 8 + 8),
             Le32({DxtEndpoint(wideBlocks[b].color), DxtSelector(wideBlocks[b].colorSelector)}))
             << "block " << b;
+}
+
+TEST(CrunchDecompress, BlocksOfLongCodesDecodeTheSameThroughTheLookupTablesAndTheSearch)
+{
+    // With the tables, the walks fill their bit buffer once before each group of up to five
+    // symbols (two groups in an ETC block). Every model here, the reference model too, has codes
+    // of 11 bits (the longest the compact tables hold: a DXT5 or BC5 block can take 55 bits) or
+    // a mix of 11- and 12-bit codes (the 12-bit ones take the full path in the middle of a group).
+    // Both codes are complete, so damaged bytes still decode: they give every reference, the ETC
+    // blocks' second colour among them. A level cut short reads zeros past its end.
+    struct Shape
+    {
+        uint32_t short11, long12;
+    };
+    for (const Shape shape : {Shape{2048, 0}, Shape{1024, 2048}})
+        for (uint8_t code : {0, 2, 7, 10, 12})
+        {
+            SCOPED_TRACE(testing::Message() << "code " << static_cast<int>(code) << ", 12-bit codes " << shape.long12);
+            const uint32_t count = shape.short11 + shape.long12;
+            Model model;
+            model.lengths.assign(shape.short11, 11);
+            model.lengths.resize(count, 12);
+            Models models;
+            models.color = UsesColor(code);
+            models.alpha = UsesAlpha(code);
+            models.reference = models.colorEndpointDelta = models.colorSelectorDelta = model;
+            models.alphaEndpointDelta = models.alphaSelectorDelta = model;
+            Stream s = MakeStream(code, 64, 64, 1, 1, count);
+            s.tables = models.Section();
+            std::vector<BlockIndices> blocks;
+            for (uint32_t i = 0; i < 256; ++i)
+                blocks.push_back(BlockIndices{(i * 997) % count, (i * 1361) % count, (i * 613) % count, (i * 2039) % count});
+            s.levelData[0] = Level(models, count, count, IsEtc(code), 16, 16, 1, blocks);
+            const std::vector<uint8_t> written = Write(s);
+            const size_t levelStart = written.size() - s.levelData[0].size();
+            std::vector<std::vector<uint8_t>> streams{written, written, written};
+            for (size_t i = levelStart + 2; i < written.size(); i += 3)
+                streams[1][i] = static_cast<uint8_t>(i * 73 + 19);
+            streams[2].resize(levelStart + s.levelData[0].size() / 3);
+            const uint32_t cut = static_cast<uint32_t>(streams[2].size());
+            for (int b = 0; b < 4; ++b)
+                streams[2][6 + b] = static_cast<uint8_t>(cut >> (24 - 8 * b));
+            const uint32_t size = 16 * 16 * crnd::CrunchBytesPerBlock(code);
+            for (size_t i = 0; i < streams.size(); ++i)
+            {
+                SCOPED_TRACE(i);
+                const std::vector<uint8_t> fast = DecodeWithTables(streams[i], size, true);
+                ASSERT_EQ(fast.size(), size);
+                EXPECT_EQ(fast, DecodeWithTables(streams[i], size, false));
+            }
+        }
 }
 
 TEST(CrunchDecompress, SixFacesDecodeIntoChainsOneFaceApart)
