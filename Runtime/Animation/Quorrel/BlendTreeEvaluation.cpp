@@ -155,10 +155,10 @@ bool AllOthersInOrder(const MotionNeighborList* lists, UInt32 n)
 /// time loop; a pair whose samples coincide gives NaN and, like the child's own lane, keeps the
 /// band.
 template<int G>
-inline void CartesianBands(const float2* c, const float2* pairVectors, const float* inverse, UInt32 n, const UInt32* first, float x, float y, __m128* band)
+inline void CartesianBands(const float2* c, const float2* pairVectors, const float* inverse, UInt32 n, const UInt32* first, float x, float y, __m128* band,
+                           __m128* dx, __m128* dy)
 {
     const __m128 one = _mm_set1_ps(1.0f);
-    __m128 dx[G], dy[G];
     __m128i lanes[G];
     for (int g = 0; g < G; ++g)
     {
@@ -199,22 +199,60 @@ void FreeformCartesianAllNeighbours(const Blend2dDataConstant& data, float* outp
     const float* inverse = data.m_ChildPairAvgMagInvArray.Get();
     const __m128 zero = _mm_setzero_ps();
     float sum = 0.0f;
+    UInt32 first[4];
+    __m128 band[4], dx[4], dy[4];
+    if (n <= 16)
+    {
+        // One pass: the weights, pairs and normalised weights go out from registers, a group
+        // of four at a time (overlapping groups write the same bits twice).
+        const int groups = int((n + 3) / 4);
+        for (int g = 0; g < groups; ++g)
+            first[g] = UInt32(g) * 4 + 4 <= n ? UInt32(g) * 4 : n - 4;
+        switch (groups)
+        {
+            case 2: CartesianBands<2>(c, pairVectors, inverse, n, first, x, y, band, dx, dy); break;
+            case 3: CartesianBands<3>(c, pairVectors, inverse, n, first, x, y, band, dx, dy); break;
+            default: CartesianBands<4>(c, pairVectors, inverse, n, first, x, y, band, dx, dy); break;
+        }
+        UInt32 done = 0;
+        for (int g = 0; g < groups; ++g)
+        {
+            // w is at most 1 and never NaN; a negative band value gives 0.
+            band[g] = _mm_and_ps(band[g], _mm_cmpgt_ps(band[g], zero));
+            _mm_storeu_ps(&childPairs[first[g]].x, _mm_unpacklo_ps(dx[g], dy[g]));
+            _mm_storeu_ps(&childPairs[first[g] + 2].x, _mm_unpackhi_ps(dx[g], dy[g]));
+            // Summed in child order, as the general loop does.
+            alignas(16) float w[4];
+            _mm_store_ps(w, band[g]);
+            for (UInt32 i = done; i < first[g] + 4; ++i)
+                sum += w[i - first[g]];
+            done = first[g] + 4;
+        }
+        if (sum > 0.0f)
+        {
+            const __m128 inv = _mm_set1_ps(1.0f / sum);
+            for (int g = 0; g < groups; ++g)
+                _mm_storeu_ps(output + first[g], _mm_mul_ps(band[g], inv));
+        }
+        else
+            for (UInt32 i = 0; i < n; ++i)
+                output[i] = 1.0f / float(n);
+        return;
+    }
     UInt32 done = 0;
     while (done < n)
     {
         // Up to four groups in one pass over the rows; the last group starts at n − 4 at most,
         // so it may overlap children already done (their lanes are computed the same way).
-        UInt32 first[4];
         int groups = 0;
         for (UInt32 at = done; groups < 4 && at < n; at += 4)
             first[groups++] = at + 4 <= n ? at : n - 4;
-        __m128 band[4];
         switch (groups)
         {
-            case 1: CartesianBands<1>(c, pairVectors, inverse, n, first, x, y, band); break;
-            case 2: CartesianBands<2>(c, pairVectors, inverse, n, first, x, y, band); break;
-            case 3: CartesianBands<3>(c, pairVectors, inverse, n, first, x, y, band); break;
-            default: CartesianBands<4>(c, pairVectors, inverse, n, first, x, y, band); break;
+            case 1: CartesianBands<1>(c, pairVectors, inverse, n, first, x, y, band, dx, dy); break;
+            case 2: CartesianBands<2>(c, pairVectors, inverse, n, first, x, y, band, dx, dy); break;
+            case 3: CartesianBands<3>(c, pairVectors, inverse, n, first, x, y, band, dx, dy); break;
+            default: CartesianBands<4>(c, pairVectors, inverse, n, first, x, y, band, dx, dy); break;
         }
         for (int g = 0; g < groups; ++g)
         {
