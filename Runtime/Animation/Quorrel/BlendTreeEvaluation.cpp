@@ -107,6 +107,184 @@ void Zero(float* w, UInt32 n)
         w[i] = 0.0f;
 }
 
+#if QUORREL_MATH_SSE2
+/// Row i holds the neighbour list of child i that names every other child in child order:
+/// entry k is k below i and k + 1 from i on, whatever the child count.
+constexpr UInt32 kAllOthersMaxChildren = 32;
+struct AllOthersTable
+{
+    alignas(16) UInt32 entries[kAllOthersMaxChildren][kAllOthersMaxChildren];
+    constexpr AllOthersTable() : entries()
+    {
+        for (UInt32 i = 0; i < kAllOthersMaxChildren; ++i)
+            for (UInt32 k = 0; k < kAllOthersMaxChildren; ++k)
+                entries[i][k] = k < i ? k : k + 1;
+    }
+};
+constexpr AllOthersTable kAllOthers;
+
+/// Whether every child lists all the others as neighbours in child order (the lists a
+/// gradient-band tree usually stores): then the band values of children i..i+3 against child j
+/// stand side by side in the pair tables, at i + j·n. 5 ≤ n ≤ kAllOthersMaxChildren.
+bool AllOthersInOrder(const MotionNeighborList* lists, UInt32 n)
+{
+    const UInt32 count = n - 1;
+    for (UInt32 i = 0; i < n; ++i)
+    {
+        if (lists[i].m_NeighborCount != count)
+            return false;
+        const UInt32* neighbours = lists[i].m_NeighborArray.Get();
+        const UInt32* expected = kAllOthers.entries[i];
+        // Groups of four, the last one ending at the list's end (it may overlap the one before).
+        __m128i mismatch = _mm_setzero_si128();
+        for (UInt32 e = 0; e < count; e += 4)
+        {
+            const UInt32 at = e + 4 <= count ? e : count - 4;
+            mismatch = _mm_or_si128(mismatch, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(neighbours + at)),
+                                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(expected + at))));
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(mismatch, _mm_setzero_si128())) != 0xFFFF)
+            return false;
+    }
+    return true;
+}
+
+/// The band minima of G groups of four children (group g from first[g] on) against every other
+/// child, over the rows of the pair tables: one pass over the rows for all groups, each group's
+/// minimum in its own register. The products and sums per pair are those of the one-child-at-a-
+/// time loop; a pair whose samples coincide gives NaN and, like the child's own lane, keeps the
+/// band.
+template<int G>
+inline void CartesianBands(const float2* c, const float2* pairVectors, const float* inverse, UInt32 n, const UInt32* first, float x, float y, __m128* band,
+                           __m128* dx, __m128* dy)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128i lanes[G];
+    for (int g = 0; g < G; ++g)
+    {
+        const __m128 c01 = _mm_loadu_ps(&c[first[g]].x), c23 = _mm_loadu_ps(&c[first[g] + 2].x);
+        dx[g] = _mm_sub_ps(_mm_set1_ps(x), _mm_shuffle_ps(c01, c23, _MM_SHUFFLE(2, 0, 2, 0)));
+        dy[g] = _mm_sub_ps(_mm_set1_ps(y), _mm_shuffle_ps(c01, c23, _MM_SHUFFLE(3, 1, 3, 1)));
+        lanes[g] = _mm_add_epi32(_mm_set1_epi32(SInt32(first[g])), _mm_setr_epi32(0, 1, 2, 3));
+        band[g] = one;
+    }
+    __m128i self = _mm_setzero_si128();
+    for (UInt32 j = 0; j < n; ++j)
+    {
+        const float2* row = pairVectors + size_t(j) * n;
+        const float* rowInverse = inverse + size_t(j) * n;
+        for (int g = 0; g < G; ++g)
+        {
+            const __m128 a = _mm_loadu_ps(&row[first[g]].x), b = _mm_loadu_ps(&row[first[g] + 2].x);
+            const __m128 vx = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 vy = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 m = _mm_loadu_ps(rowInverse + first[g]);
+            const __m128 q = _mm_sub_ps(one, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(dx[g], vx), _mm_mul_ps(dy[g], vy)), m));
+            // The lane of child j itself is made NaN, which the minimum passes over.
+            const __m128 own = _mm_castsi128_ps(_mm_cmpeq_epi32(lanes[g], self));
+            band[g] = _mm_min_ps(_mm_or_ps(q, own), band[g]);
+        }
+        self = _mm_add_epi32(self, _mm_set1_epi32(1));
+    }
+}
+
+/// Cartesian weights of a node whose children all neighbour each other in child order, n ≥ 5:
+/// the same weights, pairs and sum as the general loop, four children at a time (the last four
+/// may overlap the group before them; overlapping lanes are computed the same way).
+void FreeformCartesianAllNeighbours(const Blend2dDataConstant& data, float* output, float2* childPairs, float x, float y)
+{
+    const UInt32 n = data.m_ChildPositionCount;
+    const float2* c = data.m_ChildPositionArray.Get();
+    const float2* pairVectors = data.m_ChildPairVectorArray.Get();
+    const float* inverse = data.m_ChildPairAvgMagInvArray.Get();
+    const __m128 zero = _mm_setzero_ps();
+    float sum = 0.0f;
+    UInt32 first[4];
+    __m128 band[4], dx[4], dy[4];
+    if (n <= 16)
+    {
+        // One pass: the weights, pairs and normalised weights go out from registers, a group
+        // of four at a time (overlapping groups write the same bits twice).
+        const int groups = int((n + 3) / 4);
+        for (int g = 0; g < groups; ++g)
+            first[g] = UInt32(g) * 4 + 4 <= n ? UInt32(g) * 4 : n - 4;
+        switch (groups)
+        {
+            case 2: CartesianBands<2>(c, pairVectors, inverse, n, first, x, y, band, dx, dy); break;
+            case 3: CartesianBands<3>(c, pairVectors, inverse, n, first, x, y, band, dx, dy); break;
+            default: CartesianBands<4>(c, pairVectors, inverse, n, first, x, y, band, dx, dy); break;
+        }
+        UInt32 done = 0;
+        for (int g = 0; g < groups; ++g)
+        {
+            // w is at most 1 and never NaN; a negative band value gives 0.
+            band[g] = _mm_and_ps(band[g], _mm_cmpgt_ps(band[g], zero));
+            _mm_storeu_ps(&childPairs[first[g]].x, _mm_unpacklo_ps(dx[g], dy[g]));
+            _mm_storeu_ps(&childPairs[first[g] + 2].x, _mm_unpackhi_ps(dx[g], dy[g]));
+            // Summed in child order, as the general loop does.
+            alignas(16) float w[4];
+            _mm_store_ps(w, band[g]);
+            for (UInt32 i = done; i < first[g] + 4; ++i)
+                sum += w[i - first[g]];
+            done = first[g] + 4;
+        }
+        if (sum > 0.0f)
+        {
+            const __m128 inv = _mm_set1_ps(1.0f / sum);
+            for (int g = 0; g < groups; ++g)
+                _mm_storeu_ps(output + first[g], _mm_mul_ps(band[g], inv));
+        }
+        else
+            for (UInt32 i = 0; i < n; ++i)
+                output[i] = 1.0f / float(n);
+        return;
+    }
+    UInt32 done = 0;
+    while (done < n)
+    {
+        // Up to four groups in one pass over the rows; the last group starts at n − 4 at most,
+        // so it may overlap children already done (their lanes are computed the same way).
+        int groups = 0;
+        for (UInt32 at = done; groups < 4 && at < n; at += 4)
+            first[groups++] = at + 4 <= n ? at : n - 4;
+        switch (groups)
+        {
+            case 1: CartesianBands<1>(c, pairVectors, inverse, n, first, x, y, band, dx, dy); break;
+            case 2: CartesianBands<2>(c, pairVectors, inverse, n, first, x, y, band, dx, dy); break;
+            case 3: CartesianBands<3>(c, pairVectors, inverse, n, first, x, y, band, dx, dy); break;
+            default: CartesianBands<4>(c, pairVectors, inverse, n, first, x, y, band, dx, dy); break;
+        }
+        for (int g = 0; g < groups; ++g)
+        {
+            // w is at most 1 and never NaN; a negative band value gives 0.
+            alignas(16) float w[4];
+            _mm_store_ps(w, _mm_and_ps(band[g], _mm_cmpgt_ps(band[g], zero)));
+            // Summed in child order, as the general loop does.
+            for (UInt32 i = done; i < first[g] + 4; ++i)
+            {
+                output[i] = w[i - first[g]];
+                sum += w[i - first[g]];
+                childPairs[i] = float2{x - c[i].x, y - c[i].y};
+            }
+            done = first[g] + 4;
+        }
+    }
+    if (sum > 0.0f)
+    {
+        const float inv = 1.0f / sum;
+        // One by one, for the reason the general loop gives.
+#if defined(__clang__)
+#pragma clang loop vectorize(disable) interleave(disable)
+#endif
+        for (UInt32 i = 0; i < n; ++i)
+            output[i] *= inv;
+    }
+    else
+        for (UInt32 i = 0; i < n; ++i)
+            output[i] = 1.0f / float(n);
+}
+#endif
+
 float FreeformDirectionalPairWeight(const Blend2dDataConstant& data, const float2* pairs, UInt32 i, UInt32 j, bool inputAtOrigin)
 {
     const UInt32 n = data.m_ChildPositionCount;
@@ -344,6 +522,13 @@ void BlendWeightsFreeformCartesian(const Blend2dDataConstant& data, float* outpu
     const float2* pairVectors = data.m_ChildPairVectorArray.Get();
     const float* inverse = data.m_ChildPairAvgMagInvArray.Get();
     const MotionNeighborList* lists = data.m_ChildNeighborListArray.Get();
+#if QUORREL_MATH_SSE2
+    if (n >= 5 && n <= kAllOthersMaxChildren && AllOthersInOrder(lists, n))
+    {
+        FreeformCartesianAllNeighbours(data, output, childPairs, x, y);
+        return;
+    }
+#endif
     float sum = 0.0f;
     for (UInt32 i = 0; i < n; ++i)
     {

@@ -1,8 +1,11 @@
 // [BlendTreeEvaluation] Child weights of the five node types, the tree walk with its leaf list
 // and duration, and corrupt trees (missing parameters, unknown types, broken threshold order,
 // coincident samples) that must still give finite, non-negative weights.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -392,6 +395,65 @@ TEST(BlendTreeEvaluation, CartesianBandsMatchTheOneByOneRule)
             ASSERT_GT(sum, 0.0f) << c.what;
             for (UInt32 i = 0; i < n; ++i)
                 EXPECT_FLOAT_EQ(w[i], expected[i] * (1.0f / sum)) << c.what << " at (" << p.x << ", " << p.y << ") child " << i;
+        }
+    }
+}
+
+// Lists naming every other child in child order take the four-at-a-time path over the pair
+// tables' rows; the same lists in another order take the general loop. Both must give the same
+// bits (weights and pairs) for node sizes with and without a partial last group of four, random
+// and grid samples with coincident ones, garbage in the unread self pairs, and inputs on,
+// between and far from the samples.
+TEST(BlendTreeEvaluation, CartesianRowPathMatchesTheGeneralLoopBitForBit)
+{
+    std::mt19937 rng(163);
+    std::uniform_real_distribution<float> d(-2.0f, 2.0f);
+    for (UInt32 n : {5u, 6u, 8u, 9u, 13u, 32u})
+    {
+        for (int layout = 0; layout < 3; ++layout)
+        {
+            std::vector<float2> positions(n);
+            for (UInt32 i = 0; i < n; ++i)
+                positions[i] = layout == 1 ? float2{float(int(i % 3) - 1), float(int(i / 3) - 1)} : float2{d(rng), d(rng)};
+            if (layout == 2)
+                positions[n - 1] = positions[1]; // two samples on one point
+            TreeBuilder inOrder, reversed;
+            const Blend2dDataConstant& fast = inOrder.Data2D(positions, false);
+            const Blend2dDataConstant& general = reversed.Data2D(positions, false);
+            // The last n lists of the builder are the node's; reversing keeps every set.
+            for (UInt32 i = 0; i < n; ++i)
+            {
+                std::vector<UInt32>& list = reversed.uints[reversed.uints.size() - n + i];
+                std::reverse(list.begin(), list.end());
+            }
+            // A child's pair with itself is never read: stored garbage there changes nothing.
+            if (layout == 0)
+                for (const Blend2dDataConstant* data : {&fast, &general})
+                    for (UInt32 i = 0; i < n; ++i)
+                    {
+                        data->m_ChildPairVectorArray[i + i * n] = float2{5.0f, -3.0f};
+                        data->m_ChildPairAvgMagInvArray[i + i * n] = 1.0f;
+                    }
+            std::vector<float2> inputs = {positions[0], positions[n - 1], {0.0f, 0.0f}, {40.0f, -35.0f}};
+            for (int k = 0; k < 24; ++k)
+                inputs.push_back(float2{d(rng), d(rng)});
+            for (const float2& p : inputs)
+            {
+                std::vector<float> a(n, -1.0f), b(n, -2.0f);
+                std::vector<float2> pa(n), pb(n);
+                std::vector<SInt32> nearest(n, 0);
+                BlendWeightsFreeformCartesian(fast, a.data(), nearest.data(), pa.data(), p.x, p.y);
+                BlendWeightsFreeformCartesian(general, b.data(), nearest.data(), pb.data(), p.x, p.y);
+                float sum = 0.0f;
+                for (UInt32 i = 0; i < n; ++i)
+                {
+                    sum += a[i];
+                    EXPECT_EQ(std::memcmp(&a[i], &b[i], sizeof(float)), 0) << n << " children, layout " << layout << ", child " << i << ": " << a[i] << " against " << b[i];
+                    EXPECT_EQ(std::memcmp(&pa[i], &pb[i], sizeof(float2)), 0) << n << " children, layout " << layout << ", pair " << i;
+                    EXPECT_GE(a[i], 0.0f);
+                }
+                EXPECT_NEAR(sum, 1.0f, 1e-5f) << n << " children, layout " << layout;
+            }
         }
     }
 }
