@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -1174,34 +1175,114 @@ void PhysicsManager::RecordPreviousPoses()
     SyncFence(fence);
 }
 
+namespace PhysicsManagerDetail
+{
+// The write-back reads, for each awake body, a chain of objects that lie apart in memory: the
+// body, its kit actor and library body, its game object, the component list, the transform and
+// the transform's hierarchy block. A cursor walks the list ahead of the write-back and each later
+// stage fetches the next link of a body's chain from what the stage before it fetched, so that
+// the write-back finds the chain in cache instead of waiting on each link in turn. Fetching only:
+// nothing read here changes what the write-back does.
+class WriteBackFetcher
+{
+public:
+    WriteBackFetcher(List<IPhysicsBody>& bodies) : m_Bodies(bodies), m_Cursor(bodies.front())
+    {
+        for (int k = -kObjectsAhead; k < 0; ++k)
+            Tick(k);
+    }
+    // Called before the write-back of the body with this ordinal.
+    void Tick(int index)
+    {
+        // The kit actor and the game object of the body furthest ahead.
+        Entry& first = At(index + kObjectsAhead);
+        first = Entry();
+        if (m_Cursor != nullptr)
+        {
+            IPhysicsBody& body = *m_Cursor->GetOwner();
+            first.actor = body.GetKitActor();
+            first.go = body.GetBodyComponent().GetGameObject();
+            if (first.actor != nullptr)
+                __builtin_prefetch(first.actor);
+            if (first.go != nullptr)
+                __builtin_prefetch(&first.go->GetComponentArray());
+            m_Cursor = m_Bodies.next(*m_Cursor);
+        }
+        // The library body's pose and the component list.
+        if (index + kPoseAhead >= 0)
+        {
+            const Entry& e = At(index + kPoseAhead);
+            if (e.actor != nullptr)
+                e.actor->prefetchPose();
+            if (e.go != nullptr && e.go->GetComponentCount() > 0)
+                __builtin_prefetch(e.go->GetComponentArray().data());
+        }
+        // The transform.
+        if (index + kTransformAhead >= 0)
+        {
+            Entry& e = At(index + kTransformAhead);
+            e.transform = e.go != nullptr ? e.go->QueryTransform() : nullptr;
+            if (e.transform != nullptr)
+                __builtin_prefetch(&e.transform->GetTransformAccess());
+        }
+        // The transform's hierarchy block: its header, then the slot arrays that follow it.
+        if (index + kHierarchyAhead >= 0)
+        {
+            const Entry& e = At(index + kHierarchyAhead);
+            if (const TransformHierarchy* hierarchy = e.transform != nullptr ? e.transform->GetTransformAccess().hierarchy : nullptr)
+            {
+                const char* block = reinterpret_cast<const char*>(hierarchy);
+                for (int line = 0; line < 4; ++line)
+                    __builtin_prefetch(block + 64 * line);
+            }
+        }
+    }
+
+private:
+    // The distance of each stage from the body being written back.
+    static constexpr int kObjectsAhead = 8;
+    static constexpr int kPoseAhead = 5;
+    static constexpr int kTransformAhead = 3;
+    static constexpr int kHierarchyAhead = 1;
+    static constexpr int kRing = 16;
+    struct Entry
+    {
+        const PhysicsKit::RigidDynamic* actor = nullptr;
+        const GameObject* go = nullptr;
+        const Transform* transform = nullptr;
+    };
+    Entry& At(int index) { return m_Ring[static_cast<unsigned>(index + kRing) % kRing]; }
+
+    List<IPhysicsBody>& m_Bodies;
+    ListNode<IPhysicsBody>* m_Cursor;
+    Entry m_Ring[kRing];
+};
+} // namespace PhysicsManagerDetail
+
 void PhysicsManager::WriteBackBodies()
 {
     // When no class handles the velocity message, no body's game object is asked about it.
     const bool velocityListeners = GetMessageHandler().AnyClassHandles(kDidVelocityChange.messageID);
-    // A cursor a few bodies ahead asks for their kit bodies and game objects early: the bodies
-    // lie apart in memory, and the walk would otherwise wait on each one in turn. Only while no
-    // message can run: a velocity message's handler may take bodies out of the list.
-    constexpr int kWriteBackAhead = 4;
+    // Fetching ahead only while no message can run (a velocity message's handler may take bodies
+    // out of the list), and only after a write-back that moved most of its bodies: where most
+    // bodies sleep, fetching their chains would cost more than it saves.
+    const bool fetchAhead = !velocityListeners && m_WriteBackMoved;
+    int walked = 0;
+    int moved = 0;
     for (int bucket = 0; bucket < kDepthBucketCount; ++bucket)
     {
         List<IPhysicsBody>& bodies = m_DepthBuckets[bucket];
         if (bodies.empty())
             continue;
         PhysicsManagerDetail::Seam(kPhysicsStepWriteBack, bucket);
-        ListNode<IPhysicsBody>* ahead = velocityListeners ? nullptr : bodies.front();
-        for (int i = 0; i < kWriteBackAhead && ahead != nullptr; ++i)
-            ahead = bodies.next(*ahead);
-        for (ListNode<IPhysicsBody>* node = bodies.front(); node != nullptr; node = bodies.next(*node))
+        std::optional<PhysicsManagerDetail::WriteBackFetcher> fetcher;
+        if (fetchAhead)
+            fetcher.emplace(bodies);
+        int index = 0;
+        for (ListNode<IPhysicsBody>* node = bodies.front(); node != nullptr; node = bodies.next(*node), ++index, ++walked)
         {
-            if (ahead != nullptr)
-            {
-                IPhysicsBody& later = *ahead->GetOwner();
-                if (const PhysicsKit::RigidDynamic* actor = later.GetKitActor())
-                    actor->prefetchPose();
-                if (const GameObject* go = later.GetBodyComponent().GetGameObject())
-                    __builtin_prefetch(&go->GetComponentArray());
-                ahead = bodies.next(*ahead);
-            }
+            if (fetcher)
+                fetcher->Tick(index);
             IPhysicsBody& body = *node->GetOwner();
             PhysicsKit::RigidDynamic* actor = body.GetKitActor();
             if (actor == nullptr)
@@ -1221,6 +1302,7 @@ void PhysicsManager::WriteBackBodies()
                 continue;
             const PhysicsKit::Pose pose = actor->getGlobalPose();
             transform->SetPositionAndRotation(PhysicsManagerDetail::ToVector(pose.p), PhysicsManagerDetail::ToQuaternion(pose.q));
+            ++moved;
             if (velocityListeners && go->WillHandleMessage(kDidVelocityChange))
             {
                 Vector3f velocity = PhysicsManagerDetail::ToVector(actor->getLinearVelocity());
@@ -1231,6 +1313,7 @@ void PhysicsManager::WriteBackBodies()
             }
         }
     }
+    m_WriteBackMoved = 2 * moved >= walked;
 }
 
 void PhysicsManager::Simulate(float step)

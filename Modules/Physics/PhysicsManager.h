@@ -295,6 +295,9 @@ private:
     bool m_QueriesHitBackfaces = false;
     bool m_AutoSimulation = true;
     bool m_InSimulation = false;
+    // The last write-back moved most of its bodies' transforms: the next one fetches their objects
+    // ahead (where most bodies sleep there is little to write back, and fetching would only cost).
+    bool m_WriteBackMoved = true;
     double m_LastStepTime = 0.0;
     float m_LastStepLength = 0.0f;
     bool m_AutoSyncTransforms = true;

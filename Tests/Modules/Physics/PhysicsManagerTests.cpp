@@ -311,6 +311,62 @@ TEST_F(PhysicsManagerTest, StepRunsItsPhasesInOrderAndWritesBodiesBackByDepth)
     ExpectVectorNear(low->GetGameObject()->QueryTransform()->GetPosition(), before, 0.0f, "kept");
 }
 
+// The write-back fetches later bodies' objects ahead after a step that moved most bodies, and
+// not after one that moved few: either way each awake body's transform takes its kit pose
+// exactly and a sleeping one keeps its own, for lists shorter than the fetch distances, as long
+// as them and longer than the fetcher's ring.
+TEST_F(PhysicsManagerTest, WriteBackWritesTheSamePosesWhetherItFetchesAheadOrNot)
+{
+    for (int count : {1, 2, 8, 9, 17, 33})
+    {
+        SCOPED_TRACE(count);
+        std::vector<FakeBody*> bodies;
+        for (int i = 0; i < count; ++i)
+        {
+            bodies.push_back(MakeFallingBox("Box", 5.0f + 2.0f * static_cast<float>(i)));
+            bodies.back()->GetGameObject()->QueryTransform()->SetPosition(Vector3f(3.0f * static_cast<float>(i), 5.0f, 0.0f));
+        }
+        bodies.push_back(MakeFallingBox("NoActor", 5.0f));
+        bodies.back()->ReleaseActor();
+        Sync();
+        // Steps 1 and 2 move all bodies; step 3 only the first (its bodies were fetched after
+        // step 2), step 4 only the first again (not fetched after step 3), step 5 all again.
+        for (int step = 1; step <= 5; ++step)
+        {
+            SCOPED_TRACE(step);
+            const bool fewAwake = step == 3 || step == 4;
+            std::vector<Vector3f> before;
+            for (size_t i = 0; i < bodies.size(); ++i)
+            {
+                PhysicsKit::RigidDynamic* actor = bodies[i]->GetKitActor();
+                if (actor != nullptr && fewAwake && i > 0)
+                    actor->putToSleep();
+                else if (actor != nullptr)
+                    actor->wakeUp();
+                before.push_back(bodies[i]->GetGameObject()->QueryTransform()->GetPosition());
+            }
+            m_Manager->Simulate(0.02f);
+            for (size_t i = 0; i < bodies.size(); ++i)
+            {
+                const Vector3f position = bodies[i]->GetGameObject()->QueryTransform()->GetPosition();
+                const PhysicsKit::RigidDynamic* actor = bodies[i]->GetKitActor();
+                if (actor == nullptr || actor->isSleeping())
+                {
+                    EXPECT_EQ(position.y, before[i].y) << "body " << i << " kept";
+                    continue;
+                }
+                const PhysicsKit::Pose pose = actor->getGlobalPose();
+                EXPECT_EQ(position.x, pose.p.x) << "body " << i;
+                EXPECT_EQ(position.y, pose.p.y) << "body " << i;
+                EXPECT_EQ(position.z, pose.p.z) << "body " << i;
+                EXPECT_LT(position.y, before[i].y) << "body " << i << " fell";
+            }
+        }
+        for (FakeBody* body : bodies)
+            DestroyObjectHighLevel(body->GetGameObject(), true);
+    }
+}
+
 TEST_F(PhysicsManagerTest, EmptySceneSkipsTheKitButPrintsDeferredWarningsOnce)
 {
     GameObject* cliff = MakeObject("Cliff");
