@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -28,6 +30,8 @@
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/GfxDevice/StereoSupport.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Input/TimeManager.h"
 
 namespace
 {
@@ -309,3 +313,187 @@ static void BM_EmptyCameraRender_PlainSteps(benchmark::State& state)
     RunEmptyCameraRenderFloor(state, true);
 }
 BENCHMARK(BM_EmptyCameraRender_PlainSteps);
+
+
+// The floor of what a render of a culled camera with nothing visible is asked to do, each step once
+// and in its plainest form (nothing kept from an earlier render, no step left out that the
+// render's description names), on the same device as the baseline:
+// - both script messages offered to the game object's two components (a plain table);
+// - the set-up: the back buffer made the target and the viewport set; projection and view on the
+//   device; the built-in values written into a plain block: the time values of the current time
+//   (the same time source as the engine's: the time manager's, 0 without one), the position, the
+//   view and its inverse, the reflection matrix, the six world clip planes of the device
+//   projection times view, the projection, screen, depth-buffer and orthographic parameters, the
+//   projection and its inverse (both kept: the projection does not change); the device's three
+//   stereo matrices of the shared eye; the billboard axes of the view;
+// - the render-loop context allocated (with its two empty item lists) and freed, and the culling
+//   output's shared record allocated and freed, both from the C library's heap (the process's
+//   operator new is the engine's memory manager);
+// - each of the two forward loops: its record allocated and freed, the shadow-fade and the
+//   ambient's seven vectors written, the view set on the device before and after it; the opaque
+//   one clears the target inside a scissor rectangle that is then disabled;
+// - the camera's projection and view set on the device after the opaque objects and at the end.
+// Only one set-up is counted, as the engine does when the camera has no image effects (its
+// description also asks for one after each of the two image-effect lists).
+namespace
+{
+template <class T>
+T* MallocNew()
+{
+    return new (std::malloc(sizeof(T))) T();
+}
+template <class T>
+void MallocDelete(T* p)
+{
+    p->~T();
+    std::free(p);
+}
+
+struct RequiredLoopRecord
+{
+    void* context;
+    std::vector<uint32_t> items, passes;
+    Vector4f shadowFade;
+    Vector4f ambient[7];
+};
+struct RequiredRenderLoopContext
+{
+    void* camera;
+    std::vector<uint32_t> opaque, transparent;
+    int32_t references = 1;
+};
+struct RequiredCullRecord
+{
+    int32_t references = 1;
+    void* queues[2] = {nullptr, nullptr};
+};
+
+void RequiredForwardLoop(GfxDevice& device, RequiredRenderLoopContext* context, const Matrix4x4f& view, bool opaque)
+{
+    RequiredLoopRecord* loop = MallocNew<RequiredLoopRecord>();
+    loop->context = context;
+    benchmark::DoNotOptimize(loop);
+    loop->shadowFade = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    for (Vector4f& v : loop->ambient)
+        v = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    loop->ambient[6].w = 1.0f;
+    device.SetViewMatrix(view);
+    if (opaque)
+    {
+        device.SetScissorRect(RectInt{0, 0, kTargetSize, kTargetSize});
+        device.Clear(kGfxClearAll, ColorRGBAf(0.1f, 0.1f, 0.2f, 1.0f), 1.0f, 0);
+        device.DisableScissor();
+    }
+    device.SetViewMatrix(view);
+    benchmark::ClobberMemory();
+    MallocDelete(loop);
+}
+} // namespace
+
+static void BM_EmptyCameraRender_RequiredSteps(benchmark::State& state)
+{
+    CameraRenderWorld& world = GetWorld();
+    if (world.camera == nullptr)
+    {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    GfxDevice& device = *world.mesa.device;
+    Transform& transform = *world.camera->GetGameObjectRef().QueryTransform();
+    const float nearPlane = 0.3f, farPlane = 1000.0f;
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 1.0f, nearPlane, farPlane);
+    Matrix4x4f inverseProjection;
+    InvertMatrix4x4Full(projection, inverseProjection);
+    const uint8_t takesMessage[2] = {0, 0};
+    PlainCameraBuiltins builtins;
+    PlainLoopValues values;
+    for (auto _ : state)
+    {
+        device.BeginFrame();
+        RequiredCullRecord* cull = MallocNew<RequiredCullRecord>();
+        benchmark::DoNotOptimize(cull);
+        int receivers = 0;
+        for (uint8_t takes : takesMessage)
+            receivers += takes & 1;
+        // The set-up.
+        RenderTargetSetup setup;
+        setup.colorCount = 1;
+        setup.color[0] = device.GetBackBufferColorSurface();
+        setup.depth = device.GetBackBufferDepthSurface();
+        setup.flags = 1;
+        device.SetRenderTargets(setup);
+        device.SetViewport(RectInt{0, 0, kTargetSize, kTargetSize});
+        Vector3f position;
+        Quaternionf rotation;
+        transform.GetPositionAndRotation(position, rotation);
+        builtins.cameraToWorld.SetTRS(position, rotation, Vector3f(1.0f, 1.0f, -1.0f));
+        InvertMatrix4x4Affine(builtins.cameraToWorld, builtins.worldToCamera);
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(builtins.worldToCamera);
+        const TimeManager* time = GetTimeManagerIfExists();
+        const float t = time != nullptr ? static_cast<float>(time->GetTimeSinceLevelLoad()) : 0.0f;
+        const float dt = time != nullptr && time->GetDeltaTime() > 0.0f ? time->GetDeltaTime() : 1.0f;
+        constexpr float pi = 3.1415927f;
+        values.time[0] = Vector4f(t / 20.0f, t, 2.0f * t, 3.0f * t);
+        values.time[1] = Vector4f(std::sin(t / 8.0f), std::sin(t / 4.0f), std::sin(t / 2.0f), std::sin(t));
+        values.time[2] = Vector4f(std::cos(t / 8.0f), std::cos(t / 4.0f), std::cos(t / 2.0f), std::cos(t));
+        values.time[3] = Vector4f(std::fmod(t, pi), std::fmod(2.0f * t, pi), std::fmod(3.0f * t, pi), std::fmod(4.0f * t, pi));
+        values.time[4] = Vector4f(dt, 1.0f / dt, dt, 1.0f / dt);
+        builtins.cameraPosition = Vector4f(position.x, position.y, position.z, 0.0f);
+        builtins.reflection = builtins.worldToCamera;
+        builtins.reflection.m_Data[12] = builtins.reflection.m_Data[13] = builtins.reflection.m_Data[14] = 0.0f;
+        for (int row = 0; row < 4; ++row)
+            builtins.reflection.m_Data[4 + row] = -builtins.reflection.m_Data[4 + row];
+        Matrix4x4f clip = device.GetDeviceProjectionMatrix();
+        clip *= device.GetViewMatrix();
+        Plane planes[6];
+        ExtractProjectionPlanes(clip, planes);
+        for (int i = 0; i < 6; ++i)
+            builtins.clipPlanes[i] = Vector4f(planes[i].m_Normal.x, planes[i].m_Normal.y, planes[i].m_Normal.z, planes[i].m_Distance);
+        builtins.projectionParams = Vector4f(1.0f, nearPlane, farPlane, 1.0f / farPlane);
+        builtins.screenParams = Vector4f(float(kTargetSize), float(kTargetSize), 1.0f + 1.0f / kTargetSize, 1.0f + 1.0f / kTargetSize);
+        const float r = farPlane / nearPlane;
+        builtins.zBufferParams = Vector4f(1.0f - r, r, (1.0f - r) / farPlane, 1.0f / nearPlane);
+        builtins.orthoParams = Vector4f(5.0f, 5.0f, 0.0f, 0.0f);
+        builtins.projection = projection;
+        builtins.inverseProjection = inverseProjection;
+        device.SetStereoMatrix(kStereoscopicEyeShared, kStereoMatrixCameraInverseProjection, inverseProjection);
+        device.SetStereoMatrix(kStereoscopicEyeShared, kStereoMatrixWorldToCamera, builtins.worldToCamera);
+        device.SetStereoMatrix(kStereoscopicEyeShared, kStereoMatrixCameraToWorld, builtins.cameraToWorld);
+        const float* m = builtins.worldToCamera.m_Data;
+        const Vector3f z(m[2], m[6], m[10]), x(m[0], m[4], m[8]);
+        Vector3f tangent(-z.z, 0.0f, z.x);
+        const float length = tangent.x * tangent.x + tangent.z * tangent.z;
+        tangent = length <= 1e-6f ? x : tangent * (1.0f / std::sqrt(length));
+        const Vector3f normal(tangent.z, 0.0f, -tangent.x);
+        float angle = std::atan2(-tangent.x, tangent.z);
+        if (angle < 0.0f)
+            angle += 6.2831855f;
+        values.billboard[0] = Vector4f(tangent.x, tangent.y, tangent.z, 0.0f);
+        values.billboard[1] = Vector4f(normal.x, normal.y, normal.z, 0.0f);
+        values.billboard[2] = Vector4f(position.x, position.y, position.z, angle);
+        // The loops.
+        RequiredRenderLoopContext* context = MallocNew<RequiredRenderLoopContext>();
+        benchmark::DoNotOptimize(context);
+        RequiredForwardLoop(device, context, builtins.worldToCamera, true);
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(builtins.worldToCamera);
+        RequiredForwardLoop(device, context, builtins.worldToCamera, false);
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(builtins.worldToCamera);
+        for (uint8_t takes : takesMessage)
+            receivers += (takes >> 1) & 1;
+        // The clean-up.
+        MallocDelete(context);
+        MallocDelete(cull);
+        device.EndFrame();
+        device.PresentFrame();
+        benchmark::DoNotOptimize(receivers);
+        benchmark::DoNotOptimize(builtins);
+        benchmark::DoNotOptimize(values);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EmptyCameraRender_RequiredSteps);

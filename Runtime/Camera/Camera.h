@@ -668,6 +668,28 @@ private:
     TransformHierarchy* m_WorldToCameraHierarchy = nullptr;
     uint32_t m_WorldToCameraIndex = 0;
     bool m_WorldToClipValid = false;
+    // What a render derives from its world-to-camera and projection matrices, kept with the
+    // matrix each came from: a render sets the camera up several times with the same matrices,
+    // and a general inverse costs more than comparing 64 bytes. Compared bit for bit, so a
+    // value is reused only for the very matrix it was computed from.
+    struct DerivedViewMatrices
+    {
+        Matrix4x4f source;
+        Matrix4x4f view;        // the z-flipped view of CalculateViewMatrices
+        Matrix4x4f inverseView; // and its inverse
+        Vector3f position;      // the general inverse's translation
+        bool valid = false;
+    };
+    struct DerivedProjectionMatrices
+    {
+        Matrix4x4f source;
+        Matrix4x4f inverse;
+        bool valid = false;
+    };
+    const DerivedViewMatrices& GetDerivedViewMatrices(const Matrix4x4f& worldToCamera);
+    const Matrix4x4f& GetInverseProjection(const Matrix4x4f& projection);
+    DerivedViewMatrices m_DerivedView;
+    DerivedProjectionMatrices m_DerivedProjection;
 };
 
 // Release checks, called by a render texture as it goes: for each surface just before it is

@@ -2,6 +2,7 @@
 // view-projection history: how the settings become what the device and the loops use.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -436,14 +437,37 @@ void Camera::RestoreMatrixState(const CameraMatrixState& state)
     InvalidateMatrixCaches();
 }
 
+const Camera::DerivedViewMatrices& Camera::GetDerivedViewMatrices(const Matrix4x4f& worldToCamera)
+{
+    DerivedViewMatrices& d = m_DerivedView;
+    if (d.valid && std::memcmp(&d.source, &worldToCamera, sizeof(Matrix4x4f)) == 0)
+        return d;
+    d.source = worldToCamera;
+    Matrix4x4f cameraToWorld;
+    InvertMatrix4x4Full(worldToCamera, cameraToWorld);
+    d.position = cameraToWorld.GetPosition();
+    CalculateViewMatrices(worldToCamera, d.view, d.inverseView);
+    d.valid = true;
+    return d;
+}
+
+const Matrix4x4f& Camera::GetInverseProjection(const Matrix4x4f& projection)
+{
+    DerivedProjectionMatrices& d = m_DerivedProjection;
+    if (d.valid && std::memcmp(&d.source, &projection, sizeof(Matrix4x4f)) == 0)
+        return d.inverse;
+    d.source = projection;
+    InvertMatrix4x4Full(projection, d.inverse);
+    d.valid = true;
+    return d.inverse;
+}
+
 CameraRenderParams Camera::GetRenderParams()
 {
     CameraRenderParams params;
     params.worldToCamera = GetWorldToCameraMatrix();
     params.projection = GetProjectionMatrix();
-    Matrix4x4f cameraToWorld;
-    InvertMatrix4x4Full(params.worldToCamera, cameraToWorld);
-    params.position = cameraToWorld.GetPosition();
+    params.position = GetDerivedViewMatrices(params.worldToCamera).position;
     return params;
 }
 

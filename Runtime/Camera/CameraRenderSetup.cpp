@@ -215,9 +215,9 @@ void Camera::SetCameraShaderProps(ShaderPassContext* passContext, const CameraRe
     const Vector3f& position = params.position;
     values.GetWritableVectorParam(kShaderVecWorldSpaceCameraPos) = ToBuiltin(position.x, position.y, position.z, 0.0f);
 
-    Matrix4x4f view;
-    Matrix4x4f inverseView;
-    CalculateViewMatrices(params.worldToCamera, view, inverseView);
+    const DerivedViewMatrices& derived = GetDerivedViewMatrices(params.worldToCamera);
+    const Matrix4x4f& view = derived.view;
+    const Matrix4x4f& inverseView = derived.inverseView;
     values.GetWritableMatrixParam(kShaderMatWorldToCamera) = view;
     values.GetWritableMatrixParam(kShaderMatCameraToWorld) = inverseView;
 
@@ -257,8 +257,7 @@ void Camera::SetCameraShaderProps(ShaderPassContext* passContext, const CameraRe
     const float size = m_State.m_OrthographicSize;
     values.GetWritableVectorParam(kShaderVecOrthoParams) = ToBuiltin(size * m_State.m_Aspect, size, 0.0f, orthographicRow ? 1.0f : 0.0f);
 
-    Matrix4x4f inverseProjection;
-    InvertMatrix4x4Full(projection, inverseProjection);
+    const Matrix4x4f& inverseProjection = GetInverseProjection(projection);
     values.GetWritableMatrixParam(kShaderMatCameraProjection) = projection;
     values.GetWritableMatrixParam(kShaderMatCameraInvProjection) = inverseProjection;
     values.SetChanged(true);

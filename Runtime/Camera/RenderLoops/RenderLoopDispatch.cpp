@@ -267,10 +267,8 @@ void SetCameraMatricesOnDevice(Camera& camera, bool regularProjection)
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
-    CameraRenderParams params = camera.GetRenderParams();
-    params.projection = regularProjection ? camera.GetProjectionMatrix() : camera.GetActiveNonJitteredProjectionMatrix();
-    device->SetProjectionMatrix(params.projection);
-    device->SetViewMatrix(params.worldToCamera);
+    device->SetProjectionMatrix(regularProjection ? camera.GetProjectionMatrix() : camera.GetActiveNonJitteredProjectionMatrix());
+    device->SetViewMatrix(camera.GetWorldToCameraMatrix());
 }
 
 void DoRenderLoop(CameraRenderLoop& holder, int renderingPath, CullResults& results, void* shadowCache, bool extraRenderFlag)

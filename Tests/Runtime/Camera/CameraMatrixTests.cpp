@@ -258,6 +258,72 @@ TEST_F(CameraFixture, RenderSetUpWritesTheCameraBuiltins)
     EXPECT_TRUE(CompareApproximately(stereoInverse, inverseProjection, 0.0f));
 }
 
+// A set-up reuses the inverses it computed for the same view and projection: every later set-up
+// of a moved, turned or re-projected camera (or of explicit render values) writes the values of
+// its own matrices, and coming back to the first matrices gives the first values bit for bit.
+TEST_F(CameraFixture, RenderSetUpDerivesTheValuesOfItsOwnMatrices)
+{
+    ScopedGraphicsCaps caps;
+    RecordingGfxDevice device;
+    InstalledDevice installed(device);
+    Camera* camera = MakeCamera("c", 0.0f, Vector3f(1, 2, 3));
+    Transform& transform = *camera->GetGameObjectRef().QueryTransform();
+    const BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    struct Written
+    {
+        Matrix4x4f cameraToWorld, worldToCamera, inverseProjection;
+        BuiltinShaderVector position;
+    };
+    const auto written = [&] {
+        return Written{values.GetMatrixParam(kShaderMatCameraToWorld), values.GetMatrixParam(kShaderMatWorldToCamera),
+            values.GetMatrixParam(kShaderMatCameraInvProjection), BuiltinVector(device, kShaderVecWorldSpaceCameraPos)};
+    };
+    const auto expectOwn = [&](const CameraRenderParams& params, const char* step) {
+        const Written w = written();
+        Matrix4x4f view, inverseView, inverseProjection, cameraToWorld;
+        CalculateViewMatrices(params.worldToCamera, view, inverseView);
+        InvertMatrix4x4Full(params.projection, inverseProjection);
+        InvertMatrix4x4Full(params.worldToCamera, cameraToWorld);
+        EXPECT_EQ(std::memcmp(&w.worldToCamera, &view, sizeof(view)), 0) << step;
+        EXPECT_EQ(std::memcmp(&w.cameraToWorld, &inverseView, sizeof(view)), 0) << step;
+        EXPECT_EQ(std::memcmp(&w.inverseProjection, &inverseProjection, sizeof(view)), 0) << step;
+        EXPECT_EQ(std::vector<float>({w.position.x, w.position.y, w.position.z}), std::vector<float>({params.position.x, params.position.y, params.position.z})) << step;
+        const Vector3f fromInverse = cameraToWorld.GetPosition();
+        EXPECT_EQ(std::vector<float>({params.position.x, params.position.y, params.position.z}), std::vector<float>({fromInverse.x, fromInverse.y, fromInverse.z})) << step;
+    };
+    const CameraRenderParams first = camera->GetRenderParams();
+    camera->SetupRender(nullptr, first, 0);
+    expectOwn(first, "first");
+    const Written firstValues = written();
+    camera->SetupRender(nullptr, camera->GetRenderParams(), 0);
+    expectOwn(first, "again");
+
+    transform.SetPosition(Vector3f(-4, 5, 6));
+    CameraRenderParams moved = camera->GetRenderParams();
+    camera->SetupRender(nullptr, moved, 0);
+    expectOwn(moved, "moved");
+    transform.SetRotation(Quaternionf(0.0f, std::sin(0.4f), 0.0f, std::cos(0.4f)));
+    camera->SetFov(35.0f);
+    moved = camera->GetRenderParams();
+    camera->SetupRender(nullptr, moved, 0);
+    expectOwn(moved, "turned and re-projected");
+
+    // Explicit values that are not the camera's own.
+    CameraRenderParams other = moved;
+    other.worldToCamera.SetTranslate(Vector3f(7, 8, 9));
+    other.projection.SetOrtho(-2, 2, -1, 1, 0.5f, 50.0f);
+    other.position = Vector3f(-7, -8, -9);
+    camera->SetupRender(nullptr, other, 0);
+    expectOwn(other, "explicit");
+
+    transform.SetPosition(Vector3f(1, 2, 3));
+    transform.SetRotation(Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+    camera->SetFov(60.0f);
+    camera->SetupRender(nullptr, camera->GetRenderParams(), 0);
+    const Written back = written();
+    EXPECT_EQ(std::memcmp(&back, &firstValues, sizeof(back)), 0);
+}
+
 struct EyeTextureDevice final : IVRDevice
 {
     bool IsStereoRendering() override { return active; }
