@@ -1,7 +1,8 @@
 // Stepped value groups in the script harness. The per-frame range update of 50 quarter-turn groups
 // with 4 probes each beside the same 200 ray casts made directly: both sides ask the physics
 // module's scene queries over the dynamics library, in a scene of four walls around the groups that
-// every probe's ray meets. A drag frame of one outer group
+// every probe's ray meets, and a floor between them that makes only the reads and the debug line
+// each probe needs besides its query. A drag frame of one outer group
 // with 8 nested groups (the drag input, then the track's step that moves the poses) beside a plain
 // loop that turns the same 9 transforms by the same steps. The full collection a natural walk end
 // requests, beside the collector alone.
