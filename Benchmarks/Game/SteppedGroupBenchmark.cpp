@@ -1,17 +1,20 @@
 // Stepped value groups in the script harness. The per-frame range update of 50 quarter-turn groups
 // with 4 probes each beside the same 200 ray casts made directly: both sides ask the physics
 // module's scene queries over the dynamics library, in a scene of four walls around the groups that
-// every probe's ray meets. A drag frame of one outer group
+// every probe's ray meets, and a floor between them that makes only the reads and the debug line
+// each probe needs besides its query. A drag frame of one outer group
 // with 8 nested groups (the drag input, then the track's step that moves the poses) beside a plain
 // loop that turns the same 9 transforms by the same steps. The full collection a natural walk end
 // requests, beside the collector alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
 #include "Game/App/AppFlowManager.h"
 #include "Game/Stepped/StepRotator.h"
+#include "Managed/OndrelEngine/CoreModule/Debug.h"
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
 #include "Managed/OndrelEngine/CoreModule/Transform.h"
 #include "Managed/OndrelEngine/PhysicsModule/Physics.h"
@@ -155,6 +158,62 @@ void BM_RangeUpdate50Groups4Probes_Baseline(benchmark::State& state)
     state.counters["hitShare"] = state.iterations() > 0 ? static_cast<double>(hits) / static_cast<double>(state.iterations() * origins.size()) : 0.0;
 }
 BENCHMARK(BM_RangeUpdate50Groups4Probes_Baseline)->Unit(benchmark::kMicrosecond);
+
+// The floor of the range update: only what every frame must do besides the baseline's 200 queries,
+// over plain vectors and without the group's list, settings check or liveness tests. Per group its
+// rest frame's position and rotation (the moving axis and the positive side); per probe its
+// forward direction and position through the managed Transform, the query, the debug line or ray,
+// and the hit's projection onto the axis and side test.
+void BM_RangeUpdate50Groups4Probes_Floor(benchmark::State& state)
+{
+    GroupScene scene;
+    std::vector<mr::Ref<OndrelEngine::Transform>> frames;
+    std::vector<std::vector<mr::Ref<OndrelEngine::Transform>>> probes;
+    int32_t mask = 0;
+    for (int i = 0; i < kGroups; ++i)
+    {
+        mr::Ref<Brelloq::StepRotator> group = scene.Group(kProbesPerGroup);
+        mask = group->probeLayerMask;
+        frames.push_back(group->get_transform()->get_parent());
+        probes.emplace_back();
+        for (mr::Ref<OndrelEngine::Transform> probe : mr::Foreach(group->probes))
+            probes.back().push_back(probe);
+    }
+    constexpr float kOffset = Brelloq::SteppedValueAnimator::kProbeOffset;
+    float rangeMax = 0.0f, rangeMin = 0.0f;
+    for (auto _ : state)
+        for (size_t g = 0; g < frames.size(); ++g)
+        {
+            rangeMin = -1000.0f;
+            rangeMax = 1000.0f;
+            const Vector3 position = frames[g]->get_position();
+            const OndrelEngine::Quaternion rotation = frames[g]->get_rotation();
+            const Vector3 axis = rotation * Vector3(0.0f, 0.0f, 1.0f);
+            const Vector3 right = rotation * Vector3(1.0f, 0.0f, 0.0f);
+            for (const mr::Ref<OndrelEngine::Transform>& probe : probes[g])
+            {
+                const Vector3 direction = probe->get_forward();
+                const Vector3 origin = probe->get_position() + direction * kOffset;
+                OndrelEngine::RaycastHit hit{};
+                if (!OndrelEngine::Physics::Raycast(origin, direction, hit, std::numeric_limits<float>::infinity(), mask))
+                {
+                    OndrelEngine::Debug::DrawRay(origin, direction * Brelloq::SteppedValueAnimator::kMissRayLength, OndrelEngine::Color(0.0f, 1.0f, 0.0f, 1.0f));
+                    continue;
+                }
+                const Vector3 point = hit.m_Point;
+                OndrelEngine::Debug::DrawLine(origin, point, OndrelEngine::Color(1.0f, 0.0f, 0.0f, 1.0f));
+                const Vector3 onAxis = position + axis * Vector3::Dot(point - position, axis);
+                const float distance = Vector3::Magnitude(point - onAxis);
+                if (Vector3::Dot(point - position, right) > 0.0f)
+                    rangeMax = std::min(distance - kOffset, rangeMax);
+                else
+                    rangeMin = std::max(-(distance - kOffset), rangeMin);
+            }
+        }
+    state.counters["rangeMax"] = rangeMax;
+    state.counters["rangeMin"] = rangeMin;
+}
+BENCHMARK(BM_RangeUpdate50Groups4Probes_Floor)->Unit(benchmark::kMicrosecond);
 
 void BM_DragFrameOuterWith8Nested_Engine(benchmark::State& state)
 {
