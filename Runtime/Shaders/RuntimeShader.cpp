@@ -214,22 +214,23 @@ bool RuntimeShader::IsStateHashPropertySlow(int32_t id) const
         filter.subShaderCount = m_SubShaders.size();
         filter.stateCount = SIZE_MAX; // made again below
     }
-    const dynamic_array<int32_t>* casterProperties = filter.casterProperties;
-    const size_t casterCount = casterProperties != nullptr ? casterProperties->size() : 0;
-    if (filter.stateCount != m_RenderStateProperties.size() || filter.casterCount != casterCount)
+    // One block for the whole call: another thread may publish a newer one meanwhile, which the
+    // next call notices.
+    const UsedPropertyList::Block* casterBlock = filter.casterProperties != nullptr ? filter.casterProperties->GetPublished() : nullptr;
+    if (filter.stateCount != m_RenderStateProperties.size() || filter.casterBlock != casterBlock)
     {
         filter.bits = 0;
         for (int32_t property : m_RenderStateProperties)
             filter.bits |= uint64_t(1) << (static_cast<uint32_t>(property) & 63);
-        if (casterProperties != nullptr)
-            for (int32_t property : *casterProperties)
+        if (casterBlock != nullptr)
+            for (int32_t property : *casterBlock)
                 filter.bits |= uint64_t(1) << (static_cast<uint32_t>(property) & 63);
         filter.stateCount = m_RenderStateProperties.size();
-        filter.casterCount = casterCount;
+        filter.casterBlock = casterBlock;
     }
     if ((filter.bits & (uint64_t(1) << (static_cast<uint32_t>(id) & 63))) == 0)
         return false;
-    return (casterProperties != nullptr && std::binary_search(casterProperties->begin(), casterProperties->end(), id)) ||
+    return (casterBlock != nullptr && std::binary_search(casterBlock->begin(), casterBlock->end(), id)) ||
         std::find(m_RenderStateProperties.begin(), m_RenderStateProperties.end(), id) != m_RenderStateProperties.end();
 }
 

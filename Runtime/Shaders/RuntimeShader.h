@@ -20,6 +20,7 @@
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Core/String.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/UsedPropertyList.h"
 
 class ShaderPass;
 class ShaderPropertySheet;
@@ -92,16 +93,16 @@ public:
     const dynamic_array<int32_t>& GetRenderStateProperties() const { return m_RenderStateProperties; }
     /// Whether a render state or the shadow-caster pass reads the property: the properties whose
     /// change makes a material's state hashes stale. Keeps a filter of them, made again when the
-    /// form's subshaders, its render-state list or the caster's used properties (which grow as its
-    /// GPU programs are made) change size. Main thread.
+    /// form's subshaders or its render-state list change size, or the caster's used properties publish
+    /// a new block (as its GPU programs are made, on any thread). Main thread.
     bool IsStateHashProperty(int32_t id) const { return MayBeStateHashProperty(id) && IsStateHashPropertySlow(id); }
     /// The filter's quick answer: false when the kept filter is current and rules the property
     /// out, true when IsStateHashProperty must look.
     bool MayBeStateHashProperty(int32_t id) const
     {
         const StateHashFilter& filter = m_StateHashFilter;
-        const size_t casterCount = filter.casterProperties != nullptr ? filter.casterProperties->size() : 0;
-        return filter.subShaderCount != m_SubShaders.size() || filter.stateCount != m_RenderStateProperties.size() || filter.casterCount != casterCount ||
+        const UsedPropertyList::Block* casterBlock = filter.casterProperties != nullptr ? filter.casterProperties->GetPublished() : nullptr;
+        return filter.subShaderCount != m_SubShaders.size() || filter.stateCount != m_RenderStateProperties.size() || filter.casterBlock != casterBlock ||
             (filter.bits & (uint64_t(1) << (static_cast<uint32_t>(id) & 63))) != 0;
     }
     /// The declared properties with their defaults; null before the build sets them.
@@ -134,10 +135,12 @@ private:
     struct StateHashFilter
     {
         uint64_t bits = 0;
-        const dynamic_array<int32_t>* casterProperties = nullptr; // the caster pass's used properties
+        const UsedPropertyList* casterProperties = nullptr; // the caster pass's used properties
+        // The caster's published block the bits were made from: GPU programs made later, on any
+        // thread, publish a new one.
+        const UsedPropertyList::Block* casterBlock = nullptr;
         size_t subShaderCount = SIZE_MAX;
         size_t stateCount = 0;
-        size_t casterCount = 0;
     };
     bool IsStateHashPropertySlow(int32_t id) const;
     mutable StateHashFilter m_StateHashFilter;

@@ -198,7 +198,7 @@ ShaderPass* ShaderPass::CreateNormal(const SerializedPass& source, const Shader&
         return nullptr;
 
     ShaderPass* pass = ONDREL_NEW(ShaderPass, kMemShader)(kKindNormal);
-    pass->m_State.InitFromSerialized(source, pass->m_UsedProperties);
+    pass->m_State.InitFromSerialized(source, pass->m_UsedProperties.GetBuilding());
     pass->m_Tags = tags;
     if (source.m_State.lighting && ids.lightMode != 0 && pass->m_Tags.count(ids.lightMode) == 0)
         pass->m_Tags[ids.lightMode] = ids.vertex;
@@ -214,6 +214,8 @@ ShaderPass* ShaderPass::CreateNormal(const SerializedPass& source, const Shader&
         program->Release();
     }
     pass->m_State.RemoveMissingVariants();
+    // Complete: from now on run-time readers see the list, and GPU programs made later add to it.
+    pass->m_UsedProperties.Publish();
     return pass;
 }
 
@@ -270,7 +272,7 @@ void ShaderState::InitFromSerialized(const SerializedPass& source, dynamic_array
 // Programs
 
 ShaderProgram* ShaderProgram::CreateFromSerialized(const SerializedProgram& source, int stage, int32_t gpuProgramID,
-    dynamic_array<int32_t>& usedProperties, const Shader& shader)
+    UsedPropertyList& usedProperties, const Shader& shader)
 {
     ShaderProgram* program = ONDREL_NEW(ShaderProgram, kMemShader)(kMemShader, static_cast<int>(source.m_SubPrograms.size()), stage);
     program->m_GpuProgramID = gpuProgramID;

@@ -13,8 +13,9 @@
 //     p->AddSubProgram(SubProgram::CreateFromSerialized(record, &pass->GetUsedProperties(), shader))
 //     for each parsed variant; the first variant's EnsureGpuProgram(); then
 //     pass->GetState().SetProgram(stage, p); p->Release();
-//   after all stages: GetState().RemoveMissingVariants(), CollectStateProperties(defaults, list)
-//   and PrepareForKey(0, shared sheet, shared sheet) (the key the support test reads).
+//   after all stages: GetState().RemoveMissingVariants(), CollectStateProperties(defaults, list),
+//   PrepareForKey(0, shared sheet, shared sheet) (the key the support test reads) and
+//   GetUsedProperties().Publish().
 // A grab pass needs only its kind, name and grab texture name. Subshaders hold passes by
 // reference (SubShader::AddPass takes over one); the last Release frees the pass.
 //
@@ -32,6 +33,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderState.h"
+#include "Runtime/Shaders/UsedPropertyList.h"
 
 class Camera;
 class RenderTexture;
@@ -125,10 +127,11 @@ public:
     /// The grab texture name; -1 means the default "_GrabTexture".
     FastPropertyName GetGrabTextureName() const { return m_GrabTextureName; }
     void SetGrabTextureName(FastPropertyName name) { m_GrabTextureName = name; }
-    /// Properties the programs and the stencil reference read (sorted, no duplicates); the
-    /// sub-programs of the pass add to it when their GPU programs are made.
-    dynamic_array<int32_t>& GetUsedProperties() { return m_UsedProperties; }
-    const dynamic_array<int32_t>& GetUsedProperties() const { return m_UsedProperties; }
+    /// Properties the programs and the stencil reference read: filled while the pass is built,
+    /// published when it is complete; the sub-programs of the pass publish additions when their
+    /// GPU programs are made (UsedPropertyList.h).
+    UsedPropertyList& GetUsedProperties() { return m_UsedProperties; }
+    const UsedPropertyList& GetUsedProperties() const { return m_UsedProperties; }
     bool HasInstancingVariant() const { return m_HasInstancingVariant; }
     void SetHasInstancingVariant(bool value) { m_HasInstancingVariant = value; }
 
@@ -141,7 +144,7 @@ private:
     uint8_t m_Flags = 0;
     TagMap m_Tags;
     FastPropertyName m_GrabTextureName;
-    dynamic_array<int32_t> m_UsedProperties;
+    UsedPropertyList m_UsedProperties;
     bool m_HasInstancingVariant = false;
 };
 

@@ -23,6 +23,7 @@ class Shader;
 class ShaderPropertySheet;
 class ShaderPass;
 class SubProgram;
+class UsedPropertyList;
 struct SerializedProgram;
 
 /// The seed of the shader hashes (variant values, state properties, variant cache keys).
@@ -48,7 +49,7 @@ public:
     /// with its GPU program made at once (ShaderBuilder.cpp). Allocated with kMemShader, one
     /// reference; may hold no variant.
     static ShaderProgram* CreateFromSerialized(const SerializedProgram& source, int stage, int32_t gpuProgramID,
-        dynamic_array<int32_t>& usedProperties, const Shader& shader);
+        UsedPropertyList& usedProperties, const Shader& shader);
     /// Destroys every variant (and retired one); called by Release, owners release instead.
     ~ShaderProgram();
     ShaderProgram(const ShaderProgram&) = delete;

@@ -89,17 +89,12 @@ bool DeviceAcceptsCallsFromThisThread()
     return IsRealGfxDeviceThreadOwner();
 }
 
-void InsertSorted(SubProgram::UsedPropertyList& list, int32_t id)
+SubProgram* CreateFromRecord(const SerializedSubProgram& record, SubProgram::UsedPropertyList* usedList, const Shader& shader)
 {
-    int32_t* position = std::lower_bound(list.begin(), list.end(), id);
-    if (position == list.end() || *position != id)
-        list.insert(position, id);
-}
-
-SubProgram* CreateFromRecord(const SerializedSubProgram& record, SubProgram::UsedPropertyList* used, const Shader& shader)
-{
+    // The record's names enter the build-time array; the pass is not published yet.
+    GpuProgramParameters::NameIdSet* used = usedList != nullptr ? &usedList->GetBuilding() : nullptr;
     std::unique_ptr<SubProgram> program(
-        new SubProgram(shader.GetShaderName(), record.m_GpuProgramType, record.m_ProgramCode, used, record.m_KeywordSet));
+        new SubProgram(shader.GetShaderName(), record.m_GpuProgramType, record.m_ProgramCode, usedList, record.m_KeywordSet));
 
     int32_t* slots = program->GetAttributeSlots();
     for (const ShaderBindChannel& channel : record.m_Channels.m_Channels)
@@ -258,7 +253,7 @@ void SubProgram::CreateGpuProgram()
         return;
     GpuProgramCreateInfo info;
     info.shaderName = m_ShaderName.c_str();
-    UsedPropertyList collected(kMemTempAlloc);
+    GpuProgramParameters::NameIdSet collected(kMemTempAlloc);
     info.nameIds = &collected;
     for (int i = 0; i < kAttributeSlotCount; ++i)
         info.channels[i / 4][i % 4] = m_AttributeSlots[i];
@@ -280,10 +275,11 @@ void SubProgram::CreateGpuProgram()
     // Everything a reader takes together with the program is in place before the program is
     // published: a thread that sees the program sees its description and channels. The
     // description it replaces may still be read by a thread that took it a moment ago, so it is
-    // kept until the sub-program goes (a program is made once, so at most one is kept).
-    if (m_UsedProperties != nullptr)
-        for (int32_t id : collected)
-            SubProgramDetail::InsertSorted(*m_UsedProperties, id);
+    // kept until the sub-program goes (a program is made once, so at most one is kept). The
+    // pass's used properties are read the same way (the main thread's state-hash filter), so
+    // the names this program reads go into a new merged block, never into the one in use.
+    if (m_UsedProperties != nullptr && !collected.empty())
+        m_UsedProperties->Publish(collected.data(), collected.size());
     if (info.resultParameters != nullptr)
     {
         GpuProgramParameters* replaced = m_Parameters.exchange(info.resultParameters, std::memory_order_acq_rel);

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Shaders/SerializedProgram.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/UsedPropertyList.h"
 
 class GpuProgram;
 class Shader;
@@ -23,7 +24,7 @@ class SubProgram
 {
 public:
     static constexpr int kAttributeSlotCount = 8;
-    using UsedPropertyList = GpuProgramParameters::NameIdSet;
+    using UsedPropertyList = ::UsedPropertyList;
 
     /// An empty variant: no parameters, no GPU program, attribute slots -1, source channels 0.
     SubProgram(const core::string& shaderName, int programType, const dynamic_array<UInt8>& code, UsedPropertyList* usedProperties,
@@ -34,7 +35,9 @@ public:
     SubProgram& operator=(const SubProgram&) = delete;
 
     /// The run-time variant of a parsed one, or null when it cannot run on the device. `used` is
-    /// the pass's used-property list, shared by its sub-programs; the shader gives the name,
+    /// the pass's used-property list, shared by its sub-programs: the record's names enter its
+    /// build-time array, and the GPU program's names are published to it when the program is
+    /// made. The shader gives the name,
     /// the program data and the instance id of messages.
     static SubProgram* CreateFromSerialized(const SerializedSubProgram& record, UsedPropertyList* used, const Shader& shader);
 

@@ -428,7 +428,8 @@ TEST_F(MaterialTest, TheStatePropertyTestFollowsItsShader)
     int passIndex = 0;
     ShaderPass* pass = casting->GetRuntimeShader()->FindShadowCasterPass(passIndex);
     ASSERT_NE(pass, nullptr);
-    pass->GetUsedProperties().push_back(Id("_Metallic").index);
+    const int32_t metallic = Id("_Metallic").index;
+    pass->GetUsedProperties().Publish(&metallic, 1);
     EXPECT_TRUE(dirtiedBy("_Metallic"));
 
     // Another shader, whose depth-write state reads "_Glossiness".

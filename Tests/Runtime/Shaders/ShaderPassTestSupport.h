@@ -60,6 +60,9 @@ public:
             return nullptr;
         if (reportChannels != -1)
             info.reportedValue = reportChannels;
+        if (info.nameIds != nullptr && nameIdsGiven < nameIdsPerProgram.size())
+            for (int32_t id : nameIdsPerProgram[nameIdsGiven++])
+                info.nameIds->push_back(id);
         if (reportParameters)
         {
             info.resultParameters = ONDREL_NEW(GpuProgramParameters, kMemShader)();
@@ -183,6 +186,9 @@ public:
     bool reportParameters = false;
     GpuProgramParameters* reportedParameters = nullptr;
     int destroyedParameters = 0;
+    // The property ids the next programs made say they read, one list per program in turn.
+    std::vector<std::vector<int32_t>> nameIdsPerProgram;
+    size_t nameIdsGiven = 0;
 };
 
 // Installs a ShaderTestDevice of the renderer kind as the main device (no real device), with that

@@ -1,6 +1,7 @@
 // Variant choice of pass programs: the match rule, the cache, exclusion and retries after GPU
 // programs fail, the error-shader fallback with its queues, the two hashes against stored
-// vectors, and SelectPrograms on one pass from several threads.
+// vectors, SelectPrograms on one pass from several threads, and GPU programs made on a job while
+// the main thread's state-property test reads what they publish.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Tests/Runtime/Shaders/ShaderPassTestSupport.h"
 #include "Tests/Support/SourceDirectory.h"
 
@@ -368,4 +371,76 @@ TEST_F(ShaderProgramTest, SelectProgramsOnOnePassFromEightThreads)
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(pass->GetState().GetProgram(kShaderStageVertex)->GetCacheSize(), 8u);
     EXPECT_TRUE(Shader::GetQueuedResets().empty());
+}
+
+// Behind the device client a variant-lookup miss on a job thread makes the shadow caster's GPU
+// programs, each publishing the names it reads, while the main thread's state-property test
+// reads the caster's used properties.
+TEST_F(ShaderProgramTest, CasterProgramsMadeOnAJobWhileTheStatePropertyTestReads)
+{
+    InitShaderTags();
+    SerializedPass caster;
+    caster.m_State.m_Name = "C";
+    caster.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("SHADOWCASTER");
+    for (int i = -1; i < 24; ++i)
+        for (int stage : {kShaderStageVertex, kShaderStageFragment})
+        {
+            SerializedSubProgram record;
+            record.m_GpuProgramType = 3;
+            if (i >= 0)
+                record.m_KeywordSet = Keywords(("CAST_" + std::to_string(i)).c_str());
+            caster.m_Programs[stage].m_SubPrograms.push_back(record);
+            caster.m_ProgramMask |= 1u << stage;
+        }
+    SerializedShader source;
+    source.m_SubShaders.resize(1);
+    source.m_SubShaders[0].m_Passes.push_back(caster);
+    ShaderDependencyList dependencies;
+    RuntimeShader* form = RuntimeShader::CreateFromSerialized(source, dependencies, true, *shader);
+    ASSERT_NE(form, nullptr);
+    int passIndex = 0;
+    ShaderPass* casterPass = form->FindShadowCasterPass(passIndex);
+    ASSERT_NE(casterPass, nullptr);
+    std::vector<SubProgram*> later; // the variants whose programs the build left for first use
+    for (int stage : {kShaderStageVertex, kShaderStageFragment})
+        for (int i = 0; i < casterPass->GetState().GetProgram(stage)->GetSubProgramCount(); ++i)
+            if (SubProgram* sub = casterPass->GetState().GetProgram(stage)->GetSubProgram(i); sub->GetGpuProgram() == nullptr)
+                later.push_back(sub);
+    ASSERT_EQ(later.size(), 48u);
+    std::vector<int32_t> read; // a name of its own for each program
+    for (size_t i = 0; i < later.size(); ++i)
+    {
+        read.push_back(GetPropertyNameId(("_CastRead" + std::to_string(i)).c_str()));
+        device.nameIdsPerProgram.push_back({read.back()});
+    }
+    const int32_t neverRead = GetPropertyNameId("_CastNeverRead");
+    ASSERT_FALSE(form->IsStateHashProperty(read[0]));
+    const UsedPropertyList::Block* first = casterPass->GetUsedProperties().GetPublished();
+    ASSERT_NE(first, nullptr) << "the build publishes the list";
+    const std::vector<int32_t> firstIds(first->begin(), first->end());
+
+    std::atomic<bool> done{false};
+    std::thread job([&] {
+        for (SubProgram* sub : later)
+            sub->EnsureGpuProgram();
+        done.store(true, std::memory_order_release);
+    });
+    int wrong = 0;
+    size_t seen = 0;
+    for (bool last = false; !last;)
+    {
+        last = done.load(std::memory_order_acquire);
+        // A name once seen stays seen; one no program reads never shows.
+        size_t seenNow = 0;
+        for (int32_t id : read)
+            seenNow += form->IsStateHashProperty(id) ? 1 : 0;
+        wrong += seenNow < seen ? 1 : 0;
+        seen = seenNow;
+        wrong += form->IsStateHashProperty(neverRead) ? 1 : 0;
+    }
+    job.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(seen, read.size()) << "every name the programs read counts once they are made";
+    EXPECT_EQ(std::vector<int32_t>(first->begin(), first->end()), firstIds) << "the block read first is unchanged";
+    ONDREL_DELETE(form, kMemShader);
 }

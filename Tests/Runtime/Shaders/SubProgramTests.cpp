@@ -3,6 +3,7 @@
 // limit, and lazy GPU program creation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Shaders/BuiltinConstantBuffers.h"
+#include "Runtime/Shaders/ShaderPass.h"
 #include "Tests/Runtime/Shaders/ShaderPassTestSupport.h"
 #include "Tests/Runtime/Shaders/SubProgramEntryWriter.h"
 
@@ -293,6 +295,41 @@ TEST_F(SubProgramTest, TheDescriptionAProgramReplacesStaysReadableUntilTheSubPro
     EXPECT_EQ(device.destroyedParameters, 0);
     made.reset();
     EXPECT_EQ(device.destroyedParameters, 2) << "both descriptions go with the sub-program";
+}
+
+TEST_F(SubProgramTest, TheUsedPropertiesAProgramReplacesStayReadableUntilThePassGoes)
+{
+    ShaderPass* pass = ONDREL_NEW(ShaderPass, kMemShader)(ShaderPass::kKindNormal);
+    UsedPropertyList& used = pass->GetUsedProperties();
+    SerializedSubProgram record = Record(3);
+    VectorParameter color;
+    color.m_Name = "_UsedColor";
+    color.m_Dim = 4;
+    record.m_VectorParams.push_back(color);
+    std::unique_ptr<SubProgram> made(SubProgram::CreateFromSerialized(record, &used, *shader));
+    ASSERT_NE(made, nullptr);
+    const int32_t colorId = GetPropertyNameId("_UsedColor");
+    const int32_t readId = GetPropertyNameId("_UsedByTheProgram");
+    const auto ids = [](const UsedPropertyList::Block* block) { return std::vector<int32_t>(block->begin(), block->end()); };
+    EXPECT_EQ(used.GetPublished(), nullptr) << "nothing is published before the pass is complete";
+    used.Publish();
+    const UsedPropertyList::Block* taken = used.GetPublished();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(ids(taken), std::vector<int32_t>{colorId});
+
+    // The program reads one name more (and one it shares): a new block, the one in use untouched.
+    device.nameIdsPerProgram = {{readId, colorId, readId}};
+    ASSERT_TRUE(made->EnsureGpuProgram());
+    const UsedPropertyList::Block* merged = used.GetPublished();
+    ASSERT_NE(merged, taken);
+    EXPECT_EQ(ids(merged), (std::vector<int32_t>{std::min(colorId, readId), std::max(colorId, readId)}));
+    EXPECT_EQ(ids(taken), std::vector<int32_t>{colorId}) << "the replaced block is still there to read";
+    EXPECT_EQ(taken->size(), 1u);
+    // Nothing new publishes nothing.
+    used.Publish(&colorId, 1);
+    EXPECT_EQ(used.GetPublished(), merged);
+    made.reset();
+    pass->Release(); // frees both blocks
 }
 
 TEST_F(SubProgramTest, NoGpuProgramIsMadeOffTheDevicesThread)
