@@ -183,6 +183,34 @@ struct PlainRenderLoopContext
 };
 PlainRenderLoopContext* g_PlainContext = nullptr;
 
+// The camera's values a set-up makes once its view is on the device (position, reflection, the
+// clip planes, the projection's parameters), and the stereo matrices a render sets.
+void SetPlainCameraValues(GfxDevice& device, PlainCameraBuiltins& builtins, const Vector3f& position, const Matrix4x4f& projection,
+    const Matrix4x4f& inverseProjection, float nearPlane, float farPlane)
+{
+    builtins.cameraPosition = Vector4f(position.x, position.y, position.z, 0.0f);
+    builtins.reflection = builtins.worldToCamera;
+    builtins.reflection.m_Data[12] = builtins.reflection.m_Data[13] = builtins.reflection.m_Data[14] = 0.0f;
+    for (int row = 0; row < 4; ++row)
+        builtins.reflection.m_Data[4 + row] = -builtins.reflection.m_Data[4 + row];
+    Matrix4x4f clip = device.GetDeviceProjectionMatrix();
+    clip *= device.GetViewMatrix();
+    Plane planes[6];
+    ExtractProjectionPlanes(clip, planes);
+    for (int i = 0; i < 6; ++i)
+        builtins.clipPlanes[i] = Vector4f(planes[i].m_Normal.x, planes[i].m_Normal.y, planes[i].m_Normal.z, planes[i].m_Distance);
+    builtins.projectionParams = Vector4f(1.0f, nearPlane, farPlane, 1.0f / farPlane);
+    builtins.screenParams = Vector4f(float(kTargetSize), float(kTargetSize), 1.0f + 1.0f / kTargetSize, 1.0f + 1.0f / kTargetSize);
+    const float r = farPlane / nearPlane;
+    builtins.zBufferParams = Vector4f(1.0f - r, r, (1.0f - r) / farPlane, 1.0f / nearPlane);
+    builtins.orthoParams = Vector4f(5.0f, 5.0f, 0.0f, 0.0f);
+    builtins.projection = projection;
+    builtins.inverseProjection = inverseProjection;
+    device.SetStereoMatrix(kStereoscopicEyeShared, kStereoMatrixCameraInverseProjection, inverseProjection);
+    device.SetStereoMatrix(kStereoscopicEyeShared, kStereoMatrixWorldToCamera, builtins.worldToCamera);
+    device.SetStereoMatrix(kStereoscopicEyeShared, kStereoMatrixCameraToWorld, builtins.cameraToWorld);
+}
+
 void PlainForwardLoop(GfxDevice& device, const PlainCameraBuiltins& builtins, PlainLoopValues& values, bool opaque)
 {
     PlainLoopRecord* loop = new PlainLoopRecord{g_PlainContext, nullptr, 0, static_cast<uint8_t>(opaque ? 6 : 4)};
@@ -264,27 +292,7 @@ static void RunEmptyCameraRenderFloor(benchmark::State& state, bool plainSteps)
         device.SetViewport(RectInt{0, 0, kTargetSize, kTargetSize});
         device.SetProjectionMatrix(projection);
         device.SetViewMatrix(builtins.worldToCamera);
-        builtins.cameraPosition = Vector4f(position.x, position.y, position.z, 0.0f);
-        builtins.reflection = builtins.worldToCamera;
-        builtins.reflection.m_Data[12] = builtins.reflection.m_Data[13] = builtins.reflection.m_Data[14] = 0.0f;
-        for (int row = 0; row < 4; ++row)
-            builtins.reflection.m_Data[4 + row] = -builtins.reflection.m_Data[4 + row];
-        Matrix4x4f clip = device.GetDeviceProjectionMatrix();
-        clip *= device.GetViewMatrix();
-        Plane planes[6];
-        ExtractProjectionPlanes(clip, planes);
-        for (int i = 0; i < 6; ++i)
-            builtins.clipPlanes[i] = Vector4f(planes[i].m_Normal.x, planes[i].m_Normal.y, planes[i].m_Normal.z, planes[i].m_Distance);
-        builtins.projectionParams = Vector4f(1.0f, nearPlane, farPlane, 1.0f / farPlane);
-        builtins.screenParams = Vector4f(float(kTargetSize), float(kTargetSize), 1.0f + 1.0f / kTargetSize, 1.0f + 1.0f / kTargetSize);
-        const float r = farPlane / nearPlane;
-        builtins.zBufferParams = Vector4f(1.0f - r, r, (1.0f - r) / farPlane, 1.0f / nearPlane);
-        builtins.orthoParams = Vector4f(5.0f, 5.0f, 0.0f, 0.0f);
-        builtins.projection = projection;
-        builtins.inverseProjection = inverseProjection;
-        device.SetStereoMatrix(kStereoscopicEyeShared, kStereoMatrixCameraInverseProjection, inverseProjection);
-        device.SetStereoMatrix(kStereoscopicEyeShared, kStereoMatrixWorldToCamera, builtins.worldToCamera);
-        device.SetStereoMatrix(kStereoscopicEyeShared, kStereoMatrixCameraToWorld, builtins.cameraToWorld);
+        SetPlainCameraValues(device, builtins, position, projection, inverseProjection, nearPlane, farPlane);
         if (plainSteps)
             PlainRenderSteps(device, builtins, loops, time);
         device.DisableScissor();
@@ -440,27 +448,7 @@ static void BM_EmptyCameraRender_RequiredSteps(benchmark::State& state)
         values.time[2] = Vector4f(std::cos(t / 8.0f), std::cos(t / 4.0f), std::cos(t / 2.0f), std::cos(t));
         values.time[3] = Vector4f(std::fmod(t, pi), std::fmod(2.0f * t, pi), std::fmod(3.0f * t, pi), std::fmod(4.0f * t, pi));
         values.time[4] = Vector4f(dt, 1.0f / dt, dt, 1.0f / dt);
-        builtins.cameraPosition = Vector4f(position.x, position.y, position.z, 0.0f);
-        builtins.reflection = builtins.worldToCamera;
-        builtins.reflection.m_Data[12] = builtins.reflection.m_Data[13] = builtins.reflection.m_Data[14] = 0.0f;
-        for (int row = 0; row < 4; ++row)
-            builtins.reflection.m_Data[4 + row] = -builtins.reflection.m_Data[4 + row];
-        Matrix4x4f clip = device.GetDeviceProjectionMatrix();
-        clip *= device.GetViewMatrix();
-        Plane planes[6];
-        ExtractProjectionPlanes(clip, planes);
-        for (int i = 0; i < 6; ++i)
-            builtins.clipPlanes[i] = Vector4f(planes[i].m_Normal.x, planes[i].m_Normal.y, planes[i].m_Normal.z, planes[i].m_Distance);
-        builtins.projectionParams = Vector4f(1.0f, nearPlane, farPlane, 1.0f / farPlane);
-        builtins.screenParams = Vector4f(float(kTargetSize), float(kTargetSize), 1.0f + 1.0f / kTargetSize, 1.0f + 1.0f / kTargetSize);
-        const float r = farPlane / nearPlane;
-        builtins.zBufferParams = Vector4f(1.0f - r, r, (1.0f - r) / farPlane, 1.0f / nearPlane);
-        builtins.orthoParams = Vector4f(5.0f, 5.0f, 0.0f, 0.0f);
-        builtins.projection = projection;
-        builtins.inverseProjection = inverseProjection;
-        device.SetStereoMatrix(kStereoscopicEyeShared, kStereoMatrixCameraInverseProjection, inverseProjection);
-        device.SetStereoMatrix(kStereoscopicEyeShared, kStereoMatrixWorldToCamera, builtins.worldToCamera);
-        device.SetStereoMatrix(kStereoscopicEyeShared, kStereoMatrixCameraToWorld, builtins.cameraToWorld);
+        SetPlainCameraValues(device, builtins, position, projection, inverseProjection, nearPlane, farPlane);
         const float* m = builtins.worldToCamera.m_Data;
         const Vector3f z(m[2], m[6], m[10]), x(m[0], m[4], m[8]);
         Vector3f tangent(-z.z, 0.0f, z.x);
