@@ -751,8 +751,10 @@ TEST_F(LightFixture, CullingJobKeepsTheNearestPlaneRuleForEverySphere)
             EXPECT_EQ(std::vector<int>(shared.visible.begin(), shared.visible.end()), std::vector<int>(out.visible.begin(), out.visible.end()));
             EXPECT_EQ(std::vector<int>(shared.offScreen.begin(), shared.offScreen.end()),
                 std::vector<int>(out.offScreen.begin(), out.offScreen.end()));
-            EXPECT_EQ(std::memcmp(shared.offScreenFade.data(), out.offScreenFade.data(), out.offScreenFade.size() * sizeof(float)), 0);
-            EXPECT_EQ(shared.offScreenFade.size(), out.offScreenFade.size());
+            // The fades bit for bit (an empty list may have no storage at all).
+            ASSERT_EQ(shared.offScreenFade.size(), out.offScreenFade.size());
+            if (!out.offScreenFade.empty())
+                EXPECT_EQ(std::memcmp(shared.offScreenFade.data(), out.offScreenFade.data(), out.offScreenFade.size() * sizeof(float)), 0);
         }
         std::vector<int> visible, offScreen;
         std::vector<float> fades;
