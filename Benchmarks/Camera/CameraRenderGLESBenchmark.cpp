@@ -183,6 +183,18 @@ struct PlainRenderLoopContext
 };
 PlainRenderLoopContext* g_PlainContext = nullptr;
 
+// The floors' camera lens: the engine camera's field of view and planes, and its inverse.
+struct FloorProjection
+{
+    float nearPlane = 0.3f, farPlane = 1000.0f;
+    Matrix4x4f projection, inverseProjection;
+    FloorProjection()
+    {
+        projection.SetPerspective(60.0f, 1.0f, nearPlane, farPlane);
+        InvertMatrix4x4Full(projection, inverseProjection);
+    }
+};
+
 // The camera's values a set-up makes once its view is on the device (position, reflection, the
 // clip planes, the projection's parameters), and the stereo matrices a render sets.
 void SetPlainCameraValues(GfxDevice& device, PlainCameraBuiltins& builtins, const Vector3f& position, const Matrix4x4f& projection,
@@ -268,11 +280,10 @@ static void RunEmptyCameraRenderFloor(benchmark::State& state, bool plainSteps)
     }
     GfxDevice& device = *world.mesa.device;
     Transform& transform = *world.camera->GetGameObjectRef().QueryTransform();
-    const float nearPlane = 0.3f, farPlane = 1000.0f;
-    Matrix4x4f projection;
-    projection.SetPerspective(60.0f, 1.0f, nearPlane, farPlane);
-    Matrix4x4f inverseProjection;
-    InvertMatrix4x4Full(projection, inverseProjection);
+    const FloorProjection lens;
+    const float nearPlane = lens.nearPlane, farPlane = lens.farPlane;
+    const Matrix4x4f& projection = lens.projection;
+    const Matrix4x4f& inverseProjection = lens.inverseProjection;
     // Which of the game object's components take "OnPreRender" (bit 0) and "OnPostRender" (bit 1).
     const uint8_t takesMessage[2] = {0, 0};
     PlainCameraBuiltins builtins;
@@ -408,11 +419,10 @@ static void BM_EmptyCameraRender_RequiredSteps(benchmark::State& state)
     }
     GfxDevice& device = *world.mesa.device;
     Transform& transform = *world.camera->GetGameObjectRef().QueryTransform();
-    const float nearPlane = 0.3f, farPlane = 1000.0f;
-    Matrix4x4f projection;
-    projection.SetPerspective(60.0f, 1.0f, nearPlane, farPlane);
-    Matrix4x4f inverseProjection;
-    InvertMatrix4x4Full(projection, inverseProjection);
+    const FloorProjection lens;
+    const float nearPlane = lens.nearPlane, farPlane = lens.farPlane;
+    const Matrix4x4f& projection = lens.projection;
+    const Matrix4x4f& inverseProjection = lens.inverseProjection;
     const uint8_t takesMessage[2] = {0, 0};
     PlainCameraBuiltins builtins;
     PlainLoopValues values;
