@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 namespace
 {
@@ -151,6 +152,8 @@ struct Setup
     {
         Bind(ClassType::BoxCollider, &LinkComponent::Produce);
         Bind(ClassType::MeshFilter, &DataComponent::Produce);
+        // The process-wide registries (the message identifiers among them) exist from here on.
+        RegisterRuntimeInitializeAndCleanup::RunInitializations();
         InitializeObjectClass();
         RegisterAllClasses(*GetTypeManager());
         GetTypeManager()->InitializeAllTypes();

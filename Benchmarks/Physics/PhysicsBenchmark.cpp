@@ -26,6 +26,7 @@
 #include "Runtime/BaseClasses/BuiltinMessages.h"
 #include "Modules/Physics/SceneQueries.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -62,14 +63,15 @@ public:
     size_t contacts = 0;
 };
 
-// The engine's start-up as far as physics needs it: classes, messages, the module's kit objects
-// and a physics manager.
+// The engine's start-up as far as physics needs it: classes, messages, the deletion thread that
+// destroyed scenes hand their objects to, the module's kit objects and a physics manager.
 struct EngineSetup
 {
     PhysicsManager* manager = nullptr;
     EngineSetup()
     {
         RegisterRuntimeInitializeAndCleanup::RunInitializations();
+        BatchDelete::Initialize();
         ClassImplementation receiver = GetClassImplementation(ClassType::MeshFilter);
         receiver.factory = &StayReceiver::Produce;
         receiver.size = static_cast<int32_t>(sizeof(StayReceiver));

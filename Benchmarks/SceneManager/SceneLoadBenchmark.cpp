@@ -30,6 +30,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Runtime/Serialize/SerializedFileBuilder.h"
 
@@ -76,6 +77,8 @@ struct SceneEngine
         CreateFileSystem();
         if (GetCommonStringTable() == nullptr)
             InitializeCommonStringTable();
+        // The process-wide registries (the message identifiers among them) exist from here on.
+        RegisterRuntimeInitializeAndCleanup::RunInitializations();
         CleanupObjectClass();
         InitializeObjectClass();
         RegisterAllClasses(*GetTypeManager());
