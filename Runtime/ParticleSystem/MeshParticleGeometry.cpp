@@ -19,6 +19,7 @@
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 #include "Runtime/ParticleSystem/Modules/UVModule.h"
@@ -490,9 +491,14 @@ struct Generator
                 const float s = std::sin(half);
                 q = Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
             }
-            Matrix4x4f rotation;
+            // The rotation's 3 × 3 form: the 4 × 4 one only adds a zero translation.
+            Matrix3x3f rotation;
             QuaternionToMatrix(q, rotation);
-            Affine m = Multiply(a, FromMatrix(rotation));
+            Affine turn;
+            for (int k = 0; k < 3; ++k)
+                turn.c[k] = V3{rotation.Get(0, k), rotation.Get(1, k), rotation.Get(2, k)};
+            turn.c[3] = V3{0, 0, 0};
+            Affine m = Multiply(a, turn);
             m.c[3] = world;
             const Affine orientation = m; // not size-scaled
             m.c[0] = m.c[0] * (sx * emitterScale.x);
