@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/ParticleSystem/MeshParticleGeometry.h"
@@ -71,8 +72,13 @@ struct MeshSetup
     std::vector<MeshVertex> out = std::vector<MeshVertex>(kMeshParticles * kMeshVertices);
     std::vector<uint16_t> outIndices;
 
+    // All 240,000 vertices are written only where the platform takes 32-bit indices (else the
+    // generator stops at 65,535); the 16-bit output then wraps as the baseline's does.
+    bool saved32BitIndices = GetGraphicsCaps().has32BitIndexBuffer;
+
     MeshSetup()
     {
+        GetGraphicsCaps().has32BitIndexBuffer = true;
         Fill(particles, kMeshParticles);
         ChannelFormat formats[kShaderChannelCount] = {};
         formats[kShaderChannelVertex] = {kVertexFormatFloat, 3};
@@ -109,6 +115,7 @@ struct MeshSetup
     }
     ~MeshSetup()
     {
+        GetGraphicsCaps().has32BitIndexBuffer = saved32BitIndices;
         ParticleGeometryScratch::Free(scratch);
         ParticleSystemModules::Destroy(modules, kMemDefault);
         mesh->Release();

@@ -13,11 +13,13 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #define ONDREL_MESH_PARTICLES_SSE2 1
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 #include "Runtime/ParticleSystem/Modules/UVModule.h"
@@ -26,6 +28,8 @@
 #include "Runtime/ParticleSystem/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleVertexStreams.h"
+#include "Runtime/ParticleSystem/BoundedRangeWriter.h"
+#include "Runtime/Utilities/ProcessorFeatures.h"
 
 namespace MeshParticleGeometryDetail
 {
@@ -167,14 +171,165 @@ bool MeshColoursAreWhite(const MeshChannels& mesh)
     return true;
 }
 
+// A mesh's positions and normals by lanes (x of every vertex, then y, ...), padded to a whole
+// number of eight-vertex blocks with copies of the last vertex.
+struct MeshLanes
+{
+    dynamic_array<float, 16> storage{kMemTempAlloc};
+    const float* position[3] = {};
+    const float* normal[3] = {};
+    uint32_t vertexCount = 0;
+    bool hasNormals = false;
+
+    bool Usable() const { return vertexCount > 0; }
+    void Fill(const MeshChannels& mesh, bool normals)
+    {
+        const uint32_t count = mesh.vertexCount;
+        if (count == 0 || mesh.position.data == nullptr)
+            return;
+        const size_t padded = (size_t(count) + 7) & ~size_t(7);
+        storage.resize_uninitialized(6 * padded);
+        float* at = storage.data();
+        hasNormals = normals && mesh.normal.data != nullptr;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            float* p = at + axis * padded;
+            float* q = at + (3 + axis) * padded;
+            for (size_t v = 0; v < padded; ++v)
+            {
+                const uint32_t from = v < count ? uint32_t(v) : count - 1;
+                p[v] = At(mesh.position, from)[axis];
+                q[v] = hasNormals ? At(mesh.normal, from)[axis] : 0.0f;
+            }
+            position[axis] = p;
+            normal[axis] = q;
+        }
+        vertexCount = count;
+    }
+};
+
+#if defined(ONDREL_MESH_PARTICLES_SSE2) && ONDREL_RUNTIME_AVX
+// Four-by-four transposes inside each 128-bit half: vertex q of the block in the low halves,
+// vertex 4 + q in the high ones.
+[[gnu::target("avx")]] inline void TransposeHalves(__m256& a, __m256& b, __m256& c, __m256& d)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpackhi_ps(a, b);
+    const __m256 t2 = _mm256_unpacklo_ps(c, d), t3 = _mm256_unpackhi_ps(c, d);
+    a = _mm256_shuffle_ps(t0, t2, 0x44);
+    b = _mm256_shuffle_ps(t0, t2, 0xEE);
+    c = _mm256_shuffle_ps(t1, t3, 0x44);
+    d = _mm256_shuffle_ps(t1, t3, 0xEE);
+}
+
+// The lane writer eight vertices at a time (see WriteLaneVertices): the same operations in the
+// same order on wider registers, so the bytes agree.
+[[gnu::target("avx")]] void WriteLaneVerticesAvx(BoundedRangeWriter& out, size_t stride, const MeshLanes& mesh, const Affine& m, const Affine& o,
+    V3 pivot, uint32_t colour, const ListedStreams& listed)
+{
+    const __m256 m0x = _mm256_set1_ps(m.c[0].x), m0y = _mm256_set1_ps(m.c[0].y), m0z = _mm256_set1_ps(m.c[0].z);
+    const __m256 m1x = _mm256_set1_ps(m.c[1].x), m1y = _mm256_set1_ps(m.c[1].y), m1z = _mm256_set1_ps(m.c[1].z);
+    const __m256 m2x = _mm256_set1_ps(m.c[2].x), m2y = _mm256_set1_ps(m.c[2].y), m2z = _mm256_set1_ps(m.c[2].z);
+    const __m256 m3x = _mm256_set1_ps(m.c[3].x), m3y = _mm256_set1_ps(m.c[3].y), m3z = _mm256_set1_ps(m.c[3].z);
+    const __m256 px = _mm256_set1_ps(pivot.x), py = _mm256_set1_ps(pivot.y), pz = _mm256_set1_ps(pivot.z);
+    const __m256 c = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(colour)));
+    const bool normals = listed.normal, colours = listed.color, rotateNormals = mesh.hasNormals;
+    const uint32_t run = static_cast<uint32_t>((BoundedRangeWriter::kMaxReserve - 16) / (8 * stride)) * 8;
+    for (uint32_t first = 0; first < mesh.vertexCount; first += run)
+    {
+        const uint32_t count = std::min(run, mesh.vertexCount - first);
+        uint8_t* at = out.Reserve(((size_t(count) + 7) & ~size_t(7)) * stride + 16);
+        for (uint32_t v = first; v < first + count; v += 8, at += 8 * stride)
+        {
+            const __m256 sx = _mm256_add_ps(_mm256_loadu_ps(mesh.position[0] + v), px);
+            const __m256 sy = _mm256_add_ps(_mm256_loadu_ps(mesh.position[1] + v), py);
+            const __m256 sz = _mm256_add_ps(_mm256_loadu_ps(mesh.position[2] + v), pz);
+            __m256 X = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0x, sx), _mm256_mul_ps(m1x, sy)), _mm256_mul_ps(m2x, sz)), m3x);
+            __m256 Y = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0y, sx), _mm256_mul_ps(m1y, sy)), _mm256_mul_ps(m2y, sz)), m3y);
+            __m256 Z = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0z, sx), _mm256_mul_ps(m1z, sy)), _mm256_mul_ps(m2z, sz)), m3z);
+            if (!normals)
+            {
+                __m256 W = c;
+                TransposeHalves(X, Y, Z, W);
+                const __m256 rows[4] = {X, Y, Z, W};
+                for (int q = 0; q < 4; ++q)
+                {
+                    _mm_storeu_ps(reinterpret_cast<float*>(at + q * stride), _mm256_castps256_ps128(rows[q]));
+                    _mm_storeu_ps(reinterpret_cast<float*>(at + (4 + q) * stride), _mm256_extractf128_ps(rows[q], 1));
+                }
+                continue;
+            }
+            __m256 NX = _mm256_setzero_ps(), NY = _mm256_setzero_ps(), NZ = _mm256_setzero_ps();
+            if (rotateNormals)
+            {
+                const __m256 nx = _mm256_loadu_ps(mesh.normal[0] + v), ny = _mm256_loadu_ps(mesh.normal[1] + v), nz = _mm256_loadu_ps(mesh.normal[2] + v);
+                NX = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(o.c[0].x), nx), _mm256_mul_ps(_mm256_set1_ps(o.c[1].x), ny)),
+                    _mm256_mul_ps(_mm256_set1_ps(o.c[2].x), nz));
+                NY = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(o.c[0].y), nx), _mm256_mul_ps(_mm256_set1_ps(o.c[1].y), ny)),
+                    _mm256_mul_ps(_mm256_set1_ps(o.c[2].y), nz));
+                NZ = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(o.c[0].z), nx), _mm256_mul_ps(_mm256_set1_ps(o.c[1].z), ny)),
+                    _mm256_mul_ps(_mm256_set1_ps(o.c[2].z), nz));
+            }
+            __m256 A = X, B = Y, C = Z, D = NX;
+            TransposeHalves(A, B, C, D);
+            __m256 E = NY, F = NZ, G = c, H = c;
+            TransposeHalves(E, F, G, H);
+            const __m256 first4[4] = {A, B, C, D}, second4[4] = {E, F, G, H};
+            // In vertex order: each vertex's second store runs into the next, written after it.
+            for (int half = 0; half < 2; ++half)
+                for (int q = 0; q < 4; ++q)
+                {
+                    uint8_t* vertex = at + (4 * half + q) * stride;
+                    const __m128 a = half == 0 ? _mm256_castps256_ps128(first4[q]) : _mm256_extractf128_ps(first4[q], 1);
+                    const __m128 b = half == 0 ? _mm256_castps256_ps128(second4[q]) : _mm256_extractf128_ps(second4[q], 1);
+                    _mm_storeu_ps(reinterpret_cast<float*>(vertex), a);
+                    if (colours)
+                        _mm_storeu_ps(reinterpret_cast<float*>(vertex + 16), b);
+                    else
+                        _mm_storel_pi(reinterpret_cast<__m64*>(vertex + 16), b);
+                }
+        }
+        out.Commit(size_t(count) * stride);
+    }
+}
+#endif
+
 template<class From, class To>
 To* CopyIndices(To* destination, const From* source, int32_t count, uint32_t base)
 {
     const int32_t whole = count - count % 3;
-    for (int32_t k = 0; k < whole; ++k)
+    int32_t k = 0;
+#if defined(ONDREL_MESH_PARTICLES_SSE2)
+    // Eight indices at a time where both sides have the same width, or 16-bit ones widened; the
+    // sums wrap as the scalar ones do.
+    if constexpr (sizeof(From) == 2 && sizeof(To) == 2)
+    {
+        const __m128i b = _mm_set1_epi16(static_cast<short>(base));
+        for (; k + 8 <= whole; k += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + k),
+                _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k)), b));
+    }
+    else if constexpr (sizeof(From) == 2 && sizeof(To) == 4)
+    {
+        const __m128i b = _mm_set1_epi32(static_cast<int>(base)), zero = _mm_setzero_si128();
+        for (; k + 8 <= whole; k += 8)
+        {
+            const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + k), _mm_add_epi32(_mm_unpacklo_epi16(in, zero), b));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + k + 4), _mm_add_epi32(_mm_unpackhi_epi16(in, zero), b));
+        }
+    }
+    else if constexpr (sizeof(From) == 4 && sizeof(To) == 4)
+    {
+        const __m128i b = _mm_set1_epi32(static_cast<int>(base));
+        for (; k + 4 <= whole; k += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + k),
+                _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k)), b));
+    }
+#endif
+    for (; k < whole; ++k)
         destination[k] = static_cast<To>(source[k] + base);
     // A trailing incomplete triangle is not copied; its slots draw nothing (all at the base).
-    for (int32_t k = whole; k < count; ++k)
+    for (k = whole; k < count; ++k)
         destination[k] = static_cast<To>(base);
     return destination + (count > 0 ? count : 0);
 }
@@ -267,9 +422,23 @@ struct Generator
         for (int k = 0; k < n; ++k)
             whiteMesh[k] = MeshColoursAreWhite(channels[k]);
 
+#if defined(ONDREL_MESH_PARTICLES_SSE2)
+        // Meshes whose plain vertices have no UVs and a single colour are written four vertices
+        // at a time from copies of their channels by lanes.
+        MeshLanes lanes[kParticleMaxMeshes];
+        // Meshes of fewer than eight vertices keep the four-lane writer.
+        [[maybe_unused]] const bool haveAvx = ProcessorHasAvx();
+        if (plain && uvStreams == 0)
+            for (int k = 0; k < n; ++k)
+                if (whiteMesh[k])
+                    lanes[k].Fill(channels[k], listed.normal);
+#endif
         uint32_t written = 0;
         uint32_t indexCursor = 0;
         alignas(16) uint8_t vertex[kMaxVertexBytes];
+        // The plain layouts' writers; the staging path writes each vertex on its own.
+        BoundedRangeWriter vertexOut(vertices, size_t(vertexCapacity) * stride);
+        BoundedRangeWriter indexOut(static_cast<uint8_t*>(indices), size_t(indexCapacity) * (output32 ? 4 : 2));
         for (size_t k = 0; k < count; ++k)
         {
             const size_t i = order != nullptr ? order[k].index : k;
@@ -322,9 +491,14 @@ struct Generator
                 const float s = std::sin(half);
                 q = Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
             }
-            Matrix4x4f rotation;
+            // The rotation's 3 × 3 form: the 4 × 4 one only adds a zero translation.
+            Matrix3x3f rotation;
             QuaternionToMatrix(q, rotation);
-            Affine m = Multiply(a, FromMatrix(rotation));
+            Affine turn;
+            for (int k = 0; k < 3; ++k)
+                turn.c[k] = V3{rotation.Get(0, k), rotation.Get(1, k), rotation.Get(2, k)};
+            turn.c[3] = V3{0, 0, 0};
+            Affine m = Multiply(a, turn);
             m.c[3] = world;
             const Affine orientation = m; // not size-scaled
             m.c[0] = m.c[0] * (sx * emitterScale.x);
@@ -357,9 +531,31 @@ struct Generator
                     std::memcpy(slot + shift, &world, 12);
             }
             const float frame = hasFrames ? params.frameCount * scratch.frameFractions[i] : 0.0f;
-            if (plain)
-                WritePlainVertices(vertices + size_t(written) * stride, stride, mesh, m, orientation, pivot, colour, whiteMesh[chosen], listed,
-                    uvStreams);
+            bool laneWritten = false;
+#if defined(ONDREL_MESH_PARTICLES_SSE2)
+            if (plain && lanes[chosen].Usable())
+            {
+#if ONDREL_RUNTIME_AVX
+                if (haveAvx && lanes[chosen].vertexCount >= 8)
+                    WriteLaneVerticesAvx(vertexOut, stride, lanes[chosen], m, orientation, pivot, colour, listed);
+                else
+#endif
+                    WriteLaneVertices(vertexOut, stride, lanes[chosen], m, orientation, pivot, colour, listed);
+                laneWritten = true;
+            }
+#endif
+            if (plain && !laneWritten)
+            {
+                // Through the range writer in runs that fit its stage.
+                const uint32_t run = static_cast<uint32_t>(BoundedRangeWriter::kMaxReserve / stride);
+                for (uint32_t first = 0; first < meshVertices; first += run)
+                {
+                    const uint32_t n = std::min(run, meshVertices - first);
+                    WritePlainVertices(vertexOut.Reserve(size_t(n) * stride), stride, mesh, first, n, m, orientation, pivot, colour,
+                        whiteMesh[chosen], listed, uvStreams);
+                    vertexOut.Commit(size_t(n) * stride);
+                }
+            }
             for (uint32_t v = 0; !plain && v < meshVertices; ++v)
             {
                 uint8_t* at = vertex;
@@ -446,21 +642,9 @@ struct Generator
                     std::memset(destination + filled, 0, stride - filled);
             }
             if (output32)
-            {
-                uint32_t* out = static_cast<uint32_t*>(indices) + indexCursor;
-                if (entry.indexFormat == 1)
-                    CopyMeshIndices32To32(out, static_cast<const uint32_t*>(entry.indices), entry.indexCount, written);
-                else
-                    CopyMeshIndices16To32(out, static_cast<const uint16_t*>(entry.indices), entry.indexCount, written);
-            }
+                StreamIndices<uint32_t>(indexOut, entry, written);
             else
-            {
-                uint16_t* out = static_cast<uint16_t*>(indices) + indexCursor;
-                if (entry.indexFormat == 1)
-                    CopyMeshIndices32To16(out, static_cast<const uint32_t*>(entry.indices), entry.indexCount, written);
-                else
-                    CopyMeshIndices16To16(out, static_cast<const uint16_t*>(entry.indices), entry.indexCount, written);
-            }
+                StreamIndices<uint16_t>(indexOut, entry, written);
             indexCursor += meshIndices;
             written += meshVertices;
         }
@@ -472,12 +656,102 @@ struct Generator
                 size_t(indexCapacity - indexCursor) * (output32 ? 4 : 2));
     }
 
+    // One mesh entry's indices offset by base, in the output format, through the writer in runs of
+    // whole triangles (so that only the list's own trailing partial triangle is dropped).
+    template<class To>
+    static void StreamIndices(BoundedRangeWriter& out, const ParticleMeshEntry& entry, uint32_t base)
+    {
+        constexpr int32_t kRun = int32_t(BoundedRangeWriter::kMaxReserve / sizeof(To)) / 3 * 3;
+        for (int32_t first = 0; first < entry.indexCount; first += kRun)
+        {
+            const int32_t n = std::min(kRun, entry.indexCount - first);
+            To* at = reinterpret_cast<To*>(out.Reserve(size_t(n) * sizeof(To)));
+            if (entry.indexFormat == 1)
+                CopyIndices(at, static_cast<const uint32_t*>(entry.indices) + first, n, base);
+            else
+                CopyIndices(at, static_cast<const uint16_t*>(entry.indices) + first, n, base);
+            out.Commit(size_t(n) * sizeof(To));
+        }
+    }
+
+#if defined(ONDREL_MESH_PARTICLES_SSE2)
+    // One particle's copy of a lane-copied mesh in a plain layout without UVs (position, then the
+    // normal and colour when listed: 12, 16, 24 or 28 bytes), four vertices at a time with the
+    // arithmetic of WritePlainVertices in the same order, so the bytes agree.
+    static void WriteLaneVertices(BoundedRangeWriter& out, size_t stride, const MeshLanes& mesh, const Affine& m, const Affine& o, V3 pivot,
+        uint32_t colour, const ListedStreams& listed)
+    {
+        const __m128 m0x = _mm_set1_ps(m.c[0].x), m0y = _mm_set1_ps(m.c[0].y), m0z = _mm_set1_ps(m.c[0].z);
+        const __m128 m1x = _mm_set1_ps(m.c[1].x), m1y = _mm_set1_ps(m.c[1].y), m1z = _mm_set1_ps(m.c[1].z);
+        const __m128 m2x = _mm_set1_ps(m.c[2].x), m2y = _mm_set1_ps(m.c[2].y), m2z = _mm_set1_ps(m.c[2].z);
+        const __m128 m3x = _mm_set1_ps(m.c[3].x), m3y = _mm_set1_ps(m.c[3].y), m3z = _mm_set1_ps(m.c[3].z);
+        const __m128 px = _mm_set1_ps(pivot.x), py = _mm_set1_ps(pivot.y), pz = _mm_set1_ps(pivot.z);
+        const __m128 c = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(colour)));
+        const bool normals = listed.normal, colours = listed.color, rotateNormals = mesh.hasNormals;
+        // Whole blocks per stage run, with room for the last block's lanes past the mesh.
+        const uint32_t run = static_cast<uint32_t>((BoundedRangeWriter::kMaxReserve - 16) / (4 * stride)) * 4;
+        for (uint32_t first = 0; first < mesh.vertexCount; first += run)
+        {
+            const uint32_t count = std::min(run, mesh.vertexCount - first);
+            uint8_t* at = out.Reserve(((size_t(count) + 3) & ~size_t(3)) * stride + 16);
+            for (uint32_t v = first; v < first + count; v += 4, at += 4 * stride)
+            {
+                const __m128 sx = _mm_add_ps(_mm_load_ps(mesh.position[0] + v), px);
+                const __m128 sy = _mm_add_ps(_mm_load_ps(mesh.position[1] + v), py);
+                const __m128 sz = _mm_add_ps(_mm_load_ps(mesh.position[2] + v), pz);
+                __m128 X = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m0x, sx), _mm_mul_ps(m1x, sy)), _mm_mul_ps(m2x, sz)), m3x);
+                __m128 Y = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m0y, sx), _mm_mul_ps(m1y, sy)), _mm_mul_ps(m2y, sz)), m3y);
+                __m128 Z = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m0z, sx), _mm_mul_ps(m1z, sy)), _mm_mul_ps(m2z, sz)), m3z);
+                if (!normals)
+                {
+                    __m128 W = c;
+                    _MM_TRANSPOSE4_PS(X, Y, Z, W);
+                    // 16 bytes a vertex with its colour, else 12 with the next vertex overwriting the rest.
+                    _mm_storeu_ps(reinterpret_cast<float*>(at), X);
+                    _mm_storeu_ps(reinterpret_cast<float*>(at + stride), Y);
+                    _mm_storeu_ps(reinterpret_cast<float*>(at + 2 * stride), Z);
+                    _mm_storeu_ps(reinterpret_cast<float*>(at + 3 * stride), W);
+                    continue;
+                }
+                __m128 NX = _mm_setzero_ps(), NY = _mm_setzero_ps(), NZ = _mm_setzero_ps();
+                if (rotateNormals)
+                {
+                    const __m128 nx = _mm_load_ps(mesh.normal[0] + v), ny = _mm_load_ps(mesh.normal[1] + v), nz = _mm_load_ps(mesh.normal[2] + v);
+                    NX = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(o.c[0].x), nx), _mm_mul_ps(_mm_set1_ps(o.c[1].x), ny)),
+                        _mm_mul_ps(_mm_set1_ps(o.c[2].x), nz));
+                    NY = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(o.c[0].y), nx), _mm_mul_ps(_mm_set1_ps(o.c[1].y), ny)),
+                        _mm_mul_ps(_mm_set1_ps(o.c[2].y), nz));
+                    NZ = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(o.c[0].z), nx), _mm_mul_ps(_mm_set1_ps(o.c[1].z), ny)),
+                        _mm_mul_ps(_mm_set1_ps(o.c[2].z), nz));
+                }
+                __m128 A = X, B = Y, C = Z, D = NX;
+                _MM_TRANSPOSE4_PS(A, B, C, D);
+                __m128 E = NY, F = NZ, G = c, H = c;
+                _MM_TRANSPOSE4_PS(E, F, G, H);
+                // [x y z nx] then [ny nz colour] (or [ny nz] without a colour); each vertex's
+                // second store runs into the next vertex, which is written after it.
+                const __m128 first4[4] = {A, B, C, D}, second4[4] = {E, F, G, H};
+                for (int q = 0; q < 4; ++q)
+                {
+                    uint8_t* vertex = at + q * stride;
+                    _mm_storeu_ps(reinterpret_cast<float*>(vertex), first4[q]);
+                    if (colours)
+                        _mm_storeu_ps(reinterpret_cast<float*>(vertex + 16), second4[q]);
+                    else
+                        _mm_storel_pi(reinterpret_cast<__m64*>(vertex + 16), second4[q]);
+                }
+            }
+            out.Commit(size_t(count) * stride);
+        }
+    }
+#endif
+
     // One particle's copy of the mesh in the plain layout: the same arithmetic as the staging
     // path, in the same order, so the bytes agree.
-    static void WritePlainVertices(uint8_t* out, size_t stride, const MeshChannels& mesh, const Affine& m, const Affine& orientation, V3 pivot,
-        uint32_t colour, bool whiteMesh, const ListedStreams& listed, int uvStreams)
+    static void WritePlainVertices(uint8_t* out, size_t stride, const MeshChannels& mesh, uint32_t first, uint32_t count, const Affine& m,
+        const Affine& orientation, V3 pivot, uint32_t colour, bool whiteMesh, const ListedStreams& listed, int uvStreams)
     {
-        const uint32_t count = mesh.vertexCount;
+        const uint32_t end = first + count;
         const size_t colourAt = 12 + (listed.normal ? 12 : 0);
         const size_t uvAt = colourAt + (listed.color ? 4 : 0);
 #if defined(ONDREL_MESH_PARTICLES_SSE2)
@@ -490,7 +764,7 @@ struct Generator
         const bool widePosition = stride >= 16;
         const bool wideNormal = stride >= 28;
 #endif
-        for (uint32_t v = 0; v < count; ++v, out += stride)
+        for (uint32_t v = first; v < end; ++v, out += stride)
         {
             const V3 local = mesh.position.data != nullptr ? V3{At(mesh.position, v)[0], At(mesh.position, v)[1], At(mesh.position, v)[2]} : V3{0, 0, 0};
             const V3 shifted = local + pivot;

@@ -21,6 +21,7 @@
 #include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/ParticleGeometryJob.h"
 #include "Runtime/ParticleSystem/ParticleGeometryParams.h"
+#include "Runtime/ParticleSystem/BoundedRangeWriter.h"
 #include "Tests/Runtime/ParticleSystem/ParticleRendererTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
@@ -745,6 +746,172 @@ TEST_F(MeshParticleGeometryTest, DirectLayoutsWriteTheStagingWritersBytes)
     }
 }
 
+// The plain layouts go through a staging buffer streamed into the range, and white or uncoloured
+// meshes without UVs are transformed four vertices at a time: meshes of vertex counts around the
+// lane width and longer than one staging run, index lists longer than one run, ranges at any
+// alignment, every such layout and both output formats must give the staging writer's vertex
+// bytes and the offset indices, touching nothing outside the ranges.
+TEST_F(MeshParticleGeometryTest, StreamedRangesKeepTheirBytesForLongMeshesAndAnyAlignment)
+{
+    enum Layout
+    {
+        kPosition,
+        kPositionColour,
+        kPositionNormal,
+        kPositionNormalColour,
+    };
+    struct Case
+    {
+        uint32_t vertices;
+        uint32_t triangles;
+        int outputFormat; // 1 = 32-bit
+        size_t vertexMisalign;
+        size_t indexMisalign;
+        Layout layout;
+        int colours; // 0 none, 1 white, 2 tinted
+        bool normals;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 0, 0, kPositionNormalColour, 1, true},
+        {3, 1, 0, 4, 2, kPositionNormalColour, 0, true},
+        {5, 3, 1, 12, 4, kPositionNormalColour, 1, false},
+        {4, 2, 0, 0, 0, kPosition, 1, false},
+        {6, 4, 0, 4, 2, kPositionColour, 0, false},
+        {7, 2, 0, 13, 1, kPositionNormal, 1, true},
+        {9, 5, 0, 8, 0, kPositionNormalColour, 2, true},
+        {150, 149, 0, 8, 6, kPositionNormalColour, 1, true},
+        {300, 800, 0, 4, 2, kPositionNormalColour, 0, true},
+        {300, 800, 1, 0, 12, kPositionNormalColour, 2, true},
+        {299, 700, 0, 0, 2, kPositionColour, 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.vertices << " vertices, " << c.triangles << " triangles, format " << c.outputFormat
+                                        << ", misaligned " << c.vertexMisalign << "/" << c.indexMisalign << ", layout " << c.layout
+                                        << ", colours " << c.colours);
+        ReleaseParticleMeshDrawData(m_Draw);
+        m_Draw = ParticleMeshDrawData();
+        std::vector<uint32_t> triangles;
+        for (uint32_t t = 0; t < c.triangles; ++t)
+            for (uint32_t k = 0; k < 3; ++k)
+                triangles.push_back((t * 7 + k * 3) % c.vertices);
+        Mesh* mesh = MakeMesh(c.vertices, triangles);
+        std::vector<Vector3f> normals;
+        std::vector<ColorRGBA32> colours;
+        for (uint32_t v = 0; v < c.vertices; ++v)
+        {
+            normals.push_back(Vector3f(0.6f * float(v % 2), 0.8f, 0.01f * float(v)));
+            colours.push_back(c.colours == 1 ? ColorRGBA32(255, 255, 255, 255) : ColorRGBA32(uint8_t(v), uint8_t(255 - v), 128, uint8_t(200 + v % 50)));
+        }
+        if (c.normals)
+            mesh->SetNormals(normals.data(), c.vertices);
+        if (c.colours > 0)
+            mesh->SetColors32(colours.data(), c.vertices);
+        AddMesh(mesh, c.outputFormat);
+        constexpr size_t kCount = 6;
+        Fill(*m_Particles, kCount);
+        for (size_t i = 0; i < kCount; ++i)
+        {
+            m_Particles->position[0][i] = 0.7f * float(i) - 2.0f;
+            m_Particles->rotation[2][i] = 0.9f * float(i);
+            m_Particles->startSize[0][i] = 0.5f + 0.25f * float(i);
+            m_Particles->color[i] = 0xFF80C040u + uint32_t(i);
+        }
+        m_Particles->agePercent[2] = 100.0f; // collapsed to its position
+        const ParticleGeometryParams params = MakeParams();
+        ParticleRendererSettings direct;
+        direct.renderMode = kParticleRenderMesh;
+        direct.renderAlignment = kParticleAlignWorld;
+        direct.pivot[0] = 0.25f, direct.pivot[1] = -0.5f, direct.pivot[2] = 0.125f;
+        std::vector<uint8_t> list = {kParticleStreamPosition};
+        if (c.layout == kPositionNormal || c.layout == kPositionNormalColour)
+            list.push_back(kParticleStreamNormal);
+        if (c.layout == kPositionColour || c.layout == kPositionNormalColour)
+            list.push_back(kParticleStreamColor);
+        const uint16_t strides[] = {12, 16, 24, 28};
+        std::memset(direct.activeStreams, kParticleStreamEnd, sizeof(direct.activeStreams));
+        std::memcpy(direct.activeStreams, list.data(), list.size());
+        direct.vertexStride = strides[c.layout];
+        ParticleRendererSettings staged = direct;
+        staged.activeStreams[list.size()] = kParticleStreamTangent;
+        staged.vertexStride = static_cast<uint16_t>(direct.vertexStride + 16);
+        const size_t stride = direct.vertexStride, stagedStride = staged.vertexStride;
+
+        const uint32_t vertexCount = uint32_t(kCount) * c.vertices;
+        const uint32_t indexCount = uint32_t(kCount * triangles.size());
+        const size_t indexSize = c.outputFormat == 1 ? 4 : 2;
+        constexpr size_t kGuard = 32;
+        std::vector<uint8_t> a(c.vertexMisalign + size_t(vertexCount) * stride + kGuard, 0xCD);
+        std::vector<uint8_t> b(size_t(vertexCount) * stagedStride, 0xCD);
+        std::vector<uint8_t> ia(c.indexMisalign + indexCount * indexSize + kGuard, 0xCD), ib(indexCount * indexSize);
+        GenerateSingleMeshParticles(m_Draw, params, *m_Particles, ParticleGeometryScratch(), direct, *m_Modules, a.data() + c.vertexMisalign,
+            vertexCount, ia.data() + c.indexMisalign, indexCount);
+        GenerateSingleMeshParticles(m_Draw, params, *m_Particles, ParticleGeometryScratch(), staged, *m_Modules, b.data(), vertexCount, ib.data(),
+            indexCount);
+        for (uint32_t v = 0; v < vertexCount; ++v)
+            ASSERT_EQ(std::memcmp(a.data() + c.vertexMisalign + size_t(v) * stride, b.data() + size_t(v) * stagedStride, stride), 0) << "vertex " << v;
+        for (size_t k = 0; k < c.vertexMisalign; ++k)
+            ASSERT_EQ(a[k], 0xCD) << "before the vertex range";
+        for (size_t k = 0; k < kGuard; ++k)
+            ASSERT_EQ(a[c.vertexMisalign + size_t(vertexCount) * stride + k], 0xCD) << "past the vertex range";
+        for (size_t k = 0; k < c.indexMisalign; ++k)
+            ASSERT_EQ(ia[k], 0xCD) << "before the index range";
+        for (size_t k = 0; k < kGuard; ++k)
+            ASSERT_EQ(ia[c.indexMisalign + indexCount * indexSize + k], 0xCD) << "past the index range";
+        for (uint32_t k = 0; k < indexCount; ++k)
+        {
+            const uint32_t expected = triangles[k % triangles.size()] + uint32_t(k / triangles.size()) * c.vertices;
+            uint32_t got = 0;
+            if (indexSize == 4)
+                std::memcpy(&got, ia.data() + c.indexMisalign + k * 4, 4);
+            else
+            {
+                uint16_t small;
+                std::memcpy(&small, ia.data() + c.indexMisalign + k * 2, 2);
+                got = small;
+            }
+            ASSERT_EQ(got, expected) << "index " << k;
+        }
+        ASSERT_EQ(std::memcmp(ia.data() + c.indexMisalign, ib.data(), ib.size()), 0) << "both layouts write the same indices";
+    }
+}
+
+// The range writer keeps exactly the bytes committed, in order, for blocks that reserve more than
+// they keep (up to the largest block), and never writes past the range's end, at any alignment.
+TEST(BoundedRangeWriter, KeepsTheCommittedBytesAndNothingPastTheRange)
+{
+    const size_t runs[] = {1, 3, 16, 17, 100, 4080, 4095, 2, 904, 64, 5};
+    for (size_t misalign = 0; misalign < 16; misalign += 3)
+        for (size_t slack : {size_t(0), size_t(16), size_t(200)})
+        {
+            SCOPED_TRACE(testing::Message() << "misaligned " << misalign << ", slack " << slack);
+            std::vector<uint8_t> expected;
+            uint8_t next = 1;
+            for (size_t run : runs)
+                for (size_t k = 0; k < run; ++k)
+                    expected.push_back(next = uint8_t(next * 37 + 11));
+            constexpr size_t kGuard = 256;
+            std::vector<uint8_t> out(misalign + expected.size() + kGuard, 0xCD);
+            BoundedRangeWriter writer(out.data() + misalign, expected.size());
+            size_t at = 0;
+            for (size_t run : runs)
+            {
+                const size_t room = std::min(run + slack, BoundedRangeWriter::kMaxReserve);
+                uint8_t* block = writer.Reserve(room);
+                std::memset(block, 0xEE, room); // what a wide store past the kept bytes leaves
+                std::memcpy(block, expected.data() + at, run);
+                writer.Commit(run);
+                at += run;
+            }
+            EXPECT_EQ(writer.Cursor(), out.data() + misalign + expected.size());
+            ASSERT_EQ(std::memcmp(out.data() + misalign, expected.data(), expected.size()), 0);
+            for (size_t k = 0; k < misalign; ++k)
+                ASSERT_EQ(out[k], 0xCD);
+            for (size_t k = 0; k < kGuard; ++k)
+                ASSERT_EQ(out[misalign + expected.size() + k], 0xCD) << "past the range, byte " << k;
+        }
+}
+
 TEST_F(MeshParticleGeometryTest, TheRandomPickStaysInsideTheMeshList)
 {
     struct Case
@@ -772,6 +939,44 @@ TEST_F(MeshParticleGeometryTest, IndexCopiesOffsetWidenAndDropATrailingPartialTr
     uint16_t narrow[3] = {};
     CopyMeshIndices32To16(narrow, big, 3, 10);
     EXPECT_EQ(narrow[2], 13);
+}
+
+// The copies work several indices at a time: every length around those widths (with and without a
+// trailing partial triangle) gives the plain sum, wrapped to the output width, and writes nothing
+// past the count.
+TEST_F(MeshParticleGeometryTest, IndexCopiesOfAnyLengthMatchThePlainSum)
+{
+    constexpr uint32_t kBase = 65530u; // 16-bit sums wrap
+    for (int32_t count = 0; count <= 27; ++count)
+    {
+        SCOPED_TRACE(count);
+        std::vector<uint16_t> source16(size_t(count) + 1);
+        std::vector<uint32_t> source32(size_t(count) + 1);
+        for (int32_t k = 0; k < count; ++k)
+            source16[size_t(k)] = uint16_t(k * 2347 + 11), source32[size_t(k)] = uint32_t(k) * 2347u + 11u;
+        const int32_t whole = count - count % 3;
+        auto expected = [&](int32_t k, uint32_t source) { return k < whole ? source + kBase : kBase; };
+        std::vector<uint16_t> out16(size_t(count) + 4, 0xABCD);
+        std::vector<uint32_t> out32(size_t(count) + 4, 0xABCDABCDu);
+        EXPECT_EQ(CopyMeshIndices16To16(out16.data(), source16.data(), count, kBase), out16.data() + count);
+        for (int32_t k = 0; k < count; ++k)
+            ASSERT_EQ(out16[size_t(k)], uint16_t(expected(k, source16[size_t(k)]))) << "16 to 16, index " << k;
+        EXPECT_EQ(out16[size_t(count)], 0xABCD);
+        std::fill(out16.begin(), out16.end(), 0xABCD);
+        CopyMeshIndices32To16(out16.data(), source32.data(), count, kBase);
+        for (int32_t k = 0; k < count; ++k)
+            ASSERT_EQ(out16[size_t(k)], uint16_t(expected(k, source32[size_t(k)]))) << "32 to 16, index " << k;
+        EXPECT_EQ(out16[size_t(count)], 0xABCD);
+        EXPECT_EQ(CopyMeshIndices16To32(out32.data(), source16.data(), count, kBase), out32.data() + count);
+        for (int32_t k = 0; k < count; ++k)
+            ASSERT_EQ(out32[size_t(k)], expected(k, source16[size_t(k)])) << "16 to 32, index " << k;
+        EXPECT_EQ(out32[size_t(count)], 0xABCDABCDu);
+        std::fill(out32.begin(), out32.end(), 0xABCDABCDu);
+        CopyMeshIndices32To32(out32.data(), source32.data(), count, kBase);
+        for (int32_t k = 0; k < count; ++k)
+            ASSERT_EQ(out32[size_t(k)], expected(k, source32[size_t(k)])) << "32 to 32, index " << k;
+        EXPECT_EQ(out32[size_t(count)], 0xABCDABCDu);
+    }
 }
 
 TEST_F(MeshParticleGeometryTest, ParticlesPlaceTheirMeshAndStopAtTheIndexRange)

@@ -433,10 +433,160 @@ public:
         return out;
     }
 
+    // The job's bytes at `stride` over the reserve, written `misalign` bytes into a buffer whose
+    // bytes before and after the range are checked untouched.
+    std::vector<uint8_t> RunBytes(uint32_t stride, size_t misalign)
+    {
+        const uint32_t reserve = ParticleTrailVertexCount(m_Modules->trail, *m_Particles);
+        constexpr size_t kGuard = 32;
+        const size_t bytes = size_t(reserve) * stride;
+        std::vector<uint8_t> out(misalign + bytes + kGuard, 0xCD);
+        DynamicVBOJobRecord record;
+        record.vertexWritePointer = reserve > 0 ? out.data() + misalign : nullptr;
+        record.vertexCount = reserve;
+        record.vertexStride = stride;
+        ParticleTrailJobData data;
+        data.particles = m_Particles;
+        data.modules = m_Modules;
+        data.pointMatrix = m_PointMatrix;
+        data.cameraToWorld = m_CameraToWorld;
+        m_Particles->AddReference();
+        ParticleTrailJobBatch batch{&record, &data, 1};
+        ParticleTrailGeometryJob(&batch, 0);
+        for (size_t k = 0; k < misalign; ++k)
+            EXPECT_EQ(out[k], 0xCD) << "before the range";
+        for (size_t k = 0; k < kGuard; ++k)
+            EXPECT_EQ(out[misalign + bytes + k], 0xCD) << "past the range";
+        return std::vector<uint8_t>(out.begin() + std::ptrdiff_t(misalign), out.begin() + std::ptrdiff_t(misalign + bytes));
+    }
+
     ParticleSystemModules* m_Modules = nullptr;
     ParticleSystemParticles* m_Particles = nullptr;
+    Matrix4x4f m_PointMatrix = MathConstants::Identity4x4();
+    Matrix4x4f m_CameraToWorld = MathConstants::Identity4x4();
 };
 } // namespace
+
+// The plain 24-byte layout is written four points at a time; the lit 52-byte layout by the
+// general strip writer. Both must give the same positions, colours and texture coordinates for
+// strips of every length (single points, two points, counts around the lane width), every texture
+// mode, varying widths and colours, turns, reversals and segments along the view, and whatever
+// the range's alignment.
+TEST_F(ParticleTrailGeometryTest, PlainStripsWriteTheLitWritersBytes)
+{
+    TrailModule& trail = m_Modules->trail;
+    // A camera turned about y and moved, and its inverse as the point matrix.
+    const float angle = 0.7f;
+    m_CameraToWorld[0] = std::cos(angle), m_CameraToWorld[2] = -std::sin(angle);
+    m_CameraToWorld[8] = std::sin(angle), m_CameraToWorld[10] = std::cos(angle);
+    m_CameraToWorld[12] = 1.5f, m_CameraToWorld[13] = -2.0f, m_CameraToWorld[14] = 0.25f;
+    ASSERT_TRUE(InvertMatrix4x4Affine(m_CameraToWorld, m_PointMatrix));
+    enum Shape
+    {
+        kZigzag,
+        kAlongView, // every third segment runs along the view axis (no side of its own)
+        kReversal,  // back and forth along one line
+        kScattered,
+    };
+    struct Case
+    {
+        const char* name;
+        int mode;
+        size_t particles;
+        int ribbons;
+        int textureMode;
+        Shape shape;
+        bool varying; // width and colour curves that read t and the particle's random values
+        bool split;
+    };
+    const Case cases[] = {
+        {"no particles", TrailModule::kModeRibbon, 0, 1, 0, kZigzag, false, false},
+        {"one point", TrailModule::kModeRibbon, 1, 1, 0, kZigzag, false, false},
+        {"two points", TrailModule::kModeRibbon, 2, 1, 0, kZigzag, false, false},
+        {"three points", TrailModule::kModeRibbon, 3, 1, 1, kZigzag, true, false},
+        {"four points", TrailModule::kModeRibbon, 4, 1, 2, kScattered, false, false},
+        {"five points", TrailModule::kModeRibbon, 5, 1, 3, kZigzag, true, false},
+        {"six points", TrailModule::kModeRibbon, 6, 1, 0, kAlongView, false, false},
+        {"nine points", TrailModule::kModeRibbon, 9, 1, 1, kReversal, true, false},
+        {"thirteen points, three ribbons", TrailModule::kModeRibbon, 13, 3, 0, kScattered, true, false},
+        {"more ribbons than points", TrailModule::kModeRibbon, 3, 5, 0, kZigzag, false, false},
+        {"long along the view", TrailModule::kModeRibbon, 203, 2, 2, kAlongView, true, false},
+        {"long scattered", TrailModule::kModeRibbon, 517, 1, 1, kScattered, true, false},
+        {"split groups", TrailModule::kModeRibbon, 31, 2, 0, kScattered, true, true},
+        {"per-particle trails", TrailModule::kModePerParticle, 6, 1, 3, kZigzag, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        trail.mode = c.mode;
+        trail.ribbonCount = c.ribbons;
+        trail.textureMode = c.textureMode;
+        trail.splitSubEmitterRibbons = c.split;
+        if (c.varying)
+        {
+            trail.widthOverTrail.Reset(kMinMaxCurveTwoConstants, 2.0f);
+            trail.widthOverTrail.SetMinScalar(0.25f);
+            trail.colorOverTrail.minMaxState = kMinMaxGradientTwoColors;
+            trail.colorOverTrail.minColor = ColorRGBAf(0.2f, 0.9f, 0.4f, 1.0f);
+            trail.colorOverTrail.maxColor = ColorRGBAf(1.0f, 0.1f, 0.7f, 0.5f);
+        }
+        else
+        {
+            trail.widthOverTrail.Reset(kMinMaxCurveConstant, 1.0f);
+            trail.colorOverTrail.minMaxState = kMinMaxGradientColor;
+        }
+        Fill(*m_Particles, c.particles);
+        if (c.split)
+            m_Particles->EnsureRibbonGroup();
+        for (size_t i = 0; i < c.particles; ++i)
+        {
+            const float s = static_cast<float>(i);
+            float x = s, y = (i % 2) ? 0.5f : -0.25f, z = -5.0f;
+            if (c.shape == kAlongView && i % 3 == 2)
+                x = s - 1.0f, y = (i % 2) ? -0.25f : 0.5f, z = -7.0f; // straight back from the point before
+            else if (c.shape == kReversal)
+                x = (i % 2) ? 1.0f : 0.0f, y = 0.0f;
+            else if (c.shape == kScattered)
+                x = std::sin(1.7f * s) * 3.0f, y = std::cos(2.3f * s) * 2.0f, z = -4.0f - std::sin(0.3f * s);
+            m_Particles->position[0][i] = x;
+            m_Particles->position[1][i] = y;
+            m_Particles->position[2][i] = z;
+            m_Particles->agePercent[i] = 0.1f * s + 1.0f;
+            m_Particles->startSize[0][i] = 0.5f + 0.125f * float(i % 5);
+            m_Particles->color[i] = 0xFF204080u + uint32_t(i * 0x010203u);
+            if (c.split)
+                m_Particles->ribbonGroup[i] = static_cast<uint32_t>(i % 4 == 0 ? 9 : 3);
+        }
+        if (c.mode == TrailModule::kModePerParticle)
+        {
+            m_Particles->EnsureTrailHistory();
+            ParticleTrailHistory& history = m_Particles->trailHistory;
+            ASSERT_TRUE(history.Resize(c.particles, 8));
+            const uint64_t cap = history.capacityPerParticle;
+            for (size_t i = 0; i < c.particles; ++i)
+            {
+                history.start[i] = 0;
+                history.count[i] = std::min<uint64_t>(i, cap); // 0 (no trail) up to a full ring
+                for (uint64_t k = 0; k < history.count[i]; ++k)
+                    history.points[i * cap + k] = ParticleTrailHistory::Point{float(i) - 0.3f * float(k), 0.2f * float(k % 3), -5.0f, 0.0f};
+            }
+            m_Particles->UpdateTrailVertexCount();
+        }
+        for (size_t misalign : {size_t(0), size_t(4), size_t(13)})
+        {
+            SCOPED_TRACE(misalign);
+            const std::vector<uint8_t> plain = RunBytes(24, misalign);
+            const std::vector<uint8_t> lit = RunBytes(52, misalign);
+            ASSERT_EQ(plain.size() / 24, lit.size() / 52);
+            ASSERT_EQ(plain.empty(), c.particles == 0);
+            for (size_t v = 0; v < plain.size() / 24; ++v)
+            {
+                ASSERT_EQ(std::memcmp(&plain[v * 24], &lit[v * 52], 12), 0) << "position of vertex " << v;
+                ASSERT_EQ(std::memcmp(&plain[v * 24 + 12], &lit[v * 52 + 24], 12), 0) << "colour and uv of vertex " << v;
+            }
+        }
+    }
+}
 
 TEST_F(ParticleTrailGeometryTest, RibbonsRunThroughTheParticlesOldestFirst)
 {
