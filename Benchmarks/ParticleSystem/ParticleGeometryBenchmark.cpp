@@ -3,6 +3,9 @@
 //   streams) on 100,000 particles, beside a plain writer of axis-aligned quads of the same four
 //   36-byte vertices per particle (target: at least 0.8 of the plain speed, and at least 100,000
 //   particles per millisecond);
+// - beside them, the floor of the generator's memory work for outputs that large: the fields it
+//   reads and its bytes streamed past the caches, with no geometry, and the same bytes stored
+//   through the caches in address order;
 // - the sort by distance of 100,000 particles, beside std::sort of the same records by the same
 //   keys (target: at least 0.8 of it, and at least 10 M particles per second).
 #include <algorithm>
@@ -10,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include <emmintrin.h>
 
 #include <benchmark/benchmark.h>
 
@@ -128,6 +133,61 @@ void BM_Billboards_Baseline(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kParticles));
 }
 
+// The floor of the engine case's memory work: the seven fields the generator reads per particle
+// (position, roll, size, age, colour) and its 144 bytes written as the generator writes outputs
+// this large, nine aligned 16-byte blocks stored past the caches, with no geometry between.
+void BM_Billboards_StoresFloor(benchmark::State& state)
+{
+    Setup s;
+    if ((reinterpret_cast<uintptr_t>(s.out.data()) & 15) != 0)
+        state.SkipWithError("the output is not aligned to 16 bytes");
+    const ParticleSystemParticles& p = s.particles;
+    for (auto _ : state)
+    {
+        float* out = reinterpret_cast<float*>(s.out.data());
+        for (size_t i = 0; i < kParticles; i += 4, out += 4 * 36)
+        {
+            const __m128 x = _mm_loadu_ps(&p.position[0][i]), y = _mm_loadu_ps(&p.position[1][i]), z = _mm_loadu_ps(&p.position[2][i]);
+            const __m128 roll = _mm_loadu_ps(&p.rotation[2][i]), size = _mm_loadu_ps(&p.startSize[0][i]);
+            const __m128 age = _mm_loadu_ps(&p.agePercent[i]), color = _mm_loadu_ps(reinterpret_cast<const float*>(&s.scratch.colors[i]));
+            const __m128 a = _mm_add_ps(x, y), b = _mm_add_ps(z, roll), c = _mm_add_ps(size, age);
+            const __m128 blocks[9] = {a, b, c, color, _mm_add_ps(a, b), _mm_add_ps(b, c), _mm_add_ps(c, a), _mm_sub_ps(a, b), _mm_sub_ps(b, c)};
+            for (int k = 0; k < 36; ++k)
+                _mm_stream_ps(out + 4 * k, blocks[k % 9]);
+        }
+        _mm_sfence();
+        benchmark::DoNotOptimize(s.out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kParticles));
+}
+
+// StoresFloor with ordinary stores, in address order.
+void BM_Billboards_CachedStoresFloor(benchmark::State& state)
+{
+    Setup s;
+    if ((reinterpret_cast<uintptr_t>(s.out.data()) & 15) != 0)
+        state.SkipWithError("the output is not aligned to 16 bytes");
+    const ParticleSystemParticles& p = s.particles;
+    for (auto _ : state)
+    {
+        float* out = reinterpret_cast<float*>(s.out.data());
+        for (size_t i = 0; i < kParticles; i += 4, out += 4 * 36)
+        {
+            const __m128 x = _mm_loadu_ps(&p.position[0][i]), y = _mm_loadu_ps(&p.position[1][i]), z = _mm_loadu_ps(&p.position[2][i]);
+            const __m128 roll = _mm_loadu_ps(&p.rotation[2][i]), size = _mm_loadu_ps(&p.startSize[0][i]);
+            const __m128 age = _mm_loadu_ps(&p.agePercent[i]), color = _mm_loadu_ps(reinterpret_cast<const float*>(&s.scratch.colors[i]));
+            const __m128 a = _mm_add_ps(x, y), b = _mm_add_ps(z, roll), c = _mm_add_ps(size, age);
+            const __m128 blocks[9] = {a, b, c, color, _mm_add_ps(a, b), _mm_add_ps(b, c), _mm_add_ps(c, a), _mm_sub_ps(a, b), _mm_sub_ps(b, c)};
+            for (int k = 0; k < 36; ++k)
+                _mm_storeu_ps(out + 4 * k, blocks[k % 9]);
+        }
+        benchmark::DoNotOptimize(s.out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kParticles));
+}
+
 void BM_SortByDistance_Engine(benchmark::State& state)
 {
     Setup s;
@@ -168,6 +228,8 @@ void BM_SortByDistance_Baseline(benchmark::State& state)
 
 BENCHMARK(BM_Billboards_Engine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Billboards_Baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Billboards_StoresFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Billboards_CachedStoresFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SortByDistance_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByDistance_Baseline)->Unit(benchmark::kMillisecond);
 } // namespace particle_geometry_benchmark

@@ -186,11 +186,54 @@ ONDREL_GRADIENT_AVX inline __m256i ColorIntegers(__m256 channels)
     return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(_mm256_min_ps(_mm256_set1_ps(1.0f), channels), _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
 }
 
+// Four keys (rgba each) channel-wise: green and alpha in one register (keys 0 to 3 in each half),
+// red and blue in the other. Two 256-bit transposes of the keys taken in pairs.
+ONDREL_GRADIENT_AVX inline void KeysChannelWise(const ColorRGBAf* keys, __m256& greenAlpha, __m256& redBlue)
+{
+    const __m256 evenKeys = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(&keys[0].r)), _mm_loadu_ps(&keys[2].r), 1);
+    const __m256 oddKeys = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(&keys[1].r)), _mm_loadu_ps(&keys[3].r), 1);
+    const __m256 redGreen = _mm256_unpacklo_ps(evenKeys, oddKeys); // r0 r1 g0 g1 | r2 r3 g2 g3
+    const __m256 blueAlpha = _mm256_unpackhi_ps(evenKeys, oddKeys); // b0 b1 a0 a1 | b2 b3 a2 a3
+    const __m256 first = _mm256_permute2f128_ps(redGreen, blueAlpha, 0x20); // r0 r1 g0 g1 | b0 b1 a0 a1
+    const __m256 second = _mm256_permute2f128_ps(redGreen, blueAlpha, 0x31); // r2 r3 g2 g3 | b2 b3 a2 a3
+    redBlue = _mm256_shuffle_ps(first, second, _MM_SHUFFLE(1, 0, 1, 0));
+    greenAlpha = _mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
 // Both halves of a register made the low one.
 ONDREL_GRADIENT_AVX inline __m256 LowTwice(__m256 v)
 {
     return _mm256_permute2f128_ps(v, v, 0x00);
 }
+
+// Per pair of key counts (2 to 8 each, as the kernel takes them), the index of each list's last key
+// in the lanes of its half (colour low, alpha high) and where that index lies in keys 4 to 7: one
+// load per call instead of moving the counts into vector registers and spreading them.
+struct alignas(32) LastKeyLanes
+{
+    int32_t index[8];
+    int32_t upper[8];
+};
+
+struct LastKeyTable
+{
+    LastKeyLanes lanes[7][7]; // [colour count - 2][alpha count - 2]
+
+    constexpr LastKeyTable() : lanes{}
+    {
+        for (int c = 0; c < 7; ++c)
+            for (int a = 0; a < 7; ++a)
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    lanes[c][a].index[lane] = c + 1;
+                    lanes[c][a].index[lane + 4] = a + 1;
+                    lanes[c][a].upper[lane] = c + 1 > 3 ? -1 : 0;
+                    lanes[c][a].upper[lane + 4] = a + 1 > 3 ? -1 : 0;
+                }
+    }
+};
+
+constexpr LastKeyTable gLastKeyTable;
 
 template<bool kFixed, bool kWide>
 ONDREL_GRADIENT_AVX void EvaluateGradient4Avx(const Gradient& gradient, const float times[4], GradientColor4* channels, ColorRGBA32* colors)
@@ -205,35 +248,24 @@ ONDREL_GRADIENT_AVX void EvaluateGradient4Avx(const Gradient& gradient, const fl
     __m256 timesHigh = timesLow;
     if constexpr (kWide)
         timesHigh = _mm256_cvtepi32_ps(_mm256_set_m128i(_mm_unpackhi_epi16(alphaRaw, zero), _mm_unpackhi_epi16(colorRaw, zero)));
-    // The keys channel-wise: red with alpha, green with blue.
+    // The keys channel-wise: green with alpha (the colour key in the low half, the alpha key in the
+    // high), red with blue (the colour key in both).
     const ColorRGBAf* keys = gradient.m_Keys;
-    __m128 red = _mm_loadu_ps(&keys[0].r);
-    __m128 green = _mm_loadu_ps(&keys[1].r);
-    __m128 blue = _mm_loadu_ps(&keys[2].r);
-    __m128 alpha = _mm_loadu_ps(&keys[3].r);
-    _MM_TRANSPOSE4_PS(red, green, blue, alpha);
-    const __m256 redAlphaLow = _mm256_set_m128(alpha, red);
-    const __m256 greenBlueLow = _mm256_set_m128(blue, green);
-    __m256 redAlphaHigh = redAlphaLow;
-    __m256 greenBlueHigh = greenBlueLow;
+    __m256 greenAlphaLow, redBlueLow;
+    KeysChannelWise(keys, greenAlphaLow, redBlueLow);
+    __m256 greenAlphaHigh = greenAlphaLow;
+    __m256 redBlueHigh = redBlueLow;
     if constexpr (kWide)
-    {
-        red = _mm_loadu_ps(&keys[4].r);
-        green = _mm_loadu_ps(&keys[5].r);
-        blue = _mm_loadu_ps(&keys[6].r);
-        alpha = _mm_loadu_ps(&keys[7].r);
-        _MM_TRANSPOSE4_PS(red, green, blue, alpha);
-        redAlphaHigh = _mm256_set_m128(alpha, red);
-        greenBlueHigh = _mm256_set_m128(blue, green);
-    }
+        KeysChannelWise(keys + 4, greenAlphaHigh, redBlueHigh);
 
     // Each half's time clamped to its first and last key; max(t, first) answers first for a NaN.
     const __m256 scaled = _mm256_mul_ps(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(times)), _mm256_set1_ps(kGradientKeyTimeScale));
     // (Integer vectors, not scalar conversions: those would wait for the last value of the register
     // they write, which is the previous call's result.)
-    const __m256i lastKey = _mm256_set_m128i(_mm_set1_epi32(alphaCount - 1), _mm_set1_epi32(colorCount - 1));
-    const __m256i lastUpper = _mm256_set_m128i(_mm_set1_epi32(alphaCount > 4 ? -1 : 0), _mm_set1_epi32(colorCount > 4 ? -1 : 0));
-    const __m256 last = PickKeys<kWide>(timesLow, timesHigh, lastKey, _mm256_castsi256_ps(lastUpper));
+    const LastKeyLanes& lastLanes = gLastKeyTable.lanes[colorCount - 2][alphaCount - 2];
+    const __m256i lastKey = _mm256_load_si256(reinterpret_cast<const __m256i*>(lastLanes.index));
+    const __m256 lastUpper = _mm256_load_ps(reinterpret_cast<const float*>(lastLanes.upper));
+    const __m256 last = PickKeys<kWide>(timesLow, timesHigh, lastKey, lastUpper);
     const __m256 t = _mm256_min_ps(_mm256_max_ps(scaled, _mm256_permute_ps(timesLow, 0x00)), last);
 
     __m256 best = _mm256_max_ps(KeyScore<1>(timesLow, t), _mm256_max_ps(KeyScore<2>(timesLow, t), KeyScore<3>(timesLow, t)));
@@ -249,36 +281,36 @@ ONDREL_GRADIENT_AVX void EvaluateGradient4Avx(const Gradient& gradient, const fl
     const __m256i keyAtColor = _mm256_castps_si256(bestColor);
     const __m256 upper = UpperKeys<kWide>(best);
     const __m256 upperColor = UpperKeys<kWide>(bestColor);
-    __m256 redAlpha = PickKeys<kWide>(redAlphaLow, redAlphaHigh, keyAt, upper);
-    __m256 greenBlue = PickKeys<kWide>(greenBlueLow, greenBlueHigh, keyAtColor, upperColor);
+    __m256 greenAlpha = PickKeys<kWide>(greenAlphaLow, greenAlphaHigh, keyAt, upper);
+    __m256 redBlue = PickKeys<kWide>(redBlueLow, redBlueHigh, keyAtColor, upperColor);
     if constexpr (!kFixed)
     {
-        __m256 timesBeforeLow, timesBeforeHigh, redAlphaBeforeLow, redAlphaBeforeHigh, greenBlueBeforeLow, greenBlueBeforeHigh;
+        __m256 timesBeforeLow, timesBeforeHigh, greenAlphaBeforeLow, greenAlphaBeforeHigh, redBlueBeforeLow, redBlueBeforeHigh;
         ShiftKeys<kWide>(timesLow, timesHigh, timesBeforeLow, timesBeforeHigh);
-        ShiftKeys<kWide>(redAlphaLow, redAlphaHigh, redAlphaBeforeLow, redAlphaBeforeHigh);
-        ShiftKeys<kWide>(greenBlueLow, greenBlueHigh, greenBlueBeforeLow, greenBlueBeforeHigh);
+        ShiftKeys<kWide>(greenAlphaLow, greenAlphaHigh, greenAlphaBeforeLow, greenAlphaBeforeHigh);
+        ShiftKeys<kWide>(redBlueLow, redBlueHigh, redBlueBeforeLow, redBlueBeforeHigh);
         // The factor within the segment, as the walk computes it at the segment's key.
         const __m256 begin = PickKeys<kWide>(timesBeforeLow, timesBeforeHigh, keyAt, upper);
         const __m256 end = PickKeys<kWide>(timesLow, timesHigh, keyAt, upper);
         const __m256 span = _mm256_max_ps(_mm256_sub_ps(end, begin), _mm256_set1_ps(1e-6f));
         const __m256 s = _mm256_min_ps(_mm256_div_ps(_mm256_sub_ps(t, begin), span), _mm256_set1_ps(1.0f));
-        const __m256 redAlpha0 = PickKeys<kWide>(redAlphaBeforeLow, redAlphaBeforeHigh, keyAt, upper);
-        const __m256 greenBlue0 = PickKeys<kWide>(greenBlueBeforeLow, greenBlueBeforeHigh, keyAtColor, upperColor);
-        redAlpha = _mm256_add_ps(redAlpha0, _mm256_mul_ps(s, _mm256_sub_ps(redAlpha, redAlpha0)));
-        greenBlue = _mm256_add_ps(greenBlue0, _mm256_mul_ps(LowTwice(s), _mm256_sub_ps(greenBlue, greenBlue0)));
+        const __m256 greenAlpha0 = PickKeys<kWide>(greenAlphaBeforeLow, greenAlphaBeforeHigh, keyAt, upper);
+        const __m256 redBlue0 = PickKeys<kWide>(redBlueBeforeLow, redBlueBeforeHigh, keyAtColor, upperColor);
+        greenAlpha = _mm256_add_ps(greenAlpha0, _mm256_mul_ps(s, _mm256_sub_ps(greenAlpha, greenAlpha0)));
+        redBlue = _mm256_add_ps(redBlue0, _mm256_mul_ps(LowTwice(s), _mm256_sub_ps(redBlue, redBlue0)));
     }
     if (channels != nullptr)
     {
-        _mm_store_ps(channels->r, _mm256_castps256_ps128(redAlpha));
-        _mm_store_ps(channels->g, _mm256_castps256_ps128(greenBlue));
-        _mm_store_ps(channels->b, _mm256_extractf128_ps(greenBlue, 1));
-        _mm_store_ps(channels->a, _mm256_extractf128_ps(redAlpha, 1));
+        _mm_store_ps(channels->r, _mm256_castps256_ps128(redBlue));
+        _mm_store_ps(channels->g, _mm256_castps256_ps128(greenAlpha));
+        _mm_store_ps(channels->b, _mm256_extractf128_ps(redBlue, 1));
+        _mm_store_ps(channels->a, _mm256_extractf128_ps(greenAlpha, 1));
         return;
     }
-    const __m256i redAlphaBytes = ColorIntegers(redAlpha);
-    const __m256i greenBlueBytes = ColorIntegers(greenBlue);
-    const __m128i redGreen = _mm_packs_epi32(_mm256_castsi256_si128(redAlphaBytes), _mm256_castsi256_si128(greenBlueBytes));
-    const __m128i blueAlpha = _mm_packs_epi32(_mm256_extractf128_si256(greenBlueBytes, 1), _mm256_extractf128_si256(redAlphaBytes, 1));
+    const __m256i greenAlphaBytes = ColorIntegers(greenAlpha);
+    const __m256i redBlueBytes = ColorIntegers(redBlue);
+    const __m128i redGreen = _mm_packs_epi32(_mm256_castsi256_si128(redBlueBytes), _mm256_castsi256_si128(greenAlphaBytes));
+    const __m128i blueAlpha = _mm_packs_epi32(_mm256_extractf128_si256(redBlueBytes, 1), _mm256_extractf128_si256(greenAlphaBytes, 1));
     const __m128i planar = _mm_packus_epi16(redGreen, blueAlpha);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(colors), _mm_shuffle_epi8(planar, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15)));
 }

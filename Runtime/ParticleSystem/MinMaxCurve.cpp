@@ -104,7 +104,18 @@ bool OptimizedPolynomialCurve::BuildOptimizedCurve(const AnimationCurve& curve, 
     return true;
 }
 
-OptimizedCurve::OptimizedCurve(MemLabelId label) : curve(label)
+void OptimizedPolynomialLanes::Build(const OptimizedPolynomialCurve& polynomial)
+{
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        split[lane] = polynomial.splitTime;
+        for (int s = 0; s < 2; ++s)
+            for (int power = 0; power < 4; ++power)
+                coefficients[s][power][lane] = polynomial.segments[s][power];
+    }
+}
+
+OptimizedCurve::OptimizedCurve(MemLabelId label) : curve(label), polynomial(), lanes()
 {
     curve.SetPreInfinityInternal(kInternalClamp);
     curve.SetPostInfinityInternal(kInternalClamp);
@@ -218,12 +229,15 @@ bool MinMaxCurve::BuildCurves()
     if (max == nullptr)
         return false;
     const bool maxBuilt = max->polynomial.BuildOptimizedCurve(max->curve, scalar);
+    max->lanes.Build(max->polynomial);
     if (minMaxState != kMinMaxCurveTwoCurves)
         return maxBuilt;
     OptimizedCurve* min = EnsureCurve(minCurve, true);
     if (min == nullptr || !maxBuilt)
         return false;
-    return min->polynomial.BuildOptimizedCurve(min->curve, scalar);
+    const bool minBuilt = min->polynomial.BuildOptimizedCurve(min->curve, scalar);
+    min->lanes.Build(min->polynomial);
+    return minBuilt;
 }
 
 float MinMaxCurve::EvaluateKeyed(const OptimizedCurve* record, float t) const
@@ -255,8 +269,8 @@ void MinMaxCurve::EvaluateOther4(const float t[4], const float r[4], float out[4
     if (minMaxState == kMinMaxCurveTwoCurves && IsOptimized())
     {
         float low[4];
-        minCurve->polynomial.Evaluate4(t, low);
-        maxCurve->polynomial.Evaluate4(t, out);
+        minCurve->lanes.Evaluate4(t, low);
+        maxCurve->lanes.Evaluate4(t, out);
         for (int i = 0; i < 4; ++i)
             out[i] = Lerp(low[i], out[i], r[i]);
         return;

@@ -75,12 +75,56 @@ struct alignas(16) OptimizedPolynomialCurve
     }
 };
 
+// A polynomial's split time and coefficients each repeated in four lanes. Four-lane evaluation
+// loads them as they are: SSE2 has no broadcast load, and the rows of the polynomial would take
+// one shuffle per coefficient in every call (calls cannot share them, since the output stores
+// may alias the curve).
+struct alignas(16) OptimizedPolynomialLanes
+{
+    float split[4];
+    float coefficients[2][4][4]; // segment, power (t³, t², t, 1), lane
+
+    void Build(const OptimizedPolynomialCurve& polynomial);
+
+    // OptimizedPolynomialCurve::Evaluate4 of the polynomial the lanes were built from: the same
+    // operations per lane in the same order, so the same bits.
+    void Evaluate4(const float t[4], float out[4]) const
+    {
+#if defined(__SSE2__)
+        const __m128 time = _mm_loadu_ps(t);
+        const __m128 splitTime = _mm_load_ps(split);
+        const __m128 late = _mm_cmpgt_ps(time, splitTime);
+        const __m128 x1 = _mm_sub_ps(time, splitTime);
+        const float(*c0)[4] = coefficients[0];
+        const float(*c1)[4] = coefficients[1];
+        __m128 v0 = _mm_add_ps(_mm_mul_ps(_mm_load_ps(c0[0]), time), _mm_load_ps(c0[1]));
+        __m128 v1 = _mm_add_ps(_mm_mul_ps(_mm_load_ps(c1[0]), x1), _mm_load_ps(c1[1]));
+        v0 = _mm_add_ps(_mm_mul_ps(v0, time), _mm_load_ps(c0[2]));
+        v1 = _mm_add_ps(_mm_mul_ps(v1, x1), _mm_load_ps(c1[2]));
+        v0 = _mm_add_ps(_mm_mul_ps(v0, time), _mm_load_ps(c0[3]));
+        v1 = _mm_add_ps(_mm_mul_ps(v1, x1), _mm_load_ps(c1[3]));
+        _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(late, v1), _mm_andnot_ps(late, v0)));
+#else
+        for (int i = 0; i < 4; ++i)
+        {
+            const int s = t[i] > split[0] ? 1 : 0;
+            const float x = s != 0 ? t[i] - split[0] : t[i];
+            const float(*c)[4] = coefficients[s];
+            out[i] = ((c[0][0] * x + c[1][0]) * x + c[2][0]) * x + c[3][0];
+        }
+#endif
+    }
+};
+
 struct OptimizedCurve
 {
     explicit OptimizedCurve(MemLabelId label);
 
     AnimationCurve curve;
     OptimizedPolynomialCurve polynomial;
+    // The polynomial in lanes, rebuilt with it by MinMaxCurve::BuildCurves (valid where the
+    // MinMaxCurve says it is optimized).
+    OptimizedPolynomialLanes lanes;
 };
 
 class MinMaxCurve
@@ -137,7 +181,7 @@ public:
     void Evaluate4(const float t[4], const float r[4], float out[4]) const
     {
         if (minMaxState == kMinMaxCurveCurve && IsOptimized())
-            maxCurve->polynomial.Evaluate4(t, out);
+            maxCurve->lanes.Evaluate4(t, out);
         else
             EvaluateOther4(t, r, out);
     }

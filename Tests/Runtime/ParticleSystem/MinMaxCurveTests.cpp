@@ -135,10 +135,13 @@ TEST(MinMaxCurve, TheTwoSegmentFormAndWhenACurveTakesIt)
         if (first == 0)
             times[0] = -0.0f;
         poly.Evaluate4(times, four);
+        float lanes[4];
+        curve.Evaluate4(times, randoms, lanes);
         for (int i = 0; i < 4; ++i)
         {
             const float one = poly.Evaluate(times[i]);
             EXPECT_EQ(std::memcmp(&four[i], &one, sizeof(float)), 0) << "t " << times[i] << ": " << four[i] << " against " << one;
+            EXPECT_EQ(std::memcmp(&lanes[i], &one, sizeof(float)), 0) << "t " << times[i] << ": " << lanes[i] << " against " << one;
         }
     }
 
@@ -146,6 +149,35 @@ TEST(MinMaxCurve, TheTwoSegmentFormAndWhenACurveTakesIt)
     SetCurveKeys(curve, {CurveKey(0.0f, 3.0f, 0.0f, std::numeric_limits<float>::infinity()), CurveKey(1.0f, 7.0f)});
     EXPECT_TRUE(curve.IsOptimized());
     EXPECT_FLOAT_EQ(curve.Evaluate(0.9f, 0.0f), 3.0f);
+}
+
+// Four-lane evaluation reads the polynomial's coefficients repeated per lane: they follow every
+// rebuild (keys, scalar, mode), and both curves of two-curve mode.
+TEST(MinMaxCurve, FourLanesFollowEveryRebuildOfThePolynomial)
+{
+    MinMaxCurve curve(kMemDefault);
+    curve.Reset(kMinMaxCurveCurve, 1.0f);
+    const float times[4] = {0.05f, 0.35f, 0.6f, 1.0f};
+    const float randoms[4] = {0.0f, 0.25f, 0.75f, 1.0f};
+    const auto expectOneByOne = [&](const char* what) {
+        ASSERT_TRUE(curve.IsOptimized()) << what;
+        float four[4];
+        curve.Evaluate4(times, randoms, four);
+        for (int i = 0; i < 4; ++i)
+        {
+            const float one = curve.Evaluate(times[i], randoms[i]);
+            EXPECT_EQ(std::memcmp(&four[i], &one, sizeof(float)), 0) << what << " lane " << i << ": " << four[i] << " against " << one;
+        }
+    };
+    expectOneByOne("the ramp");
+    SetCurveKeys(curve, {CurveKey(0.0f, 1.0f, 0.0f, -2.0f), CurveKey(0.5f, 0.25f, 1.0f, 3.0f), CurveKey(1.0f, 2.0f)});
+    expectOneByOne("three keys");
+    curve.SetScalar(-3.5f);
+    curve.RebuildOptimized();
+    expectOneByOne("a new scalar");
+    curve.Reset(kMinMaxCurveTwoCurves, 2.0f);
+    SetCurveKeys(curve, {CurveKey(0.0f, 0.5f, 0.0f, 4.0f), CurveKey(0.3f, -1.0f), CurveKey(1.0f, 0.0f)}, true);
+    expectOneByOne("two curves");
 }
 
 TEST(MinMaxCurve, EveryModeBlendsByTheRandomValue)
