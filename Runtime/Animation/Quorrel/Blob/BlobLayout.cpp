@@ -131,6 +131,9 @@ const uint8_t* FollowBlobOffset(const uint8_t* pointerField)
 // a library call.
 void ZeroGap(uint8_t* at, uint32_t size)
 {
+    // Most blocks follow the one before without padding.
+    if (size == 0)
+        return;
     if (size > 16)
         std::memset(at, 0, size);
     else if (size >= 8)
@@ -148,7 +151,7 @@ void ZeroGap(uint8_t* at, uint32_t size)
         std::memset(at, 0, 2);
         std::memset(at + size - 2, 0, 2);
     }
-    else if (size == 1)
+    else
     {
         *at = 0;
     }
