@@ -1,7 +1,9 @@
 // Animation blobs: streamed reading of a controller-shaped blob of about 1 MB whose size member
 // is correct (counting the blocks its arena allocates) beside a plain copy of its bytes;
-// packing a state blob of about 100 kB with CopyBlob beside memcpy of the packed bytes; and
+// packing a state blob of about 100 kB with CopyBlob beside memcpy of the packed bytes (and the
+// floor of that copy: its blocks moved by a plan made outside the loop); and
 // small-record allocation from a chained arena beside a plain bump pointer over the same bytes.
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -176,6 +178,90 @@ void BM_StateCopy_Baseline(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * blob.packedSize));
 }
 BENCHMARK(BM_StateCopy_Baseline)->Unit(benchmark::kMicrosecond);
+
+// The floor of the state copy: only the data movement any packer of this blob must do, with
+// the blocks (their sources, places and sizes) and the offsets planned once outside the loop:
+// one copy per block and one store per offset pointer into one block from the same allocator.
+struct StateCopyPlan
+{
+    struct Block
+    {
+        const void* source;
+        size_t target;
+        size_t size;
+    };
+    struct Offset
+    {
+        size_t position;
+        int64_t value;
+    };
+    std::vector<Block> blocks;
+    std::vector<Offset> offsets;
+    size_t size = 0;
+
+    size_t Place(const void* source, size_t bytes, size_t align)
+    {
+        const size_t at = (size + align - 1) & ~(align - 1);
+        blocks.push_back({source, at, bytes});
+        size = at + bytes;
+        return at;
+    }
+    void Link(size_t position, size_t target) { offsets.push_back({position, static_cast<int64_t>(target) - static_cast<int64_t>(position)}); }
+    template<class E>
+    void Array(size_t position, const OffsetPtr<E>& data, UInt32 count)
+    {
+        if (count != 0 && !data.IsNull())
+            Link(position, Place(data.Get(), count * sizeof(E), alignof(E)));
+    }
+};
+
+StateCopyPlan PlanStateCopy(const ControllerMemory& memory)
+{
+    StateCopyPlan plan;
+    plan.Place(&memory, sizeof(ControllerMemory), alignof(ControllerMemory));
+    const size_t entries = plan.Place(memory.m_StateMachineMemory.Get(), memory.m_StateMachineCount * 8, 8);
+    plan.Link(offsetof(ControllerMemory, m_StateMachineMemory), entries);
+    for (UInt32 i = 0; i < memory.m_StateMachineCount; ++i)
+    {
+        const StateMachineMemory* machine = memory.m_StateMachineMemory[i].Get();
+        const size_t at = plan.Place(machine, sizeof(StateMachineMemory), alignof(StateMachineMemory));
+        plan.Link(entries + 8 * i, at);
+        plan.Array(at + offsetof(StateMachineMemory, m_MotionSetAutoWeightArray), machine->m_MotionSetAutoWeightArray, machine->m_MotionSetCount);
+    }
+    plan.Array(offsetof(ControllerMemory, m_LayerWeights), memory.m_LayerWeights, memory.m_LayerCount);
+    const ValueArray* values = memory.m_Values.Get();
+    const size_t at = plan.Place(values, sizeof(ValueArray), alignof(ValueArray));
+    plan.Link(offsetof(ControllerMemory, m_Values), at);
+    plan.Array(at + offsetof(ValueArray, m_PositionValues), values->m_PositionValues, values->m_PositionCount);
+    plan.Array(at + offsetof(ValueArray, m_FloatValues), values->m_FloatValues, values->m_FloatCount);
+    return plan;
+}
+
+void BM_StateCopy_Floor(benchmark::State& state)
+{
+    StateBlob& blob = GetStateBlob();
+    const StateCopyPlan plan = PlanStateCopy(blob.memory);
+    if (plan.size != blob.packedSize)
+    {
+        state.SkipWithError("the plan does not lay out the packed blob");
+        return;
+    }
+    std::vector<uint8_t> target(blob.packedSize + 16);
+    uint8_t* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(target.data()) + 15) & ~uintptr_t(15));
+    for (auto _ : state)
+    {
+        memory::InPlaceAllocator allocator(aligned, blob.packedSize);
+        uint8_t* out = static_cast<uint8_t*>(allocator.Allocate(plan.size, 16));
+        for (const StateCopyPlan::Block& block : plan.blocks)
+            std::memcpy(out + block.target, block.source, block.size);
+        for (const StateCopyPlan::Offset& offset : plan.offsets)
+            std::memcpy(out + offset.position, &offset.value, sizeof(offset.value));
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * blob.packedSize));
+}
+BENCHMARK(BM_StateCopy_Floor)->Unit(benchmark::kMicrosecond);
 
 constexpr int kSmallRecordCount = 10000;
 constexpr uint64_t kSmallRecordSize = 20;

@@ -64,11 +64,14 @@ uint32_t TypeTreeBuildTransfer::StringOffset(const char* text)
         if (const char* common = table->Find(text, hash))
             return static_cast<uint32_t>(common - GetCommonTypeTreeStringBuffer()) | kCommonStringOffsetBit;
     }
+    // Without a growth due, the free slot the probe ends on takes a new name directly.
+    const bool full = (m_OwnStringCount + 1) * 2 > m_OwnStrings.size();
+    size_t slot = 0;
     if (!m_OwnStrings.empty())
     {
         const size_t mask = m_OwnStrings.size() - 1;
         const char* buffer = m_Tree.StringBuffer().data();
-        for (size_t slot = TypeTreeBuildTransferDetail::FirstSlot(hash, mask);; slot = (slot + 1) & mask)
+        for (slot = TypeTreeBuildTransferDetail::FirstSlot(hash, mask);; slot = (slot + 1) & mask)
         {
             const OwnString& entry = m_OwnStrings[slot];
             if (entry.offsetPlusOne == 0)
@@ -78,7 +81,15 @@ uint32_t TypeTreeBuildTransfer::StringOffset(const char* text)
         }
     }
     const uint32_t offset = m_Tree.AppendString(text, length);
-    IndexOwnString(hash, offset);
+    if (full)
+    {
+        IndexOwnString(hash, offset);
+    }
+    else
+    {
+        m_OwnStrings[slot] = {hash, offset + 1};
+        ++m_OwnStringCount;
+    }
     return offset;
 }
 
@@ -121,7 +132,11 @@ void TypeTreeBuildTransfer::BeginTransfer(const char* name, const char* typeName
     const size_t position = node.GetPosition();
     if (!m_OpenNodes.empty())
         m_OpenNodes.back().lastChild = position;
-    m_OpenNodes.push_back({position, kNoChild});
+    // Filled in place: a record built on the stack and copied would be read back as one wide
+    // load of two narrower stores, which stalls.
+    OpenNode& open = m_OpenNodes.emplace_back();
+    open.position = position;
+    open.lastChild = kNoChild;
     m_Tree.NodeAt(position).m_TypeStrOffset = StringOffset(typeName);
     m_Tree.NodeAt(position).m_NameStrOffset = StringOffset(name);
     TypeTreeNode& record = m_Tree.NodeAt(position);

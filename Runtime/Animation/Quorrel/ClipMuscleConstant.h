@@ -81,7 +81,7 @@ void TransferFixedArray(E (&data)[N], const char* name, TTransfer& transfer, SIn
     {
         transfer.AddField(sizeof(data), alignof(E));
     }
-    else if constexpr (std::is_same_v<TTransfer, BlobWrite>)
+    else if constexpr (std::is_same_v<TTransfer, BlobWrite> || std::is_same_v<TTransfer, BlobLayoutRecorder>)
     {
         static_assert(std::is_trivially_copyable_v<E>, "inline arrays of blob records are plain bytes");
         transfer.WriteBytes(data, sizeof(data), alignof(E));

@@ -256,6 +256,46 @@ TEST(TypeTreeBuildTransfer, AlignFlagsIndicesOffsetsAndLookups)
     EXPECT_EQ(tree.GetOrAddString("m_UnusualName"), 7u);
 }
 
+TEST(TypeTreeBuildTransfer, NamesStayUniqueAcrossIndexGrowth)
+{
+    // Enough uncommon names to grow the name index several times, each used again after the
+    // growths, and a name the tree held before the build began.
+    std::vector<std::string> names;
+    for (int i = 0; i < 600; ++i)
+        names.push_back("n" + std::to_string(i));
+    TypeTree tree;
+    const uint32_t earlier = tree.AppendString("n7");
+    TypeTreeBuildTransfer transfer(tree, 0);
+    transfer.BeginTransfer("Base", "Names", nullptr, kNoTransferMetaFlags);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (const std::string& name : names)
+        {
+            transfer.BeginTransfer(name.c_str(), CommonString::k_int, nullptr, kNoTransferMetaFlags);
+            transfer.EndTransfer();
+        }
+    }
+    transfer.EndTransfer();
+
+    ASSERT_EQ(tree.GetNodeCount(), 1 + 2 * names.size());
+    std::string expected("n7", 3);
+    expected.append("Names", 6);
+    for (const std::string& name : names)
+    {
+        if (name != "n7")
+            expected.append(name.c_str(), name.size() + 1);
+    }
+    EXPECT_EQ(std::string(tree.StringBuffer().begin(), tree.StringBuffer().end()), expected);
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        const TypeTreeNode& first = tree.NodeAt(1 + i);
+        const TypeTreeNode& second = tree.NodeAt(1 + names.size() + i);
+        EXPECT_EQ(first.m_NameStrOffset, second.m_NameStrOffset) << names[i];
+        EXPECT_STREQ(tree.GetString(first.m_NameStrOffset), names[i].c_str());
+    }
+    EXPECT_EQ(tree.NodeAt(1 + 7).m_NameStrOffset, earlier);
+}
+
 TEST(TypeTree, LegacyNamesAndMalformedTreesStayInside)
 {
     TypeTree tree;

@@ -2,13 +2,15 @@
 // How blob records travel through every transfer kind: offset pointers, counted arrays, static
 // vectors and the blob root with its size member, for the type-tree build, the checked read,
 // the streamed read and write and the reference remap, plus the blob copy kinds (BlobSize,
-// BlobWrite) and the check of a copied block (BlobValidate). Records call the Transfer* helpers
+// BlobWrite, and BlobLayoutRecorder for the per-type copy map) and the check of a copied block
+// (BlobValidate). Records call the Transfer* helpers
 // below from their own `Transfer` routine. Reading allocates through the quorrel allocator the
 // owner installs as the transfer's user data and never frees. One transfer, one thread.
 #include <cstring>
 #include <type_traits>
 
 #include "Runtime/Animation/Quorrel/Blob/BlobArray.h"
+#include "Runtime/Animation/Quorrel/Blob/BlobLayout.h"
 #include "Runtime/Animation/Quorrel/Blob/BlobVectors.h"
 #include "Runtime/Animation/Quorrel/Blob/OffsetPtr.h"
 #include "Runtime/Animation/Quorrel/Blob/StaticVector.h"
@@ -343,6 +345,10 @@ void TransferOffsetPtr(OffsetPtr<T>& pointer, const char* name, TTransfer& trans
         if (target != nullptr)
             transfer.Transfer(*target, name);
     }
+    else if constexpr (std::is_same_v<TTransfer, BlobLayoutRecorder>)
+    {
+        transfer.AddLink(BlobLayout::LinkKind::kRecord, &pointer, nullptr, sizeof(T), alignof(T), &GetBlobLayout<T>);
+    }
     else if constexpr (std::is_same_v<TTransfer, BlobValidate>)
     {
         if (transfer.ClaimTarget(&pointer, pointer.GetOffset(), 1, sizeof(T), alignof(T)))
@@ -461,6 +467,16 @@ void TransferBlobArray(OffsetPtr<E>& data, UInt32& count, const char* name, TTra
         }
         transfer.ClosePayload();
     }
+    else if constexpr (std::is_same_v<TTransfer, BlobLayoutRecorder>)
+    {
+        transfer.Transfer(count, name);
+        if constexpr (std::is_trivially_copyable_v<E>)
+            transfer.AddLink(BlobLayout::LinkKind::kBytes, &data, &count, sizeof(E), BlobElement<E>::kAlign, nullptr);
+        else if constexpr (IsOffsetPtr<E>::value)
+            transfer.AddLink(BlobLayout::LinkKind::kPointers, &data, &count, sizeof(E), BlobElement<E>::kAlign, &GetBlobLayout<typename E::value_type>);
+        else
+            transfer.AddLink(BlobLayout::LinkKind::kRecords, &data, &count, sizeof(E), BlobElement<E>::kAlign, &GetBlobLayout<E>);
+    }
     else if constexpr (std::is_same_v<TTransfer, BlobValidate>)
     {
         if (count == 0)
@@ -551,7 +567,7 @@ void TransferStaticVector(StaticVector<E, N>& data, const char* name, TTransfer&
     {
         transfer.AddField(sizeof(data), alignof(E));
     }
-    else if constexpr (std::is_same_v<TTransfer, BlobWrite>)
+    else if constexpr (std::is_same_v<TTransfer, BlobWrite> || std::is_same_v<TTransfer, BlobLayoutRecorder>)
     {
         transfer.WriteBytes(data.data(), sizeof(data), alignof(E));
     }

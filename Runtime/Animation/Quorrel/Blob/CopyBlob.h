@@ -5,9 +5,12 @@
 
 namespace quorrel
 {
-/// Returns the new block (null when the allocator cannot supply a 16-aligned one) and its length.
+namespace detail
+{
+/// The field-by-field packer: each field of a record with offset pointers written on its own.
+/// Used for records the per-type map cannot describe; the map's copy gives the same bytes.
 template<class T>
-void* CopyBlob(T& root, memory::Allocator& allocator, size_t& outSize)
+void* CopyBlobByFields(T& root, memory::Allocator& allocator, size_t& outSize)
 {
     outSize = 0;
     dynamic_array<uint8_t> buffer(kMemTempAlloc);
@@ -25,6 +28,30 @@ void* CopyBlob(T& root, memory::Allocator& allocator, size_t& outSize)
     }
     std::memcpy(block, buffer.data(), buffer.size());
     outSize = buffer.size();
+    return block;
+}
+}
+
+/// Returns the new block (null when the allocator cannot supply a 16-aligned one) and its length.
+template<class T>
+void* CopyBlob(T& root, memory::Allocator& allocator, size_t& outSize)
+{
+    outSize = 0;
+    // Sized first, then packed straight into the block: plain runs copied whole, offsets patched.
+    const BlobLayout& layout = GetBlobLayout<T>();
+    const size_t size = MeasureBlob(layout, &root);
+    if (size == 0)
+        return detail::CopyBlobByFields(root, allocator, outSize);
+    void* block = allocator.Allocate(size, 16);
+    if (block == nullptr)
+        return nullptr;
+    if ((reinterpret_cast<uintptr_t>(block) & 15) != 0)
+    {
+        allocator.Deallocate(block);
+        return nullptr;
+    }
+    WriteBlob(layout, &root, block, size);
+    outSize = size;
     return block;
 }
 

@@ -1,5 +1,6 @@
 // Runtime-state records packed by CopyBlob: record sizes, the block order of a packed
-// controller memory, relocation, null and empty members, and the check of copied blocks.
+// controller memory, relocation, null and empty members, the per-type map's copy against the
+// field-by-field packer, and the check of copied blocks.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,8 @@
 #include "Runtime/Animation/Quorrel/Memory/ChainedAllocator.h"
 #include "Runtime/Animation/Quorrel/Memory/InPlaceAllocator.h"
 #include "Runtime/Animation/Quorrel/RuntimeStateBlobs.h"
+#include "Tests/Runtime/Animation/Quorrel/AvatarTestSupport.h"
+#include "Tests/Runtime/Animation/Quorrel/ControllerTestSupport.h"
 
 using namespace quorrel;
 
@@ -202,6 +205,149 @@ TEST(QuorrelRuntimeStateBlobs, CopyBlobNeedsRoomInTheTargetAllocator)
     memory::InPlaceAllocator exact(room, sizeof(room));
     EXPECT_EQ(CopyBlob(example.memory, exact, size), room);
     EXPECT_EQ(size, 288u);
+}
+
+namespace
+{
+// Records the animation blobs do not have but the map must handle: fields transferred in another
+// order than they lie, an array of records that hold pointers, and a field written from a
+// temporary (which no map can describe).
+struct ReorderedRecord
+{
+    UInt8 m_Tag = 0;
+    UInt32 m_Count = 0;
+    OffsetPtr<float> m_Values;
+    UInt16 m_Short = 0;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Short, "m_Short");
+        TransferBlobArray(m_Values, m_Count, "m_Values", transfer);
+        transfer.Transfer(m_Tag, "m_Tag");
+    }
+};
+
+struct RecordArrayOwner
+{
+    UInt8 m_Flag = 0;
+    UInt32 m_Count = 0;
+    OffsetPtr<ReorderedRecord> m_Items;
+    OffsetPtr<ValueArray> m_Values;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Flag, "m_Flag");
+        TransferBlobArray(m_Items, m_Count, "m_Items", transfer);
+        TransferOffsetPtr(m_Values, "m_Values", transfer);
+    }
+};
+
+struct TemporaryField
+{
+    float m_Value = 0.0f;
+    OffsetPtr<float> m_Single;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        float doubled = m_Value * 2.0f;
+        transfer.Transfer(doubled, "m_Doubled");
+        TransferOffsetPtr(m_Single, "m_Single", transfer);
+    }
+};
+
+template<class T>
+void ExpectSameAsFieldCopy(T& root, const char* what)
+{
+    memory::ChainedAllocator fastTarget(kMemAnimation);
+    memory::ChainedAllocator fieldTarget(kMemAnimation);
+    size_t fastSize = 0;
+    size_t fieldSize = 0;
+    const void* fast = CopyBlob(root, fastTarget, fastSize);
+    const void* fields = quorrel::detail::CopyBlobByFields(root, fieldTarget, fieldSize);
+    ASSERT_NE(fast, nullptr) << what;
+    ASSERT_NE(fields, nullptr) << what;
+    ASSERT_EQ(fastSize, fieldSize) << what;
+    EXPECT_EQ(std::memcmp(fast, fields, fastSize), 0) << what;
+}
+}
+
+TEST(QuorrelRuntimeStateBlobs, MapCopyMatchesFieldCopy)
+{
+    ExampleControllerMemory example;
+    ExpectSameAsFieldCopy(example.memory, "example controller memory");
+
+    // Null and empty members: a count without a payload, a payload without a count, null entries.
+    memory::ChainedAllocator allocator(kMemAnimation);
+    ControllerMemory sparse;
+    sparse.m_LayerCount = 3;
+    sparse.m_StateMachineMemory.Set(AllocateBlobElements<OffsetPtr<StateMachineMemory>>(&allocator, 3));
+    sparse.m_StateMachineCount = 3;
+    StateMachineMemory* noWeights = AllocateBlobRecord<StateMachineMemory>(&allocator);
+    noWeights->m_MotionSetAutoWeightArray.Set(AllocateBlobElements<float>(&allocator, 2));
+    sparse.m_StateMachineMemory[2].Set(noWeights);
+    ExpectSameAsFieldCopy(sparse, "sparse controller memory");
+
+    // A controller like the recorder's, with padding bytes that hold garbage in the source.
+    ControllerMemory large;
+    large.m_StateMachineCount = 40;
+    large.m_StateMachineMemory.Set(AllocateBlobElements<OffsetPtr<StateMachineMemory>>(&allocator, 40));
+    for (UInt32 i = 0; i < 40; ++i)
+    {
+        void* bytes = allocator.Allocate(sizeof(StateMachineMemory), alignof(StateMachineMemory));
+        std::memset(bytes, 0xCD, sizeof(StateMachineMemory));
+        StateMachineMemory* machine = new (bytes) StateMachineMemory;
+        std::memset(reinterpret_cast<uint8_t*>(machine) + 4, 0xCD, 4);
+        machine->m_MotionSetCount = i % 5;
+        machine->m_MotionSetAutoWeightArray.Set(AllocateBlobElements<float>(&allocator, i % 5));
+        machine->m_CurrentStateIndex = i;
+        machine->m_InTransition = (i & 1) != 0;
+        large.m_StateMachineMemory[i].Set(machine);
+    }
+    large.m_Values.Set(AllocateBlobRecord<ValueArray>(&allocator));
+    large.m_Values->m_PositionCount = 3;
+    large.m_Values->m_PositionValues.Set(AllocateBlobElements<float3>(&allocator, 3));
+    large.m_Values->m_BoolCount = 3;
+    large.m_Values->m_BoolValues.Set(AllocateBlobElements<bool>(&allocator, 3));
+    ExpectSameAsFieldCopy(large, "large controller memory");
+
+    AvatarFrameState frame;
+    frame.m_Pivot = {5, 6, 7, 8};
+    frame.m_FirstEval = true;
+    ExpectSameAsFieldCopy(frame, "frame state");
+
+    ControllerConstant* controller = controller_test::SampleController(allocator);
+    ExpectSameAsFieldCopy(*controller, "controller constant");
+    AvatarConstant* avatar = avatar_test::MakeStoredAvatarConstant(allocator, 3);
+    ExpectSameAsFieldCopy(*avatar, "avatar constant");
+
+    RecordArrayOwner owner;
+    owner.m_Flag = 7;
+    owner.m_Count = 3;
+    owner.m_Items.Set(AllocateBlobElements<ReorderedRecord>(&allocator, 3));
+    for (UInt32 i = 0; i < 3; ++i)
+    {
+        owner.m_Items[i].m_Tag = static_cast<UInt8>(i + 1);
+        owner.m_Items[i].m_Short = static_cast<UInt16>(0x1000 + i);
+        owner.m_Items[i].m_Count = i;
+        owner.m_Items[i].m_Values.Set(AllocateBlobElements<float>(&allocator, i));
+    }
+    ExpectSameAsFieldCopy(owner, "array of reordered records");
+    EXPECT_FALSE(GetBlobLayout<ReorderedRecord>().inPlace);
+
+    TemporaryField temporary;
+    temporary.m_Value = 1.5f;
+    temporary.m_Single.Set(AllocateBlobElements<float>(&allocator, 1));
+    ExpectSameAsFieldCopy(temporary, "field from a temporary");
+    EXPECT_FALSE(GetBlobLayout<TemporaryField>().regular);
+
+    // The recorder's records take the map's path.
+    EXPECT_TRUE(GetBlobLayout<ControllerMemory>().regular);
+    EXPECT_TRUE(GetBlobLayout<StateMachineMemory>().regular);
+    EXPECT_TRUE(GetBlobLayout<ControllerConstant>().regular);
+    EXPECT_TRUE(GetBlobLayout<AvatarConstant>().regular);
 }
 
 TEST(QuorrelRuntimeStateBlobs, ValidatorRefusesMalformedBlocks)
