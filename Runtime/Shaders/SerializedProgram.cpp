@@ -291,7 +291,7 @@ void SerializedSubProgram::BuildNameIndices(SerializedNameIndices& table)
     }
 }
 
-void SerializedSubProgram::ResolveNameIndices(const SerializedNameLookup& lookup)
+void SerializedSubProgram::ResolveNameIndices(const SerializedNameLookup& lookup, SerializedKeywordMemo* keywords)
 {
     SerializedProgramDetail::VisitNamedRecords(*this, [&](core::string& name, int32_t& index) {
         if (index == -1)
@@ -302,8 +302,20 @@ void SerializedSubProgram::ResolveNameIndices(const SerializedNameLookup& lookup
     m_KeywordSet.Reset();
     for (UInt16 index : m_KeywordIndices)
     {
+        // A name's keyword index never changes once given, so a pass asks the table once per name.
+        if (keywords != nullptr)
+            if (const int32_t* known = keywords->Find(index))
+            {
+                m_KeywordSet.Enable(*known);
+                continue;
+            }
         if (const core::string* const* found = lookup.Find(index))
-            m_KeywordSet.Enable(GetShaderKeywordIndex((*found)->c_str()));
+        {
+            const int32_t keyword = GetShaderKeywordIndex((*found)->c_str());
+            m_KeywordSet.Enable(keyword);
+            if (keywords != nullptr)
+                keywords->Insert(index, keyword);
+        }
     }
 }
 
