@@ -1,12 +1,14 @@
 // Shader assets beside plain baselines: the streamed read of a stored shader carrying program data
 // for four platforms against the same shader carrying only the running platform's; the shader
 // name map's lookup among 500 names against std::multimap<std::string, int>::equal_range; and
-// building the runtime form of 4 subshaders of 3 passes against copying the parsed form.
+// building the runtime form of 4 subshaders of 3 passes against copying the parsed form, with a
+// floor case beside it: the allocations, copies and name look-ups the build cannot do without.
 // The shaders: 4 subshaders of 3 passes, each pass two keyword variants of a vertex and a
 // fragment program, every entry about 1.5 KiB of code with a constant buffer of four values.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -27,6 +29,10 @@
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPass.h"
+#include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/SubProgram.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Runtime/Shaders/ShaderAssetWriter.h"
 #include "Tests/Runtime/Shaders/SubProgramEntryWriter.h"
@@ -257,6 +263,104 @@ void BM_BuildShader4x3_Engine(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BuildShader4x3_Engine)->Unit(benchmark::kMicrosecond);
+
+// The least a build of the same shader does beyond the baseline's copy, in plain blocks: per
+// variant the parsed record, the sub-program, its parameter description, constant-buffer list
+// and value list allocated (general and Shader label as the build does), the entry's code copied
+// once, the keyword of a keyword variant looked up, the buffer and four parameter names
+// registered, the device told of the buffer; per pass the pass and its two stage programs, the
+// four state objects asked for and each stage's first GPU program made; then all of it freed.
+// No checks, no parsing of the entry's layout, no sorting or tables. Its ratio bounds the engine
+// case's from above.
+void BM_BuildShader4x3_Floor(benchmark::State& state)
+{
+    Environment& environment = GetEnvironment();
+    GfxDevice& device = *GetGfxDevice();
+    const Shader& shader = *environment.buildShader;
+    const char* const kNames[] = {"Globals", "_Color", "_Tint", "_Scale", "_Offset"};
+    struct Variant
+    {
+        const uint8_t* entry;
+        uint32_t length;
+        bool keyword;
+    };
+    std::vector<Variant> variants;
+    for (const SerializedSubShader& subShader : environment.buildForm.m_SubShaders)
+        for (const SerializedPass& pass : subShader.m_Passes)
+            for (const SerializedProgram& program : pass.m_Programs)
+                for (const SerializedSubProgram& record : program.m_SubPrograms)
+                {
+                    Variant variant{nullptr, 0, !record.m_KeywordSet.IsEmpty()};
+                    shader.GetProgramDataBlob(record.m_BlobIndex, variant.entry, variant.length);
+                    variants.push_back(variant);
+                }
+    constexpr int kVariantsPerPass = 4;
+    std::vector<void*> blocks;
+    std::vector<void*> generalBlocks;
+    std::vector<void*> codeBlocks;
+    std::vector<GpuProgram*> programs;
+    blocks.reserve(variants.size() * 4 + 64);
+    generalBlocks.reserve(variants.size() * 2);
+    codeBlocks.reserve(variants.size());
+    for (auto _ : state)
+    {
+        for (size_t v = 0; v < variants.size(); ++v)
+        {
+            if (v % kVariantsPerPass == 0)
+            {
+                blocks.push_back(ONDREL_MALLOC(kMemShader, sizeof(ShaderPass)));
+                blocks.push_back(ONDREL_MALLOC(kMemShader, sizeof(ShaderProgram)));
+                blocks.push_back(ONDREL_MALLOC(kMemShader, sizeof(ShaderProgram)));
+                GfxBlendState blend;
+                GfxDepthState depth;
+                GfxRasterState raster;
+                GfxStencilState stencil;
+                benchmark::DoNotOptimize(device.CreateBlendState(blend));
+                benchmark::DoNotOptimize(device.CreateDepthState(depth));
+                benchmark::DoNotOptimize(device.CreateRasterState(raster));
+                benchmark::DoNotOptimize(device.CreateStencilState(stencil));
+            }
+            const Variant& variant = variants[v];
+            generalBlocks.push_back(::operator new(sizeof(SerializedSubProgram)));
+            void* code = ONDREL_MALLOC(kMemDynamicArray, variant.length);
+            std::memcpy(code, variant.entry, variant.length);
+            codeBlocks.push_back(code);
+            generalBlocks.push_back(::operator new(sizeof(SubProgram)));
+            blocks.push_back(ONDREL_MALLOC(kMemShader, sizeof(GpuProgramParameters)));
+            blocks.push_back(ONDREL_MALLOC(kMemShader, sizeof(GpuConstantBuffer)));
+            blocks.push_back(ONDREL_MALLOC(kMemShader, 4 * sizeof(GpuValueParameter)));
+            if (variant.keyword)
+                benchmark::DoNotOptimize(GetShaderKeywordIndex("BENCH_ON"));
+            for (const char* name : kNames)
+            {
+                FastPropertyName id;
+                id.Init(name);
+                benchmark::DoNotOptimize(id.index);
+            }
+            device.UpdateConstantBuffer(MakeConstantBufferKey(0, 64), nullptr, 0);
+            // The first variant of each stage (a pass holds two vertex, then two fragment variants).
+            if (v % 2 == 0)
+            {
+                GpuProgramCreateInfo info;
+                dynamic_array<uint8_t> none(kMemTempAlloc);
+                programs.push_back(device.CreateGpuProgram(0, none, info));
+            }
+        }
+        for (GpuProgram* program : programs)
+            device.DestroyGpuProgram(program);
+        programs.clear();
+        for (void* block : blocks)
+            ONDREL_FREE(kMemShader, block);
+        blocks.clear();
+        for (void* block : codeBlocks)
+            ONDREL_FREE(kMemDynamicArray, block);
+        codeBlocks.clear();
+        for (void* block : generalBlocks)
+            ::operator delete(block);
+        generalBlocks.clear();
+    }
+}
+BENCHMARK(BM_BuildShader4x3_Floor)->Unit(benchmark::kMicrosecond);
 
 // Copying the parsed form the build reads, and freeing the copy.
 void BM_BuildShader4x3_Baseline(benchmark::State& state)

@@ -18,7 +18,10 @@ void InsertNameId(GpuProgramParameters::NameIdSet* nameIds, FastPropertyName nam
     int32_t* position = std::lower_bound(nameIds->begin(), nameIds->end(), name.index);
     if (position != nameIds->end() && *position == name.index)
         return;
-    nameIds->insert(position, name.index);
+    // Appended and rotated into place: the array's insert copies its source first.
+    const size_t at = static_cast<size_t>(position - nameIds->begin());
+    nameIds->push_back(name.index);
+    std::rotate(nameIds->begin() + at, nameIds->end() - 1, nameIds->end());
 }
 
 FastPropertyName RegisterName(const char* name)
@@ -64,8 +67,20 @@ bool ValueParameterLess(const GpuValueParameter& a, const GpuValueParameter& b)
 
 void SortAndCount(GpuProgramParameters::ValueParameterArray& list, int32_t& scalars, int32_t& vectors, int32_t& matrices)
 {
-    if (list.size() >= 2)
+    // A program's lists are short: an insertion sort (stable, as the library's) needs no
+    // scratch buffer; long lists take the library's sort.
+    constexpr size_t kInsertionSortLimit = 32;
+    if (list.size() > kInsertionSortLimit)
         std::stable_sort(list.begin(), list.end(), ValueParameterLess);
+    else
+        for (size_t i = 1; i < list.size(); ++i)
+        {
+            const GpuValueParameter moving = list[i];
+            size_t j = i;
+            for (; j > 0 && ValueParameterLess(moving, list[j - 1]); --j)
+                list[j] = list[j - 1];
+            list[j] = moving;
+        }
     size_t i = 0;
     while (i < list.size() && list[i].columnCount == 1)
         ++i;

@@ -119,30 +119,39 @@ void ClearReadList(std::vector<T>& list)
     SerializedShaderTransfer::FitCapacity(list);
 }
 
-// A sub-program stored without channels, keywords or parameters (a variant of a shader without
-// keywords, its parameters in its program-data entry): its 56 bytes read in one step where they
-// lie, as the general read below reads them. False (nothing read) for any other.
+// A sub-program stored without channels or parameters (its parameters in its program-data
+// entry), with at most a few keywords: its bytes read in one step where they lie, as the general
+// read below reads them. False (nothing read) for any other.
 bool ReadBareSubProgram(BlockCacheReader& cache, SerializedSubProgram& program)
 {
-    constexpr size_t kBareSize = 56;
-    const uint8_t* at = cache.PeekContiguous(kBareSize);
-    if (at == nullptr || cache.GetPosition() % 4 != 0)
+    // Blob index 0, channel count 4, source map 8, keyword count 12, the keyword indices from 16
+    // padded to 4 bytes, then (from t) tier t, program type t + 1, padding, the eight list counts
+    // t + 4 to t + 35 and the requirements t + 36.
+    constexpr size_t kHeadSize = 16;
+    constexpr size_t kTailSize = 40;
+    constexpr SInt32 kMaxKeywords = 32;
+    const uint8_t* head = cache.PeekContiguous(kHeadSize);
+    if (head == nullptr || cache.GetPosition() % 4 != 0)
         return false;
-    // Blob index 0, channel count 4, source map 8, keyword count 12, tier 16, program type 17,
-    // padding 18, the eight list counts 20 to 51, requirements 52.
-    static const uint8_t kNoLists[32] = {};
     SInt32 channels = 0;
     SInt32 keywords = 0;
-    std::memcpy(&channels, at + 4, sizeof channels);
-    std::memcpy(&keywords, at + 12, sizeof keywords);
-    if (channels != 0 || keywords != 0 || std::memcmp(at + 20, kNoLists, sizeof kNoLists) != 0)
+    std::memcpy(&channels, head + 4, sizeof channels);
+    std::memcpy(&keywords, head + 12, sizeof keywords);
+    if (channels != 0 || keywords < 0 || keywords > kMaxKeywords)
+        return false;
+    const size_t tail = kHeadSize + ((static_cast<size_t>(keywords) * sizeof(UInt16) + 3) & ~size_t(3));
+    const uint8_t* at = cache.PeekContiguous(tail + kTailSize);
+    static const uint8_t kNoLists[32] = {};
+    if (at == nullptr || std::memcmp(at + tail + 4, kNoLists, sizeof kNoLists) != 0)
         return false;
     std::memcpy(&program.m_BlobIndex, at, sizeof program.m_BlobIndex);
     program.m_Channels.m_Channels.clear();
     std::memcpy(&program.m_Channels.m_SourceMap, at + 8, sizeof program.m_Channels.m_SourceMap);
-    program.m_KeywordIndices.clear();
-    program.m_ShaderHardwareTier = static_cast<SInt8>(at[16]);
-    program.m_GpuProgramType = static_cast<SInt8>(at[17]);
+    program.m_KeywordIndices.resize_uninitialized(static_cast<size_t>(keywords));
+    if (keywords > 0)
+        std::memcpy(program.m_KeywordIndices.data(), at + kHeadSize, static_cast<size_t>(keywords) * sizeof(UInt16));
+    program.m_ShaderHardwareTier = static_cast<SInt8>(at[tail]);
+    program.m_GpuProgramType = static_cast<SInt8>(at[tail + 1]);
     ClearReadList(program.m_VectorParams);
     ClearReadList(program.m_MatrixParams);
     ClearReadList(program.m_TextureParams);
@@ -151,8 +160,8 @@ bool ReadBareSubProgram(BlockCacheReader& cache, SerializedSubProgram& program)
     ClearReadList(program.m_ConstantBufferBindings);
     ClearReadList(program.m_UAVParams);
     ClearReadList(program.m_Samplers);
-    std::memcpy(&program.m_ShaderRequirements, at + 52, sizeof program.m_ShaderRequirements);
-    cache.Skip(kBareSize);
+    std::memcpy(&program.m_ShaderRequirements, at + tail + 36, sizeof program.m_ShaderRequirements);
+    cache.Skip(tail + kTailSize);
     return true;
 }
 } // namespace SerializedProgramDetail
@@ -291,7 +300,7 @@ void SerializedSubProgram::BuildNameIndices(SerializedNameIndices& table)
     }
 }
 
-void SerializedSubProgram::ResolveNameIndices(const SerializedNameLookup& lookup)
+void SerializedSubProgram::ResolveNameIndices(const SerializedNameLookup& lookup, SerializedKeywordMemo* keywords)
 {
     SerializedProgramDetail::VisitNamedRecords(*this, [&](core::string& name, int32_t& index) {
         if (index == -1)
@@ -302,8 +311,20 @@ void SerializedSubProgram::ResolveNameIndices(const SerializedNameLookup& lookup
     m_KeywordSet.Reset();
     for (UInt16 index : m_KeywordIndices)
     {
+        // A name's keyword index never changes once given, so a pass asks the table once per name.
+        if (keywords != nullptr)
+            if (const int32_t* known = keywords->Find(index))
+            {
+                m_KeywordSet.Enable(*known);
+                continue;
+            }
         if (const core::string* const* found = lookup.Find(index))
-            m_KeywordSet.Enable(GetShaderKeywordIndex((*found)->c_str()));
+        {
+            const int32_t keyword = GetShaderKeywordIndex((*found)->c_str());
+            m_KeywordSet.Enable(keyword);
+            if (keywords != nullptr)
+                keywords->Insert(index, keyword);
+        }
     }
 }
 

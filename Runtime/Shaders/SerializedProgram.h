@@ -159,6 +159,32 @@ struct SamplerParameter
 using SerializedNameIndices = std::map<core::string, int32_t>;
 // The reverse of a name table, built after reading (the first name in name order wins an index).
 using SerializedNameLookup = HashMap<int32_t, const core::string*, IntegerKeyHasher>;
+// The keyword indices of the first few names resolved in a pass, so that the records of one pass
+// look each of those names up in the keyword table once; names beyond its room are looked up
+// every time.
+struct SerializedKeywordMemo
+{
+    static constexpr int kCapacity = 8;
+    int32_t nameIndices[kCapacity];
+    int32_t keywords[kCapacity];
+    int count = 0;
+
+    const int32_t* Find(int32_t nameIndex) const
+    {
+        for (int i = 0; i < count; ++i)
+            if (nameIndices[i] == nameIndex)
+                return &keywords[i];
+        return nullptr;
+    }
+    void Insert(int32_t nameIndex, int32_t keyword)
+    {
+        if (count == kCapacity)
+            return;
+        nameIndices[count] = nameIndex;
+        keywords[count] = keyword;
+        ++count;
+    }
+};
 
 // Tiers above 2 (the default 3) suit every device tier.
 inline constexpr int32_t kSerializedSubProgramAnyTier = 3;
@@ -205,7 +231,7 @@ struct SerializedSubProgram
     void BuildNameIndices(SerializedNameIndices& table);
     // Names the parameters whose index the lookup holds and rebuilds the keyword set (keywords
     // met for the first time join the keyword table); other records keep their names.
-    void ResolveNameIndices(const SerializedNameLookup& lookup);
+    void ResolveNameIndices(const SerializedNameLookup& lookup, SerializedKeywordMemo* keywords = nullptr);
 };
 
 struct SerializedProgram

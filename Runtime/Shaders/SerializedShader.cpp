@@ -95,12 +95,13 @@ void SerializedPass::ResolveNameIndices()
     SerializedNameLookup lookup(kMemTempAlloc, static_cast<uint32_t>(m_NameIndices.size() * 2));
     for (const auto& entry : m_NameIndices)
         lookup.Insert(entry.second, &entry.first);
+    SerializedKeywordMemo keywords;
     for (int slot = 0; slot < kSerializedProgramSlotCount; ++slot)
     {
         if ((m_ProgramMask & (1u << slot)) == 0)
             continue;
         for (SerializedSubProgram& program : m_Programs[slot].m_SubPrograms)
-            program.ResolveNameIndices(lookup);
+            program.ResolveNameIndices(lookup, &keywords);
     }
 }
 

@@ -143,10 +143,10 @@ void ShaderState::BuildDescriptions(const ShaderPropertySheet* sheet, const Shad
     }
 }
 
-ShaderStateObjects ShaderState::CreateDeviceStates(GfxDevice& device, const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet) const
+namespace ShaderStateDetail
 {
-    ShaderStateDescriptions descriptions;
-    BuildDescriptions(sheet, globalSheet, descriptions);
+ShaderStateObjects CreateFromDescriptions(GfxDevice& device, const ShaderStateDescriptions& descriptions)
+{
     ShaderStateObjects objects;
     objects.blend = device.CreateBlendState(descriptions.blend);
     objects.depth = device.CreateDepthState(descriptions.depth);
@@ -154,13 +154,23 @@ ShaderStateObjects ShaderState::CreateDeviceStates(GfxDevice& device, const Shad
     objects.stencil = device.CreateStencilState(descriptions.stencil);
     return objects;
 }
+} // namespace ShaderStateDetail
+
+ShaderStateObjects ShaderState::CreateDeviceStates(GfxDevice& device, const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet) const
+{
+    ShaderStateDescriptions descriptions;
+    BuildDescriptions(sheet, globalSheet, descriptions);
+    return ShaderStateDetail::CreateFromDescriptions(device, descriptions);
+}
 
 ShaderStateObjects ShaderState::MakeEntry(GfxDevice& device, const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet)
 {
     if (m_Cache.empty())
     {
+        // The first entry's descriptions are kept (blend support reads them) and made once.
         BuildDescriptions(sheet, globalSheet, m_FirstDescriptions);
         m_HasFirstDescriptions = true;
+        return ShaderStateDetail::CreateFromDescriptions(device, m_FirstDescriptions);
     }
     return CreateDeviceStates(device, sheet, globalSheet);
 }

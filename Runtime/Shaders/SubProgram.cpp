@@ -89,12 +89,16 @@ bool DeviceAcceptsCallsFromThisThread()
     return IsRealGfxDeviceThreadOwner();
 }
 
-SubProgram* CreateFromRecord(const SerializedSubProgram& record, SubProgram::UsedPropertyList* usedList, const Shader& shader)
+// `ownCode` is the record's code when the caller gives it up (a record parsed for this call only):
+// it moves into the sub-program instead of being copied.
+SubProgram* CreateFromRecord(const SerializedSubProgram& record, SubProgram::UsedPropertyList* usedList, const Shader& shader,
+    dynamic_array<UInt8>* ownCode)
 {
     // The record's names enter the build-time array; the pass is not published yet.
     GpuProgramParameters::NameIdSet* used = usedList != nullptr ? &usedList->GetBuilding() : nullptr;
-    std::unique_ptr<SubProgram> program(
-        new SubProgram(shader.GetShaderName(), record.m_GpuProgramType, record.m_ProgramCode, usedList, record.m_KeywordSet));
+    std::unique_ptr<SubProgram> program(ownCode != nullptr
+            ? new SubProgram(shader.GetShaderName(), record.m_GpuProgramType, std::move(*ownCode), usedList, record.m_KeywordSet)
+            : new SubProgram(shader.GetShaderName(), record.m_GpuProgramType, record.m_ProgramCode, usedList, record.m_KeywordSet));
 
     int32_t* slots = program->GetAttributeSlots();
     for (const ShaderBindChannel& channel : record.m_Channels.m_Channels)
@@ -131,6 +135,7 @@ SubProgram* CreateFromRecord(const SerializedSubProgram& record, SubProgram::Use
             if (device != nullptr)
                 device->UpdateConstantBuffer(MakeConstantBufferKey(buffer.name.index, static_cast<uint32_t>(buffer.size)), nullptr, 0);
             const int cb = static_cast<int>(i);
+            parameters.GetConstantBuffers()[i].valueParams.reserve(source.m_VectorParams.size() + source.m_MatrixParams.size());
             AddGpuProgramVectorAndMatrixParams(parameters, source.m_MatrixParams, source.m_VectorParams, cb, -1, used);
             dynamic_array<GpuStructParameter>& structs = parameters.GetConstantBuffers()[i].structParams;
             structs.reserve(source.m_StructParams.size());
@@ -198,6 +203,16 @@ SubProgram::SubProgram(const core::string& shaderName, int programType, const dy
     for (int32_t& slot : m_AttributeSlots)
         slot = -1;
     m_Code.assign(code.begin(), code.end());
+}
+
+SubProgram::SubProgram(const core::string& shaderName, int programType, dynamic_array<UInt8>&& code, UsedPropertyList* usedProperties,
+    const ShaderKeywordSet& keywords)
+    : m_Parameters(ONDREL_NEW(GpuProgramParameters, kMemShader)()), m_Keywords(keywords), m_ProgramType(programType), m_Code(kMemDynamicArray),
+      m_ShaderName(shaderName.c_str(), shaderName.size(), kMemString), m_UsedProperties(usedProperties)
+{
+    for (int32_t& slot : m_AttributeSlots)
+        slot = -1;
+    m_Code.swap(code);
 }
 
 SubProgram::~SubProgram()
@@ -316,7 +331,13 @@ SubProgram* SubProgram::CreateFromSerialized(const SerializedSubProgram& record,
             if (entryType != 0 && !IsGpuProgramTypeUsable(entryType))
                 return nullptr;
             if (std::unique_ptr<SerializedSubProgram> parsed = ParseSubProgramEntry(data, data + length))
-                return CreateFromSerialized(*parsed, used, shader);
+            {
+                // A parsed record has every tier, no requirements and no blob index, so only its
+                // program type is left to check; its code is this call's to give away.
+                if (!IsGpuProgramTypeUsable(parsed->m_GpuProgramType))
+                    return nullptr;
+                return CreateFromRecord(*parsed, used, shader, &parsed->m_ProgramCode);
+            }
             Warn(Format("Failed to load GpuProgram from binary shader data in '%s'.", shader.GetShaderName().c_str()), shader);
         }
         else if (!IsNullDevice())
@@ -324,7 +345,7 @@ SubProgram* SubProgram::CreateFromSerialized(const SerializedSubProgram& record,
     }
     if (!IsGpuProgramTypeUsable(record.m_GpuProgramType))
         return nullptr;
-    return CreateFromRecord(record, used, shader);
+    return CreateFromRecord(record, used, shader, nullptr);
 }
 
 bool IsGpuProgramTypeUsable(int programType)

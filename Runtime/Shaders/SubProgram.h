@@ -29,6 +29,9 @@ public:
     /// An empty variant: no parameters, no GPU program, attribute slots -1, source channels 0.
     SubProgram(const core::string& shaderName, int programType, const dynamic_array<UInt8>& code, UsedPropertyList* usedProperties,
         const ShaderKeywordSet& keywords);
+    /// The same, taking over the code bytes instead of copying them.
+    SubProgram(const core::string& shaderName, int programType, dynamic_array<UInt8>&& code, UsedPropertyList* usedProperties,
+        const ShaderKeywordSet& keywords);
     /// Destroys the GPU program and the parameter description through the device.
     ~SubProgram();
     SubProgram(const SubProgram&) = delete;

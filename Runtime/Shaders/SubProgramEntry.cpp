@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/SubProgramEntry.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -8,6 +9,8 @@ namespace SubProgramEntryDetail
 {
 // The number of reserved words after the program type.
 constexpr int kReservedHeaderWords = 4;
+// A stored parameter: its name's length word, then six words.
+constexpr size_t kMinParameterBytes = 28;
 
 uint32_t LoadWord(const uint8_t* p)
 {
@@ -48,6 +51,7 @@ public:
     }
     bool String(core::string& out) { return ReadEntryString(m_Cursor, m_End, out); }
     bool Code(uint32_t count, dynamic_array<UInt8>& out) { return ReadEntryCode(m_Cursor, m_End, count, out); }
+    size_t Left() const { return BytesLeft(m_Cursor, m_End); }
 
 private:
     const uint8_t* m_Cursor;
@@ -170,6 +174,9 @@ bool ReadConstantBufferBlock(EntryReader& reader, uint32_t version, bool globalB
         buffer.m_Size = static_cast<int32_t>(size);
         record.m_ConstantBuffers.push_back(std::move(buffer));
     }
+    // Room for the block's vectors, for no more parameters than the bytes left can hold.
+    std::vector<VectorParameter>& vectors = record.m_ConstantBuffers.empty() ? record.m_VectorParams : record.m_ConstantBuffers.back().m_VectorParams;
+    vectors.reserve(vectors.size() + std::min<size_t>(paramCount, reader.Left() / kMinParameterBytes));
     for (uint32_t i = 0; i < paramCount; ++i)
     {
         EntryParameter parameter;
@@ -343,7 +350,7 @@ std::unique_ptr<SerializedSubProgram> ParseSubProgramEntry(const uint8_t* begin,
     using namespace SubProgramEntryDetail;
     if (begin == nullptr || end < begin)
         return nullptr;
-    std::unique_ptr<SerializedSubProgram> record = std::make_unique<SerializedSubProgram>();
+    std::unique_ptr<SerializedSubProgram> record = std::make_unique<SerializedSubProgram>(SerializedSubProgram::ForReading());
     EntryReader reader(begin, end);
     if (!ParseInto(reader, *record))
         return nullptr;

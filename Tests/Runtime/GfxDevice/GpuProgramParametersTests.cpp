@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -183,6 +184,39 @@ TEST(GpuProgramParameters, MakeReadySortsCountsAndEstimatesTheBufferSize)
     // Global list 4 + 12 + 20 + 68 + 20 (the unflagged 4x4 as a vector) + 68, the built-in
     // buffer 4, one texture 16, one buffer 20, one sampler 8, and 12.
     EXPECT_EQ(params.GetValuesSizeEstimate(), 4u + 12 + 20 + 68 + 20 + 68 + 4 + 16 + 20 + 8 + 12);
+}
+
+// Short lists sort in place and long ones with the library's stable sort: either way parameters
+// of one shape keep the order they were added in.
+TEST(GpuProgramParameters, MakeReadyKeepsTheAddedOrderWithinEachShapeForShortAndLongLists)
+{
+    RegisterRuntimeInitializeAndCleanup::RunInitializations();
+    for (int count : {0, 1, 2, 3, 31, 32, 33, 40})
+    {
+        GpuProgramParameters params;
+        std::vector<std::string> expected[3];
+        for (int i = 0; i < count; ++i)
+        {
+            // Matrices, vectors and scalars in turn, so that every shape is out of place.
+            const std::string name = "_GprOrder" + std::to_string(i);
+            const int shape = 2 - i % 3;
+            if (shape == 2)
+                params.AddMatrixParam(name.c_str(), i, 0, 0, 4, -1, -1, nullptr);
+            else
+                params.AddVectorParam(name.c_str(), i, 0, 0, shape == 1 ? 4 : 1, -1, -1, nullptr);
+            expected[shape].push_back(name);
+        }
+        params.MakeReady();
+        std::vector<std::string> order;
+        for (const std::vector<std::string>& names : expected)
+            order.insert(order.end(), names.begin(), names.end());
+        ASSERT_EQ(params.GetValueParams().size(), order.size()) << count;
+        for (size_t i = 0; i < order.size(); ++i)
+            EXPECT_EQ(params.GetValueParams()[i].name.GetName(), order[i]) << count << " at " << i;
+        EXPECT_EQ(params.GetScalarCount(), static_cast<int>(expected[0].size())) << count;
+        EXPECT_EQ(params.GetVectorCount(), static_cast<int>(expected[1].size())) << count;
+        EXPECT_EQ(params.GetMatrixCount(), static_cast<int>(expected[2].size())) << count;
+    }
 }
 
 TEST(GpuProgramParameters, OversizedArraysAndFullListsAreRefused)

@@ -257,6 +257,18 @@ TEST(SerializedShader, TheStreamedReadIsTheSameThroughAnyBlockSize)
     bare.m_GpuProgramType = 9;
     bare.m_ShaderRequirements = 0x81;
     shader.m_SubShaders[0].m_Passes[0].m_Programs[1].m_SubPrograms.push_back(bare);
+    // The same with 1, 2 and 3 keywords (their indices padded to 4 bytes or not), and with 33,
+    // more than the short cut takes.
+    const int keywordCounts[] = {1, 2, 3, 33};
+    std::vector<ShaderKeywordSet> keywordSets;
+    for (int count : keywordCounts)
+    {
+        SerializedSubProgram withKeywords = bare;
+        for (int k = 0; k < count; ++k)
+            withKeywords.m_KeywordSet.Enable(GetShaderKeywordIndex(("BARE_KEYWORD_" + std::to_string(k)).c_str()));
+        keywordSets.push_back(withKeywords.m_KeywordSet);
+        shader.m_SubShaders[0].m_Passes[0].m_Programs[2].m_SubPrograms.push_back(withKeywords);
+    }
     const std::vector<uint8_t> written = WriteRecord(shader);
     for (size_t block : {4, 8, 12, 20, 28, 64, 100, 256, 7168})
     {
@@ -268,6 +280,17 @@ TEST(SerializedShader, TheStreamedReadIsTheSameThroughAnyBlockSize)
         const SerializedSubProgram& readBare = read.m_SubShaders[0].m_Passes[0].m_Programs[1].m_SubPrograms.back();
         EXPECT_EQ(readBare.m_ShaderHardwareTier, -2) << block;
         EXPECT_EQ(readBare.m_ShaderRequirements, 0x81u) << block;
+        const std::vector<SerializedSubProgram>& fragments = read.m_SubShaders[0].m_Passes[0].m_Programs[2].m_SubPrograms;
+        ASSERT_GE(fragments.size(), keywordSets.size()) << block;
+        for (size_t i = 0; i < keywordSets.size(); ++i)
+        {
+            const SerializedSubProgram& readKeywords = fragments[fragments.size() - keywordSets.size() + i];
+            EXPECT_TRUE(readKeywords.m_KeywordSet == keywordSets[i]) << block << " " << keywordCounts[i];
+            EXPECT_EQ(readKeywords.m_KeywordIndices.size(), static_cast<size_t>(keywordCounts[i])) << block;
+            EXPECT_EQ(readKeywords.m_BlobIndex, 7u) << block;
+            EXPECT_EQ(readKeywords.m_GpuProgramType, 9) << block;
+            EXPECT_EQ(readKeywords.m_ShaderRequirements, 0x81u) << block;
+        }
     }
 }
 
