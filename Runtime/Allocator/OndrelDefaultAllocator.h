@@ -113,12 +113,17 @@ private:
     // Clears the block's bit and releases emptied tables; false when the block is not recorded.
     bool Unrecord(const void* ptr);
     bool IsRecorded(const void* ptr) const;
+    // IsRecorded with the last resized block answered without the table walk (a block resized
+    // again and again, as a growing array is, is asked about every time). Under the lock.
+    bool IsRecordedOrLastResized(const void* ptr) const { return (ptr != nullptr && ptr == m_LastResized) || IsRecorded(ptr); }
 
     Region m_InlineRegions[kInitialRegionSlots];
     Region* m_Regions;
     int m_RegionCapacity;
     mutable int m_LastRegion; // a hint for FindRegion (under the lock)
     mutable AllocatorLock m_Mutex;
+    // The block the last resize left, known recorded; cleared when it is unrecorded. Under the lock.
+    const void* m_LastResized = nullptr;
     // One emptied table per size is kept for the next block instead of going back to the
     // system at once, so that a block alone in its range does not make and free four tables
     // on every allocate/free pair. Spare tables are not counted as bookkeeping.
@@ -330,6 +335,8 @@ bool OndrelDefaultAllocator<LLAlloc>::Record(const void* ptr)
 template <typename LLAlloc>
 bool OndrelDefaultAllocator<LLAlloc>::Unrecord(const void* ptr)
 {
+    if (ptr == m_LastResized)
+        m_LastResized = nullptr;
     uintptr_t a = reinterpret_cast<uintptr_t>(ptr);
     if (a & 15)
         return false;
@@ -786,7 +793,7 @@ template <typename LLAlloc>
 void* OndrelDefaultAllocator<LLAlloc>::ReallocateLarge(void* ptr, size_t size, size_t align)
 {
     AllocatorLock::AutoLock lock(m_Mutex);
-    if (!IsRecorded(ptr))
+    if (!IsRecordedOrLastResized(ptr))
         return nullptr;
     return ResizeRecorded(ptr, size, align);
 }
@@ -805,13 +812,25 @@ void* OndrelDefaultAllocator<LLAlloc>::ResizeRecorded(void* ptr, size_t size, si
     size_t rawSize = RawSize(size, align);
     if (rawSize < oldOffset + kept)
         rawSize = oldOffset + kept;
-    unsigned char* raw = static_cast<unsigned char*>(LLAlloc::Realloc(Raw(ptr), rawSize, RawSize(oldSize, 16)));
+    unsigned char* oldRaw = static_cast<unsigned char*>(Raw(ptr));
+    unsigned char* raw = static_cast<unsigned char*>(LLAlloc::Realloc(oldRaw, rawSize, RawSize(oldSize, 16)));
     if (!raw)
         return nullptr;
     const size_t newOffset = GapFor(raw, align) + kHeaderSize;
-    if (newOffset != oldOffset)
-        memmove(raw + newOffset, raw + oldOffset, kept);
-    void* user = Write(raw, size, align);
+    void* user;
+    if (raw == oldRaw && newOffset == oldOffset)
+    {
+        // Resized where it was: the gap stays as written, only the size word changes.
+        user = ptr;
+        const uint64_t word = static_cast<uint64_t>(size) * 2 + (newOffset != kHeaderSize ? 1 : 0);
+        memcpy(raw + newOffset - kHeaderSize, &word, sizeof(word));
+    }
+    else
+    {
+        if (newOffset != oldOffset)
+            memmove(raw + newOffset, raw + oldOffset, kept);
+        user = Write(raw, size, align);
+    }
     if (user != ptr)
     {
         Record(user); // cannot fail after ReserveRecordRoom
@@ -819,6 +838,7 @@ void* OndrelDefaultAllocator<LLAlloc>::ResizeRecorded(void* ptr, size_t size, si
     }
     RegisterDeallocation(oldSize, kBookKeepingPerBlock);
     RegisterAllocation(size, kBookKeepingPerBlock);
+    m_LastResized = user;
     return user;
 }
 
@@ -864,7 +884,7 @@ void* OndrelDefaultAllocator<LLAlloc>::TryReallocate(void* ptr, size_t size, siz
     }
     {
         AllocatorLock::AutoLock lock(m_Mutex);
-        if (!IsRecorded(ptr))
+        if (!IsRecordedOrLastResized(ptr))
             return nullptr;
         owned = true;
         if (StaysLarge(size, align))

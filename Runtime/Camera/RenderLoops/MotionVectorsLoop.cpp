@@ -224,9 +224,10 @@ void MotionVectorRenderJob(MotionVectorRenderLoopScratch& scratch, const MotionV
     const float depthBias = MotionVectorDepthBias(BuildEnablesDynamicBatching());
     const LoopPropertyNames& names = GetLoopPropertyNames();
     const bool stereo = device->GetSinglePassStereo() != 0;
+    const MotionVectorDraw& camera = loop.camera;
     for (uint32_t d = scratch.firstItem; d < scratch.lastItem && d < loop.order.size(); ++d)
     {
-        const MotionVectorDraw& draw = loop.draws[loop.order[d].draw];
+        const MotionVectorObjectDraw& draw = loop.draws[loop.order[d].draw];
         const RenderQueueItem& item = loop.items[static_cast<size_t>(draw.itemIndex)];
         const RenderNode& node = queue.GetNode(static_cast<size_t>(item.nodeIndex));
         batcher.Flush();
@@ -243,13 +244,13 @@ void MotionVectorRenderJob(MotionVectorRenderLoopScratch& scratch, const MotionV
         sheet.SetFloat(names.motionVectorDepthBias, depthBias, append);
         if (stereo)
         {
-            sheet.SetMatrix(names.stereoNonJitteredVP, draw.stereoNonJitteredViewProjection[0], append);
-            sheet.SetMatrix(names.stereoPreviousVP, draw.stereoPreviousViewProjection[0], append);
+            sheet.SetMatrix(names.stereoNonJitteredVP, camera.stereoNonJitteredViewProjection[0], append);
+            sheet.SetMatrix(names.stereoPreviousVP, camera.stereoPreviousViewProjection[0], append);
         }
         else
         {
-            sheet.SetMatrix(names.nonJitteredVP, draw.nonJitteredViewProjection, append);
-            sheet.SetMatrix(names.previousVP, draw.previousViewProjection, append);
+            sheet.SetMatrix(names.nonJitteredVP, camera.nonJitteredViewProjection, append);
+            sheet.SetMatrix(names.previousVP, camera.previousViewProjection, append);
         }
         sheet.SetMatrix(names.previousM, draw.previousWorld, append);
         batcher.DrawNode(passContext, draw.material, draw.shader, const_cast<ShaderPass*>(static_cast<const ShaderPass*>(draw.pass)),
@@ -349,6 +350,7 @@ void RenderMotionVectors(RenderLoopContext& context)
     loop->items.assign(context.opaqueItems.begin(), context.opaqueItems.end());
     data->AddRef();
     loop->material = data;
+    loop->camera = prototype;
     loop->draws.reserve(loop->items.size());
     loop->order.reserve(loop->items.size());
     const RenderNodeQueue& queue = *context.queue;
@@ -360,9 +362,8 @@ void RenderMotionVectors(RenderLoopContext& context)
         const ShaderPass* own = MotionFindPass(MotionActiveSubShader(item.shader), ownIndex);
         if (!MotionVectorObjectDrawn(node.rendererFlags, own != nullptr, node.worldMatrix, node.prevWorldMatrix))
             continue;
-        MotionVectorDraw draw = prototype;
-        draw.itemIndex = static_cast<int32_t>(i);
-        draw.previousWorld = node.prevWorldMatrix;
+        MotionVectorObjectDraw draw{static_cast<int32_t>(i), prototype.passIndex, prototype.material, prototype.shader, prototype.pass,
+            node.prevWorldMatrix};
         if (own != nullptr)
         {
             draw.material = node.materials != nullptr ? node.materials[item.materialIndex].sharedMaterial : nullptr;
@@ -377,8 +378,8 @@ void RenderMotionVectors(RenderLoopContext& context)
     sortContext.items = loop->items.data();
     sortContext.nodes = queue.GetNodes();
     JobFence sorted;
-    // The draws are sorted through their eight-byte places, not moved about whole (each holds seven
-    // matrices); a list already in order, as the opaque list often leaves it, is not sorted again.
+    // The draws are sorted through their eight-byte places, not moved about whole (each holds a
+    // matrix); a list already in order, as the opaque list often leaves it, is not sorted again.
     if (loop->order.size() > 1 && !MotionDrawsInOrder(loop->order, sortContext))
         sorted = ScheduleSortMotionVectorDrawOrder(loop->order.data(), loop->order.data() + loop->order.size(), sortContext);
     if (!loop->draws.empty())

@@ -41,13 +41,29 @@ Matrix4x4f CalculateNonJitteredViewProjection(Camera& camera, int eye);
 void SetMotionVectorCameraMatrices(Camera& camera, MotionVectorDraw& draw);
 void StoreCurrentViewProjection(Camera& camera, const MotionVectorDraw& draw);
 
+// What one object draw adds to the template draw: the item, what it draws with and its previous
+// world matrix. The view-projections are the template's, the same for every object, so they are
+// kept once in the loop rather than copied into every draw (a thousand objects would otherwise
+// copy and allocate close to half a megabyte a frame).
+struct MotionVectorObjectDraw
+{
+    int32_t itemIndex;
+    int32_t passIndex;
+    SharedMaterialData* material;
+    Shader* shader;
+    const void* pass;
+    Matrix4x4f previousWorld;
+};
+
 struct MotionVectorRenderLoop : GfxDeviceAsyncCommand::Arg
 {
     explicit MotionVectorRenderLoop(MemLabelId label);
     ~MotionVectorRenderLoop() override;
     RenderLoopContext* context = nullptr; // not counted: the scratches count it
     dynamic_array<RenderQueueItem> items;
-    dynamic_array<MotionVectorDraw> draws;
+    // The template: the built-in material and the camera's matrices every draw takes.
+    MotionVectorDraw camera{};
+    dynamic_array<MotionVectorObjectDraw> draws;
     // The order the jobs draw in: one entry per draw, sorted in its place.
     dynamic_array<MotionVectorDrawOrder> order;
     SharedMaterialData* material = nullptr; // one reference held

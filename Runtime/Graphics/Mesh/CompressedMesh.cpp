@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -81,25 +82,139 @@ bool FitsScratch(const PackedBitVector& v)
     return static_cast<uint64_t>(v.m_NumItems) * kScratchItemBytes <= kMaxDecompressedArrayBytes;
 }
 
-// Rebuilds a unit vector from x, y and the sign of z.
+// Rebuilds a unit vector from x, y and the sign of z: z = sqrt(1 - x² - y²), or, when x and y reach
+// beyond the unit circle, (x, y, 0) divided by its length. Both results are computed and one is
+// kept (quantised unit vectors fall on either side of the circle at random, which a branch would
+// mispredict about every other vertex); each is computed exactly as on its own.
 void RebuildUnitXY(float x, float y, bool positiveZ, float* out)
 {
     const float zz = 1.0f - x * x - y * y;
-    float z;
-    if (zz >= 0.0f)
-    {
-        z = std::sqrt(zz);
-    }
-    else
-    {
-        const float length = std::sqrt(x * x + y * y);
-        x /= length;
-        y /= length;
-        z = 0.0f;
-    }
-    out[0] = x;
-    out[1] = y;
+    const float length = std::sqrt(x * x + y * y);
+    const bool inside = zz >= 0.0f;
+    const float z = std::sqrt(inside ? zz : 0.0f);
+    const float nx = x / length;
+    const float ny = y / length;
+    out[0] = inside ? x : nx;
+    out[1] = inside ? y : ny;
     out[2] = positiveZ ? z : -z;
+}
+
+// Every channel of every vertex in one pass over the vertices, each value written where the
+// layout puts it: the same values as unpacking the channels one by one, without a pass over the
+// vertex block per channel or scratch arrays for the rebuilt normals, tangents and colours.
+void DecodeVertexChannels(const CompressedMesh& c, uint32_t n, const int uvDims[4], bool floatColors, VertexData& vertices)
+{
+    if (n == 0)
+        return;
+    const StrideIterator<float> position = vertices.MakeStrideIterator<float>(kShaderChannelVertex);
+    const StrideIterator<float> normal =
+        c.m_Normals.m_NumItems != 0 ? vertices.MakeStrideIterator<float>(kShaderChannelNormal) : StrideIterator<float>();
+    const StrideIterator<float> tangent =
+        c.m_Tangents.m_NumItems != 0 ? vertices.MakeStrideIterator<float>(kShaderChannelTangent) : StrideIterator<float>();
+    const StrideIterator<UInt8> color =
+        c.m_FloatColors.m_NumItems != 0 ? vertices.MakeStrideIterator<UInt8>(kShaderChannelColor) : StrideIterator<UInt8>();
+
+    const size_t count = n;
+    PackedFloatReader positions(c.m_Vertices, 0, position.IsNull() ? 0 : 3 * count);
+    PackedFloatReader normals(c.m_Normals, 0, normal.IsNull() ? 0 : 2 * count);
+    PackedItemReader normalSigns(c.m_NormalSigns, 0);
+    PackedFloatReader tangents(c.m_Tangents, 0, tangent.IsNull() ? 0 : 2 * count);
+    PackedItemReader tangentSigns(c.m_TangentSigns, 0);
+    PackedFloatReader floatColorItems(c.m_FloatColors, 0, color.IsNull() || !floatColors ? 0 : 4 * count);
+    PackedItemReader byteColorItems(c.m_FloatColors, 0);
+
+    // Texture coordinates: channel k's items follow those of the channels before it.
+    struct UVChannel
+    {
+        UInt8* out;
+        uint32_t stride;
+        int dimension;
+    };
+    UVChannel uvChannels[4];
+    std::optional<PackedFloatReader> uvItems[4];
+    int uvCount = 0;
+    size_t uvItem = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        const StrideIterator<float> it = vertices.MakeStrideIterator<float>(static_cast<ShaderChannel>(kShaderChannelTexCoord0 + k));
+        if (uvDims[k] == 0 || it.IsNull())
+            continue;
+        uvChannels[uvCount] = UVChannel{reinterpret_cast<UInt8*>(it.pointer), it.stride, uvDims[k]};
+        uvItems[uvCount].emplace(c.m_UV, uvItem, count * uvDims[k]);
+        ++uvCount;
+        uvItem += count * uvDims[k];
+    }
+
+    // Byte colours: each stored value's byte, once per value (the same float, the same rounding).
+    dynamic_array<UInt8> colorBytes(kMemTempAlloc);
+    if (!color.IsNull() && !floatColors)
+    {
+        const int bits = c.m_FloatColors.m_BitSize;
+        const double step = bits == 0 ? double(c.m_FloatColors.m_Range) : double(c.m_FloatColors.m_Range) / double((1u << bits) - 1u);
+        colorBytes.resize_uninitialized(size_t(1) << bits);
+        for (size_t q = 0; q < colorBytes.size(); ++q)
+            colorBytes[q] = ColorFloatToByte(static_cast<float>(step * double(bits == 0 ? 0 : q) + double(c.m_FloatColors.m_Start)));
+    }
+
+    UInt8* positionOut = reinterpret_cast<UInt8*>(position.pointer);
+    UInt8* normalOut = reinterpret_cast<UInt8*>(normal.pointer);
+    UInt8* tangentOut = reinterpret_cast<UInt8*>(tangent.pointer);
+    UInt8* colorOut = color.pointer;
+    // One vertex of the channels other than normal and tangent; each channel's reader keeps its
+    // own order, so the channels may be taken in any order between them.
+    const auto positionAndRest = [&]() {
+        if (positionOut != nullptr)
+        {
+            float* out = reinterpret_cast<float*>(positionOut);
+            out[0] = positions.Next();
+            out[1] = positions.Next();
+            out[2] = positions.Next();
+            positionOut += position.stride;
+        }
+        for (int u = 0; u < uvCount; ++u)
+        {
+            UVChannel& channel = uvChannels[u];
+            float* out = reinterpret_cast<float*>(channel.out);
+            for (int i = 0; i < channel.dimension; ++i)
+                out[i] = uvItems[u]->Next();
+            channel.out += channel.stride;
+        }
+        if (colorOut != nullptr)
+        {
+            if (floatColors)
+            {
+                float* out = reinterpret_cast<float*>(colorOut);
+                for (int i = 0; i < 4; ++i)
+                    out[i] = floatColorItems.Next();
+            }
+            else
+            {
+                for (int i = 0; i < 4; ++i)
+                    colorOut[i] = colorBytes[byteColorItems.Next()];
+            }
+            colorOut += color.stride;
+        }
+    };
+    for (uint32_t v = 0; v < n; ++v)
+    {
+        positionAndRest();
+        if (normalOut != nullptr)
+        {
+            const float x = normals.Next();
+            const float y = normals.Next();
+            RebuildUnitXY(x, y, normalSigns.Next() != 0, reinterpret_cast<float*>(normalOut));
+            normalOut += normal.stride;
+        }
+        if (tangentOut != nullptr)
+        {
+            float* out = reinterpret_cast<float*>(tangentOut);
+            const float x = tangents.Next();
+            const float y = tangents.Next();
+            RebuildUnitXY(x, y, tangentSigns.Next() != 0, out);
+            out[3] = tangentSigns.Next() != 0 ? 1.0f : -1.0f;
+            tangentOut += tangent.stride;
+        }
+    }
 }
 } // namespace
 
@@ -267,7 +382,6 @@ bool DecompressMeshData(const CompressedMesh& c, Mesh& mesh)
     sound = sound && (!weighted || uint64_t(n) * sizeof(BoneWeights4) <= kMaxDecompressedArrayBytes);
 
     dynamic_array<UInt32> weights(kMemTempAlloc);
-    dynamic_array<UInt32> bones(kMemTempAlloc);
     if (sound && weighted)
     {
         weights.resize_uninitialized(c.m_Weights.m_NumItems);
@@ -285,9 +399,22 @@ bool DecompressMeshData(const CompressedMesh& c, Mesh& mesh)
     data.m_IndexBuffer.resize_uninitialized(2 * size_t(c.m_Triangles.m_NumItems));
     if (c.m_Triangles.m_NumItems != 0)
     {
-        dynamic_array<UInt16> words(c.m_Triangles.m_NumItems, kMemTempAlloc);
-        c.m_Triangles.UnpackUInt16(words.data());
-        std::memcpy(data.m_IndexBuffer.data(), words.data(), words.size() * 2);
+        UInt8* out = data.m_IndexBuffer.data();
+        if (c.m_Triangles.m_BitSize == 16 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+        {
+            // 16-bit items are the words themselves, least significant byte first, as this machine
+            // keeps them.
+            std::memcpy(out, c.m_Triangles.m_Data.data(), 2 * size_t(c.m_Triangles.m_NumItems));
+        }
+        else
+        {
+            PackedItemReader words(c.m_Triangles, 0);
+            for (UInt32 i = 0; i < c.m_Triangles.m_NumItems; ++i, out += 2)
+            {
+                const UInt16 word = static_cast<UInt16>(words.Next());
+                std::memcpy(out, &word, 2);
+            }
+        }
     }
 
     ShaderChannelMask channels = 0;
@@ -333,95 +460,24 @@ bool DecompressMeshData(const CompressedMesh& c, Mesh& mesh)
         mesh.ResizeVertices(n, channels, channels, formats, streams);
     VertexData& vertices = mesh.GetWritableSharedData().m_VertexData;
 
-    if (const StrideIterator<float> it = vertices.MakeStrideIterator<float>(kShaderChannelVertex); !it.IsNull())
-        c.m_Vertices.UnpackFloats(it.pointer, 3, it.stride, 0, -1);
-    size_t uvItem = 0;
-    for (int k = 0; k < 4; ++k)
-    {
-        const StrideIterator<float> it = vertices.MakeStrideIterator<float>(static_cast<ShaderChannel>(kShaderChannelTexCoord0 + k));
-        if (uvDims[k] == 0 || it.IsNull())
-            continue;
-        c.m_UV.UnpackFloats(it.pointer, uvDims[k], it.stride, uvItem, static_cast<int>(n));
-        uvItem += size_t(n) * uvDims[k];
-    }
-
-    for (const ShaderChannel channel : {kShaderChannelNormal, kShaderChannelTangent})
-    {
-        const bool tangent = channel == kShaderChannelTangent;
-        const PackedBitVector& packed = tangent ? c.m_Tangents : c.m_Normals;
-        const StrideIterator<float> it = vertices.MakeStrideIterator<float>(channel);
-        if (packed.m_NumItems == 0 || it.IsNull() || n == 0)
-            continue;
-        const PackedBitVector& packedSigns = tangent ? c.m_TangentSigns : c.m_NormalSigns;
-        dynamic_array<float> xy(2 * size_t(n), kMemTempAlloc);
-        packed.UnpackFloats(xy.data(), 2, 2 * sizeof(float), 0, -1);
-        // Signs are one-bit items as written: read in place. Other sizes (any value but 0 is
-        // positive) go through the integer decoder; a size of 0 holds only zeros.
-        const int signBits = packedSigns.m_BitSize;
-        dynamic_array<UInt32> signs(kMemTempAlloc);
-        if (signBits > 1)
-        {
-            signs.resize_uninitialized(packedSigns.m_NumItems);
-            packedSigns.UnpackInts(signs.data());
-        }
-        const UInt8* signData = packedSigns.m_Data.data();
-        const auto positive = [&](size_t item) {
-            if (signBits == 1)
-                return ((signData[item >> 3] >> (item & 7)) & 1u) != 0;
-            return signBits != 0 && signs[item] != 0;
-        };
-        for (uint32_t v = 0; v < n; ++v)
-        {
-            float* out = &it[v];
-            const size_t signItem = tangent ? 2 * size_t(v) : v;
-            RebuildUnitXY(xy[2 * v], xy[2 * v + 1], positive(signItem), out);
-            if (tangent)
-                out[3] = positive(signItem + 1) ? 1.0f : -1.0f;
-        }
-    }
-
-    if (c.m_FloatColors.m_NumItems != 0 && n != 0)
-    {
-        if (floatColors)
-        {
-            dynamic_array<float> colors(4 * size_t(n), kMemTempAlloc);
-            c.m_FloatColors.UnpackFloats(colors.data(), 4, 4 * sizeof(float), 0, -1);
-            const StrideIterator<float> it = vertices.MakeStrideIterator<float>(kShaderChannelColor);
-            for (uint32_t v = 0; v < n && !it.IsNull(); ++v)
-                std::memcpy(&it[v], &colors[4 * v], 4 * sizeof(float));
-        }
-        else
-        {
-            // Each stored value's byte, once per value: the same float and the same rounding.
-            const int bits = c.m_FloatColors.m_BitSize;
-            const double step = bits == 0 ? double(c.m_FloatColors.m_Range) : double(c.m_FloatColors.m_Range) / double((1u << bits) - 1u);
-            dynamic_array<UInt8> bytes(size_t(1) << bits, kMemTempAlloc);
-            for (size_t q = 0; q < bytes.size(); ++q)
-                bytes[q] = ColorFloatToByte(static_cast<float>(step * double(bits == 0 ? 0 : q) + double(c.m_FloatColors.m_Start)));
-            const StrideIterator<UInt8> it = vertices.MakeStrideIterator<UInt8>(kShaderChannelColor);
-            if (!it.IsNull())
-                c.m_FloatColors.UnpackItemsThroughTable(bytes.data(), it.pointer, 4, it.stride, n);
-        }
-    }
+    DecodeVertexChannels(c, n, uvDims, floatColors, vertices);
 
     if (weighted)
     {
-        bones.resize_uninitialized(c.m_BoneIndices.m_NumItems);
-        c.m_BoneIndices.UnpackInts(bones.data());
+        PackedItemReader bones(c.m_BoneIndices, 0);
         BoneWeights4* skin = mesh.GetWritableSharedData().m_Skin.data();
         // w / 31 for every weight a group can hold, rounded as the division rounds it.
         float thirtyFirsts[32];
         for (UInt32 w = 0; w < 32; ++w)
             thirtyFirsts[w] = static_cast<float>(w / 31.0);
         const auto weightOf = [&](uint64_t w) { return w < 32 ? thirtyFirsts[w] : static_cast<float>(w / 31.0); };
-        size_t bone = 0;
         uint32_t v = 0;
         int m = 0;
         uint64_t total = 0;
         for (UInt32 w : weights)
         {
             skin[v].weight[m] = weightOf(w);
-            skin[v].boneIndex[m] = static_cast<int32_t>(bones[bone++]);
+            skin[v].boneIndex[m] = static_cast<int32_t>(bones.Next());
             total += w;
             if (total >= 31)
             {
@@ -432,7 +488,7 @@ bool DecompressMeshData(const CompressedMesh& c, Mesh& mesh)
             else if (m == 2)
             {
                 skin[v].weight[3] = weightOf(31 - total);
-                skin[v].boneIndex[3] = static_cast<int32_t>(bones[bone++]);
+                skin[v].boneIndex[3] = static_cast<int32_t>(bones.Next());
                 ++v, m = 0, total = 0;
             }
             else

@@ -421,3 +421,44 @@ size_t PackedBitVector::UnpackUInt16(UInt16* destination) const
         destination[i] = static_cast<UInt16>(bits == 0 ? 0 : (bit < fastEnd ? reader.Fast(bit) : reader.At(bit)));
     return count;
 }
+
+PackedItemReader::PackedItemReader(const PackedBitVector& vector, size_t firstItem)
+    : m_Data(vector.m_Data.data())
+    , m_FastEnd(vector.m_Data.size() >= 8 ? (static_cast<uint64_t>(vector.m_Data.size()) - 7) * 8 : 0)
+    , m_Bit(static_cast<uint64_t>(firstItem) * static_cast<uint64_t>(vector.GetBitSize()))
+    , m_Step(static_cast<uint64_t>(vector.GetBitSize()))
+    , m_Mask(MaxForBits(vector.GetBitSize()))
+{
+    // A bit size of 0 stores no bits: every item reads as 0 from the slow path, which reads nothing.
+    if (m_Step == 0)
+        m_FastEnd = 0;
+}
+
+UInt32 PackedItemReader::Slow(uint64_t bit) const
+{
+    return m_Step == 0 ? 0u : GetPackedBits(m_Data, bit, static_cast<int>(m_Step));
+}
+
+PackedFloatReader::PackedFloatReader(const PackedBitVector& vector, size_t firstItem, size_t expectedItems)
+    : m_Items(vector, firstItem), m_Table(kMemTempAlloc)
+{
+    const int bits = vector.m_BitSize;
+    m_Start = vector.m_Start;
+    if (bits == 0)
+    {
+        // Every item is the start, as UnpackFloats writes it (whatever the range holds).
+        m_Only = static_cast<float>(m_Start);
+        m_Values = &m_Only;
+        return;
+    }
+    m_StepSize = static_cast<double>(vector.m_Range) / static_cast<double>(MaxForBits(bits));
+    // Up to 12 bits the table (16 KiB) stays in the cache beside the vertices being written; a
+    // larger one misses on nearly every item, which costs more than the arithmetic it saves.
+    if (bits <= kTableBits && expectedItems >= (size_t(2) << bits))
+    {
+        m_Table.resize_uninitialized(size_t(1) << bits);
+        for (size_t q = 0; q < m_Table.size(); ++q)
+            m_Table[q] = static_cast<float>(m_StepSize * static_cast<double>(q) + m_Start);
+        m_Values = m_Table.data();
+    }
+}

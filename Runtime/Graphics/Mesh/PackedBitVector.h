@@ -5,6 +5,8 @@
 // one after another, least significant bit first. Decoding reads only the items whose bits the
 // data holds. Plain values; one thread per vector.
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Math/Quaternion.h"
@@ -95,6 +97,61 @@ public:
 
 private:
     Form m_Form;
+};
+
+// Reads the items of a vector one after another from a given item: one unaligned 8-byte load per
+// item where eight bytes of data remain, byte by byte near the end. The caller keeps to the items
+// the data holds (HoldsAllItems); a bit size of 0 reads zeros without touching the data.
+class PackedItemReader
+{
+public:
+    PackedItemReader(const PackedBitVector& vector, size_t firstItem);
+    UInt32 Next()
+    {
+        const uint64_t bit = m_Bit;
+        m_Bit += m_Step;
+        if (bit < m_FastEnd)
+        {
+            uint64_t word;
+            std::memcpy(&word, m_Data + (bit >> 3), 8);
+            return static_cast<UInt32>(word >> (bit & 7)) & m_Mask;
+        }
+        return Slow(bit);
+    }
+
+private:
+    UInt32 Slow(uint64_t bit) const;
+
+    const UInt8* m_Data;
+    uint64_t m_FastEnd;
+    uint64_t m_Bit;
+    uint64_t m_Step;
+    UInt32 m_Mask;
+};
+
+// Decodes float items one after another, each (float)(step × q + start) in double precision as
+// UnpackFloats computes it: through a table of every value when `expectedItems` (how many the
+// caller will read) is many for the bit size, else item by item. Holds the table; one thread.
+class PackedFloatReader
+{
+public:
+    PackedFloatReader(const PackedBitVector& vector, size_t firstItem, size_t expectedItems);
+    PackedFloatReader(const PackedFloatReader&) = delete;
+    PackedFloatReader& operator=(const PackedFloatReader&) = delete;
+    float Next()
+    {
+        const UInt32 q = m_Items.Next();
+        return m_Values != nullptr ? m_Values[q] : static_cast<float>(m_StepSize * static_cast<double>(q) + m_Start);
+    }
+
+private:
+    static constexpr int kTableBits = 12;
+    PackedItemReader m_Items;
+    dynamic_array<float> m_Table;
+    const float* m_Values = nullptr;
+    float m_Only = 0.0f;
+    double m_StepSize = 0.0;
+    double m_Start = 0.0;
 };
 
 // The three forms under their own names; they differ only in the fields they store.

@@ -212,11 +212,12 @@ void VertexData::ReallocateBlock(uint8_t* oldData, uint64_t oldSize)
         m_OwnsData = true;
         return;
     }
-    // The spare bytes after the data always, the vertices a growth added when there are any (a
-    // fixed-size clear of the spare bytes needs no call into the library).
-    std::memset(m_Data + m_DataSize, 0, kSpareBytes);
+    // Everything past the old size: the vertices a growth added and the spare bytes in one clear;
+    // after a shrink the spare bytes alone (a fixed-size clear that needs no call into the library).
     if (m_DataSize > oldSize)
-        std::memset(m_Data + oldSize, 0, static_cast<size_t>(m_DataSize - oldSize));
+        std::memset(m_Data + oldSize, 0, static_cast<size_t>(m_DataSize - oldSize) + kSpareBytes);
+    else
+        std::memset(m_Data + m_DataSize, 0, kSpareBytes);
 }
 
 void VertexData::Resize(uint32_t vertexCount, ShaderChannelMask addChannels, ShaderChannelMask removeChannels,

@@ -138,6 +138,11 @@ TEST(OndrelDefaultAllocator, LargeBlocksAreResizedByTheSystemWithTheirBytesAndRe
     EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
     EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
     EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+    // The block resized last, once freed, is no longer taken for one of the allocator's own.
+    bool owned = true;
+    EXPECT_EQ(allocator.TryReallocate(p, 20000, 16, owned), nullptr);
+    EXPECT_FALSE(owned);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
 }
 
 TEST(OndrelDefaultAllocator, TablesAreReleasedAsTheyEmpty)

@@ -4,6 +4,8 @@
 // drawn (or skipped) with fixture visible-light records, and which objects get motion draws.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <algorithm>
 #include <limits>
@@ -194,6 +196,36 @@ TEST(DeferredGBuffer, TargetsByHDRShadowmaskAndFormats)
 }
 
 // Items over render nodes with shaders that have or lack a deferred subshader.
+// The recording device, keeping the matrices of every applied sheet that holds "_PreviousM" (the
+// motion-vector object draws' per-draw values).
+class MotionValuesDevice : public RecordingGfxDevice
+{
+public:
+    struct Values
+    {
+        Matrix4x4f previousM, previousVP, nonJitteredVP;
+    };
+    std::vector<Values> objectDraws;
+    void ApplyShaderProperties(const ShaderPropertySheet& properties) override
+    {
+        const LoopPropertyNames& names = GetLoopPropertyNames();
+        const auto matrix = [&](FastPropertyName name, Matrix4x4f& out) {
+            const int offset = properties.FindPropertyOffset(name, kShaderPropMatrix);
+            if (offset >= 0)
+                std::memcpy(out.GetPtr(), properties.GetValuePtr(static_cast<uint32_t>(offset)), sizeof(float) * 16);
+            return offset >= 0;
+        };
+        Values v;
+        if (matrix(names.previousM, v.previousM))
+        {
+            matrix(names.previousVP, v.previousVP);
+            matrix(names.nonJitteredVP, v.nonJitteredVP);
+            objectDraws.push_back(v);
+        }
+        RecordingGfxDevice::ApplyShaderProperties(properties);
+    }
+};
+
 class DeferredLoopTest : public CameraTest::CameraFixture
 {
 protected:
@@ -398,7 +430,7 @@ protected:
         SetGameManager(6, m_Settings);
     }
 
-    RecordingGfxDevice m_Device;
+    MotionValuesDevice m_Device;
     GfxDevice* m_SavedDevice = nullptr;
     CameraStackState m_Stack;
     bool m_StackInstalled = false;
@@ -831,6 +863,21 @@ TEST_F(DeferredLoopTest, MotionVectorObjectDrawsAndTheirTexture)
     ASSERT_NE(m_Stack.builtinTextures[15], nullptr);
     EXPECT_EQ(m_Stack.builtinTextures[15]->GetDepthFormat(), 2) << "no target texture: its own depth";
     EXPECT_EQ(m_Stack.builtinTextures[15]->GetColorFormat(), 13);
+
+    // Each object draw carries its own previous world matrix and the camera's two view-projections.
+    ASSERT_EQ(m_Device.objectDraws.size(), 3u);
+    Matrix4x4f moved;
+    moved.SetTranslate(Vector3f(0.1f, 0.0f, 0.0f));
+    const Matrix4x4f nonJittered = CalculateNonJitteredViewProjection(*m_Camera, 2);
+    const Matrix4x4f& previousVP = m_Camera->GetViewProjectionHistory(kHistoryPreviousViewProjection);
+    int movedDraws = 0;
+    for (const MotionValuesDevice::Values& v : m_Device.objectDraws)
+    {
+        movedDraws += std::memcmp(v.previousM.GetPtr(), moved.GetPtr(), sizeof(float) * 16) == 0 ? 1 : 0;
+        EXPECT_EQ(std::memcmp(v.nonJitteredVP.GetPtr(), nonJittered.GetPtr(), sizeof(float) * 16), 0);
+        EXPECT_EQ(std::memcmp(v.previousVP.GetPtr(), previousVP.GetPtr(), sizeof(float) * 16), 0);
+    }
+    EXPECT_EQ(movedDraws, 1) << "the moved node's previous matrix, the others' identity";
 }
 
 // The G-buffer's stencil reference per object: deferred, unbaked, and the bit of a layer a light

@@ -3,7 +3,9 @@
 // their quantisation error, and the records refused as corrupt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -317,6 +319,143 @@ TEST_F(CompressedMeshTest, RoundTripsKeepEachChannelWithinItsLevelsError)
         // Two streams for a skinned mesh: position, normal and tangent first.
         EXPECT_EQ(dv.GetChannel(kShaderChannelVertex).stream, 0);
         EXPECT_EQ(dv.GetChannel(kShaderChannelColor).stream, 1);
+    }
+}
+
+// The decoder writes every channel of a vertex in one pass; each value must be the one the
+// vector's own unpacking gives (bit for bit), whatever the bit sizes (0, odd, byte-sized, the
+// widest), the vertex count (the last items are read byte by byte) and whether values come from a
+// table (many items) or are computed (few).
+TEST_F(CompressedMeshTest, DecodedChannelsEqualEachVectorsOwnUnpacking)
+{
+    struct Row
+    {
+        uint32_t n;
+        int positionBits, normalBits, uvBits, colorBits, signBits, triangleBits;
+        bool floatColors; // colours below 0 decode into a float channel
+    };
+    const Row rows[] = {
+        {1, 16, 8, 10, 6, 1, 16, false},
+        {5, 0, 3, 0, 0, 0, 15, false},
+        {33, 24, 7, 13, 5, 2, 16, true},
+        {1000, 10, 8, 10, 6, 1, 9, false},
+        {3000, 16, 8, 9, 8, 1, 12, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.n << " vertices, position bits " << row.positionBits);
+        const uint32_t n = row.n;
+        const auto wave = [](uint32_t i, float f) { return std::sin(float(i) * f) * 0.9f; };
+        std::vector<float> positions(3 * n), normalXY(2 * n), tangentXY(2 * n), uv(3 * n), colors(4 * n);
+        for (uint32_t i = 0; i < 3 * n; ++i)
+            positions[i] = row.positionBits == 0 ? 1.5f : wave(i, 0.37f) * 10.0f;
+        for (uint32_t i = 0; i < 2 * n; ++i)
+            normalXY[i] = wave(i, 0.11f), tangentXY[i] = wave(i, 0.23f) * 1.2f; // some beyond the unit circle
+        for (uint32_t i = 0; i < 3 * n; ++i)
+            uv[i] = row.uvBits == 0 ? 0.25f : wave(i, 0.05f) * 3.0f;
+        for (uint32_t i = 0; i < 4 * n; ++i)
+            colors[i] = (row.colorBits == 0 ? 0.5f : 0.5f + 0.5f * wave(i, 0.3f)) - (row.floatColors ? 0.6f : 0.0f);
+        std::vector<UInt32> normalSigns(n), tangentSigns(2 * n), weights, bones;
+        for (uint32_t i = 0; i < n; ++i)
+            normalSigns[i] = row.signBits == 0 ? 0 : (i * 7 % 3) % (1u << row.signBits);
+        for (uint32_t i = 0; i < 2 * n; ++i)
+            tangentSigns[i] = row.signBits == 0 ? 0 : (i * 5 % 4) % (1u << row.signBits);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            // Alternately one full weight, two weights, and three with an implied fourth.
+            const std::vector<UInt32> groups[3] = {{31}, {20, 11}, {10, 9, 5}};
+            const std::vector<UInt32>& g = groups[i % 3];
+            weights.insert(weights.end(), g.begin(), g.end());
+            for (size_t k = 0; k < g.size() + (g.size() == 3 ? 1 : 0); ++k)
+                bones.push_back((i + UInt32(k) * 13) % 97);
+        }
+        std::vector<UInt16> triangles(3 * n + 1);
+        for (size_t i = 0; i < triangles.size(); ++i)
+            triangles[i] = UInt16((i * 2654435761u) % (1u << row.triangleBits));
+        triangles[0] = UInt16((1u << row.triangleBits) - 1u);
+
+        CompressedMesh c;
+        c.m_Vertices.PackFloats(positions.data(), 3, 12, n, row.positionBits, false);
+        c.m_Normals.PackFloats(normalXY.data(), 2, 8, n, row.normalBits, false);
+        c.m_Tangents.PackFloats(tangentXY.data(), 2, 8, n, row.normalBits, false);
+        c.m_NormalSigns.PackInts(normalSigns.data(), normalSigns.size());
+        c.m_TangentSigns.PackInts(tangentSigns.data(), tangentSigns.size());
+        c.m_UV.PackFloats(uv.data(), uv.size(), uv.size() * 4, 1, row.uvBits, false);
+        c.m_UVInfo = (1u | 4u) | (0u | 4u) << 4; // channel 0 with two items, channel 1 with one
+        c.m_FloatColors.PackFloats(colors.data(), 4, 16, n, row.colorBits, false);
+        c.m_Weights.PackInts(weights.data(), weights.size());
+        c.m_BoneIndices.PackInts(bones.data(), bones.size());
+        c.m_Triangles.PackUInt16(triangles.data(), triangles.size());
+        ASSERT_EQ(c.m_Triangles.m_BitSize, row.triangleBits);
+
+        Mesh* mesh = MakeMesh();
+        ASSERT_TRUE(DecompressMeshData(c, *mesh));
+        const VertexData& vd = mesh->GetVertexData();
+        ASSERT_EQ(vd.GetVertexCount(), n);
+        ASSERT_EQ(vd.GetChannel(kShaderChannelColor).format, row.floatColors ? kVertexFormatFloat : kVertexFormatColor);
+
+        // The reference: each vector unpacked on its own, the unit vectors rebuilt by the rule.
+        std::vector<float> p(3 * n), nxy(2 * n), txy(2 * n), u(3 * n), col(4 * n);
+        c.m_Vertices.UnpackFloats(p.data(), 3, 12, 0, -1);
+        c.m_Normals.UnpackFloats(nxy.data(), 2, 8, 0, -1);
+        c.m_Tangents.UnpackFloats(txy.data(), 2, 8, 0, -1);
+        c.m_UV.UnpackFloats(u.data(), 2, 8, 0, int(n));
+        c.m_UV.UnpackFloats(u.data() + 2 * n, 1, 4, 2 * n, int(n));
+        c.m_FloatColors.UnpackFloats(col.data(), 4, 16, 0, -1);
+        std::vector<UInt32> ns(n), ts(2 * n), bs(bones.size());
+        c.m_NormalSigns.UnpackInts(ns.data());
+        c.m_TangentSigns.UnpackInts(ts.data());
+        c.m_BoneIndices.UnpackInts(bs.data());
+        std::vector<UInt16> words(triangles.size());
+        c.m_Triangles.UnpackUInt16(words.data());
+        const auto rebuild = [](float x, float y, bool positive, float out[3]) {
+            const float zz = 1.0f - x * x - y * y;
+            float z = 0.0f;
+            if (zz >= 0.0f)
+                z = std::sqrt(zz);
+            else
+            {
+                const float length = std::sqrt(x * x + y * y);
+                x /= length, y /= length;
+            }
+            out[0] = x, out[1] = y, out[2] = positive ? z : -z;
+        };
+        const auto same = [](float a, float b) { return std::memcmp(&a, &b, 4) == 0; };
+        int mismatches = 0;
+        size_t bone = 0;
+        for (uint32_t v = 0; v < n && mismatches < 5; ++v)
+        {
+            const float* pos = &vd.MakeStrideIterator<const float>(kShaderChannelVertex)[v];
+            const float* nor = &vd.MakeStrideIterator<const float>(kShaderChannelNormal)[v];
+            const float* tan = &vd.MakeStrideIterator<const float>(kShaderChannelTangent)[v];
+            const float* uv0 = &vd.MakeStrideIterator<const float>(kShaderChannelTexCoord0)[v];
+            const float* uv1 = &vd.MakeStrideIterator<const float>(kShaderChannelTexCoord1)[v];
+            const uint8_t* rgba = &vd.MakeStrideIterator<const uint8_t>(kShaderChannelColor)[v];
+            const float* rgbaFloat = &vd.MakeStrideIterator<const float>(kShaderChannelColor)[v];
+            float en[3], et[3];
+            rebuild(nxy[2 * v], nxy[2 * v + 1], ns[v] != 0, en);
+            rebuild(txy[2 * v], txy[2 * v + 1], ts[2 * v] != 0, et);
+            bool ok = same(pos[0], p[3 * v]) && same(pos[1], p[3 * v + 1]) && same(pos[2], p[3 * v + 2]);
+            ok = ok && same(nor[0], en[0]) && same(nor[1], en[1]) && same(nor[2], en[2]);
+            ok = ok && same(tan[0], et[0]) && same(tan[1], et[1]) && same(tan[2], et[2]) && tan[3] == (ts[2 * v + 1] != 0 ? 1.0f : -1.0f);
+            ok = ok && same(uv0[0], u[2 * v]) && same(uv0[1], u[2 * v + 1]) && same(uv1[0], u[2 * n + v]);
+            for (int k = 0; k < 4; ++k)
+            {
+                const float f = std::clamp(col[4 * v + k], 0.0f, 1.0f);
+                ok = ok && (row.floatColors ? same(rgbaFloat[k], col[4 * v + k]) : rgba[k] == uint8_t(f * 255.0f + 0.5f));
+            }
+            const BoneWeights4& skin = mesh->GetBoneWeights()[v];
+            const size_t groupBones = v % 3 == 2 ? 4 : v % 3 + 1;
+            for (size_t k = 0; k < groupBones; ++k)
+                ok = ok && skin.boneIndex[k] == int32_t(bs[bone + k]);
+            bone += groupBones;
+            if (!ok)
+                ADD_FAILURE() << "vertex " << v << " differs", ++mismatches;
+        }
+        const auto& indexBytes = mesh->GetSharedData().m_IndexBuffer;
+        ASSERT_EQ(indexBytes.size(), 2 * words.size());
+        EXPECT_EQ(std::memcmp(indexBytes.data(), words.data(), indexBytes.size()), 0);
+        EXPECT_EQ(std::memcmp(words.data(), triangles.data(), indexBytes.size()), 0);
     }
 }
 
