@@ -3,7 +3,8 @@
 // the layout queries, against a plain function summing the same minimum, preferred and stretch
 // values over vectors of structs and writing the same anchors and size deltas through the same
 // rect-transform calls; and the cell grid's placement of 1,000 cells against the same loop in
-// plain C++. Each engine case counts the collector's bytes in its loop.
+// plain C++. Each engine case counts the collector's bytes in its loop. The column's floor case is
+// the baseline plus the engine work the passes and the size queries cannot do without.
 #include <benchmark/benchmark.h>
 
 #include <gc/gc.h>
@@ -240,6 +241,118 @@ void BM_ColumnOfRowsRebuild_Baseline(benchmark::State& state)
     state.counters["collectorBytes"] = 0;
 }
 BENCHMARK(BM_ColumnOfRowsRebuild_Baseline)->Unit(benchmark::kMicrosecond);
+
+// ---- the floor: the baseline with the engine work the layout passes and queries must do ----
+
+// What the rebuild cannot do without, besides the baseline's sums and writes: walking the subtree
+// through the engine (child count and children) in each of the four passes, and each component
+// search the passes and the size queries must make through the engine's own query (all of the
+// object's components into one reused list, each tested for the searched interface, each
+// behaviour for being active and enabled): one search per object and pass, one for each child's
+// exclusions and its activity when a group gathers its children, and one per child for each
+// size computation and each placement (the fewest the queries allow: one for all three sizes).
+// No pool, no interface dispatch, no selector, no totals kept on the groups.
+struct LayoutFloorWalk
+{
+    mr::Ref<ComponentList> list = mr::New<ComponentList>();
+    mr::Ref<System::Type> componentType = mr::TypeOf<OndrelEngine::Component>();
+    int found = 0;
+
+    template <class I>
+    void Search(const LayoutBenchRect& rect)
+    {
+        rect->GetComponentsForListInternal(componentType, list);
+        for (int32_t i = 0; i < list->get_Count(); ++i)
+        {
+            mr::Object* component = list->get_Item(i).ObjectStart();
+            if (!IsOfLayoutKind<I>(component))
+                continue;
+            if (!IsOfLayoutKind<OndrelEngine::Behaviour>(component) ||
+                mr::Ref<OndrelEngine::Behaviour>::FromObject(component)->get_isActiveAndEnabled())
+                ++found;
+        }
+    }
+    // A pass's visit of one object and its walk over the children.
+    template <class I>
+    void Visit(const LayoutBenchRect& rect)
+    {
+        Search<I>(rect);
+        const int32_t children = rect->get_childCount();
+        for (int32_t i = 0; i < children; ++i)
+            benchmark::DoNotOptimize(rect->GetChild(i).ObjectStart());
+    }
+};
+
+void BM_ColumnOfRowsRebuild_Floor(benchmark::State& state)
+{
+    UiLayoutBenchWorld world;
+    LayoutBenchScene scene = MakeColumn(world);
+    std::vector<std::vector<LayoutBenchItem>> rows(kRows);
+    std::vector<LayoutBenchItem> rowItems(kRows);
+    for (int r = 0; r < kRows; ++r)
+    {
+        for (int i = 0; i < kPerRow; ++i)
+            rows[size_t(r)].push_back({{ChildMin(i), 10}, {ChildPref(i), 24}, {ChildStretch(i), 0}, scene.children[size_t(r)][size_t(i)]});
+        rowItems[size_t(r)].rect = scene.rows[size_t(r)];
+    }
+    LayoutBenchRect root = UiLayoutBenchWorld::Rect(*scene.column);
+    LayoutFloorWalk walk;
+    // One search per child of a group, as a size computation or a placement makes.
+    auto searchChildren = [&walk](const std::vector<LayoutBenchItem>& items) {
+        for (const LayoutBenchItem& item : items)
+            walk.Search<LayoutElementSource>(item.rect);
+    };
+    for (auto _ : state)
+    {
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            // The calculation pass's visits, children first.
+            for (int r = 0; r < kRows; ++r)
+            {
+                for (const LayoutBenchItem& item : rows[size_t(r)])
+                    walk.Visit<LayoutElementSource>(item.rect);
+                if (axis == 0)
+                    for (const LayoutBenchItem& item : rows[size_t(r)])
+                    {
+                        benchmark::DoNotOptimize(item.rect->get_gameObject()->get_activeInHierarchy());
+                        walk.Search<LayoutExclusion>(item.rect);
+                    }
+                searchChildren(rows[size_t(r)]);
+                walk.Visit<LayoutElementSource>(rowItems[size_t(r)].rect);
+                const LayoutBenchTotals t = Totals(rows[size_t(r)], axis, axis == 0, 3);
+                rowItems[size_t(r)].min[axis] = t.min;
+                rowItems[size_t(r)].pref[axis] = t.pref;
+                rowItems[size_t(r)].stretch[axis] = t.stretch;
+            }
+            if (axis == 0)
+                for (const LayoutBenchItem& item : rowItems)
+                {
+                    benchmark::DoNotOptimize(item.rect->get_gameObject()->get_activeInHierarchy());
+                    walk.Search<LayoutExclusion>(item.rect);
+                }
+            searchChildren(rowItems);
+            walk.Visit<LayoutElementSource>(root);
+            const LayoutBenchTotals column = Totals(rowItems, axis, axis == 1, 2);
+            // The control pass's visits, parents first.
+            walk.Visit<LayoutController>(root);
+            searchChildren(rowItems);
+            Place(rowItems, axis, axis == 1, 2, root->get_rect().get_size().get_Item(axis), column);
+            for (int r = 0; r < kRows; ++r)
+            {
+                walk.Visit<LayoutController>(rowItems[size_t(r)].rect);
+                searchChildren(rows[size_t(r)]);
+                Place(rows[size_t(r)], axis, axis == 0, 3, rowItems[size_t(r)].rect->get_rect().get_size().get_Item(axis),
+                    Totals(rows[size_t(r)], axis, axis == 0, 3));
+                for (const LayoutBenchItem& item : rows[size_t(r)])
+                    walk.Visit<LayoutController>(item.rect);
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(walk.found);
+    state.counters["collectorBytes"] = 0;
+}
+BENCHMARK(BM_ColumnOfRowsRebuild_Floor)->Unit(benchmark::kMicrosecond);
 
 // ---- cell grid placement of 1,000 cells ----
 

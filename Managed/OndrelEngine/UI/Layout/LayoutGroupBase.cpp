@@ -78,7 +78,7 @@ void LayoutGroupBase::ComputeHorizontalSizes()
         if (IsNull(child) || !child->get_gameObject()->get_activeInHierarchy())
             continue;
         // Every exclusion counts, enabled or not; one that does not exclude lets the child in.
-        CollectImplementing<LayoutExclusion>(child->get_gameObject(), exclusions);
+        CollectImplementingOn<LayoutExclusion>(child, exclusions);
         bool takesPart = exclusions->get_Count() == 0;
         for (int32_t j = 0; j < exclusions->get_Count() && !takesPart; ++j)
             takesPart = !mr::Ref<LayoutExclusion>::FromObject(exclusions->get_Item(j).ObjectStart())->ExcludeFromLayout();
@@ -151,7 +151,7 @@ bool LayoutGroupBase::IsRootLayoutGroup()
     if (IsNull(parent))
         return true;
     BorrowedComponentList groups;
-    CollectImplementing<LayoutGroupMarker>(parent->get_gameObject(), groups);
+    CollectImplementingOn<LayoutGroupMarker>(parent, groups);
     return groups->get_Count() == 0;
 }
 

@@ -76,6 +76,7 @@ void LayoutQuery::cctor()
     s.minimumHeight = mr::New<Selector>(mr::FromLambda([](mr::Ref<LayoutElementSource> e) { return e->MinimumHeight(); }));
     s.preferredHeight = mr::New<Selector>(mr::FromLambda([](mr::Ref<LayoutElementSource> e) { return e->PreferredHeight(); }));
     s.stretchHeight = mr::New<Selector>(mr::FromLambda([](mr::Ref<LayoutElementSource> e) { return e->StretchHeight(); }));
+    s.componentType = mr::TypeOf<Component>();
 }
 
 float LayoutQuery::GetPreferredWidth(RectRef rect)
@@ -141,9 +142,37 @@ float LayoutQuery::GetLayoutValue(RectRef rect, mr::Ref<Selector> selector, floa
     if (IsNull(rect))
         return 0.0f;
     BorrowedComponentList components;
-    CollectImplementing<LayoutElementSource>(rect->get_gameObject(), components);
+    CollectImplementingOn<LayoutElementSource>(rect, components);
     return SelectLayoutValue(components, selector, defaultValue, source, false);
 }
+
+namespace
+{
+// One selection of SelectLayoutValue, fed one source at a time.
+struct LayoutSelection
+{
+    float best = 0.0f;
+    int32_t bestPriority = std::numeric_limits<int32_t>::min();
+
+    // The source's size is read only when its priority can still decide, as in the selection.
+    template <class Read>
+    void Offer(int32_t priority, Read read)
+    {
+        if (priority < bestPriority)
+            return;
+        const float value = read();
+        if (!(value >= 0.0f))
+            return;
+        if (priority > bestPriority)
+        {
+            best = value;
+            bestPriority = priority;
+        }
+        else if (value > best)
+            best = value;
+    }
+};
+} // namespace
 
 void LayoutQuery::GetSizes(RectRef rect, int32_t axis, float& minimum, float& preferred, float& stretch)
 {
@@ -151,24 +180,34 @@ void LayoutQuery::GetSizes(RectRef rect, int32_t axis, float& minimum, float& pr
     if (IsNull(rect))
         return;
     BorrowedComponentList components;
-    CollectImplementing<LayoutElementSource>(rect->get_gameObject(), components);
-    // Which behaviours count is decided once for the four selections.
-    int32_t kept = 0;
-    const int32_t count = components->get_Count();
-    for (int32_t i = 0; i < count; ++i)
+    CollectImplementingOn<LayoutElementSource>(rect, components);
+    // The three selections over one gathering, each with its own best priority: the values of the
+    // minimum, preferred and stretch queries. Which behaviours count is decided once per source.
+    LayoutSelection least, liked, share;
+    const bool horizontal = axis == 0;
+    for (int32_t i = 0; i < components->get_Count(); ++i)
     {
         mr::Ref<Component> component = components->get_Item(i);
-        if (CountsForLayout(component))
-            components->set_Item(kept++, component);
+        if (!CountsForLayout(component))
+            continue;
+        LayoutElementSource* candidate = mr::Ref<LayoutElementSource>::FromObject(component.ObjectStart()).get();
+        const int32_t priority = candidate->SourcePriority();
+        if (horizontal)
+        {
+            least.Offer(priority, [&] { return candidate->MinimumWidth(); });
+            liked.Offer(priority, [&] { return candidate->PreferredWidth(); });
+            share.Offer(priority, [&] { return candidate->StretchWidth(); });
+        }
+        else
+        {
+            least.Offer(priority, [&] { return candidate->MinimumHeight(); });
+            liked.Offer(priority, [&] { return candidate->PreferredHeight(); });
+            share.Offer(priority, [&] { return candidate->StretchHeight(); });
+        }
     }
-    if (kept < count)
-        components->RemoveRange(kept, count - kept);
-    const Statics& s = S();
-    const bool horizontal = axis == 0;
-    mr::Ref<LayoutElementSource> source;
-    minimum = SelectLayoutValue(components, horizontal ? s.minimumWidth : s.minimumHeight, 0.0f, source, true);
-    preferred = std::max(minimum, SelectLayoutValue(components, horizontal ? s.preferredWidth : s.preferredHeight, 0.0f, source, true));
-    stretch = SelectLayoutValue(components, horizontal ? s.stretchWidth : s.stretchHeight, 0.0f, source, true);
+    minimum = least.best;
+    preferred = std::max(minimum, liked.best);
+    stretch = share.best;
 }
 } // namespace OndrelEngine::UI
 
@@ -259,6 +298,7 @@ MR_DESCRIBE(OndrelEngine::UI::LayoutQuery, c)
     MR_STATIC_FIELD(c, minimumHeight, mr::Private);
     MR_STATIC_FIELD(c, preferredHeight, mr::Private);
     MR_STATIC_FIELD(c, stretchHeight, mr::Private);
+    MR_STATIC_FIELD(c, componentType, mr::Private);
     MR_STATIC_METHOD(c, GetMinimumSize, mr::Public);
     MR_STATIC_METHOD(c, GetPreferredSize, mr::Public);
     MR_STATIC_METHOD(c, GetStretchSize, mr::Public);

@@ -186,6 +186,7 @@ public:
         mr::Ref<Selector> minimumHeight;
         mr::Ref<Selector> preferredHeight;
         mr::Ref<Selector> stretchHeight;
+        mr::Ref<System::Type> componentType; // the engine's component class, for the searches
     };
     MR_STATICS(Statics)
 
@@ -210,4 +211,30 @@ public:
     // A null rect gives 0 (not the default) and no source.
     static float GetLayoutValue(RectRef rect, mr::Ref<Selector> selector, float defaultValue, mr::Ref<LayoutElementSource>& source);
 };
+
+// CollectImplementing asked of one of the object's components: the engine finds the object from
+// the component, so the layout passes need no game object wrapper for it. A null or destroyed
+// component gives an empty list.
+template <class I>
+void CollectImplementingOn(mr::Ref<Component> on, mr::Ref<ComponentList> results)
+{
+    if (IsNull(on))
+    {
+        results->Clear();
+        return;
+    }
+    // The engine fills the list with all of the object's components, replacing what it held.
+    on->GetComponentsForListInternal(LayoutQuery::S().componentType, results);
+    mr::Ref<Component>* items = results->_items.Data();
+    const int32_t count = results->get_Count();
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        mr::Object* component = items[i].ObjectStart();
+        if (component != nullptr && IsOfLayoutKind<I>(component))
+            items[kept++] = items[i];
+    }
+    if (kept < count)
+        results->RemoveRange(kept, count - kept);
+}
 } // namespace OndrelEngine::UI

@@ -169,14 +169,13 @@ void LayoutRebuildTask::RunCalculationPass(RectRef rect, mr::Ref<PassAction> act
     if (IsNull(rect))
         return;
     BorrowedComponentList list;
-    mr::Ref<GameObject> owner = rect->get_gameObject();
-    CollectImplementing<LayoutElementSource>(owner, list);
+    CollectImplementingOn<LayoutElementSource>(rect, list);
     DropInactiveBehaviours(list);
     if (list->get_Count() == 0)
     {
         // A subtree whose top has neither a source nor a layout group (enabled or not) is skipped.
         BorrowedComponentList groups;
-        CollectImplementing<LayoutGroupMarker>(owner, groups);
+        CollectImplementingOn<LayoutGroupMarker>(rect, groups);
         const bool hasGroup = groups->get_Count() > 0;
         if (!hasGroup)
             return;
@@ -195,7 +194,7 @@ void LayoutRebuildTask::RunControlPass(RectRef rect, mr::Ref<PassAction> action)
     if (IsNull(rect))
         return;
     BorrowedComponentList list;
-    CollectImplementing<LayoutController>(rect->get_gameObject(), list);
+    CollectImplementingOn<LayoutController>(rect, list);
     DropInactiveBehaviours(list);
     if (list->get_Count() == 0)
         return;

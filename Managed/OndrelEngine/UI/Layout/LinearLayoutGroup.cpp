@@ -120,6 +120,8 @@ void LinearLayoutGroup::PlaceChildrenOnAxis(int32_t axis, bool vertical)
     if (cross)
     {
         const float inner = size - padA;
+        // GetStartOffset for each child, with the group's padding and size read once for all.
+        const float padStart = axis == 0 ? PaddingLeft() : PaddingTop();
         for (int32_t i = 0; i < count; ++i)
         {
             mr::Ref<RectTransform> child = childRects->get_Item(i);
@@ -127,7 +129,7 @@ void LinearLayoutGroup::PlaceChildrenOnAxis(int32_t axis, bool vertical)
             ChildSizes(child, axis, control, expand, minimum, preferred, stretch);
             const float upper = stretch > 0.0f ? size : preferred;
             const float space = inner < minimum ? minimum : (inner > upper ? upper : inner);
-            const float start = GetStartOffset(axis, space);
+            const float start = padStart + (size - (space + padA)) * alignment;
             if (control)
                 SetChildAlongAxis(child, axis, start, space);
             else

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
 #include "Managed/OndrelEngine/UI/Graphics/VertexHelper.h"
@@ -343,6 +345,59 @@ TEST_F(Layout, QueryTable)
     mr::Ref<LayoutElementSource> source = mr::New<UIFixture::SizeSource>().get();
     EXPECT_EQ(LayoutQuery::GetLayoutValue(nullptr, LayoutQuery::S().minimumWidth, 7.0f, source), 0.0f);
     EXPECT_EQ(source.ObjectStart(), nullptr);
+}
+
+// The groups read a child's three sizes from one gathering of its sources; each must be the answer
+// of its own query, also where the three selections are decided by different sources.
+TEST_F(Layout, SizesFromOneGatheringAnswerAsTheThreeQueries)
+{
+    struct Source
+    {
+        int32_t priority;
+        float min, preferred, stretch;
+        bool enabled;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct Row
+    {
+        const char* name;
+        std::vector<Source> sources;
+    } rows[] = {
+        {"no source", {}},
+        {"one source", {{0, 10, 50, 1, true}}},
+        {"higher priority gives only the preferred size", {{1, -1, 30, -1, true}, {0, 20, 80, 2, true}}},
+        {"equal priorities: the largest of each", {{0, 5, 40, 0, true}, {0, 15, 20, 3, true}}},
+        {"a disabled source is ignored", {{3, 90, 90, 9, false}, {0, 7, 11, 1, true}}},
+        {"not a number is no value", {{2, nan, 60, nan, true}, {0, 8, 9, 1, true}}},
+        {"the lowest priority wins only above the default", {{std::numeric_limits<int32_t>::min(), 3, 4, 5, true}}},
+        {"the minimum bounds the preferred size", {{1, 70, -1, -1, true}, {0, -1, 40, -1, true}}},
+    };
+    for (const Row& row : rows)
+    {
+        GameObject& owner = RectNode(row.name);
+        for (const Source& s : row.sources)
+        {
+            mr::Ref<UIFixture::SizeSource> source = Add<UIFixture::SizeSource>(owner, s.enabled);
+            source->priority = s.priority;
+            source->minWidth = s.min;
+            source->preferredWidth = s.preferred;
+            source->stretchWidth = s.stretch;
+            source->minHeight = s.min * 2;
+            source->preferredHeight = s.preferred * 2;
+            source->stretchHeight = s.stretch * 2;
+        }
+        for (int32_t axis = 0; axis < 2; ++axis)
+        {
+            float minimum = -1, preferred = -1, stretch = -1;
+            LayoutQuery::GetSizes(R(owner), axis, minimum, preferred, stretch);
+            EXPECT_EQ(minimum, LayoutQuery::GetMinimumSize(R(owner), axis)) << row.name << " axis " << axis;
+            EXPECT_EQ(preferred, LayoutQuery::GetPreferredSize(R(owner), axis)) << row.name << " axis " << axis;
+            EXPECT_EQ(stretch, LayoutQuery::GetStretchSize(R(owner), axis)) << row.name << " axis " << axis;
+        }
+    }
+    float minimum = -1, preferred = -1, stretch = -1;
+    LayoutQuery::GetSizes(nullptr, 0, minimum, preferred, stretch);
+    EXPECT_EQ(minimum + preferred + stretch, 0.0f);
 }
 
 TEST_F(Layout, RootSearchQueuesOneTaskForTheOutermostGroup)
