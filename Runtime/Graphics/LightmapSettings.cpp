@@ -68,9 +68,23 @@ template <class Visit>
 void ForEachLoadedRenderer(const LoadIntegrationQueues& loaded, Visit visit)
 {
     for (int q = 0; q < LoadIntegrationQueues::kQueueCount; ++q)
-        for (const LoadIntegrationQueues::Item& item : loaded.GetQueue(q))
+    {
+        const dynamic_array<LoadIntegrationQueues::Item>& queue = loaded.GetQueue(q);
+        const size_t count = queue.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            // As in the removal's walk: the renderer a few items on is asked for now.
+            if (i + kLightmapShiftPrefetchDistance < count)
+            {
+                const LoadIntegrationQueues::Item& ahead = queue[i + kLightmapShiftPrefetchDistance];
+                if (IsRendererItem(ahead))
+                    static_cast<BaseRenderer*>(static_cast<Renderer*>(ahead.object))->PrefetchLightmapIndices();
+            }
+            const LoadIntegrationQueues::Item& item = queue[i];
             if (IsRendererItem(item))
                 visit(*static_cast<BaseRenderer*>(static_cast<Renderer*>(item.object)));
+        }
+    }
 }
 
 void RegisterLightmapSceneCallbacks(void*)
