@@ -46,10 +46,11 @@ TextureID LightmapTextureIDOr(int32_t instanceID, TextureID fallback, bool* reso
 // Adds `offset` to a renderer's lightmap index unless it is one of the "none" markers.
 uint16_t ShiftedIndex(uint16_t index, int offset)
 {
-    if (!IsValidLightmapIndex(index))
-        return index;
+    // Selects rather than branches: the markers sit among the valid indices in no pattern.
     const int shifted = static_cast<int>(index) + offset;
-    return shifted >= 0 && shifted < kLightmapIndexNone ? static_cast<uint16_t>(shifted) : kLightmapIndexNotLightmapped;
+    const uint16_t moved =
+        static_cast<unsigned>(shifted) < kLightmapIndexNone ? static_cast<uint16_t>(shifted) : kLightmapIndexNotLightmapped;
+    return IsValidLightmapIndex(index) ? moved : index;
 }
 
 // How far ahead the walk over the live renderers asks for the renderer it will rewrite: each
@@ -67,9 +68,23 @@ template <class Visit>
 void ForEachLoadedRenderer(const LoadIntegrationQueues& loaded, Visit visit)
 {
     for (int q = 0; q < LoadIntegrationQueues::kQueueCount; ++q)
-        for (const LoadIntegrationQueues::Item& item : loaded.GetQueue(q))
+    {
+        const dynamic_array<LoadIntegrationQueues::Item>& queue = loaded.GetQueue(q);
+        const size_t count = queue.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            // As in the removal's walk: the renderer a few items on is asked for now.
+            if (i + kLightmapShiftPrefetchDistance < count)
+            {
+                const LoadIntegrationQueues::Item& ahead = queue[i + kLightmapShiftPrefetchDistance];
+                if (IsRendererItem(ahead))
+                    static_cast<BaseRenderer*>(static_cast<Renderer*>(ahead.object))->PrefetchLightmapIndices();
+            }
+            const LoadIntegrationQueues::Item& item = queue[i];
             if (IsRendererItem(item))
                 visit(*static_cast<BaseRenderer*>(static_cast<Renderer*>(item.object)));
+        }
+    }
 }
 
 void RegisterLightmapSceneCallbacks(void*)
@@ -299,13 +314,21 @@ void LightmapSettings::MergeAdditiveScene(int32_t sceneHandle, const LoadIntegra
     const bool appendRefused = !source->m_Lightmaps.empty() && lightmapCount + source->m_Lightmaps.size() > static_cast<uint64_t>(kMaxLightmaps);
     const int bakedShift = static_cast<int>(lightmapCount);
     const int realtimeShift = static_cast<int>(m_EnlightenSceneMapping.GetSystemAtlases().size());
+    // A shift of 0 leaves an index as it is, so a walk writes only the indices that move.
     if (appendRefused)
         ForEachLoadedRenderer(loaded, [&](BaseRenderer& renderer) {
             if (IsValidLightmapIndex(renderer.GetLightmapIndex()))
                 renderer.SetLightmapIndex(kLightmapIndexNotLightmapped);
-            renderer.SetRealtimeLightmapIndex(ShiftedIndex(renderer.GetRealtimeLightmapIndex(), realtimeShift));
+            if (realtimeShift != 0)
+                renderer.SetRealtimeLightmapIndex(ShiftedIndex(renderer.GetRealtimeLightmapIndex(), realtimeShift));
         });
-    else if (bakedShift != 0 || realtimeShift != 0)
+    else if (realtimeShift == 0)
+    {
+        if (bakedShift != 0)
+            ForEachLoadedRenderer(
+                loaded, [&](BaseRenderer& renderer) { renderer.SetLightmapIndex(ShiftedIndex(renderer.GetLightmapIndex(), bakedShift)); });
+    }
+    else
         ForEachLoadedRenderer(loaded, [&](BaseRenderer& renderer) {
             renderer.SetLightmapIndex(ShiftedIndex(renderer.GetLightmapIndex(), bakedShift));
             renderer.SetRealtimeLightmapIndex(ShiftedIndex(renderer.GetRealtimeLightmapIndex(), realtimeShift));
@@ -360,18 +383,35 @@ void LightmapSettings::OnSceneUnloaded(int sceneHandle)
     Renderer::LiveRenderers renderers;
     const size_t count = renderers.size();
     Renderer* const* live = renderers.begin();
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (i + kLightmapShiftPrefetchDistance < count)
-            live[i + kLightmapShiftPrefetchDistance]->PrefetchLightmapIndices();
-        BaseRenderer& renderer = *live[i];
+    const auto walk = [count, live](auto shift) {
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (i + kLightmapShiftPrefetchDistance < count)
+                live[i + kLightmapShiftPrefetchDistance]->PrefetchLightmapIndices();
+            shift(static_cast<BaseRenderer&>(*live[i]));
+        }
+    };
+    // Each index is selected, not branched on (whether it moves follows no pattern), and an
+    // index kind that did not move is not touched.
+    const auto shiftBaked = [bakedFirst, removed](BaseRenderer& renderer) {
         const int baked = renderer.GetLightmapIndex();
-        if (baked >= bakedFirst && baked < kLightmapIndexNone)
-            renderer.SetLightmapIndex(static_cast<uint16_t>(baked - removed));
+        const bool moves = baked >= bakedFirst && baked < kLightmapIndexNone;
+        renderer.SetLightmapIndex(static_cast<uint16_t>(moves ? baked - removed : baked));
+    };
+    const auto shiftRealtime = [realtimeFirst, atlasDelta](BaseRenderer& renderer) {
         const uint16_t realtime = renderer.GetRealtimeLightmapIndex();
         if (realtime >= realtimeFirst && realtime < kLightmapIndexNone)
             renderer.SetRealtimeLightmapIndex(ShiftedIndex(realtime, atlasDelta));
-    }
+    };
+    if (!realtimeMoved)
+        walk(shiftBaked);
+    else if (!bakedMoved)
+        walk(shiftRealtime);
+    else
+        walk([&](BaseRenderer& renderer) {
+            shiftBaked(renderer);
+            shiftRealtime(renderer);
+        });
 }
 
 void LightmapSettings::OnActiveSceneChanged(SceneRecord* previous, SceneRecord* scene)

@@ -113,8 +113,10 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEn
     const ActiveLights& lights, const ForwardLightsRenderer& renderer, bool excludeOffScreen, const ForwardLightsSettings& settings,
     float occlusionOffset)
 {
-    const bool probeLit = IsLitByLightProbes(settings.flags);
-    const bool vertexLit = (settings.flags & kForwardVertexLitMode) != 0;
+    const uint8_t flags = settings.flags;
+    const bool probeLit = IsLitByLightProbes(flags);
+    const bool vertexLit = (flags & kForwardVertexLitMode) != 0;
+    const ActiveLight* const all = lights.m_Lights.data();
     // The list as given, or a copy without the off-screen lights.
     ForwardLightsScratch<LightListEntry, 32> onScreen;
     const LightListEntry* list = inputList;
@@ -122,83 +124,93 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEn
     if (!vertexLit && excludeOffScreen)
     {
         for (int i = 0; i < count; ++i)
-            if (!lights.m_Lights[inputList[i].activeLightIndex].offScreen)
+            if (!all[inputList[i].activeLightIndex].offScreen)
                 onScreen.push_back(inputList[i]);
         list = onScreen.data();
         count = static_cast<int>(onScreen.size());
     }
-    auto lightAt = [&](int position) { return &lights.m_Lights[list[position].activeLightIndex]; };
 
-    ForwardLightsBlock block;
-    block.probeMode = (settings.flags >> 2) & 7u;
-    ForwardLightsScratch<const ActiveLight*, 16> additional;
-    // At most 8 vertex lights (vertex-lit mode), 4 otherwise, and the duplicated boundary light.
-    struct VertexLights
-    {
-        const ActiveLight* lights[9];
-        size_t count = 0;
-        size_t size() const { return count; }
-        bool empty() const { return count == 0; }
-        void push_back(const ActiveLight* light) { lights[count++] = light; }
-        const ActiveLight* operator[](size_t i) const { return lights[i]; }
-        void push_front(const ActiveLight* light)
-        {
-            std::memmove(lights + 1, lights, count * sizeof(lights[0]));
-            lights[0] = light;
-            ++count;
-        }
-    } vertex;
-    // The list position of each vertex light appended by the loop (before any hand-over).
-    int vertexPositions[4] = {-1, -1, -1, -1};
+    // The block is built where it ends up: room for the most lights it can list (every entry and
+    // the boundary light duplicated as a vertex light; at most 8 in vertex-lit mode), trimmed to
+    // what was used at the end.
+    const size_t roomLights = vertexLit ? static_cast<size_t>(std::min(count, 8)) : static_cast<size_t>(count) + 1;
+    const size_t roomBytes = (sizeof(ForwardLightsBlock) + roomLights * (sizeof(const ActiveLight*) + sizeof(float)) + 15) & ~size_t{15};
+    const size_t offset = buffer.size();
+    buffer.resize_uninitialized(offset + roomBytes);
+    uint8_t* const at = buffer.data() + offset;
+    ForwardLightsBlock* const block = new (at) ForwardLightsBlock;
+    block->probeMode = (flags >> 2) & 7u;
+    const ActiveLight** const pointers = reinterpret_cast<const ActiveLight**>(at + sizeof(ForwardLightsBlock));
+    int additionalCount = 0;
+    // At most 4 vertex lights outside vertex-lit mode, and room for the duplicated boundary light
+    // before the count is cut back to 4.
+    const ActiveLight* vertex[5];
+    int vertexCount = 0;
     if (vertexLit)
     {
-        block.sh.SetZero();
-        for (int i = 0; i < std::min(count, 8); ++i)
-            vertex.push_back(lightAt(i));
+        block->sh.SetZero();
+        vertexCount = std::min(count, 8);
+        for (int i = 0; i < vertexCount; ++i)
+            pointers[i] = &all[list[i].activeLightIndex];
     }
     else
     {
-        const ActiveLight* first = lights.m_Lights.empty() ? nullptr : &lights.m_Lights[0];
+        const ActiveLight* first = lights.m_Lights.empty() ? nullptr : &all[0];
+        const ActiveLight* mainLight = nullptr;
         if (lights.m_HasMainLight && first != nullptr && (first->cullingMask & (1u << renderer.layer)) != 0 && !first->hasCookie)
-            block.mainLight = first;
+            mainLight = first;
         if (probeLit)
-            block.sh.SetZero();
+            block->sh.SetZero();
         else
-            block.sh = settings.ambientSH;
-        const bool dropRest = (settings.flags & kForwardDropNonPixelLights) != 0;
+            block->sh = settings.ambientSH;
+        const bool dropRest = (flags & kForwardDropNonPixelLights) != 0;
+        const bool pixelLights = (flags & kForwardNoPixelLights) == 0;
+        const int pixelLightCount = settings.pixelLightCount;
+        // The list position of each vertex light appended by the loop (before any hand-over).
+        int vertexPositions[4] = {-1, -1, -1, -1};
         int boundary = -1;
-        if ((settings.flags & kForwardOnlyMainLight) == 0)
+        if ((flags & kForwardOnlyMainLight) == 0)
         {
+            // Lights folded into the SH are kept in the block's room from its far end down, and
+            // added after the walk in list order: the walk itself then makes no call and keeps
+            // its state in registers. The additional lights and those never meet, as together
+            // they are at most the list.
+            const ActiveLight** const shLights = pointers + roomLights;
+            int shCount = 0;
             for (int pos = 0; pos < count; ++pos)
             {
-                const ActiveLight* light = lightAt(pos);
-                if (block.mainLight == first && first != nullptr && list[pos].activeLightIndex == 0)
+                const uint32_t index = list[pos].activeLightIndex;
+                // Where index 0 sits in the list follows no pattern: test it last.
+                if (mainLight == first && first != nullptr && index == 0)
                     continue;
-                if (block.mainLight == nullptr && light->renderMode != kLightRenderModeNotImportant &&
-                    light->type == kLightDirectional && !light->hasCookie)
-                    block.mainLight = light;
-                else if ((light->renderMode == kLightRenderModeImportant ||
-                             (light->renderMode != kLightRenderModeNotImportant &&
-                                 static_cast<int>(additional.size()) < settings.pixelLightCount)) &&
-                    (settings.flags & kForwardNoPixelLights) == 0)
+                const ActiveLight* light = &all[index];
+                const int32_t renderMode = light->renderMode;
+                if (mainLight == nullptr && renderMode != kLightRenderModeNotImportant && light->type == kLightDirectional &&
+                    !light->hasCookie)
+                    mainLight = light;
+                else if ((renderMode == kLightRenderModeImportant ||
+                             (renderMode != kLightRenderModeNotImportant && additionalCount < pixelLightCount)) &&
+                    pixelLights)
                 {
-                    additional.push_back(light);
-                    if (static_cast<int>(additional.size()) == settings.pixelLightCount && light->renderMode != kLightRenderModeImportant)
+                    pointers[additionalCount++] = light;
+                    if (additionalCount == pixelLightCount && renderMode != kLightRenderModeImportant)
                         boundary = pos;
                 }
                 else if (!dropRest)
                 {
-                    if (light->type == kLightDirectional || vertex.size() >= 4)
-                        AddLightToSH(renderer.center, renderer.extents, *light, block.sh, 1.0f);
+                    if (light->type == kLightDirectional || vertexCount >= 4)
+                        *(shLights - ++shCount) = light;
                     else
                     {
-                        vertexPositions[vertex.size()] = pos;
-                        vertex.push_back(light);
+                        vertexPositions[vertexCount] = pos;
+                        vertex[vertexCount++] = light;
                     }
                 }
             }
+            for (int i = 1; i <= shCount; ++i)
+                AddLightToSH(renderer.center, renderer.extents, **(shLights - i), block->sh, 1.0f);
             // The hand-over at the budget.
-            int vertexBefore = static_cast<int>(vertex.size());
+            const int vertexBefore = vertexCount;
             bool foundFull = false;
             if (boundary >= 1 && boundary + 1 < count)
             {
@@ -206,25 +218,25 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEn
                 if (diff < 1000.0f)
                 {
                     const float blend = Clamp01((list[boundary].importance - list[boundary + 1].importance) / (diff + 0.001f));
-                    block.lastAdditionalBlend = blend;
+                    block->lastAdditionalBlend = blend;
                     if (!dropRest)
                     {
-                        const ActiveLight* last = additional.back();
+                        const ActiveLight* last = pointers[additionalCount - 1];
                         if (last->type == kLightDirectional)
-                            AddLightToSH(renderer.center, renderer.extents, *last, block.sh, 1.0f - blend);
+                            AddLightToSH(renderer.center, renderer.extents, *last, block->sh, 1.0f - blend);
                         else
                         {
-                            foundFull = vertex.size() >= 4;
-                            vertex.push_front(last);
-                            if (vertex.size() > 4)
-                                vertex.count = 4;
+                            foundFull = vertexCount >= 4;
+                            for (int i = vertexCount; i > 0; --i)
+                                vertex[i] = vertex[i - 1];
+                            vertex[0] = last;
+                            vertexCount = std::min(vertexCount + 1, 4);
                         }
                     }
                 }
             }
-            if (!vertex.empty())
+            if (vertexCount != 0)
             {
-                block.lastVertexBlend = 1.0f;
                 // The last vertex light's own list position: counting lights skipped as the
                 // main light or folded into the SH would point at a neighbour instead.
                 const int last = vertexBefore - 1 - (foundFull ? 1 : 0);
@@ -233,52 +245,42 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEn
                 {
                     const float diff = list[k - 1].importance - list[k + 1].importance;
                     if (diff < 1000.0f)
-                        block.lastVertexBlend = Clamp01((list[k].importance - list[k + 1].importance) / (diff + 0.001f));
+                        block->lastVertexBlend = Clamp01((list[k].importance - list[k + 1].importance) / (diff + 0.001f));
                 }
             }
+            for (int i = 0; i < vertexCount; ++i)
+                pointers[additionalCount + i] = vertex[i];
+        }
+        block->mainLight = mainLight;
+        // A renderer lit by probes takes its probes' SH and their occlusion of the main light.
+        if (probeLit)
+        {
+            if (renderer.lightProbeUsage == 1 || renderer.lightProbeUsage == 2)
+                block->sh += renderer.probeSH;
+            if (mainLight != nullptr)
+                block->mainLightOcclusion = ComputeLightProbeOcclusion(*mainLight, renderer, occlusionOffset);
         }
     }
-    block.additionalLightCount = static_cast<int32_t>(additional.size());
-    block.vertexLightCount = static_cast<int32_t>(vertex.size());
+    block->additionalLightCount = additionalCount;
+    block->vertexLightCount = vertexCount;
 
-    // A renderer lit by probes takes its probes' SH and their occlusion of the main light.
-    if (probeLit && !vertexLit)
-    {
-        if (renderer.lightProbeUsage == 1 || renderer.lightProbeUsage == 2)
-            block.sh += renderer.probeSH;
-        if (block.mainLight != nullptr)
-            block.mainLightOcclusion = ComputeLightProbeOcclusion(*block.mainLight, renderer, occlusionOffset);
-    }
-
-    // Header, pointers, occlusion (1: not computed), padded so the next block stays aligned.
-    const size_t lightCount = additional.size() + vertex.size();
-    const size_t bytes = sizeof(ForwardLightsBlock) + lightCount * (sizeof(const ActiveLight*) + sizeof(float));
-    const size_t padded = (bytes + 15) & ~size_t{15};
-    const size_t offset = buffer.size();
-    buffer.resize_uninitialized(offset + padded);
-    uint8_t* at = buffer.data() + offset;
-    // The header field by field (the compiler copies them in registers), the padding zeroed.
-    ForwardLightsBlock* header = new (at) ForwardLightsBlock;
-    header->sh = block.sh;
-    header->probeMode = block.probeMode;
-    header->mainLight = block.mainLight;
-    header->mainLightOcclusion = block.mainLightOcclusion;
-    header->additionalLightCount = block.additionalLightCount;
-    header->vertexLightCount = block.vertexLightCount;
-    header->lastAdditionalBlend = block.lastAdditionalBlend;
-    header->lastVertexBlend = block.lastVertexBlend;
+    // Occlusion (1: not computed) after the pointers, the padding zeroed so the next block stays
+    // aligned and the bytes are the same whatever the buffer held.
+    const size_t lightCount = static_cast<size_t>(additionalCount + vertexCount);
+    float* const occlusion = reinterpret_cast<float*>(pointers + lightCount);
+    if (probeLit)
+        for (size_t i = 0; i < lightCount; ++i)
+            occlusion[i] = ComputeLightProbeOcclusion(*pointers[i], renderer, occlusionOffset);
+    else
+        for (size_t i = 0; i < lightCount; ++i)
+            occlusion[i] = 1.0f;
     constexpr size_t kHeaderEnd = offsetof(ForwardLightsBlock, lastVertexBlend) + sizeof(float);
     std::memset(at + kHeaderEnd, 0, sizeof(ForwardLightsBlock) - kHeaderEnd);
-    std::memset(at + bytes, 0, padded - bytes);
-    const ActiveLight** pointers = reinterpret_cast<const ActiveLight**>(at + sizeof(ForwardLightsBlock));
-    for (size_t i = 0; i < additional.size(); ++i)
-        pointers[i] = additional[i];
-    for (size_t i = 0; i < vertex.size(); ++i)
-        pointers[additional.size() + i] = vertex[i];
-    // Occlusion: from the renderer's probes when they light it, else 1 (not computed).
-    float* occlusion = reinterpret_cast<float*>(pointers + lightCount);
-    for (size_t i = 0; i < lightCount; ++i)
-        occlusion[i] = probeLit ? ComputeLightProbeOcclusion(*pointers[i], renderer, occlusionOffset) : 1.0f;
+    const size_t bytes = sizeof(ForwardLightsBlock) + lightCount * (sizeof(const ActiveLight*) + sizeof(float));
+    const size_t padded = (bytes + 15) & ~size_t{15};
+    for (size_t i = bytes; i < padded; i += sizeof(float))
+        std::memset(at + i, 0, sizeof(float));
+    buffer.resize_uninitialized(offset + padded);
     return offset;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Platform/Simd/Simd4.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 
 namespace
@@ -17,7 +18,7 @@ struct ReflectionCandidate
     float distance;
 };
 
-float OverlapVolume(const AABB& a, const AABB& b)
+[[maybe_unused]] float OverlapVolume(const AABB& a, const AABB& b)
 {
     float volume = 1.0f;
     for (int axis = 0; axis < 3; ++axis)
@@ -30,6 +31,47 @@ float OverlapVolume(const AABB& a, const AABB& b)
     }
     return volume;
 }
+
+#if ONDREL_SIMD_SSE2
+// A box's x, y and z in three lanes; the fourth holds whatever sits beside them and is ignored.
+// Both loads stay inside the box: the centre with the extent's x, the centre's z with the extent.
+inline __m128 LoadCenterLanes(const AABB& box)
+{
+    return _mm_loadu_ps(&box.m_Center.x);
+}
+inline __m128 LoadExtentLanes(const AABB& box)
+{
+    const __m128 v = _mm_loadu_ps(&box.m_Center.z);
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 3, 2, 1));
+}
+
+// The node's box corners, made once for all the probes it is tested against.
+struct NodeBoxLanes
+{
+    explicit NodeBoxLanes(const AABB& box)
+    {
+        const __m128 c = LoadCenterLanes(box), e = LoadExtentLanes(box);
+        low = _mm_sub_ps(c, e);
+        high = _mm_add_ps(c, e);
+    }
+    __m128 low, high;
+};
+
+// The scalar overlap volume above, three axes at once: the same operations per axis (max and
+// min with their operands in the order that keeps std::max's and std::min's answers for NaN),
+// -1 when any axis is apart, else the axes' lengths multiplied x, y, z.
+inline float OverlapVolume(const NodeBoxLanes& a, const AABB& b)
+{
+    const __m128 c = LoadCenterLanes(b), e = LoadExtentLanes(b);
+    const __m128 lo = _mm_max_ps(_mm_sub_ps(c, e), a.low);
+    const __m128 hi = _mm_min_ps(_mm_add_ps(c, e), a.high);
+    if ((_mm_movemask_ps(_mm_cmplt_ps(hi, lo)) & 7) != 0)
+        return -1.0f;
+    alignas(16) float d[4];
+    _mm_store_ps(d, _mm_sub_ps(hi, lo));
+    return d[0] * d[1] * d[2];
+}
+#endif
 
 bool Contains(const AABB& outer, const AABB& inner)
 {
@@ -111,9 +153,16 @@ void ComputeReflectionProbeBlend(const ReflectionProbesCullingData& snapshot, co
     else
     {
         // Only the two best candidates are kept: the order is total, so this is the sorted prefix.
+#if ONDREL_SIMD_SSE2
+        const NodeBoxLanes node(bounds);
+#endif
         for (int i = 0; i < count; ++i)
         {
+#if ONDREL_SIMD_SSE2
+            const float overlap = OverlapVolume(node, snapshot.bounds[i]);
+#else
             const float overlap = OverlapVolume(bounds, snapshot.bounds[i]);
+#endif
             if (overlap < 0.0f)
                 continue;
             const Vector3f d = bounds.m_Center - snapshot.bounds[i].m_Center;

@@ -1,6 +1,7 @@
 // Forward light set-up: the pixel budget and its hand-over, the falloff curve and the per-vertex
 // light values.
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -126,6 +127,71 @@ TEST(ForwardLights, PixelBudgetAndHandOver)
         EXPECT_EQ(shSum > 0.0f, c.shTouched);
         for (int i = 0; i < view.block->additionalLightCount + view.block->vertexLightCount; ++i)
             EXPECT_EQ(view.block->GetOcclusion()[i], 1.0f);
+    }
+}
+
+// Blocks appended one after another into a buffer whose memory holds garbage: each starts where
+// the last one's padded size ends, on 16 bytes, with its padding zeroed, however much room the
+// builder asked for on the way. Forty important lights pass every scratch size a block might keep
+// on the stack.
+TEST(ForwardLights, BlocksFollowEachOtherAlignedWithZeroedPadding)
+{
+    struct Case
+    {
+        const char* what;
+        int lightCount;
+        int renderMode;
+        uint8_t flags;
+        int wantAdditional, wantVertex;
+    };
+    const Case cases[] = {
+        {"no lights", 0, 0, 0, 0, 0},
+        {"one pixel light", 1, 0, 0, 1, 0},
+        {"budget of 2, three vertex lights with the hand-over", 4, 0, 0, 2, 3},
+        {"rest dropped", 8, 0, kForwardDropNonPixelLights, 2, 0},
+        {"forty important lights are all per pixel", 40, kLightRenderModeImportant, 0, 40, 0},
+        {"vertex-lit: at most 8", 11, 0, kForwardVertexLitMode, 0, 8},
+    };
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    buffer.resize_initialized(8192, 0xCD);
+    buffer.clear();
+    size_t expectedOffset = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ForwardLightsScene scene(std::vector<int>(size_t(c.lightCount), kLightPoint));
+        std::vector<LightListEntry> list;
+        for (int i = 0; i < c.lightCount; ++i)
+        {
+            scene.lights.m_Lights[size_t(i)].renderMode = c.renderMode;
+            list.push_back({uint32_t(i), float(8 * (c.lightCount - i))});
+        }
+        ForwardLightsSettings settings;
+        settings.flags = c.flags;
+        settings.pixelLightCount = 2;
+        settings.ambientSH.SetZero();
+        const size_t offset = BuildForwardLightsBlock(buffer, list.data(), int(list.size()), scene.lights, ForwardLightsRenderer{}, false,
+            settings);
+        ASSERT_EQ(offset, expectedOffset);
+        const ForwardLightsBlock& block = *reinterpret_cast<const ForwardLightsBlock*>(buffer.data() + offset);
+        ASSERT_EQ(block.additionalLightCount, c.wantAdditional);
+        ASSERT_EQ(block.vertexLightCount, c.wantVertex);
+        const int n = c.wantAdditional + c.wantVertex;
+        if (c.wantAdditional > 0)
+            EXPECT_EQ(block.GetLights()[c.wantAdditional - 1], &scene.lights.m_Lights[size_t(c.wantAdditional - 1)]);
+        if (c.wantVertex > 0 && c.wantAdditional == 0)
+            EXPECT_EQ(block.GetLights()[n - 1], &scene.lights.m_Lights[size_t(n - 1)]);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(block.GetOcclusion()[i], 1.0f);
+        const size_t bytes = sizeof(ForwardLightsBlock) + size_t(n) * (sizeof(const ActiveLight*) + sizeof(float));
+        const size_t padded = (bytes + 15) & ~size_t{15};
+        ASSERT_EQ(buffer.size(), offset + padded);
+        const size_t headerEnd = offsetof(ForwardLightsBlock, lastVertexBlend) + sizeof(float);
+        for (size_t b = headerEnd; b < sizeof(ForwardLightsBlock); ++b)
+            EXPECT_EQ(buffer[offset + b], 0) << "header padding byte " << b;
+        for (size_t b = bytes; b < padded; ++b)
+            EXPECT_EQ(buffer[offset + b], 0) << "tail byte " << b;
+        expectedOffset = offset + padded;
     }
 }
 

@@ -1,6 +1,7 @@
 // Reflection-probe blending as one table of probe layouts (overlap share, importance, nesting,
 // the sky share, a forced probe, box projection, no probes), and the probe lighting mode over the
 // node bits.
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -72,6 +73,12 @@ TEST(ReflectionProbeBlending, CasesAsOneTable)
         {"simple usage", {{Vector3f(1.5f, 0, 0), unit, 1, false}, {Vector3f(-1.0f, 0, 0), unit, 1, false}}, 3, -1, 101, 100, 1.0f},
         {"forced probe, the default second", {{Vector3f(30, 0, 0), unit, 1, false}, {Vector3f(0, 0, 0), unit, 1, false}}, 1, 0, 100, 7, 1.0f},
         {"no overlap: the default", {{Vector3f(30, 0, 0), unit, 1, false}}, 1, -1, 7, 7, 0.0f},
+        // Each axis is tested on its own: apart on y alone or z alone is no overlap.
+        {"apart on y only", {{Vector3f(0, 2.5f, 0), unit, 1, false}}, 1, -1, 7, 7, 0.0f},
+        {"apart on z only", {{Vector3f(0.5f, 0, -2.5f), unit, 1, false}}, 1, -1, 7, 7, 0.0f},
+        {"touching faces count with the least weight", {{Vector3f(2.0f, 0, 0), unit, 1, false}}, 2, -1, 100, 7, 0.00001f / 8.0f},
+        // max(node, NaN) and min(node, NaN) keep the node's side, so that axis spans the node.
+        {"a NaN centre spans the node on its axis", {{Vector3f(NAN, 0, 0), unit, 1, false}}, 2, -1, 100, 7, 1.0f},
         {"no probes: the default", {}, 1, -1, 7, 7, 0.0f},
         {"usage off: the default", {{Vector3f(0, 0, 0), unit, 1, false}}, 0, -1, 7, 7, 0.0f},
     };

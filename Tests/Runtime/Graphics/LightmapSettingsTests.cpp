@@ -181,6 +181,53 @@ TEST_F(LightmapSettingsFixture, LightmapLimitAndARefusedMerge)
     EXPECT_EQ(active->GetLightmapSceneRanges().size(), 2u) << "no range for the refused scene";
 }
 
+// Realtime indices move by the system atlases alone: the merge shifts them by the active
+// scene's atlas count (baked ones stay where no lightmaps came before them), the removal of the
+// first scene moves them back, and the markers never change.
+TEST_F(LightmapSettingsFixture, RealtimeIndicesMoveByTheSystemAtlases)
+{
+    const auto withAtlases = [](LightmapSettings& settings, int count) {
+        GISceneMapping& mapping = settings.GetEnlightenSceneMapping();
+        for (int i = 0; i < count; ++i)
+        {
+            GIRendererInformation renderer;
+            renderer.systemId = i;
+            mapping.GetRenderers().push_back(renderer);
+            GISystemInformation system;
+            system.rendererIndex = static_cast<uint32_t>(i);
+            system.rendererSize = 1;
+            system.atlasIndex = i;
+            mapping.GetSystems().push_back(system);
+            GISystemAtlasInformation atlas;
+            atlas.atlasSize = 64;
+            atlas.firstSystemId = i;
+            mapping.GetSystemAtlases().push_back(atlas);
+        }
+        mapping.RebuildRendererIndex();
+    };
+    LightmapSettings* active = MakeSettings(0);
+    withAtlases(*active, 2);
+    SetGameManager(LightmapSettings::kManagerIndex, active);
+    LoadIntegrationQueues none(kMemTempAlloc);
+    LightmapSettings::OnSceneLoaded(1, none, 0);
+    TestRenderer* first = RendererAt(0, 0);
+    TestRenderer* notLit = RendererAt(0xFFFF, 0xFFFF);
+    TestRenderer* marked = RendererAt(0xFFFF, 0xFFFE);
+    LightmapSettings* loaded = MakeSettings(0);
+    withAtlases(*loaded, 1);
+    LoadAdditive(2, *loaded, {first, notLit, marked});
+    EXPECT_EQ(first->GetRealtimeLightmapIndex(), 2);
+    EXPECT_EQ(first->GetLightmapIndex(), 0);
+    EXPECT_EQ(notLit->GetRealtimeLightmapIndex(), 0xFFFF);
+    EXPECT_EQ(marked->GetRealtimeLightmapIndex(), 0xFFFE);
+
+    LightmapSettings::OnSceneUnloaded(1);
+    EXPECT_EQ(first->GetRealtimeLightmapIndex(), 0);
+    EXPECT_EQ(first->GetLightmapIndex(), 0);
+    EXPECT_EQ(notLit->GetRealtimeLightmapIndex(), 0xFFFF);
+    EXPECT_EQ(marked->GetRealtimeLightmapIndex(), 0xFFFE);
+}
+
 TEST_F(LightmapSettingsFixture, AHeldReaderKeepsTheOldTextureIDs)
 {
     LightmapSettings* active = MakeActive(1, 2);
