@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "Runtime/BaseClasses/LoadedObjectCache.h"
 #include "Runtime/Camera/LightProbeContext.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererCullLists.h"
@@ -45,6 +46,12 @@ struct RenderNodeDeferredItem
 // each job writes its cursor once per renderer, and jobs' contexts sit side by side.
 struct alignas(64) RenderNodePrepareContext
 {
+    RenderNodePrepareContext() = default;
+    // Flushes the context's own reference batch (out of line: the record type is complete there).
+    ~RenderNodePrepareContext();
+    RenderNodePrepareContext(const RenderNodePrepareContext&) = delete;
+    RenderNodePrepareContext& operator=(const RenderNodePrepareContext&) = delete;
+
     RenderNode* nodes = nullptr;
     uint32_t writeIndex = 0;
     int32_t listIndex = 0;
@@ -56,6 +63,11 @@ struct alignas(64) RenderNodePrepareContext
     RendererCullData sceneList;
     dynamic_array<RenderNodeDeferredItem>* deferred = nullptr;
     RenderNodePrepareData* prepareData = nullptr;
+    // The material the last renderer's list resolved: the renderers of a run mostly share it.
+    LoadedObjectCache materialLookup;
+    // In a preparation's contexts: the material references its walk takes, added in one step
+    // after each run (a context made by hand takes each reference at once).
+    ThreadSharedReferenceBatch<SharedMaterialData> materialReferences;
 
     // The scene entry and the renderer at the current position.
     const RendererSceneEntry& Entry() const { return sceneList.entries[visibleIndices[position]]; }
@@ -78,8 +90,10 @@ struct alignas(64) RenderNodePrepareContext
     // the slot stays free for the next one. Also starts loading a renderer further down the list,
     // so that the walk does not wait on each renderer's memory in turn.
     bool FlattenRendererData(const BaseRenderer& renderer, RenderNode& node, bool onWorker);
-    // The same, taking a worker's material references through `materialReferences` (flushed by
-    // the caller before its job ends).
+    // The same, taking the material references through `materialReferences` (flushed by the
+    // caller before its walk returns).
+    // Adds the references of the context's own batch (the preparation does, after each run).
+    void FlushReferences();
     bool FlattenRendererData(const BaseRenderer& renderer, RenderNode& node, bool onWorker,
         ThreadSharedReferenceBatch<SharedMaterialData>* materialReferences);
 };
