@@ -225,9 +225,27 @@ bool IsValidCallbackType(int rendererType)
 
 // ---- context -----------------------------------------------------------------------------------
 
-RenderNodePrepareContext::~RenderNodePrepareContext()
+RenderNodeMaterialReferences::RenderNodeMaterialReferences() = default;
+
+RenderNodeMaterialReferences::RenderNodeMaterialReferences(const RenderNodeMaterialReferences&)
 {
-    FlushReferences();
+}
+
+RenderNodeMaterialReferences& RenderNodeMaterialReferences::operator=(const RenderNodeMaterialReferences& other)
+{
+    if (this != &other)
+        m_Batch.Flush();
+    return *this;
+}
+
+RenderNodeMaterialReferences::~RenderNodeMaterialReferences()
+{
+    m_Batch.Flush();
+}
+
+void RenderNodeMaterialReferences::Flush()
+{
+    m_Batch.Flush();
 }
 
 void RenderNodePrepareContext::FlushReferences()
@@ -274,7 +292,7 @@ bool RenderNodePrepareContext::FlattenRendererData(const BaseRenderer& renderer,
 {
     // A preparation flushes its contexts' batches after every run; a context made by hand has
     // nobody to do that.
-    return FlattenRendererData(renderer, node, onWorker, prepareData != nullptr ? &materialReferences : nullptr);
+    return FlattenRendererData(renderer, node, onWorker, prepareData != nullptr ? &materialReferences.Get() : nullptr);
 }
 
 bool RenderNodePrepareContext::FlattenRendererData(const BaseRenderer& renderer, RenderNode& node, bool onWorker,

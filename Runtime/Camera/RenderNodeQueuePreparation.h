@@ -44,14 +44,25 @@ struct RenderNodeDeferredItem
 // position < end and the renderer at Renderer() has its type; it writes nodes at writeIndex and
 // advances it, and takes material lists and custom data from pageBuffer. A cache line of its own:
 // each job writes its cursor once per renderer, and jobs' contexts sit side by side.
+// A context's own material-reference batch. A copy starts empty: the promised references stay
+// with the original, which adds them; an assigned-to batch adds its own first. Destroying it adds
+// what it still holds. (Out of line: the record type is complete there.)
+class RenderNodeMaterialReferences
+{
+public:
+    RenderNodeMaterialReferences();
+    RenderNodeMaterialReferences(const RenderNodeMaterialReferences& other);
+    RenderNodeMaterialReferences& operator=(const RenderNodeMaterialReferences& other);
+    ~RenderNodeMaterialReferences();
+    ThreadSharedReferenceBatch<SharedMaterialData>& Get() { return m_Batch; }
+    void Flush();
+
+private:
+    ThreadSharedReferenceBatch<SharedMaterialData> m_Batch;
+};
+
 struct alignas(64) RenderNodePrepareContext
 {
-    RenderNodePrepareContext() = default;
-    // Flushes the context's own reference batch (out of line: the record type is complete there).
-    ~RenderNodePrepareContext();
-    RenderNodePrepareContext(const RenderNodePrepareContext&) = delete;
-    RenderNodePrepareContext& operator=(const RenderNodePrepareContext&) = delete;
-
     RenderNode* nodes = nullptr;
     uint32_t writeIndex = 0;
     int32_t listIndex = 0;
@@ -67,7 +78,7 @@ struct alignas(64) RenderNodePrepareContext
     LoadedObjectCache materialLookup;
     // In a preparation's contexts: the material references its walk takes, added in one step
     // after each run (a context made by hand takes each reference at once).
-    ThreadSharedReferenceBatch<SharedMaterialData> materialReferences;
+    RenderNodeMaterialReferences materialReferences;
 
     // The scene entry and the renderer at the current position.
     const RendererSceneEntry& Entry() const { return sceneList.entries[visibleIndices[position]]; }
