@@ -14,6 +14,7 @@
 #include "Benchmarks/Support/AllocationCounters.h"
 #include "Benchmarks/Support/RendererWorld.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/LoadedObjectCache.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderNodeQueuePreparation.h"
@@ -37,6 +38,48 @@ public:
     BenchMeshRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(label, kRendererMesh, mode) {}
     const TypeRecord* GetType() const override { return &ClassType::MeshRenderer; }
     static Object* Produce(MemLabelId label, ObjectCreationMode mode) { return ONDREL_NEW(BenchMeshRenderer, label)(label, mode); }
+
+    // The basic flatten as plain stores from the renderer's own fields: the fixed values, the
+    // transform information, the block from the static batch information through the flags, the
+    // property sheet (none here), the LOD mask, the instance id, the layer the culling entry holds.
+    void FlattenPlain(RenderNode& node, int layer) const
+    {
+        node.drawCallback = nullptr;
+        node.drawMultipleCallback = nullptr;
+        node.batchingKey = 1;
+        node.batchingKey2 = 0;
+        node.customDrawCallback = nullptr;
+        node.worldMatrix = m_TransformInfo.worldMatrix;
+        node.prevWorldMatrix = m_TransformInfo.prevWorldMatrix;
+        node.worldBounds = m_TransformInfo.worldBounds;
+        node.localBounds = m_TransformInfo.localBounds;
+        node.transformType = m_TransformInfo.transformType;
+        node.staticBatchInfo = m_StaticBatchInfo;
+        node.sortingKey = m_SortingKey;
+        node.sortingGroup = m_SortingGroup;
+        node.customProperties = m_CustomProperties;
+        node.lightmapScaleOffset = m_LightmapScaleOffset;
+        node.realtimeLightmapScaleOffset = m_RealtimeLightmapScaleOffset;
+        node.lightmapIndex = m_LightmapIndex;
+        node.realtimeLightmapIndex = m_RealtimeLightmapIndex;
+        node.lightProbeHint = m_LightProbeHint;
+        node.rendererFlags = m_RendererFlags;
+        node.nodeKind = 0;
+        node.layer = layer;
+        node.geometryID = 0;
+        node.lodFade = 0.0f;
+        node.lodMask = m_LODGroup != nullptr ? m_LODMask : 0;
+        node.sortingFudge = 0.0f;
+        node.customPropertiesHash = 0;
+        node.customPropertiesLayoutHash = 0;
+        node.probeVolumeIndex = -1;
+        node.subSortOrder = 0;
+        node.probeAnchorIndices[0] = -1;
+        node.customData = nullptr;
+        node.cleanupCallback = nullptr;
+        node.rendererInstanceID = GetInstanceID();
+        node.renderer = const_cast<BenchMeshRenderer*>(this);
+    }
 };
 
 // What a mesh renderer's flatten does before its draw data: the shared steps, then the node's
@@ -248,6 +291,55 @@ void BM_PrepareRenderNodes10000_BasicFlattenOnly(benchmark::State& state)
     FlattenSteps<false>(state);
 }
 BENCHMARK(BM_PrepareRenderNodes10000_BasicFlattenOnly)->Unit(benchmark::kMicrosecond);
+
+// The floor in plain code: per visible renderer, only the stores the basic flatten requires
+// (FlattenPlain, no clearing of the whole node) and the material list's required steps (the id
+// read from the renderer's list, the material resolved among loaded objects through a one-entry
+// memo, its ready record referenced through a batch, its custom queue) into a std::vector<RenderNode>
+// reserved in advance; no jobs, runs, deferral or pages. The references are given back untimed.
+void BM_PrepareRenderNodes10000_PlainFloor(benchmark::State& state)
+{
+    World& w = GetWorld();
+    const RendererSceneEntry* entries = w.scene.GetDynamicRenderers().entries;
+    std::vector<RenderNode> nodes;
+    nodes.reserve(kRendererCount);
+    std::vector<RenderNodeMaterial> materials(kRendererCount);
+    for (auto _ : state)
+    {
+        nodes.clear();
+        LoadedObjectCache lookup;
+        ThreadSharedReferenceBatch<SharedMaterialData> references;
+        for (int i = 0; i < kRendererCount; ++i)
+        {
+            if (i + 12 < kRendererCount)
+            {
+                const char* far = reinterpret_cast<const char*>(w.renderers[size_t(w.visible[size_t(i + 12)])]);
+                for (size_t offset = 0; offset < sizeof(BenchMeshRenderer); offset += 64)
+                    __builtin_prefetch(far + offset);
+            }
+            const int32_t index = w.visible[size_t(i)];
+            const BenchMeshRenderer& r = *static_cast<const BenchMeshRenderer*>(static_cast<const Renderer*>(entries[index].renderer));
+            RenderNode& node = nodes.emplace_back();
+            r.FlattenPlain(node, entries[index].layer);
+            const dynamic_array<int32_t>& ids = r.GetMaterialIDs();
+            const Material* material = static_cast<const Material*>(lookup.FindThreadSafe(ids[0]));
+            SharedMaterialData* data = material->GetReadySharedMaterialDataThreaded();
+            references.Take(data);
+            materials[size_t(i)] = RenderNodeMaterial{data, material->GetCustomRenderQueue()};
+            node.materials = &materials[size_t(i)];
+            node.materialCount = static_cast<int32_t>(ids.size());
+        }
+        references.Flush();
+        benchmark::DoNotOptimize(nodes.data());
+        benchmark::DoNotOptimize(materials.data());
+        state.PauseTiming();
+        for (RenderNodeMaterial& m : materials)
+            m.sharedMaterial->Release();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRendererCount);
+}
+BENCHMARK(BM_PrepareRenderNodes10000_PlainFloor)->Unit(benchmark::kMicrosecond);
 
 void BM_ApplyPendingChanges10000_Engine(benchmark::State& state)
 {

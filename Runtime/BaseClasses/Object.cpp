@@ -9,6 +9,7 @@
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/IPersistentManager.h"
+#include "Runtime/BaseClasses/LoadedObjectCache.h"
 #include "Runtime/BaseClasses/ObjectEventPool.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Mutex.h"
@@ -605,6 +606,74 @@ Object* Object::IDToPointerThreadSafe(int32_t instanceID, bool threadSafe)
             ObjectMapLock lock;
             object = g_InstanceIDMap->Find(instanceID);
         }
+        if (object != nullptr)
+            return object;
+    }
+    return g_PersistentManager ? g_PersistentManager->FindObjectLoadedOnLoadingThread(instanceID) : nullptr;
+}
+
+// ---- LoadedObjectCache -------------------------------------------------------------------------
+
+bool LoadedObjectCache::Holds(int32_t instanceID) const
+{
+    // An even sequence that has not moved and an erasure count that has not moved: no object
+    // was deleted or left the map since the remembered one was found.
+    return instanceID != 0 && instanceID == m_InstanceID && g_InstanceIDMap != nullptr &&
+        g_DeletionSequence.load(std::memory_order_seq_cst) == m_DeletionSequence &&
+        g_InstanceIDMap->GetErasureCount() == m_Erasures;
+}
+
+void LoadedObjectCache::Remember(int32_t instanceID, Object* object, uint32_t deletionSequence, uint32_t erasures)
+{
+    if (object == nullptr || (deletionSequence & 1) != 0)
+    {
+        Clear();
+        return;
+    }
+    m_InstanceID = instanceID;
+    m_Object = object;
+    m_Note = nullptr;
+    m_DeletionSequence = deletionSequence;
+    m_Erasures = erasures;
+}
+
+Object* LoadedObjectCache::Find(int32_t instanceID)
+{
+    if (Holds(instanceID))
+        return m_Object;
+    if (g_InstanceIDMap == nullptr)
+        return Object::IDToPointer(instanceID);
+    // Read before the look-up: a deletion during it (a load may delete) makes the next Holds fail.
+    const uint32_t sequence = g_DeletionSequence.load(std::memory_order_seq_cst);
+    const uint32_t erasures = g_InstanceIDMap->GetErasureCount();
+    Object* object = Object::IDToPointer(instanceID);
+    Remember(instanceID, object, sequence, erasures);
+    return object;
+}
+
+Object* LoadedObjectCache::FindThreadSafe(int32_t instanceID)
+{
+    if (Holds(instanceID))
+        return m_Object;
+    if (instanceID == 0)
+        return nullptr;
+    if (g_InstanceIDMap != nullptr)
+    {
+        // Object::IDToPointerThreadSafe's map step; only an object found in the map without a
+        // deletion meeting the search is remembered.
+        const uint32_t before = g_DeletionSequence.load(std::memory_order_seq_cst);
+        const uint32_t erasures = g_InstanceIDMap->GetErasureCount();
+        Object* object = nullptr;
+        if ((before & 1) == 0)
+            object = g_InstanceIDMap->FindConcurrent(instanceID);
+        if ((before & 1) != 0 || g_DeletionSequence.load(std::memory_order_seq_cst) != before)
+        {
+            ObjectMapLock lock;
+            object = g_InstanceIDMap->Find(instanceID);
+            Clear();
+        }
+        else
+            Remember(instanceID, object, before, erasures);
         if (object != nullptr)
             return object;
     }

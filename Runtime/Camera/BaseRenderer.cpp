@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/LoadedObjectCache.h"
 #include "Runtime/Camera/CameraCullingParameters.h"
 #include "Runtime/Camera/LightProbeContext.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -52,17 +53,52 @@ RenderNodeMaterial* AllocateMaterialRecords(const BaseRenderer& renderer, Linear
     return static_cast<RenderNodeMaterial*>(pageBuffer.Allocate(static_cast<size_t>(bytes)));
 }
 
+// A renderer's material ids as the flattening reads them: a Renderer component's list directly
+// (the component's two material slots answer from it, and no subclass overrides them), any other
+// renderer through its slots.
+class MaterialIDs
+{
+public:
+    explicit MaterialIDs(const BaseRenderer& renderer) : m_Renderer(renderer)
+    {
+        if (const Renderer* component = AsRendererComponent(renderer))
+        {
+            m_IDs = component->GetMaterialIDs().data();
+            m_Count = static_cast<int>(component->GetMaterialIDs().size());
+        }
+        else
+            m_Count = renderer.GetMaterialCount();
+    }
+    int Count() const { return m_Count; }
+    int32_t Get(int index) const { return m_IDs != nullptr ? m_IDs[index] : m_Renderer.GetMaterial(index); }
+
+private:
+    const BaseRenderer& m_Renderer;
+    const int32_t* m_IDs = nullptr;
+    int m_Count = 0;
+};
+
 // The node's material count and the room for its list; null (and count 0) for no materials or a
 // list that is refused.
-RenderNodeMaterial* StartMaterialList(const BaseRenderer& renderer, LinearBlockBuffer& pageBuffer, RenderNode& node)
+RenderNodeMaterial* StartMaterialList(const BaseRenderer& renderer, const MaterialIDs& ids, LinearBlockBuffer& pageBuffer, RenderNode& node)
 {
-    const int count = renderer.GetMaterialCount();
+    const int count = ids.Count();
     node.materialCount = count > 0 ? count : 0;
     node.materials = nullptr;
     RenderNodeMaterial* materials = count > 0 ? AllocateMaterialRecords(renderer, pageBuffer, count) : nullptr;
     if (materials == nullptr)
         node.materialCount = 0;
     return materials;
+}
+
+// The material's record when acquiring it would only add a reference: built (for the shader,
+// when it can have one), not stale. Null otherwise. Main thread.
+SharedMaterialData* ReadyMaterialRecord(Material& material)
+{
+    SharedMaterialData* data = material.GetReadySharedMaterialDataThreaded();
+    if (data == nullptr || (data->shaderInstanceID == 0 && material.GetShader() != nullptr))
+        return nullptr;
+    return data;
 }
 
 void ReleaseMaterialRecords(RenderNodeMaterial* materials, int count)
@@ -172,39 +208,65 @@ void BaseRenderer::FlattenLightingData(const LightProbeContext& probes, RenderNo
     m_LightProbeHint = InterpolateLightProbes(probes, position, m_LightProbeHint, node.lightProbeSample);
 }
 
-bool BaseRenderer::FlattenSharedMaterialData(LinearBlockBuffer& pageBuffer, RenderNode& node) const
+bool BaseRenderer::FlattenSharedMaterialData(LinearBlockBuffer& pageBuffer, RenderNode& node,
+    ThreadSharedReferenceBatch<SharedMaterialData>* references, LoadedObjectCache* lookup) const
 {
-    RenderNodeMaterial* materials = StartMaterialList(*this, pageBuffer, node);
+    const MaterialIDs ids(*this);
+    RenderNodeMaterial* materials = StartMaterialList(*this, ids, pageBuffer, node);
     if (materials == nullptr)
         return true;
     const int count = node.materialCount;
     for (int i = 0; i < count; ++i)
     {
-        const int32_t id = GetMaterial(i);
-        Material* material = id != 0 ? AsMaterial(Object::IDToPointer(id)) : nullptr;
+        const int32_t id = ids.Get(i);
+        Object* object = id == 0 ? nullptr : lookup != nullptr ? lookup->Find(id) : Object::IDToPointer(id);
+        Material* material = AsMaterial(object);
+        const bool fallback = material == nullptr;
+        if (fallback)
+            material = GetDefaultMaterial();
+        SharedMaterialData* data = nullptr;
         if (material != nullptr)
-            materials[i] = RenderNodeMaterial{material->AcquireSharedMaterialData(), material->GetCustomRenderQueue()};
-        else
         {
-            Material* fallback = GetDefaultMaterial();
-            materials[i] = RenderNodeMaterial{fallback != nullptr ? fallback->AcquireSharedMaterialData() : nullptr, -1};
+            // A record that is built for the shader it can have and not stale needs nothing of
+            // the acquisition but its reference, which the batch then takes. The verdict is noted
+            // on the looked-up material: while nothing is loaded, the shader it can have stays.
+            if (references != nullptr)
+            {
+                SharedMaterialData* ready = material->GetReadySharedMaterialDataThreaded();
+                const bool noted = !fallback && lookup != nullptr && ready != nullptr && lookup->GetNote() == ready;
+                data = noted ? ready : ReadyMaterialRecord(*material);
+                if (data != nullptr && !fallback && lookup != nullptr)
+                    lookup->SetNote(data);
+            }
+            if (data != nullptr)
+                references->Take(data);
+            else
+            {
+                // A rebuild may copy a record that looks unshared while references are only promised.
+                if (references != nullptr)
+                    references->Flush();
+                data = material->AcquireSharedMaterialData();
+            }
         }
+        materials[i] = RenderNodeMaterial{data, fallback ? -1 : material->GetCustomRenderQueue()};
     }
     node.materials = materials;
     return true;
 }
 
 bool BaseRenderer::FlattenSharedMaterialDataThreaded(LinearBlockBuffer& pageBuffer, RenderNode& node,
-    ThreadSharedReferenceBatch<SharedMaterialData>* references) const
+    ThreadSharedReferenceBatch<SharedMaterialData>* references, LoadedObjectCache* lookup) const
 {
-    RenderNodeMaterial* materials = StartMaterialList(*this, pageBuffer, node);
+    const MaterialIDs ids(*this);
+    RenderNodeMaterial* materials = StartMaterialList(*this, ids, pageBuffer, node);
     if (materials == nullptr)
         return true;
     const int count = node.materialCount;
     for (int i = 0; i < count; ++i)
     {
-        const int32_t id = GetMaterial(i);
-        Material* material = id != 0 ? AsMaterial(Object::IDToPointerThreadSafe(id, true)) : FindDefaultMaterial();
+        const int32_t id = ids.Get(i);
+        Material* material = id == 0 ? FindDefaultMaterial()
+                                     : AsMaterial(lookup != nullptr ? lookup->FindThreadSafe(id) : Object::IDToPointerThreadSafe(id, true));
         SharedMaterialData* data = nullptr;
         if (material != nullptr)
             data = references != nullptr ? material->GetReadySharedMaterialDataThreaded() : material->AcquireSharedMaterialDataThreaded();

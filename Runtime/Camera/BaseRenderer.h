@@ -11,6 +11,7 @@
 #include "Runtime/Math/Vector4.h"
 
 class LinearBlockBuffer;
+class LoadedObjectCache;
 class SharedMaterialData;
 template <typename T>
 class ThreadSharedReferenceBatch;
@@ -178,12 +179,16 @@ public:
     void FlattenLightingData(const LightProbeContext& probes, RenderNode& node) const;
     // Material list from `pageBuffer`, one reference per record; the default material's record
     // (queue -1) for an empty slot. Loads materials as needed: main thread. Always true.
-    bool FlattenSharedMaterialData(LinearBlockBuffer& pageBuffer, RenderNode& node) const;
+    // With `references`, the references on records that need no rebuild are taken through that
+    // batch (the caller flushes; the batch is flushed before a record is rebuilt); with `lookup`,
+    // material ids are resolved through it.
+    bool FlattenSharedMaterialData(LinearBlockBuffer& pageBuffer, RenderNode& node,
+        ThreadSharedReferenceBatch<SharedMaterialData>* references = nullptr, LoadedObjectCache* lookup = nullptr) const;
     // The same from a job: loaded materials with built records only. False (and every reference
     // taken for the node released) when one is not ready; the renderer then goes to the main thread.
     // With `references`, the records' references are taken through that batch (the caller flushes).
     bool FlattenSharedMaterialDataThreaded(LinearBlockBuffer& pageBuffer, RenderNode& node,
-        ThreadSharedReferenceBatch<SharedMaterialData>* references = nullptr) const;
+        ThreadSharedReferenceBatch<SharedMaterialData>* references = nullptr, LoadedObjectCache* lookup = nullptr) const;
     // No reflection or light probes for the node (sprite renderers).
     static void ClearNodeLighting(RenderNode& node);
 

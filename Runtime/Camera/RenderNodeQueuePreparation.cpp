@@ -54,7 +54,7 @@ RenderNodeCallbacks g_RenderNodeCallbacks[kRenderNodeCallbackCount];
 // bound by memory latency. FlattenRendererData asks for the renderer a long way ahead (the whole
 // component: object header, flags, transform information, materials word) and, once that has
 // arrived, for the material list it points to a short way ahead.
-constexpr int32_t kRendererPrefetchDistance = 32;
+constexpr int32_t kRendererPrefetchDistance = 12;
 constexpr int32_t kMaterialListPrefetchDistance = 6;
 constexpr uint32_t kNodePrefetchDistance = 4;
 
@@ -83,8 +83,10 @@ void PrefetchRenderersAhead(const RenderNodePrepareContext& context)
         // an address that holds something else is harmless.
         const char* far = reinterpret_cast<const char*>(
             context.sceneList.entries[context.visibleIndices[context.position + kRendererPrefetchDistance]].renderer);
+        // One line more than the Renderer part: a subclass's first fields (a mesh renderer's
+        // cached meshes) follow it, and its flatten reads them first.
         if (far != nullptr)
-            PrefetchRange(far - RendererBaseOffset(), sizeof(Renderer));
+            PrefetchRange(far - RendererBaseOffset(), sizeof(Renderer) + 64);
     }
     if (context.position + kMaterialListPrefetchDistance < end)
     {
@@ -140,6 +142,7 @@ void WalkRuns(RenderNodePrepareContext& context, const RenderNodeFlattenFunction
     {
         const int32_t before = context.position;
         table[FlattenTypeOf(context.Renderer())](context);
+        context.FlushReferences();
         if (context.position == before)
         {
             if (context.Renderer() != nullptr && !context.IsRemoved())
@@ -222,6 +225,34 @@ bool IsValidCallbackType(int rendererType)
 
 // ---- context -----------------------------------------------------------------------------------
 
+RenderNodeMaterialReferences::RenderNodeMaterialReferences() = default;
+
+RenderNodeMaterialReferences::RenderNodeMaterialReferences(const RenderNodeMaterialReferences&)
+{
+}
+
+RenderNodeMaterialReferences& RenderNodeMaterialReferences::operator=(const RenderNodeMaterialReferences& other)
+{
+    if (this != &other)
+        m_Batch.Flush();
+    return *this;
+}
+
+RenderNodeMaterialReferences::~RenderNodeMaterialReferences()
+{
+    m_Batch.Flush();
+}
+
+void RenderNodeMaterialReferences::Flush()
+{
+    m_Batch.Flush();
+}
+
+void RenderNodePrepareContext::FlushReferences()
+{
+    materialReferences.Flush();
+}
+
 uint32_t RenderNodePrepareContext::GetFlags() const
 {
     return prepareData != nullptr ? prepareData->flags : 0;
@@ -259,7 +290,9 @@ void RenderNodePrepareContext::DeferToMainThread()
 
 bool RenderNodePrepareContext::FlattenRendererData(const BaseRenderer& renderer, RenderNode& node, bool onWorker)
 {
-    return FlattenRendererData(renderer, node, onWorker, nullptr);
+    // A preparation flushes its contexts' batches after every run; a context made by hand has
+    // nobody to do that.
+    return FlattenRendererData(renderer, node, onWorker, prepareData != nullptr ? &materialReferences.Get() : nullptr);
 }
 
 bool RenderNodePrepareContext::FlattenRendererData(const BaseRenderer& renderer, RenderNode& node, bool onWorker,
@@ -269,8 +302,8 @@ bool RenderNodePrepareContext::FlattenRendererData(const BaseRenderer& renderer,
     renderer.FlattenBasicData(node, GetLODFade(), Entry().layer);
     if ((GetFlags() & kPrepareFlattenLightingData) != 0)
         renderer.FlattenLightingData(GetLightProbeContext(), node);
-    const bool flattened = onWorker ? renderer.FlattenSharedMaterialDataThreaded(*pageBuffer, node, materialReferences)
-                                    : renderer.FlattenSharedMaterialData(*pageBuffer, node);
+    const bool flattened = onWorker ? renderer.FlattenSharedMaterialDataThreaded(*pageBuffer, node, materialReferences, &materialLookup)
+                                    : renderer.FlattenSharedMaterialData(*pageBuffer, node, materialReferences, &materialLookup);
     if (flattened)
         return true;
     // The slot is reused: give back what the basic step took.
@@ -455,6 +488,7 @@ bool EndPrepareRenderNodeQueue(RenderNodePrepareData* data)
             context.nodes = queue.GetNodes();
             context.writeIndex = n;
             table[FlattenTypeOf(context.Renderer())](context);
+            context.FlushReferences();
             n = context.writeIndex;
         }
         context.deferred = deferred;

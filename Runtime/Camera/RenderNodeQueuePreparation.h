@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "Runtime/BaseClasses/LoadedObjectCache.h"
 #include "Runtime/Camera/LightProbeContext.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererCullLists.h"
@@ -43,6 +44,23 @@ struct RenderNodeDeferredItem
 // position < end and the renderer at Renderer() has its type; it writes nodes at writeIndex and
 // advances it, and takes material lists and custom data from pageBuffer. A cache line of its own:
 // each job writes its cursor once per renderer, and jobs' contexts sit side by side.
+// A context's own material-reference batch. A copy starts empty: the promised references stay
+// with the original, which adds them; an assigned-to batch adds its own first. Destroying it adds
+// what it still holds. (Out of line: the record type is complete there.)
+class RenderNodeMaterialReferences
+{
+public:
+    RenderNodeMaterialReferences();
+    RenderNodeMaterialReferences(const RenderNodeMaterialReferences& other);
+    RenderNodeMaterialReferences& operator=(const RenderNodeMaterialReferences& other);
+    ~RenderNodeMaterialReferences();
+    ThreadSharedReferenceBatch<SharedMaterialData>& Get() { return m_Batch; }
+    void Flush();
+
+private:
+    ThreadSharedReferenceBatch<SharedMaterialData> m_Batch;
+};
+
 struct alignas(64) RenderNodePrepareContext
 {
     RenderNode* nodes = nullptr;
@@ -56,6 +74,11 @@ struct alignas(64) RenderNodePrepareContext
     RendererCullData sceneList;
     dynamic_array<RenderNodeDeferredItem>* deferred = nullptr;
     RenderNodePrepareData* prepareData = nullptr;
+    // The material the last renderer's list resolved: the renderers of a run mostly share it.
+    LoadedObjectCache materialLookup;
+    // In a preparation's contexts: the material references its walk takes, added in one step
+    // after each run (a context made by hand takes each reference at once).
+    RenderNodeMaterialReferences materialReferences;
 
     // The scene entry and the renderer at the current position.
     const RendererSceneEntry& Entry() const { return sceneList.entries[visibleIndices[position]]; }
@@ -78,8 +101,10 @@ struct alignas(64) RenderNodePrepareContext
     // the slot stays free for the next one. Also starts loading a renderer further down the list,
     // so that the walk does not wait on each renderer's memory in turn.
     bool FlattenRendererData(const BaseRenderer& renderer, RenderNode& node, bool onWorker);
-    // The same, taking a worker's material references through `materialReferences` (flushed by
-    // the caller before its job ends).
+    // The same, taking the material references through `materialReferences` (flushed by the
+    // caller before its walk returns).
+    // Adds the references of the context's own batch (the preparation does, after each run).
+    void FlushReferences();
     bool FlattenRendererData(const BaseRenderer& renderer, RenderNode& node, bool onWorker,
         ThreadSharedReferenceBatch<SharedMaterialData>* materialReferences);
 };

@@ -17,7 +17,10 @@
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderData.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Threads/ThreadSharedObject.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace MeshRendererDetail
@@ -70,8 +73,39 @@ void UpdateMeshRendererTransform(MeshRenderer& renderer, const MeshRendererTrans
         data->header.sceneBounds[handle] = info.worldBounds;
 }
 
+// The references a walk takes on the records most of its nodes share (the mesh's geometry and
+// buffers, the material's record): counted here and added once per run of equal records.
+struct FlattenReferences
+{
+    ThreadSharedReferenceBatch<SharedMeshData> meshData;
+    ThreadSharedReferenceBatch<MeshBuffers> meshBuffers;
+    ThreadSharedReferenceBatch<SharedMaterialData> materials;
+
+    void Flush()
+    {
+        meshData.Flush();
+        meshBuffers.Flush();
+        materials.Flush();
+    }
+};
+
+// The node's mesh id, its draw record (filled by `fill`, from the page buffer) and callbacks.
+template <class Fill>
+void AttachMeshRenderData(RenderNode& node, LinearBlockBuffer& pageBuffer, const Mesh& mesh, Fill&& fill)
+{
+    node.geometryID = static_cast<int32_t>(mesh.GetInternalMeshID());
+    MeshRenderData* record = new (pageBuffer.Allocate(sizeof(MeshRenderData))) MeshRenderData();
+    fill(*record);
+    node.customData = record;
+    node.drawCallback = &DrawMeshRenderNode;
+    node.drawMultipleCallback = &DrawMeshRenderNodes;
+    node.cleanupCallback = &CleanupMeshRenderNode;
+}
+
 void FlattenMeshRenderers(RenderNodePrepareContext& context, bool onWorker)
 {
+    // Flushed when the walk returns (the destructors), before any node it wrote can be released.
+    FlattenReferences references;
     for (; context.position < static_cast<int32_t>(context.end); ++context.position)
     {
         BaseRenderer* base = context.Renderer();
@@ -94,13 +128,19 @@ void FlattenMeshRenderers(RenderNodePrepareContext& context, bool onWorker)
         }
         else if (HasPendingUpload(mesh))
         {
+            // The upload copies buffers that look unshared: the promised references count first.
+            references.Flush();
             mesh->CreateMesh();
         }
         RenderNode& node = context.nodes[context.writeIndex];
         std::memset(static_cast<void*>(&node), 0, sizeof(RenderNode));
-        if (!context.FlattenRendererData(renderer, node, onWorker))
+        if (!context.FlattenRendererData(renderer, node, onWorker, &references.materials))
             continue;
-        renderer.CompleteRenderNode(node, *context.pageBuffer);
+        const Mesh* additional = renderer.GetCachedAdditionalMesh();
+        const int32_t instanceID = renderer.GetInstanceID();
+        AttachMeshRenderData(node, *context.pageBuffer, *mesh, [&](MeshRenderData& record) {
+            FillMeshRenderData(record, *mesh, additional, instanceID, references.meshData, references.meshBuffers);
+        });
         // The mesh flags are the node's batching key: it may batch unless the node-flag switch is
         // set, and it takes the instancing keywords unless it is statically batched.
         node.batchingKey = (renderer.GetNodeFlagSwitch() ? 0u : DrawBatcher::kKeyMayBatch) +
@@ -185,13 +225,9 @@ void MeshRenderer::FlattenRenderNodesThreaded(RenderNodePrepareContext& context)
 
 void MeshRenderer::CompleteRenderNode(RenderNode& node, LinearBlockBuffer& pageBuffer) const
 {
-    node.geometryID = static_cast<int32_t>(m_CachedMesh->GetInternalMeshID());
-    MeshRenderData* record = new (pageBuffer.Allocate(sizeof(MeshRenderData))) MeshRenderData();
-    FillMeshRenderData(*record, *m_CachedMesh, m_CachedAdditionalMesh, GetInstanceID(), nullptr, nullptr);
-    node.customData = record;
-    node.drawCallback = &DrawMeshRenderNode;
-    node.drawMultipleCallback = &DrawMeshRenderNodes;
-    node.cleanupCallback = &CleanupMeshRenderNode;
+    MeshRendererDetail::AttachMeshRenderData(node, pageBuffer, *m_CachedMesh, [this](MeshRenderData& record) {
+        FillMeshRenderData(record, *m_CachedMesh, m_CachedAdditionalMesh, GetInstanceID(), nullptr, nullptr);
+    });
 }
 
 int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context)

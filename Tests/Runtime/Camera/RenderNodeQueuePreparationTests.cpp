@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Platform/Threads/ProcessorCount.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/BaseClasses/LoadedObjectCache.h"
 #include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -192,6 +194,43 @@ TEST_F(RenderNodeQueuePreparationTest, EveryVisibleRendererGivesOneNodeAndTheJob
     }
     EXPECT_EQ(g_SetupCalls, 1);
     EXPECT_EQ(g_CleanupCalls, 1);
+}
+
+// The jobs count the references of a run on one record and add them after the run; the material
+// look-up remembers the last material only while no object goes.
+TEST_F(RenderNodeQueuePreparationTest, NodesOfASharedMaterialHoldOneReferenceEachAndAGoneMaterialIsNotRemembered)
+{
+    Material* material = MakeMaterial(true);
+    const int32_t id = material->GetInstanceID();
+    SharedMaterialData* record = material->GetReadySharedMaterialDataThreaded();
+    ASSERT_NE(record, nullptr);
+    const int32_t before = record->GetRefCount();
+    Lists lists;
+    for (int i = 0; i < 700; ++i)
+        lists.Add(kDynamicRendererList, i % 100 == 7 ? kDecliningType : kBuildingType, id);
+    lists.Finish();
+    {
+        RenderNodeQueue queue(kMemTempAlloc);
+        EXPECT_TRUE(EndPrepareRenderNodeQueue(BeginPrepareRenderNodeQueue(queue, lists.cull, lists.indices, nullptr, 0, 0)));
+        ASSERT_EQ(queue.size(), 693u);
+        EXPECT_EQ(record->GetRefCount(), before + 693) << "one reference per node, every run's added";
+    }
+    EXPECT_EQ(record->GetRefCount(), before);
+
+    LoadedObjectCache cache;
+    Material* other = MakeMaterial(true);
+    EXPECT_EQ(cache.FindThreadSafe(id), material);
+    cache.SetNote(record);
+    EXPECT_EQ(cache.Find(id), material) << "answered from memory";
+    EXPECT_EQ(cache.GetNote(), record);
+    EXPECT_EQ(cache.Find(other->GetInstanceID()), other);
+    EXPECT_EQ(cache.GetNote(), nullptr) << "a new look-up forgets the note";
+    EXPECT_EQ(cache.Find(id), material);
+    DestroyObjectHighLevel(material);
+    EXPECT_EQ(cache.Find(id), nullptr);
+    EXPECT_EQ(cache.FindThreadSafe(id), nullptr);
+    EXPECT_EQ(cache.FindThreadSafe(other->GetInstanceID()), other);
+    EXPECT_EQ(cache.FindThreadSafe(0), nullptr);
 }
 
 TEST_F(RenderNodeQueuePreparationTest, RenderersAWorkerCannotFlattenAreFlattenedOnTheMainThread)

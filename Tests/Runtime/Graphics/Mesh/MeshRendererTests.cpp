@@ -22,6 +22,7 @@
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderData.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/Camera/RendererTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
@@ -268,6 +269,46 @@ TEST_F(MeshRendererTest, FlatteningGivesNodesThatHoldTheMeshUntilTheQueueGoes)
         EXPECT_EQ(mesh->GetSharedData().GetRefCount(), dataRefs + 3);
     }
     EXPECT_EQ(mesh->GetSharedData().GetRefCount(), dataRefs) << "the queue's cleanup released every node's references";
+    EXPECT_EQ(mesh->GetMeshBuffersRecord().GetRefCount(), bufferRefs);
+}
+
+// The walk counts the references on the records its nodes share and adds them when it returns;
+// a material whose record must be built first is built by the first node's flatten.
+TEST_F(MeshRendererTest, AWalkBuildsAnUnbuiltMaterialOnceAndEveryNodeHoldsItsReferences)
+{
+    Mesh* mesh = MakeMesh();
+    mesh->CreateMesh();
+    Material* material = Make<Material>(ClassType::Material);
+    std::vector<BaseRenderer*> renderers;
+    for (int i = 0; i < 5; ++i)
+    {
+        MeshRenderer* r = Add<MeshRenderer>(*MakeGameObject("shared"), ClassType::MeshRenderer);
+        r->SetMeshInstanceID(mesh->GetInstanceID());
+        r->SetMaterialCount(1);
+        r->SetMaterial(material->GetInstanceID(), 0);
+        renderers.push_back(r);
+    }
+    const int32_t dataRefs = mesh->GetSharedData().GetRefCount();
+    const int32_t bufferRefs = mesh->GetMeshBuffersRecord().GetRefCount();
+    SharedMaterialData* record = nullptr;
+    int32_t materialRefs = 0;
+    {
+        FlattenRun run(renderers);
+        MeshRenderer::FlattenRenderNodes(run.context);
+        ASSERT_EQ(run.context.writeIndex, 5u);
+        record = material->GetReadySharedMaterialDataThreaded();
+        ASSERT_NE(record, nullptr) << "built by the first node's flatten";
+        for (uint32_t i = 0; i < 5; ++i)
+        {
+            ASSERT_EQ(run.queue.GetNode(i).materialCount, 1);
+            EXPECT_EQ(run.queue.GetNode(i).materials[0].sharedMaterial, record);
+        }
+        materialRefs = record->GetRefCount();
+        EXPECT_EQ(mesh->GetSharedData().GetRefCount(), dataRefs + 5);
+        EXPECT_EQ(mesh->GetMeshBuffersRecord().GetRefCount(), bufferRefs + 5);
+    }
+    EXPECT_EQ(record->GetRefCount(), materialRefs - 5) << "the queue held one reference per node";
+    EXPECT_EQ(mesh->GetSharedData().GetRefCount(), dataRefs);
     EXPECT_EQ(mesh->GetMeshBuffersRecord().GetRefCount(), bufferRefs);
 }
 
