@@ -134,9 +134,11 @@ void BM_Billboards_Baseline(benchmark::State& state)
 }
 
 // The floor of the engine case's memory work: the seven fields the generator reads per particle
-// (position, roll, size, age, colour) and its 144 bytes written as the generator writes outputs
-// this large, nine aligned 16-byte blocks stored past the caches, with no geometry between.
-void BM_Billboards_StoresFloor(benchmark::State& state)
+// (position, roll, size, age, colour) and its 144 bytes written as nine aligned 16-byte blocks
+// with no geometry between; streamed past the caches as the generator writes outputs this large,
+// or with ordinary stores in address order.
+template <bool kStreamed>
+void BillboardStoresFloor(benchmark::State& state)
 {
     Setup s;
     if ((reinterpret_cast<uintptr_t>(s.out.data()) & 15) != 0)
@@ -153,39 +155,29 @@ void BM_Billboards_StoresFloor(benchmark::State& state)
             const __m128 a = _mm_add_ps(x, y), b = _mm_add_ps(z, roll), c = _mm_add_ps(size, age);
             const __m128 blocks[9] = {a, b, c, color, _mm_add_ps(a, b), _mm_add_ps(b, c), _mm_add_ps(c, a), _mm_sub_ps(a, b), _mm_sub_ps(b, c)};
             for (int k = 0; k < 36; ++k)
-                _mm_stream_ps(out + 4 * k, blocks[k % 9]);
+            {
+                if constexpr (kStreamed)
+                    _mm_stream_ps(out + 4 * k, blocks[k % 9]);
+                else
+                    _mm_storeu_ps(out + 4 * k, blocks[k % 9]);
+            }
         }
-        _mm_sfence();
+        if constexpr (kStreamed)
+            _mm_sfence();
         benchmark::DoNotOptimize(s.out.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kParticles));
 }
 
-// StoresFloor with ordinary stores, in address order.
+void BM_Billboards_StoresFloor(benchmark::State& state)
+{
+    BillboardStoresFloor<true>(state);
+}
+
 void BM_Billboards_CachedStoresFloor(benchmark::State& state)
 {
-    Setup s;
-    if ((reinterpret_cast<uintptr_t>(s.out.data()) & 15) != 0)
-        state.SkipWithError("the output is not aligned to 16 bytes");
-    const ParticleSystemParticles& p = s.particles;
-    for (auto _ : state)
-    {
-        float* out = reinterpret_cast<float*>(s.out.data());
-        for (size_t i = 0; i < kParticles; i += 4, out += 4 * 36)
-        {
-            const __m128 x = _mm_loadu_ps(&p.position[0][i]), y = _mm_loadu_ps(&p.position[1][i]), z = _mm_loadu_ps(&p.position[2][i]);
-            const __m128 roll = _mm_loadu_ps(&p.rotation[2][i]), size = _mm_loadu_ps(&p.startSize[0][i]);
-            const __m128 age = _mm_loadu_ps(&p.agePercent[i]), color = _mm_loadu_ps(reinterpret_cast<const float*>(&s.scratch.colors[i]));
-            const __m128 a = _mm_add_ps(x, y), b = _mm_add_ps(z, roll), c = _mm_add_ps(size, age);
-            const __m128 blocks[9] = {a, b, c, color, _mm_add_ps(a, b), _mm_add_ps(b, c), _mm_add_ps(c, a), _mm_sub_ps(a, b), _mm_sub_ps(b, c)};
-            for (int k = 0; k < 36; ++k)
-                _mm_storeu_ps(out + 4 * k, blocks[k % 9]);
-        }
-        benchmark::DoNotOptimize(s.out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kParticles));
+    BillboardStoresFloor<false>(state);
 }
 
 void BM_SortByDistance_Engine(benchmark::State& state)

@@ -205,18 +205,26 @@ void Place(std::vector<LayoutBenchItem>& items, int axis, bool stacking, float s
     }
 }
 
-void BM_ColumnOfRowsRebuild_Baseline(benchmark::State& state)
+// The plain loops' view of the column: each row's children with their three sizes, and the rows.
+void MakeColumnItems(const LayoutBenchScene& scene, std::vector<std::vector<LayoutBenchItem>>& rows, std::vector<LayoutBenchItem>& rowItems)
 {
-    UiLayoutBenchWorld world;
-    LayoutBenchScene scene = MakeColumn(world);
-    std::vector<std::vector<LayoutBenchItem>> rows(kRows);
-    std::vector<LayoutBenchItem> rowItems(kRows);
+    rows.assign(kRows, {});
+    rowItems.assign(kRows, {});
     for (int r = 0; r < kRows; ++r)
     {
         for (int i = 0; i < kPerRow; ++i)
             rows[size_t(r)].push_back({{ChildMin(i), 10}, {ChildPref(i), 24}, {ChildStretch(i), 0}, scene.children[size_t(r)][size_t(i)]});
         rowItems[size_t(r)].rect = scene.rows[size_t(r)];
     }
+}
+
+void BM_ColumnOfRowsRebuild_Baseline(benchmark::State& state)
+{
+    UiLayoutBenchWorld world;
+    LayoutBenchScene scene = MakeColumn(world);
+    std::vector<std::vector<LayoutBenchItem>> rows;
+    std::vector<LayoutBenchItem> rowItems;
+    MakeColumnItems(scene, rows, rowItems);
     LayoutBenchRect root = UiLayoutBenchWorld::Rect(*scene.column);
     for (auto _ : state)
     {
@@ -287,14 +295,9 @@ void BM_ColumnOfRowsRebuild_Floor(benchmark::State& state)
 {
     UiLayoutBenchWorld world;
     LayoutBenchScene scene = MakeColumn(world);
-    std::vector<std::vector<LayoutBenchItem>> rows(kRows);
-    std::vector<LayoutBenchItem> rowItems(kRows);
-    for (int r = 0; r < kRows; ++r)
-    {
-        for (int i = 0; i < kPerRow; ++i)
-            rows[size_t(r)].push_back({{ChildMin(i), 10}, {ChildPref(i), 24}, {ChildStretch(i), 0}, scene.children[size_t(r)][size_t(i)]});
-        rowItems[size_t(r)].rect = scene.rows[size_t(r)];
-    }
+    std::vector<std::vector<LayoutBenchItem>> rows;
+    std::vector<LayoutBenchItem> rowItems;
+    MakeColumnItems(scene, rows, rowItems);
     LayoutBenchRect root = UiLayoutBenchWorld::Rect(*scene.column);
     LayoutFloorWalk walk;
     // One search per child of a group, as a size computation or a placement makes.
