@@ -326,11 +326,19 @@ To* CopyIndices(To* destination, const From* source, int32_t count, uint32_t bas
                 _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k)), b));
     }
 #endif
+    // The ranges need not be aligned to the index size (a writer's cursor may sit anywhere), so
+    // single indices move through memcpy.
     for (; k < whole; ++k)
-        destination[k] = static_cast<To>(source[k] + base);
+    {
+        From index;
+        std::memcpy(&index, source + k, sizeof(From));
+        const To value = static_cast<To>(index + base);
+        std::memcpy(destination + k, &value, sizeof(To));
+    }
     // A trailing incomplete triangle is not copied; its slots draw nothing (all at the base).
+    const To unused = static_cast<To>(base);
     for (k = whole; k < count; ++k)
-        destination[k] = static_cast<To>(base);
+        std::memcpy(destination + k, &unused, sizeof(To));
     return destination + (count > 0 ? count : 0);
 }
 
