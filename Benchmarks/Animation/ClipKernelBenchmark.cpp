@@ -1,7 +1,8 @@
 // Clip evaluation kernels: (a) the leaf weights of a blend tree whose root blends nine clips on a
 // 3 × 3 freeform cartesian grid beside a plain loop computing the same gradient-band weights;
 // (b) typed values written from sampled clip curves (64 positions, rotations, scales and floats)
-// beside a plain copy of the same floats into the same arrays; (c) the root motion of one
+// beside a plain copy of the same floats into the same arrays, and a floor doing that copy with
+// the rotations' required normalisation in plain code; (c) the root motion of one
 // looping clip with motion and root curves beside the same delta and velocities computed with
 // plain scalar quaternion arithmetic.
 #include <cmath>
@@ -88,6 +89,8 @@ struct GridTree
         data.m_ChildPairAvgMagInvCount = n * n;
         data.m_ChildNeighborListArray.Set(neighbours.data());
         data.m_ChildNeighborListCount = n;
+        // As a record read from the controller: its neighbour lists classified once.
+        data.ClassifyNeighborLists();
 
         nodes.emplace_back();
         BlendTreeNodeConstant& root = nodes.back();
@@ -297,6 +300,47 @@ void BM_ValuesFromClip_Baseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 4 * kEntries);
 }
 BENCHMARK(BM_ValuesFromClip_Baseline);
+
+// The least the engine case has to do beyond the plain copy: the same copy with each rotation
+// normalised as the values must be (times the reciprocal of its exact length, the identity for
+// a zero one), in plain scalar code. The engine is measured against the copy; this says how much
+// of the gap is the normalisation itself.
+void BM_ValuesFromClip_Floor(benchmark::State& state)
+{
+    ValuesData v;
+    float3* positions = v.output->m_PositionValues.Get();
+    float4* rotations = v.output->m_QuaternionValues.Get();
+    float3* scales = v.output->m_ScaleValues.Get();
+    float* floats = v.output->m_FloatValues.Get();
+    bool* flags = v.written->m_PositionValues.Get();
+    const float* c = v.curves.data();
+    for (auto _ : state)
+    {
+        for (UInt32 i = 0; i < kEntries; ++i)
+        {
+            const float* s = c + v.position[i];
+            positions[i] = float3{s[0], s[1], s[2], 0.0f};
+        }
+        for (UInt32 i = 0; i < kEntries; ++i)
+        {
+            const float* s = c + v.rotation[i];
+            const float d = s[0] * s[0] + s[1] * s[1] + s[2] * s[2] + s[3] * s[3];
+            const float inv = 1.0f / std::sqrt(d);
+            rotations[i] = d > 1e-30f ? float4{s[0] * inv, s[1] * inv, s[2] * inv, s[3] * inv} : float4{0.0f, 0.0f, 0.0f, 1.0f};
+        }
+        for (UInt32 i = 0; i < kEntries; ++i)
+        {
+            const float* s = c + v.scale[i];
+            scales[i] = float3{s[0], s[1], s[2], 0.0f};
+        }
+        for (UInt32 i = 0; i < kEntries; ++i)
+            floats[i] = c[v.floats[i]];
+        std::memset(flags, 1, 4 * kEntries);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 4 * kEntries);
+}
+BENCHMARK(BM_ValuesFromClip_Floor);
 
 /// A looping clip with motion curves (slots 0..6) and root curves (7..13), crossing a loop.
 struct MotionData

@@ -4,6 +4,8 @@
 // their precomputed pairs and neighbour lists, per-child parameters). Blob records inside the
 // controller constant, read-only after loading and shared by any thread. Each record transfers
 // in every kind; the checked read converts nodes stored before the per-type data records.
+#include <cstddef>
+
 #include "Runtime/Animation/Quorrel/Blob/BlobTransfer.h"
 #include "Runtime/Animation/Quorrel/ValueConstant.h"
 
@@ -49,10 +51,24 @@ struct MotionNeighborList
     }
 };
 
+/// What is known of a 2D node's neighbour lists: whether every child lists all the other
+/// children in child order (the lists a gradient-band tree usually stores), which lets the
+/// freeform weights run over the pair tables' rows instead of following each list.
+enum NeighborListOrder : UInt32
+{
+    kNeighborOrderUnknown = 0,   ///< not classified: the evaluation checks the lists itself
+    kNeighborOrderAllOthers = 1, ///< every child lists all the others in child order
+    kNeighborOrderOther = 2      ///< some list differs
+};
+
 /// With n children: pair (i, j) of the two n × n tables stands at i + j·n.
 struct Blend2dDataConstant
 {
     UInt32 m_ChildPositionCount = 0;
+    /// Derived from the lists when the record is read, never stored: it fills the padding
+    /// before the position array, so the record keeps its size and its stored form. Records
+    /// assembled in memory leave it unknown (or call ClassifyNeighborLists once built).
+    UInt32 m_NeighborOrder = kNeighborOrderUnknown;
     OffsetPtr<float2> m_ChildPositionArray;
     UInt32 m_ChildMagnitudeCount = 0;
     OffsetPtr<float> m_ChildMagnitudeArray;
@@ -73,8 +89,29 @@ struct Blend2dDataConstant
         TransferBlobArray(m_ChildPairVectorArray, m_ChildPairVectorCount, "m_ChildPairVectorArray", transfer);
         TransferBlobArray(m_ChildPairAvgMagInvArray, m_ChildPairAvgMagInvCount, "m_ChildPairAvgMagInvArray", transfer);
         TransferBlobArray(m_ChildNeighborListArray, m_ChildNeighborListCount, "m_ChildNeighborListArray", transfer);
+        if constexpr (TransferFunction::IsReading())
+            ClassifyNeighborLists();
+    }
+
+    /// Sets m_NeighborOrder from the position count and the lists as they are now; the record
+    /// is read-only afterwards (a list changed later must classify again).
+    void ClassifyNeighborLists()
+    {
+        const UInt32 n = m_ChildPositionCount;
+        const MotionNeighborList* lists = m_ChildNeighborListArray.Get();
+        bool allOthers = n > 0 && lists != nullptr && m_ChildNeighborListCount >= n;
+        for (UInt32 i = 0; allOthers && i < n; ++i)
+        {
+            const UInt32* neighbours = lists[i].m_NeighborArray.Get();
+            allOthers = lists[i].m_NeighborCount == n - 1 && (n == 1 || neighbours != nullptr);
+            for (UInt32 k = 0; allOthers && k + 1 < n; ++k)
+                allOthers = neighbours[k] == (k < i ? k : k + 1);
+        }
+        m_NeighborOrder = allOthers ? kNeighborOrderAllOthers : kNeighborOrderOther;
     }
 };
+static_assert(offsetof(Blend2dDataConstant, m_ChildPositionArray) == 2 * sizeof(UInt32) && alignof(OffsetPtr<float2>) == 2 * sizeof(UInt32),
+              "the neighbour-order flag lives in the padding before the position array");
 
 struct BlendDirectDataConstant
 {

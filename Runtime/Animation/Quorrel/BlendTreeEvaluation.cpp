@@ -523,7 +523,10 @@ void BlendWeightsFreeformCartesian(const Blend2dDataConstant& data, float* outpu
     const float* inverse = data.m_ChildPairAvgMagInvArray.Get();
     const MotionNeighborList* lists = data.m_ChildNeighborListArray.Get();
 #if QUORREL_MATH_SSE2
-    if (n >= 5 && n <= kAllOthersMaxChildren && AllOthersInOrder(lists, n))
+    // A record read from a file says what its lists are; one assembled in memory is checked.
+    const UInt32 order = data.m_NeighborOrder;
+    if (n >= 5 && n <= kAllOthersMaxChildren && order != kNeighborOrderOther &&
+        (order == kNeighborOrderAllOthers || AllOthersInOrder(lists, n)))
     {
         FreeformCartesianAllNeighbours(data, output, childPairs, x, y);
         return;

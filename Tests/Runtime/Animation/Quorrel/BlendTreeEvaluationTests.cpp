@@ -13,6 +13,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Quorrel/BlendTreeEvaluation.h"
 #include "Tests/Runtime/Animation/Quorrel/KernelTestSupport.h"
+#include "Tests/Runtime/Animation/Quorrel/QuorrelBlobTestSupport.h"
 
 namespace blend_tree_tests
 {
@@ -453,6 +454,95 @@ TEST(BlendTreeEvaluation, CartesianRowPathMatchesTheGeneralLoopBitForBit)
                     EXPECT_GE(a[i], 0.0f);
                 }
                 EXPECT_NEAR(sum, 1.0f, 1e-5f) << n << " children, layout " << layout;
+            }
+        }
+    }
+}
+
+// A 2D record read from a stream says whether its lists name every other child in child order
+// (not stored: the stream is the same either way); the cartesian weights trust that instead of
+// checking the lists per call, and a record classified either way gives the bits of one that
+// is checked per call.
+TEST(BlendTreeEvaluation, NeighbourOrderIsClassifiedOnReadAndTrusted)
+{
+    struct Shape
+    {
+        const char* what;
+        UInt32 n;
+        int edit; ///< 0 none, 1 reverse child 2's list, 2 drop its last entry, 3 a stray entry, 4 the child itself, 5 fewer lists
+        UInt32 expected;
+    };
+    const Shape shapes[] = {
+        {"in order", 6, 0, kNeighborOrderAllOthers},   {"one child", 1, 0, kNeighborOrderAllOthers},
+        {"reversed", 6, 1, kNeighborOrderOther},       {"short", 6, 2, kNeighborOrderOther},
+        {"stray", 6, 3, kNeighborOrderOther},          {"itself", 6, 4, kNeighborOrderOther},
+        {"fewer lists", 6, 5, kNeighborOrderOther},
+    };
+    for (const Shape& c : shapes)
+    {
+        std::vector<float2> positions;
+        for (UInt32 i = 0; i < c.n; ++i)
+            positions.push_back(float2{float(i % 3), float(i / 3)});
+        TreeBuilder b;
+        Blend2dDataConstant& data = b.Data2D(positions, false);
+        std::vector<UInt32>& list = b.uints[b.uints.size() - c.n + (c.n > 2 ? 2 : 0)];
+        if (c.edit == 1)
+            std::reverse(list.begin(), list.end());
+        else if (c.edit == 2)
+            b.neighbourLists.back()[2].m_NeighborCount -= 1;
+        else if (c.edit == 3)
+            list[1] = 40;
+        else if (c.edit == 4)
+            list[0] = 2;
+        else if (c.edit == 5)
+            data.m_ChildNeighborListCount -= 1;
+        EXPECT_EQ(data.m_NeighborOrder, kNeighborOrderUnknown) << c.what;
+        data.ClassifyNeighborLists();
+        EXPECT_EQ(data.m_NeighborOrder, c.expected) << c.what;
+
+        if (c.edit == 5)
+            continue;
+        memory::ChainedAllocator arena(kMemAnimation);
+        data.m_NeighborOrder = kNeighborOrderUnknown;
+        const std::vector<uint8_t> bytes = quorrel_test::WriteStream(data, &arena);
+        data.ClassifyNeighborLists();
+        EXPECT_EQ(quorrel_test::WriteStream(data, &arena), bytes) << c.what;
+        Blend2dDataConstant read;
+        quorrel_test::ReadStream(bytes, read, &arena);
+        EXPECT_EQ(read.m_NeighborOrder, c.expected) << c.what;
+    }
+
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<float> d(-2.0f, 2.0f);
+    for (UInt32 n : {5u, 9u, 32u})
+    {
+        std::vector<float2> positions(n);
+        for (float2& p : positions)
+            p = float2{d(rng), d(rng)};
+        TreeBuilder b;
+        Blend2dDataConstant& checked = b.Data2D(positions, false);
+        Blend2dDataConstant& trusted = b.Data2D(positions, false);
+        Blend2dDataConstant& general = b.Data2D(positions, false);
+        trusted.ClassifyNeighborLists();
+        ASSERT_EQ(trusted.m_NeighborOrder, kNeighborOrderAllOthers);
+        general.m_NeighborOrder = kNeighborOrderOther; // the lists are in order, but the loop follows them
+        for (int k = 0; k < 16; ++k)
+        {
+            const float2 p = k == 0 ? positions[3] : float2{d(rng), d(rng)};
+            std::vector<float> w[3];
+            std::vector<float2> pairs[3];
+            std::vector<SInt32> nearest(n, 0);
+            const Blend2dDataConstant* records[3] = {&checked, &trusted, &general};
+            for (int r = 0; r < 3; ++r)
+            {
+                w[r].assign(n, -1.0f);
+                pairs[r].assign(n, float2{});
+                BlendWeightsFreeformCartesian(*records[r], w[r].data(), nearest.data(), pairs[r].data(), p.x, p.y);
+            }
+            for (int r = 1; r < 3; ++r)
+            {
+                EXPECT_EQ(std::memcmp(w[r].data(), w[0].data(), n * sizeof(float)), 0) << n << " children, record " << r;
+                EXPECT_EQ(std::memcmp(pairs[r].data(), pairs[0].data(), n * sizeof(float2)), 0) << n << " children, record " << r;
             }
         }
     }
