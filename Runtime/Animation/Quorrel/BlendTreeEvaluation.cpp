@@ -204,12 +204,16 @@ void FreeformCartesianAllNeighbours(const Blend2dDataConstant& data, float* outp
     if (n <= 16)
     {
         // One pass: the weights, pairs and normalised weights go out from registers, a group
-        // of four at a time (overlapping groups write the same bits twice).
-        const int groups = int((n + 3) / 4);
+        // of four at a time (overlapping groups write the same bits twice). A last child left
+        // over by whole groups (n = 4k + 1) is taken alone down its column rather than by a
+        // group that repeats three children.
+        const bool lastAlone = n % 4 == 1;
+        const int groups = int(lastAlone ? n / 4 : (n + 3) / 4);
         for (int g = 0; g < groups; ++g)
             first[g] = UInt32(g) * 4 + 4 <= n ? UInt32(g) * 4 : n - 4;
         switch (groups)
         {
+            case 1: CartesianBands<1>(c, pairVectors, inverse, n, first, x, y, band, dx, dy); break;
             case 2: CartesianBands<2>(c, pairVectors, inverse, n, first, x, y, band, dx, dy); break;
             case 3: CartesianBands<3>(c, pairVectors, inverse, n, first, x, y, band, dx, dy); break;
             default: CartesianBands<4>(c, pairVectors, inverse, n, first, x, y, band, dx, dy); break;
@@ -228,11 +232,32 @@ void FreeformCartesianAllNeighbours(const Blend2dDataConstant& data, float* outp
                 sum += w[i - first[g]];
             done = first[g] + 4;
         }
+        float last = 0.0f;
+        if (lastAlone)
+        {
+            // The operations of a group's lane: the same products, the minimum passing over
+            // NaN pairs, a negative band value giving 0; summed after the groups, in child order.
+            const UInt32 t = n - 1;
+            const float tx = x - c[t].x, ty = y - c[t].y;
+            float w = 1.0f;
+            for (UInt32 j = 0; j < t; ++j)
+            {
+                const size_t pair = t + size_t(j) * n;
+                const float q = 1.0f - (tx * pairVectors[pair].x + ty * pairVectors[pair].y) * inverse[pair];
+                w = q < w ? q : w;
+            }
+            last = w > 0.0f ? w : 0.0f;
+            childPairs[t] = float2{tx, ty};
+            sum += last;
+        }
         if (sum > 0.0f)
         {
-            const __m128 inv = _mm_set1_ps(1.0f / sum);
+            const float scale = 1.0f / sum;
+            const __m128 inv = _mm_set1_ps(scale);
             for (int g = 0; g < groups; ++g)
                 _mm_storeu_ps(output + first[g], _mm_mul_ps(band[g], inv));
+            if (lastAlone)
+                output[n - 1] = last * scale;
         }
         else
             for (UInt32 i = 0; i < n; ++i)
@@ -309,12 +334,19 @@ float FreeformDirectionalPairWeight(const Blend2dDataConstant& data, const float
 
 bool GetBlendParameter(const BlendTreeParams& params, UInt32 id, float& value)
 {
-    if (params.values == nullptr)
+    if (params.values == nullptr || params.parameters == nullptr)
         return false;
-    const SInt32 index = FindValueIndex(params.parameters, id);
-    if (index < 0)
+    // The first entry of the id, as FindValueIndex finds it, without the call: the tree walk
+    // asks for one or two parameters per node.
+    const ValueArrayConstant& constant = *params.parameters;
+    const ValueConstant* entries = constant.m_ValueArray.Get();
+    const UInt32 count = constant.m_ValueCount;
+    UInt32 index = 0;
+    while (index < count && entries[index].m_ID != id)
+        ++index;
+    if (index == count)
         return false;
-    const UInt32 slot = params.parameters->m_ValueArray[index].m_Index;
+    const UInt32 slot = entries[index].m_Index;
     if (slot >= params.values->m_FloatCount)
         return false;
     value = params.values->m_FloatValues[slot];
