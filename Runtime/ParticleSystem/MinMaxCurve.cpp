@@ -115,6 +115,46 @@ void OptimizedPolynomialLanes::Build(const OptimizedPolynomialCurve& polynomial)
     }
 }
 
+void OptimizedPolynomialLanes::EvaluateGroups(const float* t, float* out, size_t count) const
+{
+#if defined(__SSE2__)
+    // Values, not reads of the record: the stores to out cannot then be taken to change them.
+    const __m128 splitTime = _mm_load_ps(split);
+    const __m128 a0 = _mm_load_ps(coefficients[0][0]), b0 = _mm_load_ps(coefficients[0][1]);
+    const __m128 c0 = _mm_load_ps(coefficients[0][2]), d0 = _mm_load_ps(coefficients[0][3]);
+    const __m128 a1 = _mm_load_ps(coefficients[1][0]), b1 = _mm_load_ps(coefficients[1][1]);
+    const __m128 c1 = _mm_load_ps(coefficients[1][2]), d1 = _mm_load_ps(coefficients[1][3]);
+    // One group: Evaluate4's operations in its order.
+    const auto group = [&](__m128 time) {
+        const __m128 late = _mm_cmpgt_ps(time, splitTime);
+        const __m128 x1 = _mm_sub_ps(time, splitTime);
+        __m128 v0 = _mm_add_ps(_mm_mul_ps(a0, time), b0);
+        __m128 v1 = _mm_add_ps(_mm_mul_ps(a1, x1), b1);
+        v0 = _mm_add_ps(_mm_mul_ps(v0, time), c0);
+        v1 = _mm_add_ps(_mm_mul_ps(v1, x1), c1);
+        v0 = _mm_add_ps(_mm_mul_ps(v0, time), d0);
+        v1 = _mm_add_ps(_mm_mul_ps(v1, x1), d1);
+        return _mm_or_ps(_mm_and_ps(late, v1), _mm_andnot_ps(late, v0));
+    };
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        // Both groups' times are read before either result is stored (out may be t).
+        const __m128 first = _mm_loadu_ps(t + i);
+        const __m128 second = _mm_loadu_ps(t + i + 4);
+        const __m128 firstOut = group(first);
+        const __m128 secondOut = group(second);
+        _mm_storeu_ps(out + i, firstOut);
+        _mm_storeu_ps(out + i + 4, secondOut);
+    }
+    if (i + 4 <= count)
+        _mm_storeu_ps(out + i, group(_mm_loadu_ps(t + i)));
+#else
+    for (size_t i = 0; i + 4 <= count; i += 4)
+        Evaluate4(t + i, out + i);
+#endif
+}
+
 OptimizedCurve::OptimizedCurve(MemLabelId label) : curve(label), polynomial(), lanes()
 {
     curve.SetPreInfinityInternal(kInternalClamp);
@@ -277,6 +317,31 @@ void MinMaxCurve::EvaluateOther4(const float t[4], const float r[4], float out[4
     }
     for (int i = 0; i < 4; ++i)
         out[i] = Evaluate(t[i], r[i]);
+}
+
+void MinMaxCurve::Evaluate4(const float* t, const float* r, float* out, size_t count) const
+{
+    const size_t whole = count & ~size_t(3);
+    if (minMaxState == kMinMaxCurveCurve && IsOptimized())
+        maxCurve->lanes.EvaluateGroups(t, out, whole);
+    else
+        for (size_t i = 0; i < whole; i += 4)
+            EvaluateOther4(t + i, r + i, out + i);
+    if (whole == count)
+        return;
+    // The last one to three particles through a full group whose spare lanes repeat the last
+    // particle; only the particles' own values are written.
+    const size_t lanes = count - whole;
+    float tailTimes[4], tailRandoms[4], tailOut[4];
+    for (size_t k = 0; k < 4; ++k)
+    {
+        const size_t from = whole + (k < lanes ? k : lanes - 1);
+        tailTimes[k] = t[from];
+        tailRandoms[k] = r[from];
+    }
+    Evaluate4(tailTimes, tailRandoms, tailOut);
+    for (size_t k = 0; k < lanes; ++k)
+        out[whole + k] = tailOut[k];
 }
 
 // ---- stored form ---------------------------------------------------------------------------------
