@@ -115,9 +115,10 @@ struct alignas(16) OptimizedPolynomialLanes
         }
 #endif
     }
-    // Evaluate4 over whole groups (count a multiple of 4): the lanes are loaded once for the run
-    // and two groups go through each step as two independent chains. Per lane the operations of
-    // Evaluate4, so the same bits. out may be t itself but must not otherwise overlap it.
+    // Evaluate4 over whole groups (count a multiple of 4), the lanes loaded once for the run: with
+    // AVX two groups to a register and two registers per step (two independent chains), the rest
+    // a group at a time. Per lane the operations of Evaluate4, so the same bits. out may be t
+    // itself but must not otherwise overlap it.
     void EvaluateGroups(const float* t, float* out, size_t count) const;
 };
 
