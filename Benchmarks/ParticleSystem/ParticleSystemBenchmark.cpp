@@ -1,10 +1,12 @@
 // Particle-system kernels against plain loops doing the same work:
-// - a three-key curve in its two-segment polynomial form, evaluated four particles at a time,
-//   beside a scalar loop of the same two cubics (segment pick and Horner's rule) on the same times;
-// - a four-key gradient in gradient mode, four particles at a time, beside a scalar loop over the
-//   gradient's sample table (find the step, blend the two 8-bit colours); argument 0 scrambles
-//   the ages, 1 keeps them in emission order, as a system that kills few particles holds them
-//   (neighbours of similar age, so the four lanes meet few keys);
+// - a three-key curve in its two-segment polynomial form, evaluated four particles at a time over
+//   the whole run, beside a scalar loop of the same two cubics (segment pick and Horner's rule) on
+//   the same times;
+// - a four-key gradient in gradient mode, four particles at a time over the whole run, beside a
+//   scalar loop over the gradient's sample table (find the step, blend the two 8-bit colours);
+//   argument 0 scrambles the ages, 1 keeps them in emission order, as a system that kills few
+//   particles holds them (neighbours of similar age, so the four lanes meet few keys);
+// - both also one group of four per call, for reference;
 // - the per-particle random value from a particle's seed and a property offset, beside seeding a
 //   whole generator per particle and drawing its first value;
 // - removing the dead tenth of 100,000 particles, beside a plain swap-remove over the same
@@ -69,6 +71,24 @@ void BM_CurveEvaluate4_Engine(benchmark::State& state)
     std::vector<float> out(kParticles);
     for (auto _ : state)
     {
+        curve.Evaluate4(times.data(), randoms.data(), out.data(), kParticles);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kParticles));
+}
+
+// The same values through one call per group of four, as kernels that compute each group's times
+// on the way call it (for reference; no target).
+void BM_CurveEvaluate4_OneGroupPerCall(benchmark::State& state)
+{
+    MinMaxCurve curve(kMemDefault);
+    MakeThreeKeyCurve(curve);
+    const std::vector<float> times = ParticleTimes();
+    const std::vector<float> randoms(kParticles, 0.5f);
+    std::vector<float> out(kParticles);
+    for (auto _ : state)
+    {
         for (size_t i = 0; i < kParticles; i += 4)
             curve.Evaluate4(&times[i], &randoms[i], &out[i]);
         benchmark::DoNotOptimize(out.data());
@@ -111,6 +131,23 @@ void MakeFourKeyGradient(MinMaxGradient& gradient)
 }
 
 void BM_GradientEvaluate4_Engine(benchmark::State& state)
+{
+    MinMaxGradient gradient(kMemDefault);
+    MakeFourKeyGradient(gradient);
+    const std::vector<float> times = ParticleTimes(state.range(0) != 0);
+    const std::vector<float> randoms(kParticles, 0.5f);
+    std::vector<ColorRGBA32> out(kParticles);
+    for (auto _ : state)
+    {
+        gradient.Evaluate4<false, false>(times.data(), randoms.data(), out.data(), kParticles);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kParticles));
+}
+
+// The same colours through one call per group of four (for reference; no target).
+void BM_GradientEvaluate4_OneGroupPerCall(benchmark::State& state)
 {
     MinMaxGradient gradient(kMemDefault);
     MakeFourKeyGradient(gradient);
@@ -336,8 +373,10 @@ void BM_KillDead_BaselineGroupOrder(benchmark::State& state)
 
 BENCHMARK(BM_CurveEvaluate4_Engine);
 BENCHMARK(BM_CurveEvaluate4_Baseline);
+BENCHMARK(BM_CurveEvaluate4_OneGroupPerCall);
 BENCHMARK(BM_GradientEvaluate4_Engine)->Arg(0)->Arg(1);
 BENCHMARK(BM_GradientEvaluate4_Baseline)->Arg(0)->Arg(1);
+BENCHMARK(BM_GradientEvaluate4_OneGroupPerCall)->Arg(0)->Arg(1);
 BENCHMARK(BM_ParticleRandom_Engine);
 BENCHMARK(BM_ParticleRandom_Baseline);
 BENCHMARK(BM_KillDead_Engine);

@@ -235,45 +235,67 @@ struct LastKeyTable
 
 constexpr LastKeyTable gLastKeyTable;
 
+// What the kernel takes from the gradient alone: the key times as floats (exact; colour keys in
+// the low half, alpha keys in the high; keys 4 to 7 in the second register), the keys
+// channel-wise (green with alpha: the colour key in the low half, the alpha key in the high; red
+// with blue: the colour key in both), the same lists shifted by one key for the segments' first
+// keys (blend mode), and each list's last key time.
+template<bool kWide>
+struct AvxGradientKeys
+{
+    __m256 timesLow, timesHigh;
+    __m256 greenAlphaLow, greenAlphaHigh, redBlueLow, redBlueHigh;
+    __m256 timesBeforeLow, timesBeforeHigh;
+    __m256 greenAlphaBeforeLow, greenAlphaBeforeHigh, redBlueBeforeLow, redBlueBeforeHigh;
+    __m256 last;
+};
+
 template<bool kFixed, bool kWide>
-ONDREL_GRADIENT_AVX void EvaluateGradient4Avx(const Gradient& gradient, const float times[4], GradientColor4* channels, ColorRGBA32* colors)
+ONDREL_GRADIENT_AVX inline void PrepareGradientKeysAvx(const Gradient& gradient, AvxGradientKeys<kWide>& keys)
 {
     const int colorCount = gradient.m_NumColorKeys > Gradient::kMaxKeys ? Gradient::kMaxKeys : gradient.m_NumColorKeys;
     const int alphaCount = gradient.m_NumAlphaKeys > Gradient::kMaxKeys ? Gradient::kMaxKeys : gradient.m_NumAlphaKeys;
-    // The 16-bit key times as floats (exact): colour keys in the low half, alpha keys in the high.
     const __m128i zero = _mm_setzero_si128();
     const __m128i colorRaw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gradient.m_ColorTime));
     const __m128i alphaRaw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gradient.m_AlphaTime));
-    const __m256 timesLow = _mm256_cvtepi32_ps(_mm256_set_m128i(_mm_unpacklo_epi16(alphaRaw, zero), _mm_unpacklo_epi16(colorRaw, zero)));
-    __m256 timesHigh = timesLow;
+    keys.timesLow = _mm256_cvtepi32_ps(_mm256_set_m128i(_mm_unpacklo_epi16(alphaRaw, zero), _mm_unpacklo_epi16(colorRaw, zero)));
+    keys.timesHigh = keys.timesLow;
     if constexpr (kWide)
-        timesHigh = _mm256_cvtepi32_ps(_mm256_set_m128i(_mm_unpackhi_epi16(alphaRaw, zero), _mm_unpackhi_epi16(colorRaw, zero)));
-    // The keys channel-wise: green with alpha (the colour key in the low half, the alpha key in the
-    // high), red with blue (the colour key in both).
-    const ColorRGBAf* keys = gradient.m_Keys;
-    __m256 greenAlphaLow, redBlueLow;
-    KeysChannelWise(keys, greenAlphaLow, redBlueLow);
-    __m256 greenAlphaHigh = greenAlphaLow;
-    __m256 redBlueHigh = redBlueLow;
+        keys.timesHigh = _mm256_cvtepi32_ps(_mm256_set_m128i(_mm_unpackhi_epi16(alphaRaw, zero), _mm_unpackhi_epi16(colorRaw, zero)));
+    const ColorRGBAf* keyColors = gradient.m_Keys;
+    KeysChannelWise(keyColors, keys.greenAlphaLow, keys.redBlueLow);
+    keys.greenAlphaHigh = keys.greenAlphaLow;
+    keys.redBlueHigh = keys.redBlueLow;
     if constexpr (kWide)
-        KeysChannelWise(keys + 4, greenAlphaHigh, redBlueHigh);
-
-    // Each half's time clamped to its first and last key; max(t, first) answers first for a NaN.
-    const __m256 scaled = _mm256_mul_ps(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(times)), _mm256_set1_ps(kGradientKeyTimeScale));
+        KeysChannelWise(keyColors + 4, keys.greenAlphaHigh, keys.redBlueHigh);
+    if constexpr (!kFixed)
+    {
+        ShiftKeys<kWide>(keys.timesLow, keys.timesHigh, keys.timesBeforeLow, keys.timesBeforeHigh);
+        ShiftKeys<kWide>(keys.greenAlphaLow, keys.greenAlphaHigh, keys.greenAlphaBeforeLow, keys.greenAlphaBeforeHigh);
+        ShiftKeys<kWide>(keys.redBlueLow, keys.redBlueHigh, keys.redBlueBeforeLow, keys.redBlueBeforeHigh);
+    }
     // (Integer vectors, not scalar conversions: those would wait for the last value of the register
     // they write, which is the previous call's result.)
     const LastKeyLanes& lastLanes = gLastKeyTable.lanes[colorCount - 2][alphaCount - 2];
     const __m256i lastKey = _mm256_load_si256(reinterpret_cast<const __m256i*>(lastLanes.index));
     const __m256 lastUpper = _mm256_load_ps(reinterpret_cast<const float*>(lastLanes.upper));
-    const __m256 last = PickKeys<kWide>(timesLow, timesHigh, lastKey, lastUpper);
-    const __m256 t = _mm256_min_ps(_mm256_max_ps(scaled, _mm256_permute_ps(timesLow, 0x00)), last);
+    keys.last = PickKeys<kWide>(keys.timesLow, keys.timesHigh, lastKey, lastUpper);
+}
 
-    __m256 best = _mm256_max_ps(KeyScore<1>(timesLow, t), _mm256_max_ps(KeyScore<2>(timesLow, t), KeyScore<3>(timesLow, t)));
+// One group of four times; its output goes to channels or to colours, the other one null.
+template<bool kFixed, bool kWide>
+ONDREL_GRADIENT_AVX inline void EvaluateGradientGroupAvx(const AvxGradientKeys<kWide>& keys, const float times[4], GradientColor4* channels, ColorRGBA32* colors)
+{
+    // Each half's time clamped to its first and last key; max(t, first) answers first for a NaN.
+    const __m256 scaled = _mm256_mul_ps(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(times)), _mm256_set1_ps(kGradientKeyTimeScale));
+    const __m256 t = _mm256_min_ps(_mm256_max_ps(scaled, _mm256_permute_ps(keys.timesLow, 0x00)), keys.last);
+
+    __m256 best = _mm256_max_ps(KeyScore<1>(keys.timesLow, t), _mm256_max_ps(KeyScore<2>(keys.timesLow, t), KeyScore<3>(keys.timesLow, t)));
     if constexpr (kFixed)
-        best = _mm256_max_ps(best, KeyScore<0>(timesLow, t));
+        best = _mm256_max_ps(best, KeyScore<0>(keys.timesLow, t));
     if constexpr (kWide)
-        best = _mm256_max_ps(best,
-            _mm256_max_ps(_mm256_max_ps(KeyScore<4>(timesHigh, t), KeyScore<5>(timesHigh, t)), _mm256_max_ps(KeyScore<6>(timesHigh, t), KeyScore<7>(timesHigh, t))));
+        best = _mm256_max_ps(best, _mm256_max_ps(_mm256_max_ps(KeyScore<4>(keys.timesHigh, t), KeyScore<5>(keys.timesHigh, t)),
+                                       _mm256_max_ps(KeyScore<6>(keys.timesHigh, t), KeyScore<7>(keys.timesHigh, t))));
     // The key per lane, colour in the low half and alpha in the high; the same colour key in both
     // halves for green and blue.
     const __m256 bestColor = LowTwice(best);
@@ -281,21 +303,17 @@ ONDREL_GRADIENT_AVX void EvaluateGradient4Avx(const Gradient& gradient, const fl
     const __m256i keyAtColor = _mm256_castps_si256(bestColor);
     const __m256 upper = UpperKeys<kWide>(best);
     const __m256 upperColor = UpperKeys<kWide>(bestColor);
-    __m256 greenAlpha = PickKeys<kWide>(greenAlphaLow, greenAlphaHigh, keyAt, upper);
-    __m256 redBlue = PickKeys<kWide>(redBlueLow, redBlueHigh, keyAtColor, upperColor);
+    __m256 greenAlpha = PickKeys<kWide>(keys.greenAlphaLow, keys.greenAlphaHigh, keyAt, upper);
+    __m256 redBlue = PickKeys<kWide>(keys.redBlueLow, keys.redBlueHigh, keyAtColor, upperColor);
     if constexpr (!kFixed)
     {
-        __m256 timesBeforeLow, timesBeforeHigh, greenAlphaBeforeLow, greenAlphaBeforeHigh, redBlueBeforeLow, redBlueBeforeHigh;
-        ShiftKeys<kWide>(timesLow, timesHigh, timesBeforeLow, timesBeforeHigh);
-        ShiftKeys<kWide>(greenAlphaLow, greenAlphaHigh, greenAlphaBeforeLow, greenAlphaBeforeHigh);
-        ShiftKeys<kWide>(redBlueLow, redBlueHigh, redBlueBeforeLow, redBlueBeforeHigh);
         // The factor within the segment, as the walk computes it at the segment's key.
-        const __m256 begin = PickKeys<kWide>(timesBeforeLow, timesBeforeHigh, keyAt, upper);
-        const __m256 end = PickKeys<kWide>(timesLow, timesHigh, keyAt, upper);
+        const __m256 begin = PickKeys<kWide>(keys.timesBeforeLow, keys.timesBeforeHigh, keyAt, upper);
+        const __m256 end = PickKeys<kWide>(keys.timesLow, keys.timesHigh, keyAt, upper);
         const __m256 span = _mm256_max_ps(_mm256_sub_ps(end, begin), _mm256_set1_ps(1e-6f));
         const __m256 s = _mm256_min_ps(_mm256_div_ps(_mm256_sub_ps(t, begin), span), _mm256_set1_ps(1.0f));
-        const __m256 greenAlpha0 = PickKeys<kWide>(greenAlphaBeforeLow, greenAlphaBeforeHigh, keyAt, upper);
-        const __m256 redBlue0 = PickKeys<kWide>(redBlueBeforeLow, redBlueBeforeHigh, keyAtColor, upperColor);
+        const __m256 greenAlpha0 = PickKeys<kWide>(keys.greenAlphaBeforeLow, keys.greenAlphaBeforeHigh, keyAt, upper);
+        const __m256 redBlue0 = PickKeys<kWide>(keys.redBlueBeforeLow, keys.redBlueBeforeHigh, keyAtColor, upperColor);
         greenAlpha = _mm256_add_ps(greenAlpha0, _mm256_mul_ps(s, _mm256_sub_ps(greenAlpha, greenAlpha0)));
         redBlue = _mm256_add_ps(redBlue0, _mm256_mul_ps(LowTwice(s), _mm256_sub_ps(redBlue, redBlue0)));
     }
@@ -313,6 +331,24 @@ ONDREL_GRADIENT_AVX void EvaluateGradient4Avx(const Gradient& gradient, const fl
     const __m128i blueAlpha = _mm_packs_epi32(_mm256_extractf128_si256(redBlueBytes, 1), _mm256_extractf128_si256(greenAlphaBytes, 1));
     const __m128i planar = _mm_packus_epi16(redGreen, blueAlpha);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(colors), _mm_shuffle_epi8(planar, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15)));
+}
+
+template<bool kFixed, bool kWide>
+ONDREL_GRADIENT_AVX void EvaluateGradient4Avx(const Gradient& gradient, const float times[4], GradientColor4* channels, ColorRGBA32* colors)
+{
+    AvxGradientKeys<kWide> keys;
+    PrepareGradientKeysAvx<kFixed, kWide>(gradient, keys);
+    EvaluateGradientGroupAvx<kFixed, kWide>(keys, times, channels, colors);
+}
+
+// Whole groups (count a multiple of 4) into packed colours, the gradient's set-up taken once.
+template<bool kFixed, bool kWide>
+ONDREL_GRADIENT_AVX void EvaluateGradientGroupsAvx(const Gradient& gradient, const float* times, ColorRGBA32* colors, size_t count)
+{
+    AvxGradientKeys<kWide> keys;
+    PrepareGradientKeysAvx<kFixed, kWide>(gradient, keys);
+    for (size_t i = 0; i < count; i += 4)
+        EvaluateGradientGroupAvx<kFixed, kWide>(keys, times + i, nullptr, colors + i);
 }
 
 using WideKernel = void (*)(const Gradient&, const float*, GradientColor4*, ColorRGBA32*);
@@ -335,11 +371,33 @@ inline WideKernel WideKernelFor(const Gradient& gradient)
         return &EvaluateGradient4Avx<kFixed, false>;
     return &EvaluateGradient4Avx<kFixed, true>;
 }
+
+using WideGroupsKernel = void (*)(const Gradient&, const float*, ColorRGBA32*, size_t);
+
+// The same choice for whole runs of groups into colours.
+template<bool kFixed>
+inline WideGroupsKernel WideGroupsKernelFor(const Gradient& gradient)
+{
+    const int colorCount = gradient.m_NumColorKeys;
+    const int alphaCount = gradient.m_NumAlphaKeys;
+    if (colorCount < 2 || alphaCount < 2 || !gGradientKernelsHaveAvx)
+        return nullptr;
+    if (colorCount <= 4 && alphaCount <= 4)
+        return &EvaluateGradientGroupsAvx<kFixed, false>;
+    return &EvaluateGradientGroupsAvx<kFixed, true>;
+}
 #else
 using WideKernel = void (*)(const Gradient&, const float*, GradientColor4*, ColorRGBA32*);
+using WideGroupsKernel = void (*)(const Gradient&, const float*, ColorRGBA32*, size_t);
 
 template<bool kFixed>
 inline WideKernel WideKernelFor(const Gradient&)
+{
+    return nullptr;
+}
+
+template<bool kFixed>
+inline WideGroupsKernel WideGroupsKernelFor(const Gradient&)
 {
     return nullptr;
 }
@@ -416,6 +474,35 @@ void Gradient::EvaluateFixed4ToColor32(const float times[4], ColorRGBA32 out[4])
         return kernel(*this, times, nullptr, out);
     EvaluateGradient4ToColor32<true>(*this, times, out);
 }
+
+template<bool kFixed>
+void EvaluateGradientToColor32(const Gradient& gradient, const float* times, ColorRGBA32* out, size_t count)
+{
+    const size_t whole = count & ~size_t(3);
+    if (const WideGroupsKernel kernel = WideGroupsKernelFor<kFixed>(gradient))
+        kernel(gradient, times, out, whole);
+    else
+        for (size_t i = 0; i < whole; i += 4)
+            EvaluateGradient4ToColor32<kFixed>(gradient, times + i, out + i);
+    if (whole == count)
+        return;
+    // The last one to three times through a full group whose spare lanes repeat the last time;
+    // only the times' own colours are written.
+    const size_t lanes = count - whole;
+    float tailTimes[4];
+    ColorRGBA32 tailOut[4];
+    for (size_t k = 0; k < 4; ++k)
+        tailTimes[k] = times[whole + (k < lanes ? k : lanes - 1)];
+    if constexpr (kFixed)
+        gradient.EvaluateFixed4ToColor32(tailTimes, tailOut);
+    else
+        gradient.EvaluateBlend4ToColor32(tailTimes, tailOut);
+    for (size_t k = 0; k < lanes; ++k)
+        out[whole + k] = tailOut[k];
+}
+
+template void EvaluateGradientToColor32<false>(const Gradient&, const float*, ColorRGBA32*, size_t);
+template void EvaluateGradientToColor32<true>(const Gradient&, const float*, ColorRGBA32*, size_t);
 
 void Gradient::Evaluate4ToColor32(const float times[4], ColorRGBA32 out[4]) const
 {

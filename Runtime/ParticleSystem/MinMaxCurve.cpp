@@ -1,6 +1,7 @@
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -12,6 +13,11 @@
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTreeCheckedReadTransfer.h"
+#include "Runtime/Utilities/ProcessorFeatures.h"
+
+#if ONDREL_RUNTIME_AVX && defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -113,6 +119,102 @@ void OptimizedPolynomialLanes::Build(const OptimizedPolynomialCurve& polynomial)
             for (int power = 0; power < 4; ++power)
                 coefficients[s][power][lane] = polynomial.segments[s][power];
     }
+}
+
+namespace
+{
+#if ONDREL_RUNTIME_AVX && defined(__SSE2__)
+// Asked once at start-up, so that the callers read a plain flag (a call before that finds it false
+// and takes the four-wide loop, with the same results).
+const bool gCurveKernelsHaveAvx = ProcessorHasAvx();
+
+// The record's rows (each value four times) broadcast to both halves of a 256-bit register.
+struct LanesAvx
+{
+    __m256 splitTime, a0, b0, c0, d0, a1, b1, c1, d1;
+};
+
+[[gnu::target("avx")]] inline __m256 LaneRowAvx(const float* values)
+{
+    return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(values));
+}
+
+// Two groups of four: Evaluate4's operations per lane in its order, so the same bits (the blend
+// picks what the masks pick).
+[[gnu::target("avx")]] inline __m256 EvaluateEightAvx(const LanesAvx& l, __m256 time)
+{
+    const __m256 late = _mm256_cmp_ps(time, l.splitTime, _CMP_GT_OS);
+    const __m256 x1 = _mm256_sub_ps(time, l.splitTime);
+    __m256 v0 = _mm256_add_ps(_mm256_mul_ps(l.a0, time), l.b0);
+    __m256 v1 = _mm256_add_ps(_mm256_mul_ps(l.a1, x1), l.b1);
+    v0 = _mm256_add_ps(_mm256_mul_ps(v0, time), l.c0);
+    v1 = _mm256_add_ps(_mm256_mul_ps(v1, x1), l.c1);
+    v0 = _mm256_add_ps(_mm256_mul_ps(v0, time), l.d0);
+    v1 = _mm256_add_ps(_mm256_mul_ps(v1, x1), l.d1);
+    return _mm256_blendv_ps(v0, v1, late);
+}
+
+// Two registers per step as two independent chains, then one more register. Returns how many
+// values it wrote: count rounded down to a multiple of 8.
+[[gnu::target("avx")]] size_t EvaluateLanesAvx(const OptimizedPolynomialLanes& lanes, const float* t, float* out, size_t count)
+{
+    const LanesAvx l{LaneRowAvx(lanes.split), LaneRowAvx(lanes.coefficients[0][0]), LaneRowAvx(lanes.coefficients[0][1]),
+        LaneRowAvx(lanes.coefficients[0][2]), LaneRowAvx(lanes.coefficients[0][3]), LaneRowAvx(lanes.coefficients[1][0]),
+        LaneRowAvx(lanes.coefficients[1][1]), LaneRowAvx(lanes.coefficients[1][2]), LaneRowAvx(lanes.coefficients[1][3])};
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        // Both registers' times are read before either result is stored (out may be t).
+        const __m256 first = _mm256_loadu_ps(t + i);
+        const __m256 second = _mm256_loadu_ps(t + i + 8);
+        const __m256 firstOut = EvaluateEightAvx(l, first);
+        const __m256 secondOut = EvaluateEightAvx(l, second);
+        _mm256_storeu_ps(out + i, firstOut);
+        _mm256_storeu_ps(out + i + 8, secondOut);
+    }
+    if (i + 8 <= count)
+    {
+        _mm256_storeu_ps(out + i, EvaluateEightAvx(l, _mm256_loadu_ps(t + i)));
+        i += 8;
+    }
+    return i;
+}
+#endif
+} // namespace
+
+void OptimizedPolynomialLanes::EvaluateGroups(const float* t, float* out, size_t count) const
+{
+    size_t i = 0;
+#if ONDREL_RUNTIME_AVX && defined(__SSE2__)
+    if (gCurveKernelsHaveAvx)
+        i = EvaluateLanesAvx(*this, t, out, count);
+#endif
+#if defined(__SSE2__)
+    // The rest (all of it without AVX) a group at a time. Values, not reads of the record: the
+    // stores to out cannot then be taken to change them.
+    const __m128 splitTime = _mm_load_ps(split);
+    const __m128 a0 = _mm_load_ps(coefficients[0][0]), b0 = _mm_load_ps(coefficients[0][1]);
+    const __m128 c0 = _mm_load_ps(coefficients[0][2]), d0 = _mm_load_ps(coefficients[0][3]);
+    const __m128 a1 = _mm_load_ps(coefficients[1][0]), b1 = _mm_load_ps(coefficients[1][1]);
+    const __m128 c1 = _mm_load_ps(coefficients[1][2]), d1 = _mm_load_ps(coefficients[1][3]);
+    for (; i + 4 <= count; i += 4)
+    {
+        // Evaluate4's operations in its order.
+        const __m128 time = _mm_loadu_ps(t + i);
+        const __m128 late = _mm_cmpgt_ps(time, splitTime);
+        const __m128 x1 = _mm_sub_ps(time, splitTime);
+        __m128 v0 = _mm_add_ps(_mm_mul_ps(a0, time), b0);
+        __m128 v1 = _mm_add_ps(_mm_mul_ps(a1, x1), b1);
+        v0 = _mm_add_ps(_mm_mul_ps(v0, time), c0);
+        v1 = _mm_add_ps(_mm_mul_ps(v1, x1), c1);
+        v0 = _mm_add_ps(_mm_mul_ps(v0, time), d0);
+        v1 = _mm_add_ps(_mm_mul_ps(v1, x1), d1);
+        _mm_storeu_ps(out + i, _mm_or_ps(_mm_and_ps(late, v1), _mm_andnot_ps(late, v0)));
+    }
+#else
+    for (; i + 4 <= count; i += 4)
+        Evaluate4(t + i, out + i);
+#endif
 }
 
 OptimizedCurve::OptimizedCurve(MemLabelId label) : curve(label), polynomial(), lanes()
@@ -277,6 +379,31 @@ void MinMaxCurve::EvaluateOther4(const float t[4], const float r[4], float out[4
     }
     for (int i = 0; i < 4; ++i)
         out[i] = Evaluate(t[i], r[i]);
+}
+
+void MinMaxCurve::Evaluate4(const float* t, const float* r, float* out, size_t count) const
+{
+    const size_t whole = count & ~size_t(3);
+    if (minMaxState == kMinMaxCurveCurve && IsOptimized())
+        maxCurve->lanes.EvaluateGroups(t, out, whole);
+    else
+        for (size_t i = 0; i < whole; i += 4)
+            EvaluateOther4(t + i, r + i, out + i);
+    if (whole == count)
+        return;
+    // The last one to three particles through a full group whose spare lanes repeat the last
+    // particle; only the particles' own values are written.
+    const size_t lanes = count - whole;
+    float tailTimes[4], tailRandoms[4], tailOut[4];
+    for (size_t k = 0; k < 4; ++k)
+    {
+        const size_t from = whole + (k < lanes ? k : lanes - 1);
+        tailTimes[k] = t[from];
+        tailRandoms[k] = r[from];
+    }
+    Evaluate4(tailTimes, tailRandoms, tailOut);
+    for (size_t k = 0; k < lanes; ++k)
+        out[whole + k] = tailOut[k];
 }
 
 // ---- stored form ---------------------------------------------------------------------------------

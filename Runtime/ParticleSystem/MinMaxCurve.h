@@ -7,6 +7,7 @@
 // waited for; jobs only read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -114,6 +115,11 @@ struct alignas(16) OptimizedPolynomialLanes
         }
 #endif
     }
+    // Evaluate4 over whole groups (count a multiple of 4), the lanes loaded once for the run: with
+    // AVX two groups to a register and two registers per step (two independent chains), the rest
+    // a group at a time. Per lane the operations of Evaluate4, so the same bits. out may be t
+    // itself but must not otherwise overlap it.
+    void EvaluateGroups(const float* t, float* out, size_t count) const;
 };
 
 struct OptimizedCurve
@@ -185,6 +191,11 @@ public:
         else
             EvaluateOther4(t, r, out);
     }
+    // count particles (any count, 0 included), four at a time: each value is the one Evaluate4
+    // gives its group, with the mode test and the optimized curve's set-up taken once for the run
+    // (the lanes stay in registers: calls one group at a time must reload them after every store).
+    // out may be t itself but must not otherwise overlap t or r.
+    void Evaluate4(const float* t, const float* r, float* out, size_t count) const;
 
     static const char* GetTypeString() { return "MinMaxCurve"; }
     template<class TransferFunction>

@@ -191,6 +191,37 @@ template void MinMaxGradient::Evaluate4<true, false>(const float*, const float*,
 template void MinMaxGradient::Evaluate4<false, true>(const float*, const float*, ColorRGBA32*) const;
 template void MinMaxGradient::Evaluate4<true, true>(const float*, const float*, ColorRGBA32*) const;
 
+template<bool kMaxFixed, bool kMinFixed>
+void MinMaxGradient::Evaluate4(const float* times, const float* randoms, ColorRGBA32* out, size_t count) const
+{
+    if (minMaxState == kMinMaxGradientGradient && maxGradient != nullptr)
+        return EvaluateGradientToColor32<kMaxFixed>(*maxGradient, times, out, count);
+    const size_t whole = count & ~size_t(3);
+    for (size_t i = 0; i < whole; i += 4)
+        EvaluateMinMaxGradient4<kMaxFixed, kMinFixed>(*this, times + i, randoms + i, out + i);
+    if (whole == count)
+        return;
+    // The last one to three particles through a full group whose spare lanes repeat the last
+    // particle; only the particles' own colours are written.
+    const size_t lanes = count - whole;
+    float tailTimes[4], tailRandoms[4];
+    ColorRGBA32 tailOut[4];
+    for (size_t k = 0; k < 4; ++k)
+    {
+        const size_t from = whole + (k < lanes ? k : lanes - 1);
+        tailTimes[k] = times[from];
+        tailRandoms[k] = randoms[from];
+    }
+    EvaluateMinMaxGradient4<kMaxFixed, kMinFixed>(*this, tailTimes, tailRandoms, tailOut);
+    for (size_t k = 0; k < lanes; ++k)
+        out[whole + k] = tailOut[k];
+}
+
+template void MinMaxGradient::Evaluate4<false, false>(const float*, const float*, ColorRGBA32*, size_t) const;
+template void MinMaxGradient::Evaluate4<true, false>(const float*, const float*, ColorRGBA32*, size_t) const;
+template void MinMaxGradient::Evaluate4<false, true>(const float*, const float*, ColorRGBA32*, size_t) const;
+template void MinMaxGradient::Evaluate4<true, true>(const float*, const float*, ColorRGBA32*, size_t) const;
+
 void MinMaxGradient::Evaluate4Any(const float times[4], const float randoms[4], ColorRGBA32 out[4]) const
 {
     const bool maxFixed = maxGradient != nullptr && maxGradient->m_Mode != kGradientModeBlend;

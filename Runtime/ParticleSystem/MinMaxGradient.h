@@ -5,6 +5,7 @@
 // colours and only reads (jobs); writers run on the main thread after the owner's jobs synced.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Math/Color.h"
@@ -51,6 +52,11 @@ public:
     // gradient's mode itself.
     template<bool kMaxFixed, bool kMinFixed>
     void Evaluate4(const float times[4], const float randoms[4], ColorRGBA32 out[4]) const;
+    // count particles (any count, 0 included), four at a time: each colour is the one the
+    // four-particle call gives its group; in gradient mode the gradient's own set-up is taken once
+    // for the run instead of once per group.
+    template<bool kMaxFixed, bool kMinFixed>
+    void Evaluate4(const float* times, const float* randoms, ColorRGBA32* out, size_t count) const;
     // The instance for the gradients' current modes.
     void Evaluate4Any(const float times[4], const float randoms[4], ColorRGBA32 out[4]) const;
     ColorRGBA32 Evaluate(float time, float random) const;

@@ -1,6 +1,7 @@
 // MinMaxCurve: the modes and their defaults, lazy curve records, the two-segment form and when a
-// curve takes it, evaluation in every mode (four lanes included), and the stored form with old
-// data and out-of-range modes.
+// curve takes it, evaluation in every mode (four lanes and whole runs included), and the stored
+// form with old data and out-of-range modes.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -178,6 +179,75 @@ TEST(MinMaxCurve, FourLanesFollowEveryRebuildOfThePolynomial)
     curve.Reset(kMinMaxCurveTwoCurves, 2.0f);
     SetCurveKeys(curve, {CurveKey(0.0f, 0.5f, 0.0f, 4.0f), CurveKey(0.3f, -1.0f), CurveKey(1.0f, 0.0f)}, true);
     expectOneByOne("two curves");
+}
+
+// A run of any length gives each particle the bits of its group's four-lane call, in every mode
+// (the optimized single curve takes the run's own loop), writes nothing past its end, and may
+// write over its own times.
+TEST(MinMaxCurve, RunsOfAnyLengthGiveTheFourLaneBitsAndWriteOnlyTheirParticles)
+{
+    struct Case
+    {
+        const char* what;
+        MinMaxCurveState state;
+        bool fourKeys; // not optimized: through the keyed curve
+    };
+    const Case cases[] = {{"optimized curve", kMinMaxCurveCurve, false}, {"keyed curve", kMinMaxCurveCurve, true},
+        {"two curves", kMinMaxCurveTwoCurves, false}, {"two constants", kMinMaxCurveTwoConstants, false},
+        {"constant", kMinMaxCurveConstant, false}};
+    constexpr size_t kMost = 19;
+    float times[kMost], randoms[kMost];
+    for (size_t i = 0; i < kMost; ++i)
+    {
+        times[i] = i == 7 ? 0.4f : float((i * 7) % kMost) / float(kMost - 1) * 1.1f - 0.05f; // 0.4: the split
+        randoms[i] = float((i * 5) % kMost) / float(kMost);
+    }
+    for (const Case& c : cases)
+    {
+        MinMaxCurve curve(kMemDefault);
+        curve.Reset(c.state, 1.5f);
+        curve.SetMinScalar(-0.5f);
+        if (c.state == kMinMaxCurveCurve || c.state == kMinMaxCurveTwoCurves)
+        {
+            if (c.fourKeys)
+                SetCurveKeys(curve, {CurveKey(0.0f, 1.0f), CurveKey(0.2f, -1.0f, 2.0f, 2.0f), CurveKey(0.6f, 0.5f), CurveKey(1.0f, 2.0f)});
+            else
+                SetCurveKeys(curve, {CurveKey(0.0f, 1.0f, 0.0f, -2.0f), CurveKey(0.4f, 0.25f, 1.0f, 3.0f), CurveKey(1.0f, 2.0f)});
+            if (c.state == kMinMaxCurveTwoCurves)
+                SetCurveKeys(curve, {CurveKey(0.0f, 0.5f, 0.0f, 4.0f), CurveKey(0.3f, -1.0f), CurveKey(1.0f, 0.0f)}, true);
+            ASSERT_EQ(curve.IsOptimized(), !c.fourKeys) << c.what;
+        }
+        for (size_t count = 0; count <= kMost; ++count)
+        {
+            float expected[kMost + 1];
+            for (size_t i = 0; i < count; i += 4)
+            {
+                float t[4], r[4], v[4];
+                for (size_t k = 0; k < 4; ++k)
+                {
+                    const size_t from = i + k < count ? i + k : count - 1;
+                    t[k] = times[from];
+                    r[k] = randoms[from];
+                }
+                curve.Evaluate4(t, r, v);
+                for (size_t k = 0; k < 4 && i + k < count; ++k)
+                    expected[i + k] = v[k];
+            }
+            float out[kMost + 1];
+            std::fill(std::begin(out), std::end(out), -777.0f);
+            curve.Evaluate4(times, randoms, out, count);
+            float inPlace[kMost];
+            std::memcpy(inPlace, times, sizeof(times));
+            curve.Evaluate4(inPlace, randoms, inPlace, count);
+            for (size_t i = 0; i < count; ++i)
+            {
+                EXPECT_EQ(std::memcmp(&out[i], &expected[i], sizeof(float)), 0) << c.what << ", " << count << " particles, particle " << i;
+                EXPECT_EQ(std::memcmp(&inPlace[i], &expected[i], sizeof(float)), 0) << c.what << ", in place, " << count << " particles";
+            }
+            for (size_t i = count; i <= kMost; ++i)
+                EXPECT_EQ(out[i], -777.0f) << c.what << ", " << count << " particles wrote past the end";
+        }
+    }
 }
 
 TEST(MinMaxCurve, EveryModeBlendsByTheRandomValue)

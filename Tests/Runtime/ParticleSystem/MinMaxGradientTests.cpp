@@ -1,9 +1,10 @@
-// MinMaxGradient: every mode four particles at a time, the 8-bit blend of two colours, the
-// four-wide gradient evaluation against numpy.interp (ParticleReference.py), clamping, fixed
-// mode, lazy gradients, and the stored form with old 8-bit colours.
+// MinMaxGradient: every mode four particles at a time and in runs, the 8-bit blend of two
+// colours, the four-wide gradient evaluation against numpy.interp (ParticleReference.py),
+// clamping, fixed mode, lazy gradients, and the stored form with old 8-bit colours.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,96 @@ TEST(MinMaxGradient, FourWideEvaluationGivesTheRulesBitsInEveryLane)
             }
         }
     }
+}
+
+namespace
+{
+template<bool kMaxFixed, bool kMinFixed>
+void ExpectRunsGiveTheFourParticleColours(const MinMaxGradient& gradient, const char* what)
+{
+    constexpr size_t kMost = 14;
+    float times[kMost], randoms[kMost];
+    const float specials[] = {0.0f, 1.0f, -0.25f, 1.5f, std::nanf(""), INFINITY};
+    ParticleRandom random(5);
+    for (size_t i = 0; i < kMost; ++i)
+    {
+        times[i] = i % 5 == 3 ? specials[i % 6] : random.GetFloat();
+        randoms[i] = random.GetFloat();
+    }
+    for (size_t count = 0; count <= kMost; ++count)
+    {
+        ColorRGBA32 expected[kMost];
+        for (size_t i = 0; i < count; i += 4)
+        {
+            float t[4], r[4];
+            ColorRGBA32 c[4];
+            for (size_t k = 0; k < 4; ++k)
+            {
+                const size_t from = i + k < count ? i + k : count - 1;
+                t[k] = times[from];
+                r[k] = randoms[from];
+            }
+            gradient.Evaluate4<kMaxFixed, kMinFixed>(t, r, c);
+            for (size_t k = 0; k < 4 && i + k < count; ++k)
+                expected[i + k] = c[k];
+        }
+        const ColorRGBA32 untouched(1, 2, 3, 4);
+        ColorRGBA32 out[kMost + 1];
+        std::fill(std::begin(out), std::end(out), untouched);
+        gradient.Evaluate4<kMaxFixed, kMinFixed>(times, randoms, out, count);
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_EQ(out[i], expected[i]) << what << ", " << count << " particles, particle " << i << " at " << times[i];
+        for (size_t i = count; i <= kMost; ++i)
+            EXPECT_EQ(out[i], untouched) << what << ", " << count << " particles wrote past the end";
+    }
+}
+} // namespace
+
+// A run of any length gives each particle the colour of its group's four-particle call: gradient
+// mode with every kind of key list (the wide kernels of up to four and up to eight keys, the key
+// walk of lists under two keys, stored counts above eight) in both gradient modes, and the other
+// modes; nothing is written past the run's end.
+TEST(MinMaxGradient, RunsOfAnyLengthGiveTheFourParticleColours)
+{
+    ParticleRandom random(9);
+    const int counts[][2] = {{2, 2}, {3, 4}, {4, 2}, {5, 3}, {2, 8}, {8, 8}, {1, 4}, {0, 0}, {10, 12}};
+    for (const auto& keyCounts : counts)
+        for (int mode = 0; mode < 2; ++mode)
+        {
+            MinMaxGradient gradient(kMemDefault);
+            gradient.Reset(kMinMaxGradientGradient);
+            Gradient& g = *gradient.GetMaxGradient();
+            g.m_NumColorKeys = static_cast<uint8_t>(keyCounts[0]);
+            g.m_NumAlphaKeys = static_cast<uint8_t>(keyCounts[1]);
+            for (int k = 0; k < Gradient::kMaxKeys; ++k)
+            {
+                g.m_Keys[k] = ColorRGBAf(random.GetFloat(), random.GetFloat(), random.GetFloat(), random.GetFloat());
+                g.m_ColorTime[k] = static_cast<uint16_t>(random.Get());
+                g.m_AlphaTime[k] = static_cast<uint16_t>(random.Get());
+            }
+            std::sort(g.m_ColorTime, g.m_ColorTime + Gradient::kMaxKeys);
+            std::sort(g.m_AlphaTime, g.m_AlphaTime + Gradient::kMaxKeys);
+            g.m_Mode = mode;
+            const std::string what = std::to_string(keyCounts[0]) + " and " + std::to_string(keyCounts[1]) + " keys" + (mode ? ", fixed" : ", blend");
+            if (mode != 0)
+                ExpectRunsGiveTheFourParticleColours<true, false>(gradient, what.c_str());
+            else
+                ExpectRunsGiveTheFourParticleColours<false, false>(gradient, what.c_str());
+        }
+
+    MinMaxGradient gradient(kMemDefault);
+    gradient.Reset(kMinMaxGradientTwoGradients);
+    *gradient.GetMaxGradient() = TwoKeyGradient(ColorRGBAf(1.0f, 0.0f, 0.5f, 1.0f), ColorRGBAf(0.0f, 1.0f, 0.25f, 0.5f));
+    *gradient.GetMinGradient() = TwoKeyGradient(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), ColorRGBAf(1.0f, 1.0f, 1.0f, 0.0f), 0.5f, kGradientModeFixed);
+    gradient.minColor = ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f);
+    gradient.maxColor = ColorRGBAf(0.9f, 0.7f, 0.5f, 1.0f);
+    ExpectRunsGiveTheFourParticleColours<false, true>(gradient, "two gradients");
+    gradient.SetMode(kMinMaxGradientTwoColors);
+    ExpectRunsGiveTheFourParticleColours<false, true>(gradient, "two colours");
+    gradient.SetMode(kMinMaxGradientRandomColor);
+    ExpectRunsGiveTheFourParticleColours<false, false>(gradient, "random colour");
+    gradient.SetMode(kMinMaxGradientColor);
+    ExpectRunsGiveTheFourParticleColours<true, true>(gradient, "one colour");
 }
 
 TEST(MinMaxGradient, EightBitColoursOfOutOfRangeAndNonFiniteKeysAreTheirChannelsConverted)
