@@ -448,7 +448,10 @@ inline void BuildEyeLanes(const LightCullingContext&, EyeLanes&) {}
     high[1] = box.m_Max.y;
 }
 
-uint8_t LightScreenRects(const LightCullingContext& context, const EyeLanes& lanes, const SharedLightData& light, Rectf rects[2])
+// Always inline: called once per visible light from the block's loop, where a call made the loop
+// spill and reload its state around every light.
+[[gnu::always_inline]] inline uint8_t LightScreenRects(const LightCullingContext& context, const EyeLanes& lanes,
+    const SharedLightData& light, Rectf rects[2])
 {
 #if ONDREL_SIMD_SSE2
     HullLanes hull;
