@@ -58,32 +58,51 @@ uint16_t ShiftedIndex(uint16_t index, int offset)
 // walk does too little per renderer to hide the wait for it.
 constexpr size_t kLightmapShiftPrefetchDistance = 16;
 
-bool IsRendererItem(const LoadIntegrationQueues::Item& item)
+// The renderer an integration item holds, or null. The queue keeps each item's class, so the
+// test reads nothing of the object; `first` and `count` are the renderer class's runtime index
+// range.
+inline BaseRenderer* RendererOfItem(const LoadIntegrationQueues::Item& item, uint32_t first, uint32_t count)
 {
-    // The queue keeps each item's class: testing it reads nothing of the object.
-    return item.object != nullptr && item.type != nullptr && item.type->IsDerivedFrom(&ClassType::Renderer);
+    if (item.object == nullptr || item.type == nullptr || !IsDerivedFromRuntimeIndex(item.type->runtimeTypeIndex, first, count))
+        return nullptr;
+    return static_cast<BaseRenderer*>(static_cast<Renderer*>(item.object));
 }
 
 template <class Visit>
 void ForEachLoadedRenderer(const LoadIntegrationQueues& loaded, Visit visit)
 {
+    constexpr size_t kAhead = kLightmapShiftPrefetchDistance;
+    const uint32_t first = ClassType::Renderer.runtimeTypeIndex;
+    const uint32_t typeCount = ClassType::Renderer.descendantCount;
     for (int q = 0; q < LoadIntegrationQueues::kQueueCount; ++q)
     {
         const dynamic_array<LoadIntegrationQueues::Item>& queue = loaded.GetQueue(q);
+        const LoadIntegrationQueues::Item* items = queue.data();
         const size_t count = queue.size();
-        for (size_t i = 0; i < count; ++i)
+        // As in the removal's walk, the renderer kAhead items on is asked for now; each item is
+        // tested once, when it is asked for, and waits in this ring until its turn.
+        BaseRenderer* ring[kAhead];
+        const size_t lead = std::min(count, kAhead);
+        for (size_t i = 0; i < lead; ++i)
         {
-            // As in the removal's walk: the renderer a few items on is asked for now.
-            if (i + kLightmapShiftPrefetchDistance < count)
-            {
-                const LoadIntegrationQueues::Item& ahead = queue[i + kLightmapShiftPrefetchDistance];
-                if (IsRendererItem(ahead))
-                    static_cast<BaseRenderer*>(static_cast<Renderer*>(ahead.object))->PrefetchLightmapIndices();
-            }
-            const LoadIntegrationQueues::Item& item = queue[i];
-            if (IsRendererItem(item))
-                visit(*static_cast<BaseRenderer*>(static_cast<Renderer*>(item.object)));
+            ring[i] = RendererOfItem(items[i], first, typeCount);
+            if (ring[i] != nullptr)
+                ring[i]->PrefetchLightmapIndices();
         }
+        size_t i = 0;
+        for (; i + kAhead < count; ++i)
+        {
+            BaseRenderer* const renderer = ring[i % kAhead];
+            BaseRenderer* const next = RendererOfItem(items[i + kAhead], first, typeCount);
+            ring[i % kAhead] = next;
+            if (next != nullptr)
+                next->PrefetchLightmapIndices();
+            if (renderer != nullptr)
+                visit(*renderer);
+        }
+        for (; i < count; ++i)
+            if (BaseRenderer* const renderer = ring[i % kAhead])
+                visit(*renderer);
     }
 }
 
@@ -208,7 +227,7 @@ void LightmapSettings::SetLightmaps(const LightmapData* lightmaps, size_t count)
 void LightmapSettings::RebuildBakedTextureIDs()
 {
     UnshareData();
-    m_Shared->m_BakedTextureIDs.clear_and_free();
+    // Every entry is written below: the array keeps its memory from one rebuild to the next.
     m_Shared->m_BakedTextureIDs.resize_uninitialized(m_Lightmaps.size());
     bool hasShadowMask = false;
     const TextureID black = m_Lightmaps.empty() ? TextureID() : GetBuiltinBlackTextureID();

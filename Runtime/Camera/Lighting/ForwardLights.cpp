@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -74,6 +75,9 @@ class ForwardLightsScratch
 {
 public:
     ForwardLightsScratch() : m_Heap(kMemTempAlloc) {}
+    // Room for n entries before the first append, so that no append has to grow the list; false
+    // when the memory was refused.
+    bool reserve(size_t n) { return n <= N || m_Heap.reserve(n); }
     void push_back(const T& value)
     {
         if (m_Size < N)
@@ -123,6 +127,11 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEn
     int count = std::max(inputCount, 0);
     if (!vertexLit && excludeOffScreen)
     {
+        if (!onScreen.reserve(static_cast<size_t>(count)))
+        {
+            ErrorString("Could not allocate the forward lights block's list of on-screen lights: the renderer gets no lights block.");
+            return kForwardLightsBlockFailed;
+        }
         for (int i = 0; i < count; ++i)
             if (!all[inputList[i].activeLightIndex].offScreen)
                 onScreen.push_back(inputList[i]);
@@ -137,6 +146,12 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEn
     const size_t roomBytes = (sizeof(ForwardLightsBlock) + roomLights * (sizeof(const ActiveLight*) + sizeof(float)) + 15) & ~size_t{15};
     const size_t offset = buffer.size();
     buffer.resize_uninitialized(offset + roomBytes);
+    if (buffer.size() != offset + roomBytes)
+    {
+        // The memory was refused and the buffer is as it was: no block is written into it.
+        ErrorString("Could not grow the forward lights buffer: the renderer gets no lights block.");
+        return kForwardLightsBlockFailed;
+    }
     uint8_t* const at = buffer.data() + offset;
     ForwardLightsBlock* const block = new (at) ForwardLightsBlock;
     block->probeMode = (flags >> 2) & 7u;

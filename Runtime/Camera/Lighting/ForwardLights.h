@@ -3,6 +3,7 @@
 // light budget; the light falloff curve; and the per-vertex light values shaders receive.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Camera/Lighting/ActiveLights.h"
@@ -85,8 +86,12 @@ struct ForwardLightsBlock
     const float* GetOcclusion() const { return reinterpret_cast<const float*>(GetLights() + additionalLightCount + vertexLightCount); }
 };
 
-// Appends one block to buffer and returns its offset there. `occlusionOffset` is added to the
-// probe occlusion samples of a renderer lit by probes.
+// What BuildForwardLightsBlock answers when it could not get the memory for a block.
+inline constexpr size_t kForwardLightsBlockFailed = ~size_t{0};
+
+// Appends one block to buffer and returns its offset there; kForwardLightsBlockFailed (logged, the
+// buffer unchanged) when the buffer could not grow. `occlusionOffset` is added to the probe
+// occlusion samples of a renderer lit by probes.
 size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEntry* list, int count, const ActiveLights& lights,
     const ForwardLightsRenderer& renderer, bool excludeOffScreen, const ForwardLightsSettings& settings, float occlusionOffset = 0.0f);
 

@@ -448,7 +448,10 @@ inline void BuildEyeLanes(const LightCullingContext&, EyeLanes&) {}
     high[1] = box.m_Max.y;
 }
 
-uint8_t LightScreenRects(const LightCullingContext& context, const EyeLanes& lanes, const SharedLightData& light, Rectf rects[2])
+// Always inline: called once per visible light from the block's loop, where a call made the loop
+// spill and reload its state around every light.
+[[gnu::always_inline]] inline uint8_t LightScreenRects(const LightCullingContext& context, const EyeLanes& lanes,
+    const SharedLightData& light, Rectf rects[2])
 {
 #if ONDREL_SIMD_SSE2
     HullLanes hull;
@@ -545,7 +548,9 @@ inline void CullOneLight(const LightCullingContext& context, JobEyeLanes& lanes,
 }
 
 #if ONDREL_SIMD_SSE2
-// The culling planes with each component in all four lanes.
+// The culling planes negated (normal and distance), each component in all four lanes: a point's
+// sum over them is the negated distance to the plane to the bit (negation is exact and rounding
+// is symmetric), which is the amount by which a sphere's centre lies outside.
 struct PlaneLanes
 {
     __m128 nx[LightCullingContext::kPlaneCount], ny[LightCullingContext::kPlaneCount];
@@ -557,10 +562,10 @@ void BuildPlaneLanes(const LightCullingContext& context, PlaneLanes& lanes)
     for (int k = 0; k < LightCullingContext::kPlaneCount; ++k)
     {
         const Plane& plane = context.planes[k];
-        lanes.nx[k] = _mm_set1_ps(plane.m_Normal.x);
-        lanes.ny[k] = _mm_set1_ps(plane.m_Normal.y);
-        lanes.nz[k] = _mm_set1_ps(plane.m_Normal.z);
-        lanes.nd[k] = _mm_set1_ps(plane.m_Distance);
+        lanes.nx[k] = _mm_set1_ps(-plane.m_Normal.x);
+        lanes.ny[k] = _mm_set1_ps(-plane.m_Normal.y);
+        lanes.nz[k] = _mm_set1_ps(-plane.m_Normal.z);
+        lanes.nd[k] = _mm_set1_ps(-plane.m_Distance);
     }
 }
 #else
@@ -596,24 +601,25 @@ void CullLightsBlock(const LightCullingContext& context, const PreparedLightCull
     const PlaneLanes& planes = *planeLanes;
     const __m128 zero = _mm_setzero_ps();
     const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
-    const __m128 signMask = _mm_set1_ps(-0.0f);
     for (; i + 4 <= end; i += 4)
     {
         __m128 x = _mm_loadu_ps(&spheres[i].x), y = _mm_loadu_ps(&spheres[i + 1].x);
         __m128 z = _mm_loadu_ps(&spheres[i + 2].x), r = _mm_loadu_ps(&spheres[i + 3].x);
         _MM_TRANSPOSE4_PS(x, y, z, r);
-        __m128 nearest = infinity, anyOutside = zero;
+        __m128 nearest = infinity, inside = _mm_cmpeq_ps(zero, zero);
         for (int k = 0; k < LightCullingContext::kPlaneCount; ++k)
         {
-            const __m128 d = _mm_add_ps(
+            // -d, the distance outside the plane; not outside (or NaN) takes infinity, which the
+            // minimum passes over (a NaN candidate would be passed over too, as the second
+            // operand is kept).
+            const __m128 beyond = _mm_add_ps(
                 _mm_add_ps(_mm_add_ps(_mm_mul_ps(planes.nx[k], x), _mm_mul_ps(planes.ny[k], y)), _mm_mul_ps(planes.nz[k], z)),
                 planes.nd[k]);
-            const __m128 negative = _mm_cmplt_ps(d, zero);
-            const __m128 candidate = _mm_or_ps(_mm_and_ps(negative, _mm_xor_ps(d, signMask)), _mm_andnot_ps(negative, infinity));
-            nearest = _mm_min_ps(candidate, nearest);
-            anyOutside = _mm_or_ps(anyOutside, negative);
+            const __m128 notOutside = _mm_cmpngt_ps(beyond, zero);
+            nearest = _mm_min_ps(_mm_add_ps(beyond, _mm_and_ps(notOutside, infinity)), nearest);
+            inside = _mm_and_ps(inside, notOutside);
         }
-        const __m128 outside = _mm_and_ps(anyOutside, nearest); // inside every plane: 0
+        const __m128 outside = _mm_andnot_ps(inside, nearest); // inside every plane: 0
         std::memset(eyeMasks + i, 0, 4);
         const __m128 reachedLanes = _mm_cmplt_ps(outside, _mm_mul_ps(r, _mm_set1_ps(2.0f)));
         const int reached = _mm_movemask_ps(reachedLanes);

@@ -50,26 +50,31 @@ struct NodeBoxLanes
 {
     explicit NodeBoxLanes(const AABB& box)
     {
-        const __m128 c = LoadCenterLanes(box), e = LoadExtentLanes(box);
-        low = _mm_sub_ps(c, e);
-        high = _mm_add_ps(c, e);
+        center = LoadCenterLanes(box);
+        const __m128 e = LoadExtentLanes(box);
+        low = _mm_sub_ps(center, e);
+        high = _mm_add_ps(center, e);
     }
-    __m128 low, high;
+    __m128 center, low, high;
 };
 
 // The scalar overlap volume above, three axes at once: the same operations per axis (max and
-// min with their operands in the order that keeps std::max's and std::min's answers for NaN),
-// -1 when any axis is apart, else the axes' lengths multiplied x, y, z.
-inline float OverlapVolume(const NodeBoxLanes& a, const AABB& b)
+// min with their operands in the order that keeps std::max's and std::min's answers for NaN).
+// False when any axis is apart; else `volume` is the axes' lengths multiplied x, y, z and
+// `distance` the squared distance between the centres, (x² + y²) + z² as the dot product sums it.
+inline bool OverlapVolume(const NodeBoxLanes& a, const AABB& b, float& volume, float& distance)
 {
     const __m128 c = LoadCenterLanes(b), e = LoadExtentLanes(b);
     const __m128 lo = _mm_max_ps(_mm_sub_ps(c, e), a.low);
     const __m128 hi = _mm_min_ps(_mm_add_ps(c, e), a.high);
     if ((_mm_movemask_ps(_mm_cmplt_ps(hi, lo)) & 7) != 0)
-        return -1.0f;
-    alignas(16) float d[4];
-    _mm_store_ps(d, _mm_sub_ps(hi, lo));
-    return d[0] * d[1] * d[2];
+        return false;
+    const __m128 d = _mm_sub_ps(a.center, c);
+    const __m128 d2 = _mm_mul_ps(d, d);
+    distance = (_mm_cvtss_f32(d2) + _mm_cvtss_f32(_mm_shuffle_ps(d2, d2, _MM_SHUFFLE(1, 1, 1, 1)))) + _mm_cvtss_f32(_mm_movehl_ps(d2, d2));
+    const __m128 l = _mm_sub_ps(hi, lo);
+    volume = _mm_cvtss_f32(l) * _mm_cvtss_f32(_mm_shuffle_ps(l, l, _MM_SHUFFLE(1, 1, 1, 1))) * _mm_cvtss_f32(_mm_movehl_ps(l, l));
+    return true;
 }
 #endif
 
@@ -108,10 +113,26 @@ void FillEntry(const ReflectionProbesCullingData& snapshot, int index, Reflectio
 }
 
 // A box-projected entry grows to hold the node's bounds.
-void GrowToCover(ReflectionProbeBlendEntry& entry, const AABB& bounds)
+inline void GrowToCover(ReflectionProbeBlendEntry& entry, const AABB& bounds)
 {
     if (entry.boxProjection == 0.0f)
         return;
+#if ONDREL_SIMD_SSE2
+    // The scalar steps below three axes at once (std::min(a, b) is min(b, a) here, and std::max
+    // likewise, for the same answers with NaN). The entry's centre and extents sit side by side
+    // as a box's do.
+    const __m128 c = _mm_loadu_ps(&entry.center.x);
+    const __m128 e = _mm_shuffle_ps(_mm_loadu_ps(&entry.center.z), _mm_loadu_ps(&entry.center.z), _MM_SHUFFLE(0, 3, 2, 1));
+    const __m128 bc = LoadCenterLanes(bounds), be = LoadExtentLanes(bounds);
+    const __m128 lo = _mm_min_ps(_mm_sub_ps(bc, be), _mm_sub_ps(c, e));
+    const __m128 hi = _mm_max_ps(_mm_add_ps(bc, be), _mm_add_ps(c, e));
+    const __m128 half = _mm_set1_ps(0.5f);
+    alignas(16) float centre[4], extents[4];
+    _mm_store_ps(centre, _mm_mul_ps(_mm_add_ps(lo, hi), half));
+    _mm_store_ps(extents, _mm_mul_ps(_mm_sub_ps(hi, lo), half));
+    entry.center = Vector3f(centre[0], centre[1], centre[2]);
+    entry.extents = Vector3f(extents[0], extents[1], extents[2]);
+#else
     Vector3f lo, hi;
     for (int axis = 0; axis < 3; ++axis)
     {
@@ -120,6 +141,7 @@ void GrowToCover(ReflectionProbeBlendEntry& entry, const AABB& bounds)
     }
     entry.center = (lo + hi) * 0.5f;
     entry.extents = (hi - lo) * 0.5f;
+#endif
 }
 } // namespace
 
@@ -153,20 +175,25 @@ void ComputeReflectionProbeBlend(const ReflectionProbesCullingData& snapshot, co
     else
     {
         // Only the two best candidates are kept: the order is total, so this is the sorted prefix.
+        // The tests branch: they are well predicted, and a compare chained from probe to probe
+        // without them would make each probe wait for the one before.
 #if ONDREL_SIMD_SSE2
         const NodeBoxLanes node(bounds);
 #endif
         for (int i = 0; i < count; ++i)
         {
 #if ONDREL_SIMD_SSE2
-            const float overlap = OverlapVolume(node, snapshot.bounds[i]);
+            float overlap, distance;
+            if (!OverlapVolume(node, snapshot.bounds[i], overlap, distance))
+                continue;
 #else
             const float overlap = OverlapVolume(bounds, snapshot.bounds[i]);
-#endif
             if (overlap < 0.0f)
                 continue;
             const Vector3f d = bounds.m_Center - snapshot.bounds[i].m_Center;
-            ReflectionCandidate c{i, std::max(overlap, kReflectionMinWeight), snapshot.probes[i].importance, Dot(d, d)};
+            const float distance = Dot(d, d);
+#endif
+            const ReflectionCandidate c{i, std::max(overlap, kReflectionMinWeight), snapshot.probes[i].importance, distance};
             if (found < 2)
             {
                 best[found++] = c;

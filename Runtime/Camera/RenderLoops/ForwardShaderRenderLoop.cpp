@@ -195,8 +195,12 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
         renderer.layer = static_cast<uint32_t>(node.layer);
         renderer.center = node.worldBounds.m_Center;
         renderer.extents = node.worldBounds.m_Extent;
-        loop->lightOffsets[i] = static_cast<uint32_t>(BuildForwardLightsBlock(loop->lightData, nullptr, 0, results.visibleLights, renderer,
-            false, lightSettings));
+        const size_t lightsOffset =
+            BuildForwardLightsBlock(loop->lightData, nullptr, 0, results.visibleLights, renderer, false, lightSettings);
+        // Without its lights block (the memory was refused, and logged) the item gets no passes.
+        loop->lightOffsets[i] = lightsOffset != kForwardLightsBlockFailed ? static_cast<uint32_t>(lightsOffset) : 0;
+        if (lightsOffset == kForwardLightsBlockFailed)
+            continue;
         const RuntimeShader* runtime = item.shader != nullptr ? item.shader->GetRuntimeShaderConst() : nullptr;
         if (runtime == nullptr)
             continue;

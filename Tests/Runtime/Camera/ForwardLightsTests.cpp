@@ -2,17 +2,23 @@
 // light values.
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Camera/Lighting/ForwardLights.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/FastTexturePropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Tests/Runtime/Memory/MemoryLogCapture.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
 namespace
@@ -193,6 +199,90 @@ TEST(ForwardLights, BlocksFollowEachOtherAlignedWithZeroedPadding)
             EXPECT_EQ(buffer[offset + b], 0) << "tail byte " << b;
         expectedOffset = offset + padded;
     }
+}
+
+// An allocator that grants a number of blocks, then refuses every request.
+class BlockBudgetAllocator final : public BaseAllocator
+{
+public:
+    BlockBudgetAllocator() : BaseAllocator("FORWARD_LIGHTS_BUDGET") {}
+    void* Allocate(size_t size, size_t align) override
+    {
+        if (budget <= 0)
+            return nullptr;
+        --budget;
+        void* p = std::aligned_alloc(align < 16 ? 16 : align, (size + 15) & ~size_t(15));
+        taken.push_back(p);
+        return p;
+    }
+    void* Reallocate(void*, size_t, size_t) override { return nullptr; }
+    void Deallocate(void* p) override { std::free(p); }
+    bool Contains(const void* p) const override
+    {
+        for (void* t : taken)
+            if (t == p)
+                return true;
+        return false;
+    }
+    size_t GetPtrSize(const void*) const override { return 0; }
+
+    int budget = 0;
+    std::vector<void*> taken;
+};
+
+// The whole check in a process of its own: only an active memory manager serves custom labels,
+// and the test program runs without one. A non-zero exit code names the failed step.
+int RunRefusedForwardBufferCheck()
+{
+    MemoryManager& manager = GetMemoryManager();
+    manager.ThreadInitialize(MemoryManager::kMainThreadTempBlockSize);
+    if (!manager.IsActive())
+        return 10;
+    MemoryLogCapture quiet;
+    LogCapture log;
+    BlockBudgetAllocator allocator;
+    const MemLabelId label = manager.AddCustomAllocator(&allocator);
+    if (label.identifier < 144)
+        return 11;
+    ForwardLightsScene scene({kLightPoint, kLightPoint, kLightPoint});
+    const std::vector<LightListEntry> list = {{0, 3.0f}, {1, 2.0f}, {2, 1.0f}};
+    ForwardLightsSettings settings;
+    settings.ambientSH.SetZero();
+    const auto build = [&](dynamic_array<uint8_t>& buffer) {
+        return BuildForwardLightsBlock(buffer, list.data(), int(list.size()), scene.lights, ForwardLightsRenderer{}, false, settings);
+    };
+    const char* kMessage = "Could not grow the forward lights buffer";
+    {
+        // Nothing granted: no block, nothing written, the refusal logged.
+        dynamic_array<uint8_t> buffer(label);
+        if (build(buffer) != kForwardLightsBlockFailed || buffer.size() != 0 || buffer.data() != nullptr)
+            return 20;
+        if (log.CountContaining(kMessage) != 1)
+            return 21;
+    }
+    {
+        // One block granted: the first is built, the second (which must grow the buffer) is
+        // refused and leaves the first block's bytes as they were.
+        allocator.budget = 1;
+        dynamic_array<uint8_t> buffer(label);
+        if (build(buffer) != 0 || buffer.size() == 0)
+            return 30;
+        const std::vector<uint8_t> first(buffer.begin(), buffer.end());
+        const size_t before = buffer.size();
+        if (build(buffer) != kForwardLightsBlockFailed || buffer.size() != before)
+            return 32;
+        if (std::memcmp(buffer.data(), first.data(), first.size()) != 0 || log.CountContaining(kMessage) != 2)
+            return 33;
+        buffer.clear_and_free();
+    }
+    manager.RemoveCustomAllocator(label);
+    return 0;
+}
+
+TEST(ForwardLights, ARefusedBufferGrowthGivesNoBlockAndLeavesTheBufferAsItWas)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(RunRefusedForwardBufferCheck()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ForwardLights, ProbeLitRenderersTakeTheirProbesSHAndOcclusion)
