@@ -59,10 +59,10 @@ void ProgressTrack::Restart()
 {
     velocity = 0.0f;
     value = Clamp(SourceValue());
-    // The ranged view of the linked values is taken here, so that the loop's first change
-    // allocates nothing either.
-    if (linked && (!linkedRanged || linkedRanged->get_Count() != linked->get_Count()))
-        TakeLinkedRanged();
+    // The linked values are resolved here, so that the loop's first change allocates nothing
+    // either.
+    if (linked && !LinkedResolvedIsCurrent())
+        ResolveLinked();
     Stop();
     if (!get_IsIdle())
         followTask = mr::New<Task>(FollowRoutine(this), false, true);
@@ -106,8 +106,10 @@ float ProgressTrack::LimitDelta(bool normalize, float x)
     const float scale = followed ? followed->get_Scale() : 1.0f;
     const float current = followed ? followed->get_Value() : 0.0f;
     float c = Clamp(current + scale * x) - Clamp(current);
+    if (linked->get_Count() > 0 && !LinkedResolvedIsCurrent())
+        ResolveLinked();
     for (int32_t i = 0; i < linked->get_Count(); ++i)
-        if (mr::Ref<IFloatValue> value = linked->get_Item(i))
+        if (IFloatValue* value = LinkedValue(i))
             c = GameUtil::AbsMin(c, value->Limit(true, c));
     if (!normalize)
         return c;
@@ -121,14 +123,16 @@ float ProgressTrack::LimitDelta(bool normalize, float x)
         }
         return 0.0f;
     }
-    return c / scale;
+    // c / 1 is c itself: a nested group's limit (scale 1 as a rule) skips the division, which
+    // lies on the chain of every drag frame's limit pass.
+    return scale == 1.0f ? c : c / scale;
 }
 
 void ProgressTrack::Apply(bool notify, float x)
 {
     const float c = LimitDelta(false, x);
     for (int32_t i = 0; i < linked->get_Count(); ++i)
-        if (mr::Ref<IFloatValue> value = linked->get_Item(i))
+        if (IFloatValue* value = LinkedValue(i))
             value->Apply(notify, c);
     if (IRangedValue* ranged = Ranged())
         ranged->ApplyDelta(c);
@@ -136,12 +140,32 @@ void ProgressTrack::Apply(bool notify, float x)
         changed->Invoke(SourceValue(), c);
 }
 
-void ProgressTrack::TakeLinkedRanged()
+IFloatValue* ProgressTrack::LookUpLinkedValue(int32_t index)
+{
+    return linked->get_Item(index).get();
+}
+
+IRangedValue* ProgressTrack::LookUpLinkedRanged(int32_t index)
+{
+    return mr::As<IRangedValue>(mr::Ref<mr::Object>::FromObject(linked->get_Item(index).ObjectStart())).get();
+}
+
+void ProgressTrack::ResolveLinked()
 {
     const int32_t count = linked ? linked->get_Count() : 0;
-    linkedRanged = mr::New<System::Collections::Generic::List<mr::Ref<IRangedValue>>>(count);
+    // The table is made again only when the count changed: a list edited in place is
+    // resolved into the same table.
+    if (!linkedResolved || linkedResolved.get_Length() != 2 * count)
+        linkedResolved = mr::Array<mr::IntPtr>::New(2 * count);
+    mr::IntPtr* entries = linkedResolved.Data();
     for (int32_t i = 0; i < count; ++i)
-        linkedRanged->Add(mr::As<IRangedValue>(mr::Ref<mr::Object>::FromObject(linked->get_Item(i).ObjectStart())));
+    {
+        const mr::Ref<IFloatValue> value = linked->get_Item(i);
+        entries[2 * i].m_Value = reinterpret_cast<intptr_t>(value.get());
+        entries[2 * i + 1].m_Value = reinterpret_cast<intptr_t>(mr::As<IRangedValue>(mr::Ref<mr::Object>::FromObject(value.ObjectStart())).get());
+    }
+    linkedResolvedFor.m_Value = reinterpret_cast<intptr_t>(linked.ObjectStart());
+    linkedResolvedVersion = linked ? linked->_version : 0;
 }
 
 void ProgressTrack::AddDelta(float delta)
@@ -152,13 +176,13 @@ void ProgressTrack::AddDelta(float delta)
     if (!linked)
         return;
     const int32_t count = linked->get_Count();
-    if (!linkedRanged || linkedRanged->get_Count() != count)
-        TakeLinkedRanged();
+    if (!LinkedResolvedIsCurrent())
+        ResolveLinked();
     for (int32_t i = 0; i < count; ++i)
-        if (mr::Ref<IRangedValue> ranged = linkedRanged->get_Item(i))
+        if (IRangedValue* ranged = LinkedRanged(i))
         {
             // A linked value whose scale is no number would be pushed off its range for good.
-            const float pushed = delta * linked->get_Item(i)->get_Scale();
+            const float pushed = delta * LinkedValue(i)->get_Scale();
             if (std::isfinite(pushed))
                 ranged->Push(pushed);
         }
@@ -224,7 +248,9 @@ MR_DESCRIBE(Brelloq::ProgressTrack, c)
     MR_FIELD(c, linked, mr::Private);
     MR_FIELD(c, changed, mr::Private);
     MR_FIELD(c, bounded, mr::Private);
-    MR_FIELD(c, linkedRanged, mr::Private);
+    MR_FIELD(c, linkedResolved, mr::Private);
+    MR_FIELD(c, linkedResolvedFor, mr::Private);
+    MR_FIELD(c, linkedResolvedVersion, mr::Private);
     MR_FIELD(c, reportedScale, mr::Private);
     MR_FIELD(c, sourceRanged, mr::Private);
     MR_FIELD(c, sourceEngineObject, mr::Private);

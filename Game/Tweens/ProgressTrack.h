@@ -65,9 +65,14 @@ public:
     mr::Ref<LinkedList> linked;
     mr::Ref<ChangedCallback> changed;
     bool bounded;
-    // The linked values as ranged values (null where one is not), taken again when the list's
-    // length changes: a drag frame pushes to each of them.
-    mr::Ref<System::Collections::Generic::List<mr::Ref<IRangedValue>>> linkedRanged;
+    // The linked values' two interfaces, two entries per value (as a value, then as a ranged
+    // value; 0 where it is not one), resolved for one state of the linked list: a drag frame
+    // calls through each linked value several times, and each call through a list reference
+    // checks the index and probes the cast table. The list's references keep the objects alive.
+    mr::Array<mr::IntPtr> linkedResolved;
+    // The list object and the list version linkedResolved was taken for.
+    mr::IntPtr linkedResolvedFor{0};
+    int32_t linkedResolvedVersion;
     // A source scale of 0 (or no number) has been reported by LimitDelta.
     bool reportedScale;
 
@@ -146,7 +151,28 @@ public:
     mr::IntPtr resolvedSource{0};
     mr::IntPtr resolvedRangedObject{0};
     mr::IntPtr resolvedRanged{0};
-    // linkedRanged taken again from the linked list.
-    void TakeLinkedRanged();
+    // linkedResolved for the linked list as it is now (taken again after any change to it).
+    void ResolveLinked();
+    bool LinkedResolvedIsCurrent() const
+    {
+        return linked.ObjectStart() == reinterpret_cast<mr::Object*>(linkedResolvedFor.m_Value) && linked->_version == linkedResolvedVersion;
+    }
+    // The linked value at index (below the list's count) as a value and as a ranged value,
+    // through linkedResolved while it is current.
+    [[gnu::always_inline]] IFloatValue* LinkedValue(int32_t index)
+    {
+        if (LinkedResolvedIsCurrent()) [[likely]]
+            return reinterpret_cast<IFloatValue*>(linkedResolved.Data()[2 * index].m_Value);
+        return LookUpLinkedValue(index);
+    }
+    [[gnu::always_inline]] IRangedValue* LinkedRanged(int32_t index)
+    {
+        if (LinkedResolvedIsCurrent()) [[likely]]
+            return reinterpret_cast<IRangedValue*>(linkedResolved.Data()[2 * index + 1].m_Value);
+        return LookUpLinkedRanged(index);
+    }
+    // The same through the list (a linked value changed the list during a pass).
+    IFloatValue* LookUpLinkedValue(int32_t index);
+    IRangedValue* LookUpLinkedRanged(int32_t index);
 };
 } // namespace Brelloq

@@ -340,6 +340,19 @@ TEST_F(AppFlowTest, PlaneAndAxisQueriesKeepThePlaceablesWithinTheTolerance)
             static_cast<GameObject*>(GameTestSupport::NativeOf(placeables[5]->get_gameObject()))->QueryTransform()->SetPosition(Vector3f(0, 0, -2));
     }
     EXPECT_EQ(seen, "abovePlane r3.97 r4.03 r4.05");
+    // Walked again (also after a walk broken off), a query is a fresh walk with the same arguments;
+    // a filter of the caller's own goes through its projector's interface to the same answer.
+    mr::Ref<AppFlowManager::PlaceableSequence> twice = manager->FindOnPlane(up, origin, 2.0f);
+    for (mr::Ref<Brelloq::Placeable> p : mr::Foreach(twice))
+    {
+        (void)p;
+        break;
+    }
+    EXPECT_EQ(names(twice), "abovePlane r3.97 r4.03 r4.05");
+    EXPECT_EQ(names(twice), "abovePlane r3.97 r4.03 r4.05");
+    mr::Ref<Brelloq::ProximityFilter> own =
+        mr::New<Brelloq::ProximityFilter>(mr::Ref<Brelloq::IPointProjector>(mr::New<Brelloq::AxisProjector>(origin, right)), 2.0f, origin);
+    EXPECT_EQ(names(manager->FilterPlaceables(own)), names(manager->FindOnAxis(origin, right, 2.0f)));
 }
 
 // Many placeables, some destroyed (with their objects or alone), some under a turned parent: the

@@ -235,6 +235,33 @@ TEST_F(ProgressTrackTest, DeltasLimitsAndAppliesGoToTheLinkedValuesInOrder)
     EXPECT_EQ(Count("ProgressTrack: the source's scale is 0 or no number, a normalised step is 0"), 1);
 }
 
+// The linked values are resolved once per state of the list: a value put in place of another
+// (the count unchanged) or added later is the one limited, applied and pushed from then on.
+TEST_F(ProgressTrackTest, AnEditedLinkedListIsFollowedAsItNowIs)
+{
+    ValueRef source = Value("Source");
+    source->minimum = -10.0f;
+    source->maximum = 10.0f;
+    ValueRef a = Value("A"), b = Value("B"), c = Value("C");
+    mr::Ref<ProgressTrack> track = Track(source, {a}, true);
+    track->Restart();
+    track->AddDelta(0.5f);
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{"A push 0.5"}));
+
+    track->linked->set_Item(0, mr::Ref<Brelloq::IFloatValue>(b));
+    b->share = 0.5f;
+    EXPECT_EQ(track->LimitDelta(false, 1.0f), 0.5f) << "B's share, not A's";
+    track->AddDelta(0.25f);
+    track->Apply(false, 0.5f);
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{"B push 0.25", "B apply 0.25", "Source delta 0.25"}));
+
+    track->linked->Add(mr::Ref<Brelloq::IFloatValue>(c));
+    c->scale = 2.0f;
+    track->AddDelta(1.0f);
+    EXPECT_EQ(TakeHeard(), (std::vector<std::string>{"B push 1", "C push 2"}));
+    track->Stop();
+}
+
 TEST_F(ProgressTrackTest, WrapFoldsCyclicRangesAndClampHonoursTheBoundedFlag)
 {
     ValueRef source = Value("Source");
