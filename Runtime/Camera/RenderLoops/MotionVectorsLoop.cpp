@@ -225,6 +225,24 @@ void MotionVectorRenderJob(MotionVectorRenderLoopScratch& scratch, const MotionV
     const LoopPropertyNames& names = GetLoopPropertyNames();
     const bool stereo = device->GetSinglePassStereo() != 0;
     const MotionVectorDraw& camera = loop.camera;
+    // Every draw's values in the order they are set, those equal for every draw already in place:
+    // an empty per-draw sheet takes this layout in one copy, then its own values.
+    ShaderPropertySheet values(kMemTempAlloc);
+    const uint32_t append = kShaderPropFlagAppend;
+    values.SetFloat(names.hasLastPositionData, 0.0f, append);
+    values.SetFloat(names.forceNoMotion, 0.0f, append);
+    values.SetFloat(names.motionVectorDepthBias, depthBias, append);
+    const FastPropertyName firstMatrix = stereo ? names.stereoNonJitteredVP : names.nonJitteredVP;
+    const FastPropertyName secondMatrix = stereo ? names.stereoPreviousVP : names.previousVP;
+    values.SetMatrix(firstMatrix, stereo ? camera.stereoNonJitteredViewProjection[0] : camera.nonJitteredViewProjection, append);
+    values.SetMatrix(secondMatrix, stereo ? camera.stereoPreviousViewProjection[0] : camera.previousViewProjection, append);
+    values.SetMatrix(names.previousM, Matrix4x4f(), append);
+    // Set by name into the copy, the values land where appending them would put them only when
+    // no name repeats.
+    const bool copyLayout = names.hasLastPositionData.index != names.forceNoMotion.index &&
+                            names.hasLastPositionData.index != names.motionVectorDepthBias.index &&
+                            names.forceNoMotion.index != names.motionVectorDepthBias.index && names.previousM.index != firstMatrix.index &&
+                            names.previousM.index != secondMatrix.index;
     for (uint32_t d = scratch.firstItem; d < scratch.lastItem && d < loop.order.size(); ++d)
     {
         const MotionVectorObjectDraw& draw = loop.draws[loop.order[d].draw];
@@ -238,21 +256,35 @@ void MotionVectorRenderJob(MotionVectorRenderLoopScratch& scratch, const MotionV
         // The draw before took its values with it (the batcher empties the sheet at each draw), so
         // these are appended without looking for earlier ones.
         DynamicPropertySheet& sheet = batcher.GetPerDrawProperties();
-        const uint32_t append = sheet.GetPropertyCount() == 0 ? kShaderPropFlagAppend : 0u;
-        sheet.SetFloat(names.hasLastPositionData, skinned ? 1.0f : 0.0f, append);
-        sheet.SetFloat(names.forceNoMotion, MotionMotionMode(node.rendererFlags) == kMotionVectorsForceNoMotion ? 1.0f : 0.0f, append);
-        sheet.SetFloat(names.motionVectorDepthBias, depthBias, append);
-        if (stereo)
+        const float lastPositions = skinned ? 1.0f : 0.0f;
+        const float noMotion = MotionMotionMode(node.rendererFlags) == kMotionVectorsForceNoMotion ? 1.0f : 0.0f;
+        if (copyLayout && sheet.GetPropertyCount() == 0 && sheet.GetValueBufferSize() == 0 && !sheet.HasAdditionalData())
         {
-            sheet.SetMatrix(names.stereoNonJitteredVP, camera.stereoNonJitteredViewProjection[0], append);
-            sheet.SetMatrix(names.stereoPreviousVP, camera.stereoPreviousViewProjection[0], append);
+            const uint8_t flag = sheet.GetFlag();
+            sheet.CopyFrom(values);
+            sheet.SetFlag(flag);
+            sheet.SetFloat(names.hasLastPositionData, lastPositions, 0);
+            sheet.SetFloat(names.forceNoMotion, noMotion, 0);
+            sheet.SetMatrix(names.previousM, draw.previousWorld, 0);
         }
         else
         {
-            sheet.SetMatrix(names.nonJitteredVP, camera.nonJitteredViewProjection, append);
-            sheet.SetMatrix(names.previousVP, camera.previousViewProjection, append);
+            const uint32_t mode = sheet.GetPropertyCount() == 0 ? kShaderPropFlagAppend : 0u;
+            sheet.SetFloat(names.hasLastPositionData, lastPositions, mode);
+            sheet.SetFloat(names.forceNoMotion, noMotion, mode);
+            sheet.SetFloat(names.motionVectorDepthBias, depthBias, mode);
+            if (stereo)
+            {
+                sheet.SetMatrix(names.stereoNonJitteredVP, camera.stereoNonJitteredViewProjection[0], mode);
+                sheet.SetMatrix(names.stereoPreviousVP, camera.stereoPreviousViewProjection[0], mode);
+            }
+            else
+            {
+                sheet.SetMatrix(names.nonJitteredVP, camera.nonJitteredViewProjection, mode);
+                sheet.SetMatrix(names.previousVP, camera.previousViewProjection, mode);
+            }
+            sheet.SetMatrix(names.previousM, draw.previousWorld, mode);
         }
-        sheet.SetMatrix(names.previousM, draw.previousWorld, append);
         batcher.DrawNode(passContext, draw.material, draw.shader, const_cast<ShaderPass*>(static_cast<const ShaderPass*>(draw.pass)),
             draw.passIndex, nullptr, static_cast<uint32_t>(item.nodeIndex), item.subMeshIndex, skinned);
     }
