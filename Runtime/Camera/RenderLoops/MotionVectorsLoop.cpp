@@ -225,24 +225,27 @@ void MotionVectorRenderJob(MotionVectorRenderLoopScratch& scratch, const MotionV
     const LoopPropertyNames& names = GetLoopPropertyNames();
     const bool stereo = device->GetSinglePassStereo() != 0;
     const MotionVectorDraw& camera = loop.camera;
-    // Every draw's values in the order they are set, those equal for every draw already in place:
-    // an empty per-draw sheet takes this layout in one copy, then its own values.
-    ShaderPropertySheet values(kMemTempAlloc);
-    const uint32_t append = kShaderPropFlagAppend;
-    values.SetFloat(names.hasLastPositionData, 0.0f, append);
-    values.SetFloat(names.forceNoMotion, 0.0f, append);
-    values.SetFloat(names.motionVectorDepthBias, depthBias, append);
+    // Every draw's values in the order they are set, all but the previous world matrix already in
+    // place (one sheet for each pair of the two flags): an empty per-draw sheet takes this layout
+    // in one copy, then its own matrix.
     const FastPropertyName firstMatrix = stereo ? names.stereoNonJitteredVP : names.nonJitteredVP;
     const FastPropertyName secondMatrix = stereo ? names.stereoPreviousVP : names.previousVP;
-    values.SetMatrix(firstMatrix, stereo ? camera.stereoNonJitteredViewProjection[0] : camera.nonJitteredViewProjection, append);
-    values.SetMatrix(secondMatrix, stereo ? camera.stereoPreviousViewProjection[0] : camera.previousViewProjection, append);
-    values.SetMatrix(names.previousM, Matrix4x4f(), append);
-    // Set by name into the copy, the values land where appending them would put them only when
-    // no name repeats.
-    const bool copyLayout = names.hasLastPositionData.index != names.forceNoMotion.index &&
-                            names.hasLastPositionData.index != names.motionVectorDepthBias.index &&
-                            names.forceNoMotion.index != names.motionVectorDepthBias.index && names.previousM.index != firstMatrix.index &&
-                            names.previousM.index != secondMatrix.index;
+    ShaderPropertySheet still(kMemTempAlloc), skinnedStill(kMemTempAlloc), forced(kMemTempAlloc), skinnedForced(kMemTempAlloc);
+    ShaderPropertySheet* const layouts[4] = {&still, &skinnedStill, &forced, &skinnedForced};
+    for (int k = 0; k < 4; ++k)
+    {
+        ShaderPropertySheet& values = *layouts[k];
+        const uint32_t append = kShaderPropFlagAppend;
+        values.SetFloat(names.hasLastPositionData, (k & 1) != 0 ? 1.0f : 0.0f, append);
+        values.SetFloat(names.forceNoMotion, (k & 2) != 0 ? 1.0f : 0.0f, append);
+        values.SetFloat(names.motionVectorDepthBias, depthBias, append);
+        values.SetMatrix(firstMatrix, stereo ? camera.stereoNonJitteredViewProjection[0] : camera.nonJitteredViewProjection, append);
+        values.SetMatrix(secondMatrix, stereo ? camera.stereoPreviousViewProjection[0] : camera.previousViewProjection, append);
+        values.SetMatrix(names.previousM, Matrix4x4f(), append);
+    }
+    // Set by name into the copy, the matrix lands where appending it would put it only when no
+    // matrix name repeats.
+    const bool copyLayout = names.previousM.index != firstMatrix.index && names.previousM.index != secondMatrix.index;
     for (uint32_t d = scratch.firstItem; d < scratch.lastItem && d < loop.order.size(); ++d)
     {
         const MotionVectorObjectDraw& draw = loop.draws[loop.order[d].draw];
@@ -261,10 +264,8 @@ void MotionVectorRenderJob(MotionVectorRenderLoopScratch& scratch, const MotionV
         if (copyLayout && sheet.GetPropertyCount() == 0 && sheet.GetValueBufferSize() == 0 && !sheet.HasAdditionalData())
         {
             const uint8_t flag = sheet.GetFlag();
-            sheet.CopyFrom(values);
+            sheet.CopyFrom(*layouts[(skinned ? 1 : 0) | (noMotion != 0.0f ? 2 : 0)]);
             sheet.SetFlag(flag);
-            sheet.SetFloat(names.hasLastPositionData, lastPositions, 0);
-            sheet.SetFloat(names.forceNoMotion, noMotion, 0);
             sheet.SetMatrix(names.previousM, draw.previousWorld, 0);
         }
         else
@@ -386,12 +387,21 @@ void RenderMotionVectors(RenderLoopContext& context)
     loop->draws.reserve(loop->items.size());
     loop->order.reserve(loop->items.size());
     const RenderNodeQueue& queue = *context.queue;
+    const Shader* lastShader = nullptr;
+    const ShaderPass* lastOwn = nullptr;
+    int lastOwnIndex = -1;
     for (size_t i = 0; i < loop->items.size(); ++i)
     {
         const RenderQueueItem& item = loop->items[i];
         const RenderNode& node = queue.GetNode(static_cast<size_t>(item.nodeIndex));
-        int ownIndex = -1;
-        const ShaderPass* own = MotionFindPass(MotionActiveSubShader(item.shader), ownIndex);
+        // Neighbouring items mostly share a shader: its own pass is looked up once per run of it.
+        if (item.shader != lastShader || i == 0)
+        {
+            lastShader = item.shader;
+            lastOwn = MotionFindPass(MotionActiveSubShader(item.shader), lastOwnIndex);
+        }
+        const int ownIndex = lastOwnIndex;
+        const ShaderPass* own = lastOwn;
         if (!MotionVectorObjectDrawn(node.rendererFlags, own != nullptr, node.worldMatrix, node.prevWorldMatrix))
             continue;
         MotionVectorObjectDraw draw{static_cast<int32_t>(i), prototype.passIndex, prototype.material, prototype.shader, prototype.pass,

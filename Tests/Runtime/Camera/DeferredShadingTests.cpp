@@ -842,8 +842,10 @@ TEST_F(DeferredLoopTest, MotionVectorObjectDrawsAndTheirTexture)
     Shader* plain = MakeShader(false);
     Shader* own = MakeShaderWithModes({"", "MOTIONVECTORS"});
     const uint32_t mode1 = 1u << RendererFlags::kMotionVectorsShift, mode2 = 2u << RendererFlags::kMotionVectorsShift;
-    MakeItems({{plain, 0, 0xFFFF, mode1, false}, {plain, 0, 0xFFFF, mode1, true}, {plain, 0, 0xFFFF, mode2, false}, {own, 0, 0xFFFF, mode1, false},
-        {plain, 0, 0xFFFF, 0, true}, {plain, 0, 0xFFFF, mode1, true, 3000}});
+    // The moved object also keeps last frame's skinned positions.
+    const uint32_t skinned = RendererFlags::kSkinnedMotionVectorsBit;
+    MakeItems({{plain, 0, 0xFFFF, mode1, false}, {plain, 0, 0xFFFF, mode1 | skinned, true}, {plain, 0, 0xFFFF, mode2, false},
+        {own, 0, 0xFFFF, mode1, false}, {plain, 0, 0xFFFF, 0, true}, {plain, 0, 0xFFFF, mode1, true, 3000}});
     ASSERT_EQ(m_Context->transparentItems.size(), 1u);
     m_Stack.currentCamera = m_Stack.firstCamera = m_Stack.lastCamera = m_Camera;
     GetRenderManager().SetCurrentCamera(m_Camera, &m_Stack);
@@ -895,12 +897,13 @@ TEST_F(DeferredLoopTest, MotionVectorObjectDrawsAndTheirTexture)
     int movedDraws = 0, forcedDraws = 0;
     for (const MotionValuesDevice::Values& v : m_Device.objectDraws)
     {
-        movedDraws += std::memcmp(v.previousM.GetPtr(), moved.GetPtr(), sizeof(float) * 16) == 0 ? 1 : 0;
+        const bool movedDraw = std::memcmp(v.previousM.GetPtr(), moved.GetPtr(), sizeof(float) * 16) == 0;
+        movedDraws += movedDraw ? 1 : 0;
         forcedDraws += v.forceNoMotion == 1.0f ? 1 : 0;
+        EXPECT_EQ(v.hasLastPositionData, movedDraw ? 1.0f : 0.0f) << "only the skinned object has last positions";
         EXPECT_EQ(std::memcmp(v.nonJitteredVP.GetPtr(), nonJittered.GetPtr(), sizeof(float) * 16), 0);
         EXPECT_EQ(std::memcmp(v.previousVP.GetPtr(), previousVP.GetPtr(), sizeof(float) * 16), 0);
         EXPECT_TRUE(v.forceNoMotion == 0.0f || v.forceNoMotion == 1.0f) << v.forceNoMotion;
-        EXPECT_EQ(v.hasLastPositionData, 0.0f) << "no skinned motion";
         EXPECT_EQ(v.depthBias, depthBias);
         EXPECT_TRUE(std::equal(v.names.begin(), v.names.end(), layout.GetNames().begin(), layout.GetNames().end()));
         EXPECT_TRUE(std::equal(v.descs.begin(), v.descs.end(), layout.GetDescs().begin(), layout.GetDescs().end()));
