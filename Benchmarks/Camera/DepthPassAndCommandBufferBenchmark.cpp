@@ -1,4 +1,4 @@
-// Two per-camera costs on a recording device. GlobalVectors: executing a command buffer of 1,000
+// Per-camera costs on a recording device whose per-draw slots do nothing. GlobalVectors: executing a command buffer of 1,000
 // SetGlobalVector commands (1,000 names) into the pass context's sheet, against 1,000 direct
 // ShaderPropertySheet::SetVector calls with the same names and values. DepthPass: the depth pass
 // over 10,000 opaque nodes (one material with a shadow-caster pass, preparation, job sort and the
@@ -64,13 +64,36 @@ int ApplyNothing(SharedMaterialData*, ShaderPassContext&, Shader*, ShaderPass*, 
     return 1;
 }
 
-// The recording device keeps every call it was given; its log is emptied between iterations, out
-// of the timing, so that neither side pays for a log grown over the whole run.
+// The device of every case: the recording device with the slots that draws reach (the per-draw
+// sheet, the mirrored-transform state, pass state) doing nothing, so that both sides of a pair
+// measure the loops and not the test device's call log, which allocates the arguments of every
+// call it keeps. The loops still make every call; the slots' calls are counted.
+class QuietSlotsDevice final : public RecordingGfxDevice
+{
+public:
+    void ApplyShaderProperties(const ShaderPropertySheet&) override { ++quietCalls; }
+    void SetOddNegativeScale(bool) override { ++quietCalls; }
+    void RecordSetPassCall() override {}
+    void SetShadersThreadable(GpuProgram* const[kGfxShaderStageCount], const GpuProgramParameters* const[kGfxShaderStageCount],
+        const uint8_t* const[kGfxShaderStageCount]) override
+    {
+        ++quietCalls;
+    }
+    void SetBlendState(const DeviceBlendState*) override { ++quietCalls; }
+    void SetDepthState(const DeviceDepthState*) override { ++quietCalls; }
+    void SetRasterState(const DeviceRasterState*) override { ++quietCalls; }
+    void SetStencilState(const DeviceStencilState*, int) override { ++quietCalls; }
+    uint64_t quietCalls = 0;
+};
+
+// The calls the device still records are dropped between iterations, out of the timing, so that
+// neither side pays for a log grown over the whole run.
 uint64_t g_DeviceCalls = 0;
-void DropRecordedCalls(benchmark::State& state, RecordingGfxDevice& device)
+void DropRecordedCalls(benchmark::State& state, QuietSlotsDevice& device)
 {
     state.PauseTiming();
-    g_DeviceCalls += device.GetCalls().size();
+    g_DeviceCalls += device.GetCalls().size() + device.quietCalls;
+    device.quietCalls = 0;
     device.ClearCalls();
     state.ResumeTiming();
 }
@@ -84,7 +107,7 @@ T* Make(const TypeRecord& type)
 struct World
 {
     BenchScreen screen;
-    RecordingGfxDevice device;
+    QuietSlotsDevice device;
     ShaderPassContext context{kMemDefault};
     std::vector<int32_t> names;
     RenderingCommandBuffer* buffer = nullptr;
@@ -253,6 +276,8 @@ void BM_MotionVectorObjects_Baseline(benchmark::State& state)
     BuildRenderQueueItems(*holder.context, nullptr, 0);
     g_Draws = 0;
     g_DeviceCalls = 0;
+    world.device.quietCalls = 0;
+    world.device.ClearCalls();
     for (auto _ : state)
     {
         RenderForwardShaderLoop(*holder.context, holder.context->opaqueItems, results, true, false, false, 0);
@@ -302,6 +327,8 @@ void BM_MotionVectorObjects_Engine(benchmark::State& state)
     BuildRenderQueueItems(*holder.context, nullptr, 0);
     g_Draws = 0;
     g_DeviceCalls = 0;
+    world.device.quietCalls = 0;
+    world.device.ClearCalls();
     for (auto _ : state)
     {
         RenderMotionVectors(*holder.context);

@@ -225,6 +225,27 @@ void MotionVectorRenderJob(MotionVectorRenderLoopScratch& scratch, const MotionV
     const LoopPropertyNames& names = GetLoopPropertyNames();
     const bool stereo = device->GetSinglePassStereo() != 0;
     const MotionVectorDraw& camera = loop.camera;
+    // Every draw's values in the order they are set, all but the previous world matrix already in
+    // place (one sheet for each pair of the two flags): an empty per-draw sheet takes this layout
+    // in one copy, then its own matrix.
+    const FastPropertyName firstMatrix = stereo ? names.stereoNonJitteredVP : names.nonJitteredVP;
+    const FastPropertyName secondMatrix = stereo ? names.stereoPreviousVP : names.previousVP;
+    ShaderPropertySheet still(kMemTempAlloc), skinnedStill(kMemTempAlloc), forced(kMemTempAlloc), skinnedForced(kMemTempAlloc);
+    ShaderPropertySheet* const layouts[4] = {&still, &skinnedStill, &forced, &skinnedForced};
+    for (int k = 0; k < 4; ++k)
+    {
+        ShaderPropertySheet& values = *layouts[k];
+        const uint32_t append = kShaderPropFlagAppend;
+        values.SetFloat(names.hasLastPositionData, (k & 1) != 0 ? 1.0f : 0.0f, append);
+        values.SetFloat(names.forceNoMotion, (k & 2) != 0 ? 1.0f : 0.0f, append);
+        values.SetFloat(names.motionVectorDepthBias, depthBias, append);
+        values.SetMatrix(firstMatrix, stereo ? camera.stereoNonJitteredViewProjection[0] : camera.nonJitteredViewProjection, append);
+        values.SetMatrix(secondMatrix, stereo ? camera.stereoPreviousViewProjection[0] : camera.previousViewProjection, append);
+        values.SetMatrix(names.previousM, Matrix4x4f(), append);
+    }
+    // Set by name into the copy, the matrix lands where appending it would put it only when no
+    // matrix name repeats.
+    const bool copyLayout = names.previousM.index != firstMatrix.index && names.previousM.index != secondMatrix.index;
     for (uint32_t d = scratch.firstItem; d < scratch.lastItem && d < loop.order.size(); ++d)
     {
         const MotionVectorObjectDraw& draw = loop.draws[loop.order[d].draw];
@@ -238,21 +259,33 @@ void MotionVectorRenderJob(MotionVectorRenderLoopScratch& scratch, const MotionV
         // The draw before took its values with it (the batcher empties the sheet at each draw), so
         // these are appended without looking for earlier ones.
         DynamicPropertySheet& sheet = batcher.GetPerDrawProperties();
-        const uint32_t append = sheet.GetPropertyCount() == 0 ? kShaderPropFlagAppend : 0u;
-        sheet.SetFloat(names.hasLastPositionData, skinned ? 1.0f : 0.0f, append);
-        sheet.SetFloat(names.forceNoMotion, MotionMotionMode(node.rendererFlags) == kMotionVectorsForceNoMotion ? 1.0f : 0.0f, append);
-        sheet.SetFloat(names.motionVectorDepthBias, depthBias, append);
-        if (stereo)
+        const float lastPositions = skinned ? 1.0f : 0.0f;
+        const float noMotion = MotionMotionMode(node.rendererFlags) == kMotionVectorsForceNoMotion ? 1.0f : 0.0f;
+        if (copyLayout && sheet.GetPropertyCount() == 0 && sheet.GetValueBufferSize() == 0 && !sheet.HasAdditionalData())
         {
-            sheet.SetMatrix(names.stereoNonJitteredVP, camera.stereoNonJitteredViewProjection[0], append);
-            sheet.SetMatrix(names.stereoPreviousVP, camera.stereoPreviousViewProjection[0], append);
+            const uint8_t flag = sheet.GetFlag();
+            sheet.CopyFrom(*layouts[(skinned ? 1 : 0) | (noMotion != 0.0f ? 2 : 0)]);
+            sheet.SetFlag(flag);
+            sheet.SetMatrix(names.previousM, draw.previousWorld, 0);
         }
         else
         {
-            sheet.SetMatrix(names.nonJitteredVP, camera.nonJitteredViewProjection, append);
-            sheet.SetMatrix(names.previousVP, camera.previousViewProjection, append);
+            const uint32_t mode = sheet.GetPropertyCount() == 0 ? kShaderPropFlagAppend : 0u;
+            sheet.SetFloat(names.hasLastPositionData, lastPositions, mode);
+            sheet.SetFloat(names.forceNoMotion, noMotion, mode);
+            sheet.SetFloat(names.motionVectorDepthBias, depthBias, mode);
+            if (stereo)
+            {
+                sheet.SetMatrix(names.stereoNonJitteredVP, camera.stereoNonJitteredViewProjection[0], mode);
+                sheet.SetMatrix(names.stereoPreviousVP, camera.stereoPreviousViewProjection[0], mode);
+            }
+            else
+            {
+                sheet.SetMatrix(names.nonJitteredVP, camera.nonJitteredViewProjection, mode);
+                sheet.SetMatrix(names.previousVP, camera.previousViewProjection, mode);
+            }
+            sheet.SetMatrix(names.previousM, draw.previousWorld, mode);
         }
-        sheet.SetMatrix(names.previousM, draw.previousWorld, append);
         batcher.DrawNode(passContext, draw.material, draw.shader, const_cast<ShaderPass*>(static_cast<const ShaderPass*>(draw.pass)),
             draw.passIndex, nullptr, static_cast<uint32_t>(item.nodeIndex), item.subMeshIndex, skinned);
     }
@@ -354,12 +387,21 @@ void RenderMotionVectors(RenderLoopContext& context)
     loop->draws.reserve(loop->items.size());
     loop->order.reserve(loop->items.size());
     const RenderNodeQueue& queue = *context.queue;
+    const Shader* lastShader = nullptr;
+    const ShaderPass* lastOwn = nullptr;
+    int lastOwnIndex = -1;
     for (size_t i = 0; i < loop->items.size(); ++i)
     {
         const RenderQueueItem& item = loop->items[i];
         const RenderNode& node = queue.GetNode(static_cast<size_t>(item.nodeIndex));
-        int ownIndex = -1;
-        const ShaderPass* own = MotionFindPass(MotionActiveSubShader(item.shader), ownIndex);
+        // Neighbouring items mostly share a shader: its own pass is looked up once per run of it.
+        if (item.shader != lastShader || i == 0)
+        {
+            lastShader = item.shader;
+            lastOwn = MotionFindPass(MotionActiveSubShader(item.shader), lastOwnIndex);
+        }
+        const int ownIndex = lastOwnIndex;
+        const ShaderPass* own = lastOwn;
         if (!MotionVectorObjectDrawn(node.rendererFlags, own != nullptr, node.worldMatrix, node.prevWorldMatrix))
             continue;
         MotionVectorObjectDraw draw{static_cast<int32_t>(i), prototype.passIndex, prototype.material, prototype.shader, prototype.pass,

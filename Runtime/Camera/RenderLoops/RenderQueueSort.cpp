@@ -320,8 +320,83 @@ ONDREL_RENDER_QUEUE_SORT(SortRenderQueueItems, RenderQueueItem, CompareDeferredQ
 ONDREL_RENDER_QUEUE_SORT(SortLegacyDeferredQueueItems, RenderQueueItem, CompareLegacyDeferredQueueItems)
 ONDREL_RENDER_QUEUE_SORT(SortForwardTransparentPasses, ForwardPassItem, CompareForwardTransparentPasses)
 ONDREL_RENDER_QUEUE_SORT(SortMotionVectorDraws, MotionVectorDraw, CompareMotionVectorDraws)
-ONDREL_RENDER_QUEUE_SORT(SortMotionVectorDrawOrder, MotionVectorDrawOrder, CompareMotionVectorDrawOrder)
 #undef ONDREL_RENDER_QUEUE_SORT
+
+namespace
+{
+// A float's pattern turned into an unsigned word that orders as the float does (zeros of both
+// signs equal, as the comparators see them; NaN has been made -infinity before).
+uint32_t OrderedFloatWord(float value)
+{
+    if (value == 0.0f)
+        value = 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return (bits & 0x80000000u) != 0 ? ~bits : (bits | 0x80000000u);
+}
+
+// The motion-vector order of one place as three words compared in turn, each ascending: sorting
+// layer and order, render queue and distance band; batch key and distance, both descending; the
+// node's sub-sort order, descending, and the item index. A long list sorts these, which sit
+// together, rather than reading two items and two scattered nodes in every comparison.
+struct MotionDrawKey
+{
+    uint64_t major;
+    uint64_t middle;
+    uint64_t minor;
+    MotionVectorDrawOrder entry;
+};
+
+MotionDrawKey MotionDrawKeyOf(const RenderQueueSortContext& context, const MotionVectorDrawOrder& entry)
+{
+    const RenderQueueItem& item = context.items[entry.itemIndex];
+    const RenderNode& node = context.nodes[item.nodeIndex];
+    const uint32_t queue = static_cast<uint32_t>(static_cast<int32_t>(item.renderQueue) + 32768);
+    MotionDrawKey key;
+    key.major = (static_cast<uint64_t>(item.sortingKey) << 32) | (queue << 8) | DistanceBand(item.sortDistance);
+    key.middle = (static_cast<uint64_t>(~item.batchKey) << 32) | ~OrderedFloatWord(SortableDistance(item.sortDistance));
+    key.minor = (static_cast<uint64_t>(static_cast<uint16_t>(~node.subSortOrder)) << 32) | static_cast<uint32_t>(entry.itemIndex);
+    key.entry = entry;
+    return key;
+}
+
+bool MotionDrawKeyBefore(const MotionDrawKey& a, const MotionDrawKey& b)
+{
+    if (a.major != b.major)
+        return a.major < b.major;
+    if (a.middle != b.middle)
+        return a.middle < b.middle;
+    return a.minor < b.minor;
+}
+
+// Below this many places the items and nodes are read directly.
+constexpr ptrdiff_t kMotionDrawKeyMinimumCount = 64;
+} // namespace
+
+void SortMotionVectorDrawOrder(MotionVectorDrawOrder* first, MotionVectorDrawOrder* end, const RenderQueueSortContext& context,
+    int budget, RenderQueueSortStats* stats)
+{
+    if (first == nullptr || end - first < 2)
+        return;
+    bool keyed = end - first >= kMotionDrawKeyMinimumCount;
+    for (const MotionVectorDrawOrder* e = first; e != end && keyed; ++e)
+        keyed = e->itemIndex >= 0;
+    if (!keyed)
+    {
+        RunRenderQueueSort(first, end, budget, [&context](const MotionVectorDrawOrder& a, const MotionVectorDrawOrder& b) {
+            return CompareMotionVectorDrawOrder(context, a, b);
+        }, stats);
+        return;
+    }
+    // The same comparisons decided the same way, so the same sort makes the same moves.
+    dynamic_array<MotionDrawKey> keys(kMemTempJobAlloc);
+    keys.resize_uninitialized(static_cast<size_t>(end - first));
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i] = MotionDrawKeyOf(context, first[i]);
+    RunRenderQueueSort(keys.data(), keys.data() + keys.size(), budget, &MotionDrawKeyBefore, stats);
+    for (size_t i = 0; i < keys.size(); ++i)
+        first[i] = keys[i].entry;
+}
 
 void SortForwardOpaquePasses(ForwardPassItem* first, ForwardPassItem* end, const RenderQueueSortContext& context, int budget,
     RenderQueueSortStats* stats)

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -82,6 +85,17 @@ bool FitsScratch(const PackedBitVector& v)
     return static_cast<uint64_t>(v.m_NumItems) * kScratchItemBytes <= kMaxDecompressedArrayBytes;
 }
 
+// A square root without the error path of the library call (the argument is never negative here);
+// the same correctly rounded result.
+float SquareRoot(float value)
+{
+#if defined(__SSE2__)
+    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(value)));
+#else
+    return std::sqrt(value);
+#endif
+}
+
 // Rebuilds a unit vector from x, y and the sign of z: z = sqrt(1 - x² - y²), or, when x and y reach
 // beyond the unit circle, (x, y, 0) divided by its length. Both results are computed and one is
 // kept (quantised unit vectors fall on either side of the circle at random, which a branch would
@@ -89,9 +103,9 @@ bool FitsScratch(const PackedBitVector& v)
 void RebuildUnitXY(float x, float y, bool positiveZ, float* out)
 {
     const float zz = 1.0f - x * x - y * y;
-    const float length = std::sqrt(x * x + y * y);
+    const float length = SquareRoot(x * x + y * y);
     const bool inside = zz >= 0.0f;
-    const float z = std::sqrt(inside ? zz : 0.0f);
+    const float z = SquareRoot(inside ? zz : 0.0f);
     const float nx = x / length;
     const float ny = y / length;
     out[0] = inside ? x : nx;
@@ -99,9 +113,78 @@ void RebuildUnitXY(float x, float y, bool positiveZ, float* out)
     out[2] = positiveZ ? z : -z;
 }
 
-// Every channel of every vertex in one pass over the vertices, each value written where the
+// RebuildUnitXY over a block: x, y pairs from xy, the sign of z from signs (signStride apart),
+// each result written as three floats `stride` bytes apart from out, or, with tangentW, as four
+// with w = 1 or -1 from the sign after the z sign. Four vertices at a time in SSE lanes, each lane
+// the same IEEE operations as RebuildUnitXY (so the same bits); the rest one by one.
+void RebuildUnitBlock(const float* xy, const UInt32* signs, size_t signStride, uint32_t count, UInt8* out, size_t stride, bool tangentW)
+{
+    uint32_t v = 0;
+#if defined(__SSE2__)
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    for (; v + 4 <= count; v += 4, out += 4 * stride)
+    {
+        const __m128 a = _mm_loadu_ps(xy + 2 * v);
+        const __m128 b = _mm_loadu_ps(xy + 2 * v + 4);
+        const __m128 x = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 y = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 xx = _mm_mul_ps(x, x);
+        const __m128 yy = _mm_mul_ps(y, y);
+        const __m128 zz = _mm_sub_ps(_mm_sub_ps(one, xx), yy);
+        const __m128 length = _mm_sqrt_ps(_mm_add_ps(xx, yy));
+        const __m128 inside = _mm_cmpge_ps(zz, zero);
+        const __m128 z = _mm_sqrt_ps(_mm_and_ps(inside, zz));
+        const __m128 nx = _mm_div_ps(x, length);
+        const __m128 ny = _mm_div_ps(y, length);
+        const UInt32* s = signs + v * signStride;
+        const __m128i zSigns = _mm_set_epi32(static_cast<int>(s[3 * signStride]), static_cast<int>(s[2 * signStride]),
+            static_cast<int>(s[signStride]), static_cast<int>(s[0]));
+        const __m128 negative = _mm_castsi128_ps(_mm_cmpeq_epi32(zSigns, _mm_setzero_si128()));
+        __m128 ox = _mm_or_ps(_mm_and_ps(inside, x), _mm_andnot_ps(inside, nx));
+        __m128 oy = _mm_or_ps(_mm_and_ps(inside, y), _mm_andnot_ps(inside, ny));
+        __m128 oz = _mm_xor_ps(z, _mm_and_ps(negative, signBit));
+        __m128 ow = zero;
+        if (tangentW)
+        {
+            const __m128i wSigns = _mm_set_epi32(static_cast<int>(s[3 * signStride + 1]), static_cast<int>(s[2 * signStride + 1]),
+                static_cast<int>(s[signStride + 1]), static_cast<int>(s[1]));
+            const __m128 wNegative = _mm_castsi128_ps(_mm_cmpeq_epi32(wSigns, _mm_setzero_si128()));
+            ow = _mm_xor_ps(one, _mm_and_ps(wNegative, signBit));
+        }
+        _MM_TRANSPOSE4_PS(ox, oy, oz, ow);
+        const __m128 rows[4] = {ox, oy, oz, ow};
+        for (int k = 0; k < 4; ++k)
+        {
+            float* o = reinterpret_cast<float*>(out + k * stride);
+            if (tangentW)
+                _mm_storeu_ps(o, rows[k]);
+            else
+            {
+                _mm_storel_pi(reinterpret_cast<__m64*>(o), rows[k]);
+                _mm_store_ss(o + 2, _mm_movehl_ps(rows[k], rows[k]));
+            }
+        }
+    }
+#endif
+    for (; v < count; ++v, out += stride)
+    {
+        float* o = reinterpret_cast<float*>(out);
+        const UInt32* s = signs + v * signStride;
+        RebuildUnitXY(xy[2 * v], xy[2 * v + 1], s[0] != 0, o);
+        if (tangentW)
+            o[3] = s[1] != 0 ? 1.0f : -1.0f;
+    }
+}
+
+// Vertices decoded per round: each channel's reader runs over a block on its own (its state in
+// registers), while the block's stretch of the vertex buffer stays in the cache for the next.
+constexpr uint32_t kDecodeBlock = 256;
+
+// Every channel of every vertex, a block of vertices at a time, each value written where the
 // layout puts it: the same values as unpacking the channels one by one, without a pass over the
-// vertex block per channel or scratch arrays for the rebuilt normals, tangents and colours.
+// whole vertex buffer per channel or scratch arrays of whole channels.
 void DecodeVertexChannels(const CompressedMesh& c, uint32_t n, const int uvDims[4], bool floatColors, VertexData& vertices)
 {
     if (n == 0)
@@ -160,59 +243,56 @@ void DecodeVertexChannels(const CompressedMesh& c, uint32_t n, const int uvDims[
     UInt8* normalOut = reinterpret_cast<UInt8*>(normal.pointer);
     UInt8* tangentOut = reinterpret_cast<UInt8*>(tangent.pointer);
     UInt8* colorOut = color.pointer;
-    // One vertex of the channels other than normal and tangent; each channel's reader keeps its
-    // own order, so the channels may be taken in any order between them.
-    const auto positionAndRest = [&]() {
+    float xy[2 * kDecodeBlock];
+    UInt32 signs[2 * kDecodeBlock];
+    for (uint32_t first = 0; first < n; first += kDecodeBlock)
+    {
+        const uint32_t block = n - first < kDecodeBlock ? n - first : kDecodeBlock;
         if (positionOut != nullptr)
         {
-            float* out = reinterpret_cast<float*>(positionOut);
-            out[0] = positions.Next();
-            out[1] = positions.Next();
-            out[2] = positions.Next();
-            positionOut += position.stride;
+            positions.NextInto(positionOut, position.stride, 3, block);
+            positionOut += size_t(position.stride) * block;
         }
         for (int u = 0; u < uvCount; ++u)
         {
             UVChannel& channel = uvChannels[u];
-            float* out = reinterpret_cast<float*>(channel.out);
-            for (int i = 0; i < channel.dimension; ++i)
-                out[i] = uvItems[u]->Next();
-            channel.out += channel.stride;
+            uvItems[u]->NextInto(channel.out, channel.stride, channel.dimension, block);
+            channel.out += size_t(channel.stride) * block;
         }
         if (colorOut != nullptr)
         {
             if (floatColors)
-            {
-                float* out = reinterpret_cast<float*>(colorOut);
-                for (int i = 0; i < 4; ++i)
-                    out[i] = floatColorItems.Next();
-            }
+                floatColorItems.NextInto(colorOut, color.stride, 4, block);
             else
             {
-                for (int i = 0; i < 4; ++i)
-                    colorOut[i] = colorBytes[byteColorItems.Next()];
+                PackedItemReader items = byteColorItems;
+                const UInt8* table = colorBytes.data();
+                UInt8* out = colorOut;
+                if (items.AllFast(4 * size_t(block)))
+                    for (uint32_t v = 0; v < block; ++v, out += color.stride)
+                        for (int i = 0; i < 4; ++i)
+                            out[i] = table[items.NextFast()];
+                else
+                    for (uint32_t v = 0; v < block; ++v, out += color.stride)
+                        for (int i = 0; i < 4; ++i)
+                            out[i] = table[items.Next()];
+                byteColorItems = items;
             }
-            colorOut += color.stride;
+            colorOut += size_t(color.stride) * block;
         }
-    };
-    for (uint32_t v = 0; v < n; ++v)
-    {
-        positionAndRest();
         if (normalOut != nullptr)
         {
-            const float x = normals.Next();
-            const float y = normals.Next();
-            RebuildUnitXY(x, y, normalSigns.Next() != 0, reinterpret_cast<float*>(normalOut));
-            normalOut += normal.stride;
+            normals.NextInto(reinterpret_cast<UInt8*>(xy), 2 * sizeof(float), 2, block);
+            normalSigns.NextInto(signs, block);
+            RebuildUnitBlock(xy, signs, 1, block, normalOut, normal.stride, false);
+            normalOut += size_t(normal.stride) * block;
         }
         if (tangentOut != nullptr)
         {
-            float* out = reinterpret_cast<float*>(tangentOut);
-            const float x = tangents.Next();
-            const float y = tangents.Next();
-            RebuildUnitXY(x, y, tangentSigns.Next() != 0, out);
-            out[3] = tangentSigns.Next() != 0 ? 1.0f : -1.0f;
-            tangentOut += tangent.stride;
+            tangents.NextInto(reinterpret_cast<UInt8*>(xy), 2 * sizeof(float), 2, block);
+            tangentSigns.NextInto(signs, 2 * size_t(block));
+            RebuildUnitBlock(xy, signs, 2, block, tangentOut, tangent.stride, true);
+            tangentOut += size_t(tangent.stride) * block;
         }
     }
 }

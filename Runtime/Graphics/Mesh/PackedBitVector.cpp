@@ -434,9 +434,9 @@ PackedItemReader::PackedItemReader(const PackedBitVector& vector, size_t firstIt
         m_FastEnd = 0;
 }
 
-UInt32 PackedItemReader::Slow(uint64_t bit) const
+UInt32 PackedItemReader::Slow(const UInt8* data, uint64_t bit, uint64_t step)
 {
-    return m_Step == 0 ? 0u : GetPackedBits(m_Data, bit, static_cast<int>(m_Step));
+    return step == 0 ? 0u : GetPackedBits(data, bit, static_cast<int>(step));
 }
 
 PackedFloatReader::PackedFloatReader(const PackedBitVector& vector, size_t firstItem, size_t expectedItems)

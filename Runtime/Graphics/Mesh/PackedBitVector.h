@@ -116,11 +116,35 @@ public:
             std::memcpy(&word, m_Data + (bit >> 3), 8);
             return static_cast<UInt32>(word >> (bit & 7)) & m_Mask;
         }
-        return Slow(bit);
+        return Slow(m_Data, bit, m_Step);
+    }
+    /// Whether the next `count` items all lie where one 8-byte load reads them (NextFast).
+    bool AllFast(size_t count) const { return count == 0 || m_Bit + (static_cast<uint64_t>(count) - 1) * m_Step < m_FastEnd; }
+    /// Next() for an item AllFast has vouched for.
+    UInt32 NextFast()
+    {
+        const uint64_t bit = m_Bit;
+        m_Bit += m_Step;
+        uint64_t word;
+        std::memcpy(&word, m_Data + (bit >> 3), 8);
+        return static_cast<UInt32>(word >> (bit & 7)) & m_Mask;
+    }
+    /// The next `count` items into output.
+    void NextInto(UInt32* output, size_t count)
+    {
+        PackedItemReader items = *this; // a local copy stays in registers while output is written
+        if (items.AllFast(count))
+            for (size_t i = 0; i < count; ++i)
+                output[i] = items.NextFast();
+        else
+            for (size_t i = 0; i < count; ++i)
+                output[i] = items.Next();
+        *this = items;
     }
 
 private:
-    UInt32 Slow(uint64_t bit) const;
+    // Takes the fields, not the reader, so that a reader never needs an address and stays in registers.
+    static UInt32 Slow(const UInt8* data, uint64_t bit, uint64_t step);
 
     const UInt8* m_Data;
     uint64_t m_FastEnd;
@@ -143,8 +167,61 @@ public:
         const UInt32 q = m_Items.Next();
         return m_Values != nullptr ? m_Values[q] : static_cast<float>(m_StepSize * static_cast<double>(q) + m_Start);
     }
+    /// The next count × dimension items as Next() gives them: `dimension` floats at each of
+    /// `count` places `stride` bytes apart from output.
+    void NextInto(UInt8* output, size_t stride, int dimension, size_t count)
+    {
+        PackedItemReader items = m_Items; // a local copy stays in registers while output is written
+        const bool fast = items.AllFast(count * static_cast<size_t>(dimension));
+        if (m_Values != nullptr)
+        {
+            const float* values = m_Values;
+            if (fast)
+                Fill(output, stride, dimension, count, [&] { return values[items.NextFast()]; });
+            else
+                Fill(output, stride, dimension, count, [&] { return values[items.Next()]; });
+        }
+        else
+        {
+            const double step = m_StepSize, start = m_Start;
+            if (fast)
+                Fill(output, stride, dimension, count, [&] { return static_cast<float>(step * static_cast<double>(items.NextFast()) + start); });
+            else
+                Fill(output, stride, dimension, count, [&] { return static_cast<float>(step * static_cast<double>(items.Next()) + start); });
+        }
+        m_Items = items;
+    }
 
 private:
+    template <int Dimension, class NextValue>
+    static void FillFixed(UInt8* output, size_t stride, size_t count, NextValue& next)
+    {
+        for (size_t v = 0; v < count; ++v, output += stride)
+        {
+            float* out = reinterpret_cast<float*>(output);
+            for (int i = 0; i < Dimension; ++i)
+                out[i] = next();
+        }
+    }
+    template <class NextValue>
+    static void Fill(UInt8* output, size_t stride, int dimension, size_t count, NextValue next)
+    {
+        switch (dimension)
+        {
+        case 1: FillFixed<1>(output, stride, count, next); return;
+        case 2: FillFixed<2>(output, stride, count, next); return;
+        case 3: FillFixed<3>(output, stride, count, next); return;
+        case 4: FillFixed<4>(output, stride, count, next); return;
+        default:
+            for (size_t v = 0; v < count; ++v, output += stride)
+            {
+                float* out = reinterpret_cast<float*>(output);
+                for (int i = 0; i < dimension; ++i)
+                    out[i] = next();
+            }
+        }
+    }
+
     static constexpr int kTableBits = 12;
     PackedItemReader m_Items;
     dynamic_array<float> m_Table;

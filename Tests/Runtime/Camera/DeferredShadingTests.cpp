@@ -30,6 +30,7 @@
 #include "Runtime/Camera/RenderLoops/LoopPropertyNames.h"
 #include "Runtime/Camera/RenderLoops/MotionVectorsLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
+#include "Runtime/Camera/RenderLoops/ReplacementPass.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SharedRendererData.h"
 #include "Runtime/GfxDevice/GfxDeviceSlots.h"
@@ -204,6 +205,9 @@ public:
     struct Values
     {
         Matrix4x4f previousM, previousVP, nonJitteredVP;
+        float hasLastPositionData = -1.0f, forceNoMotion = -1.0f, depthBias = -1.0f;
+        std::vector<int32_t> names;
+        std::vector<uint32_t> descs;
     };
     std::vector<Values> objectDraws;
     void ApplyShaderProperties(const ShaderPropertySheet& properties) override
@@ -215,11 +219,21 @@ public:
                 std::memcpy(out.GetPtr(), properties.GetValuePtr(static_cast<uint32_t>(offset)), sizeof(float) * 16);
             return offset >= 0;
         };
+        const auto scalar = [&](FastPropertyName name, float& out) {
+            const int offset = properties.FindPropertyOffset(name, kShaderPropFloat);
+            if (offset >= 0)
+                std::memcpy(&out, properties.GetValuePtr(static_cast<uint32_t>(offset)), sizeof(float));
+        };
         Values v;
         if (matrix(names.previousM, v.previousM))
         {
             matrix(names.previousVP, v.previousVP);
             matrix(names.nonJitteredVP, v.nonJitteredVP);
+            scalar(names.hasLastPositionData, v.hasLastPositionData);
+            scalar(names.forceNoMotion, v.forceNoMotion);
+            scalar(names.motionVectorDepthBias, v.depthBias);
+            v.names.assign(properties.GetNames().begin(), properties.GetNames().end());
+            v.descs.assign(properties.GetDescs().begin(), properties.GetDescs().end());
             objectDraws.push_back(v);
         }
         RecordingGfxDevice::ApplyShaderProperties(properties);
@@ -828,8 +842,10 @@ TEST_F(DeferredLoopTest, MotionVectorObjectDrawsAndTheirTexture)
     Shader* plain = MakeShader(false);
     Shader* own = MakeShaderWithModes({"", "MOTIONVECTORS"});
     const uint32_t mode1 = 1u << RendererFlags::kMotionVectorsShift, mode2 = 2u << RendererFlags::kMotionVectorsShift;
-    MakeItems({{plain, 0, 0xFFFF, mode1, false}, {plain, 0, 0xFFFF, mode1, true}, {plain, 0, 0xFFFF, mode2, false}, {own, 0, 0xFFFF, mode1, false},
-        {plain, 0, 0xFFFF, 0, true}, {plain, 0, 0xFFFF, mode1, true, 3000}});
+    // The moved object also keeps last frame's skinned positions.
+    const uint32_t skinned = RendererFlags::kSkinnedMotionVectorsBit;
+    MakeItems({{plain, 0, 0xFFFF, mode1, false}, {plain, 0, 0xFFFF, mode1 | skinned, true}, {plain, 0, 0xFFFF, mode2, false},
+        {own, 0, 0xFFFF, mode1, false}, {plain, 0, 0xFFFF, 0, true}, {plain, 0, 0xFFFF, mode1, true, 3000}});
     ASSERT_EQ(m_Context->transparentItems.size(), 1u);
     m_Stack.currentCamera = m_Stack.firstCamera = m_Stack.lastCamera = m_Camera;
     GetRenderManager().SetCurrentCamera(m_Camera, &m_Stack);
@@ -870,14 +886,30 @@ TEST_F(DeferredLoopTest, MotionVectorObjectDrawsAndTheirTexture)
     moved.SetTranslate(Vector3f(0.1f, 0.0f, 0.0f));
     const Matrix4x4f nonJittered = CalculateNonJitteredViewProjection(*m_Camera, 2);
     const Matrix4x4f& previousVP = m_Camera->GetViewProjectionHistory(kHistoryPreviousViewProjection);
-    int movedDraws = 0;
+    // The values as one empty sheet takes them appended in turn: three floats, then three matrices.
+    const LoopPropertyNames& names = GetLoopPropertyNames();
+    ShaderPropertySheet layout(kMemTempAlloc);
+    for (FastPropertyName name : {names.hasLastPositionData, names.forceNoMotion, names.motionVectorDepthBias})
+        layout.SetFloat(name, 0.0f, kShaderPropFlagAppend);
+    for (FastPropertyName name : {names.nonJitteredVP, names.previousVP, names.previousM})
+        layout.SetMatrix(name, Matrix4x4f(), kShaderPropFlagAppend);
+    const float depthBias = MotionVectorDepthBias(BuildEnablesDynamicBatching());
+    int movedDraws = 0, forcedDraws = 0;
     for (const MotionValuesDevice::Values& v : m_Device.objectDraws)
     {
-        movedDraws += std::memcmp(v.previousM.GetPtr(), moved.GetPtr(), sizeof(float) * 16) == 0 ? 1 : 0;
+        const bool movedDraw = std::memcmp(v.previousM.GetPtr(), moved.GetPtr(), sizeof(float) * 16) == 0;
+        movedDraws += movedDraw ? 1 : 0;
+        forcedDraws += v.forceNoMotion == 1.0f ? 1 : 0;
+        EXPECT_EQ(v.hasLastPositionData, movedDraw ? 1.0f : 0.0f) << "only the skinned object has last positions";
         EXPECT_EQ(std::memcmp(v.nonJitteredVP.GetPtr(), nonJittered.GetPtr(), sizeof(float) * 16), 0);
         EXPECT_EQ(std::memcmp(v.previousVP.GetPtr(), previousVP.GetPtr(), sizeof(float) * 16), 0);
+        EXPECT_TRUE(v.forceNoMotion == 0.0f || v.forceNoMotion == 1.0f) << v.forceNoMotion;
+        EXPECT_EQ(v.depthBias, depthBias);
+        EXPECT_TRUE(std::equal(v.names.begin(), v.names.end(), layout.GetNames().begin(), layout.GetNames().end()));
+        EXPECT_TRUE(std::equal(v.descs.begin(), v.descs.end(), layout.GetDescs().begin(), layout.GetDescs().end()));
     }
     EXPECT_EQ(movedDraws, 1) << "the moved node's previous matrix, the others' identity";
+    EXPECT_EQ(forcedDraws, 1) << "mode 2 draws with \"_ForceNoMotion\" 1";
 }
 
 // The G-buffer's stencil reference per object: deferred, unbaked, and the bit of a layer a light

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -344,6 +345,42 @@ TEST(RenderQueueSortTest, AdversarialInputsKeepTheDepthLow)
         RenderQueueIntroSort(pipe.data(), pipe.data() + kCount, [](int a, int b) { return a < b; }, RenderQueueSortBudget(kCount), &stats);
         EXPECT_LT(stats.maxDepth, 64);
         EXPECT_TRUE(std::is_sorted(pipe.begin(), pipe.end()));
+    }
+}
+
+TEST(RenderQueueSortTest, MotionVectorPlacesSortByTheComparatorAtEveryLength)
+{
+    // Long lists sort through words made of the fields; each field's extremes and ties, NaN and
+    // zeros of both signs must order as the comparator orders them.
+    const float distances[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e30f, -1e-30f, std::nanf(""), -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::infinity(), -3.5f};
+    std::mt19937 random(5);
+    for (int n : {2, 63, 64, 65, 1000})
+    {
+        SortFixture f(n);
+        for (int i = 0; i < n; ++i)
+        {
+            RenderQueueItem& item = f.items[i];
+            item.sortingKey = random() % 3 == 0 ? 0xFFFFFFFFu : random() % 2;
+            item.renderQueue = static_cast<int16_t>(random() % 3 == 0 ? -32768 : (random() % 2 == 0 ? 32767 : 2000));
+            item.sortDistance = distances[random() % std::size(distances)];
+            item.batchKey = random() % 3 == 0 ? 0xFFFFFFFFu : random() % 2;
+            item.nodeIndex = static_cast<int32_t>((int64_t(i) * 7 + 3) % n);
+            f.nodes[i].subSortOrder = static_cast<uint16_t>(random() % 3 == 0 ? 0xFFFF : random() % 2);
+        }
+        std::vector<MotionVectorDrawOrder> order;
+        for (int i = n - 1; i >= 0; --i)
+            order.push_back(MotionVectorDrawOrder{i, static_cast<uint32_t>(n - 1 - i)});
+        std::vector<MotionVectorDrawOrder> expected = order;
+        const RenderQueueSortContext c = f.Context();
+        std::stable_sort(expected.begin(), expected.end(),
+            [&](const MotionVectorDrawOrder& a, const MotionVectorDrawOrder& b) { return CompareMotionVectorDrawOrder(c, a, b); });
+        SortMotionVectorDrawOrder(order.data(), order.data() + order.size(), c);
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_EQ(order[i].itemIndex, expected[i].itemIndex) << n << " entries, place " << i;
+            ASSERT_EQ(order[i].draw, expected[i].draw) << n << " entries, place " << i;
+        }
     }
 }
 

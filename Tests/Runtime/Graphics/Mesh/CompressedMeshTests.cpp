@@ -340,6 +340,9 @@ TEST_F(CompressedMeshTest, DecodedChannelsEqualEachVectorsOwnUnpacking)
         {33, 24, 7, 13, 5, 2, 16, true},
         {1000, 10, 8, 10, 6, 1, 9, false},
         {3000, 16, 8, 9, 8, 1, 12, true},
+        // Blocks of vertices and four-vertex lanes that do not divide the count.
+        {258, 16, 8, 10, 6, 1, 16, false},
+        {515, 20, 10, 16, 8, 1, 16, true},
     };
     for (const Row& row : rows)
     {
