@@ -105,10 +105,12 @@ struct TouchingPair
     float touchDistance = 0.0f;   // the two shapes' contact offsets together
 };
 
-// One pair's report of a step, gathered before the callbacks run.
+// One pair's report of a step, gathered before the callbacks run. The pair is named by its
+// index in the touching table, which keeps its order until the lost pairs leave it after the
+// callbacks.
 struct TouchReport
 {
-    TouchingPair pair;
+    int pair;
     uint16_t events;
     int firstPoint;
     int pointCount;

@@ -716,7 +716,7 @@ void SceneImpl::PrefetchReportedObjects(int r) const
     constexpr int kTargetsAhead = 3;
     if (r + kObjectsAhead < reports.size())
     {
-        const TouchingPair& pair = reports[r + kObjectsAhead].pair;
+        const TouchingPair& pair = *m_Touching.getAtIndex(reports[r + kObjectsAhead].pair);
         for (int k = 0; k < 2; ++k)
         {
             if ((pair.removed & (k == 0 ? kReportRemovedShape0 : kReportRemovedShape1)) != 0)
@@ -727,7 +727,7 @@ void SceneImpl::PrefetchReportedObjects(int r) const
     }
     if (r + kTargetsAhead < reports.size())
     {
-        const TouchingPair& pair = reports[r + kTargetsAhead].pair;
+        const TouchingPair& pair = *m_Touching.getAtIndex(reports[r + kTargetsAhead].pair);
         for (int k = 0; k < 2; ++k)
         {
             if ((pair.removed & (k == 0 ? kReportRemovedShape0 : kReportRemovedShape1)) != 0)
@@ -804,7 +804,7 @@ void SceneImpl::ReportTouches()
                 return;
             }
             known.reportIndex = reports.size();
-            Report report{known, static_cast<uint16_t>(persisting ? kPairNotifyTouchPersists : kPairNotifyTouchFound), m_ReportPoints.size(), 0};
+            Report report{static_cast<int>(&known - m_Touching.getAtIndex(0)), static_cast<uint16_t>(persisting ? kPairNotifyTouchPersists : kPairNotifyTouchFound), m_ReportPoints.size(), 0};
             reports.push_back(report);
         }
         if (known.reportIndex < 0)
@@ -909,10 +909,11 @@ void SceneImpl::ReportTouches()
         if (!pair.trigger || pair.lastSeen != step || !pair.isNew)
             continue;
         pair.isNew = false;
-        Report report{pair, kPairNotifyTouchFound, 0, 0};
+        Report report{i, kPairNotifyTouchFound, 0, 0};
         reports.push_back(report);
     }
-    // Pairs not seen this step are lost (removed shapes among them).
+    // Pairs not seen this step are lost (removed shapes among them); they leave the table once
+    // the callbacks have read them.
     btAlignedObjectArray<ShapePairKey>& lost = m_LostPairs;
     lost.resize(0);
     for (int i = 0; i < m_Touching.size(); ++i)
@@ -920,17 +921,15 @@ void SceneImpl::ReportTouches()
         TouchingPair& pair = *m_Touching.getAtIndex(i);
         if (pair.lastSeen == step && pair.removed == 0)
             continue;
-        Report report{pair, kPairNotifyTouchLost, 0, 0};
+        Report report{i, kPairNotifyTouchLost, 0, 0};
         reports.push_back(report);
         lost.push_back(m_Touching.getKeyAtIndex(i));
     }
-    for (int i = 0; i < lost.size(); ++i)
-        m_Touching.remove(lost[i]);
     for (int r = 0; r < reports.size(); ++r)
     {
         PrefetchReportedObjects(r);
         const Report& report = reports[r];
-        const TouchingPair& pair = report.pair;
+        const TouchingPair& pair = *m_Touching.getAtIndex(report.pair);
         if (pair.trigger)
         {
             if (report.events == kPairNotifyTouchPersists || (pair.pairFlags & report.events) == 0)
@@ -977,5 +976,7 @@ void SceneImpl::ReportTouches()
         out.contacts = report.pointCount > 0 ? &m_ReportPoints[report.firstPoint] : nullptr;
         m_EventCallback->onContact(header, &out, 1);
     }
+    for (int i = 0; i < lost.size(); ++i)
+        m_Touching.remove(lost[i]);
 }
 } // namespace PhysicsKit
