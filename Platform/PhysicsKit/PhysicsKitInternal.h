@@ -128,6 +128,12 @@ enum DirectShapeKind : int
 
 // True when the two convex shapes touch or overlap (the queries' and the triggers' test).
 bool ConvexShapesOverlap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb);
+// The sphere of this centre and margin (a sphere shape's whole radius is its margin) against the
+// box shape at its place, in closed form where the answer lies clearly away from the surface that
+// ConvexShapesOverlap tests against (the box's core grown by both margins): 1 when they overlap,
+// 0 when they do not, -1 when the centre lies too near that surface, or the numbers are too large,
+// to be sure of giving ConvexShapesOverlap's own answer.
+int SphereBoxOverlapOutsideTolerance(const btVector3& centre, float sphereMargin, const btBoxShape& box, const btTransform& place);
 
 class SceneImpl final : public Scene
 {
