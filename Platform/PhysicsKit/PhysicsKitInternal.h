@@ -153,7 +153,7 @@ public:
     // Compares the touching shape pairs with the last step's and reports the differences.
     void ReportTouches();
     // Fetches ahead the manifolds after the m-th that the report walk reads.
-    void PrefetchManifold(int m) const;
+    void PrefetchManifold(btPersistentManifold* const* manifoldArray, int manifolds, int m) const;
     // Fetches ahead what the callbacks of the reports after the r-th read.
     void PrefetchReportedObjects(int r) const;
     // Adds this step's trigger touches (found by overlap tests: triggers make no contacts).
@@ -189,6 +189,7 @@ public:
     // Kept from step to step so that their storage is reused.
     btAlignedObjectArray<TouchReport> m_Reports;
     btAlignedObjectArray<ShapePairKey> m_LostPairs;
+    btAlignedObjectArray<int> m_LostIndices; // into the touching table, in its order
     RigidActor** m_Actors = nullptr;
     btAlignedObjectArray<RigidActor*> m_DirtyBounds; // static actors marked by RefreshStaticBounds
     uint32_t m_ActorCount = 0;
