@@ -105,10 +105,12 @@ struct TouchingPair
     float touchDistance = 0.0f;   // the two shapes' contact offsets together
 };
 
-// One pair's report of a step, gathered before the callbacks run.
+// One pair's report of a step, gathered before the callbacks run. The pair is named by its
+// index in the touching table, which keeps its order until the lost pairs leave it after the
+// callbacks.
 struct TouchReport
 {
-    TouchingPair pair;
+    int pair;
     uint16_t events;
     int firstPoint;
     int pointCount;
@@ -126,6 +128,12 @@ enum DirectShapeKind : int
 
 // True when the two convex shapes touch or overlap (the queries' and the triggers' test).
 bool ConvexShapesOverlap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb);
+// The sphere of this centre and margin (a sphere shape's whole radius is its margin) against the
+// box shape at its place, in closed form where the answer lies clearly away from the surface that
+// ConvexShapesOverlap tests against (the box's core grown by both margins): 1 when they overlap,
+// 0 when they do not, -1 when the centre lies too near that surface, or the numbers are too large,
+// to be sure of giving ConvexShapesOverlap's own answer.
+int SphereBoxOverlapOutsideTolerance(const btVector3& centre, float sphereMargin, const btBoxShape& box, const btTransform& place);
 
 class SceneImpl final : public Scene
 {
@@ -145,7 +153,7 @@ public:
     // Compares the touching shape pairs with the last step's and reports the differences.
     void ReportTouches();
     // Fetches ahead the manifolds after the m-th that the report walk reads.
-    void PrefetchManifold(int m) const;
+    void PrefetchManifold(btPersistentManifold* const* manifoldArray, int manifolds, int m) const;
     // Fetches ahead what the callbacks of the reports after the r-th read.
     void PrefetchReportedObjects(int r) const;
     // Adds this step's trigger touches (found by overlap tests: triggers make no contacts).
@@ -181,6 +189,7 @@ public:
     // Kept from step to step so that their storage is reused.
     btAlignedObjectArray<TouchReport> m_Reports;
     btAlignedObjectArray<ShapePairKey> m_LostPairs;
+    btAlignedObjectArray<int> m_LostIndices; // into the touching table, in its order
     RigidActor** m_Actors = nullptr;
     btAlignedObjectArray<RigidActor*> m_DirtyBounds; // static actors marked by RefreshStaticBounds
     uint32_t m_ActorCount = 0;

@@ -716,7 +716,7 @@ void SceneImpl::PrefetchReportedObjects(int r) const
     constexpr int kTargetsAhead = 3;
     if (r + kObjectsAhead < reports.size())
     {
-        const TouchingPair& pair = reports[r + kObjectsAhead].pair;
+        const TouchingPair& pair = *m_Touching.getAtIndex(reports[r + kObjectsAhead].pair);
         for (int k = 0; k < 2; ++k)
         {
             if ((pair.removed & (k == 0 ? kReportRemovedShape0 : kReportRemovedShape1)) != 0)
@@ -727,7 +727,7 @@ void SceneImpl::PrefetchReportedObjects(int r) const
     }
     if (r + kTargetsAhead < reports.size())
     {
-        const TouchingPair& pair = reports[r + kTargetsAhead].pair;
+        const TouchingPair& pair = *m_Touching.getAtIndex(reports[r + kTargetsAhead].pair);
         for (int k = 0; k < 2; ++k)
         {
             if ((pair.removed & (k == 0 ? kReportRemovedShape0 : kReportRemovedShape1)) != 0)
@@ -746,14 +746,13 @@ void SceneImpl::PrefetchReportedObjects(int r) const
 // The walk over the manifolds reads each one's point count and objects, then its points, which
 // lie apart from one manifold to the next (and the manifolds past the library's pool lie anywhere):
 // later manifolds are fetched ahead in two stages, their counts first, then the points they hold.
-void SceneImpl::PrefetchManifold(int m) const
+void SceneImpl::PrefetchManifold(btPersistentManifold* const* manifoldArray, int manifolds, int m) const
 {
     constexpr int kCountsAhead = 8;
     constexpr int kPointsAhead = 4;
-    const int manifolds = m_Dispatcher->getNumManifolds();
     if (m + kCountsAhead < manifolds)
     {
-        const btPersistentManifold* later = m_Dispatcher->getManifoldByIndexInternal(m + kCountsAhead);
+        const btPersistentManifold* later = manifoldArray[m + kCountsAhead];
         // The two objects and the point count lie just before the companion ids.
         const char* ids = reinterpret_cast<const char*>(&later->m_companionIdA);
         __builtin_prefetch(ids - 32);
@@ -761,7 +760,7 @@ void SceneImpl::PrefetchManifold(int m) const
     }
     if (m + kPointsAhead < manifolds)
     {
-        const btPersistentManifold* later = m_Dispatcher->getManifoldByIndexInternal(m + kPointsAhead);
+        const btPersistentManifold* later = manifoldArray[m + kPointsAhead];
         for (int p = 0; p < later->getNumContacts(); ++p)
         {
             // The position, normal and distance, then the applied impulse.
@@ -804,7 +803,7 @@ void SceneImpl::ReportTouches()
                 return;
             }
             known.reportIndex = reports.size();
-            Report report{known, static_cast<uint16_t>(persisting ? kPairNotifyTouchPersists : kPairNotifyTouchFound), m_ReportPoints.size(), 0};
+            Report report{static_cast<int>(&known - m_Touching.getAtIndex(0)), static_cast<uint16_t>(persisting ? kPairNotifyTouchPersists : kPairNotifyTouchFound), m_ReportPoints.size(), 0};
             reports.push_back(report);
         }
         if (known.reportIndex < 0)
@@ -823,11 +822,13 @@ void SceneImpl::ReportTouches()
         m_ReportPoints.push_back(out);
         ++report.pointCount;
     };
+    // The manifolds are read from the dispatcher's array (nothing in the walk adds or removes one).
     const int manifolds = m_Dispatcher->getNumManifolds();
+    btPersistentManifold* const* manifoldArray = manifolds > 0 ? m_Dispatcher->getInternalManifoldPointer() : nullptr;
     for (int m = 0; m < manifolds; ++m)
     {
-        PrefetchManifold(m);
-        btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(m);
+        PrefetchManifold(manifoldArray, manifolds, m);
+        btPersistentManifold* manifold = manifoldArray[m];
         const int pointCount = manifold->getNumContacts();
         if (pointCount == 0)
             continue;
@@ -901,36 +902,41 @@ void SceneImpl::ReportTouches()
             addPoint(*known, point, known->shapes[0] != shape0, resting);
         }
     }
-    // Trigger touches: found once, not reported while they persist.
+    // Trigger touches: found once, not reported while they persist. Pairs not seen this step are
+    // lost (removed shapes among them): reported after every trigger found, they leave the table
+    // once the callbacks have read them. One walk over the table finds both.
     FindTriggerTouches(step);
-    for (int i = 0; i < m_Touching.size(); ++i)
-    {
-        TouchingPair& pair = *m_Touching.getAtIndex(i);
-        if (!pair.trigger || pair.lastSeen != step || !pair.isNew)
-            continue;
-        pair.isNew = false;
-        Report report{pair, kPairNotifyTouchFound, 0, 0};
-        reports.push_back(report);
-    }
-    // Pairs not seen this step are lost (removed shapes among them).
     btAlignedObjectArray<ShapePairKey>& lost = m_LostPairs;
+    btAlignedObjectArray<int>& lostIndices = m_LostIndices;
     lost.resize(0);
+    lostIndices.resize(0);
     for (int i = 0; i < m_Touching.size(); ++i)
     {
         TouchingPair& pair = *m_Touching.getAtIndex(i);
-        if (pair.lastSeen == step && pair.removed == 0)
-            continue;
-        Report report{pair, kPairNotifyTouchLost, 0, 0};
-        reports.push_back(report);
+        if (pair.lastSeen == step)
+        {
+            if (pair.trigger && pair.isNew)
+            {
+                pair.isNew = false;
+                Report report{i, kPairNotifyTouchFound, 0, 0};
+                reports.push_back(report);
+            }
+            if (pair.removed == 0)
+                continue;
+        }
+        lostIndices.push_back(i);
         lost.push_back(m_Touching.getKeyAtIndex(i));
     }
-    for (int i = 0; i < lost.size(); ++i)
-        m_Touching.remove(lost[i]);
+    for (int k = 0; k < lostIndices.size(); ++k)
+    {
+        Report report{lostIndices[k], kPairNotifyTouchLost, 0, 0};
+        reports.push_back(report);
+    }
     for (int r = 0; r < reports.size(); ++r)
     {
         PrefetchReportedObjects(r);
         const Report& report = reports[r];
-        const TouchingPair& pair = report.pair;
+        const TouchingPair& pair = *m_Touching.getAtIndex(report.pair);
         if (pair.trigger)
         {
             if (report.events == kPairNotifyTouchPersists || (pair.pairFlags & report.events) == 0)
@@ -977,5 +983,7 @@ void SceneImpl::ReportTouches()
         out.contacts = report.pointCount > 0 ? &m_ReportPoints[report.firstPoint] : nullptr;
         m_EventCallback->onContact(header, &out, 1);
     }
+    for (int i = 0; i < lost.size(); ++i)
+        m_Touching.remove(lost[i]);
 }
 } // namespace PhysicsKit

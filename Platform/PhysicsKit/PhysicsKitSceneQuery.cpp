@@ -7,6 +7,7 @@
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
@@ -24,6 +25,33 @@ bool ConvexShapesOverlap(const btConvexShape& a, const btTransform& ta, const bt
     btPointCollector result;
     detector.getClosestPoints(input, result, nullptr);
     return !result.m_hasResult || result.m_distance <= 0.0f;
+}
+
+int SphereBoxOverlapOutsideTolerance(const btVector3& centre, float sphereMargin, const btBoxShape& box, const btTransform& place)
+{
+    // Past these sizes the float arithmetic below loses the tolerance's precision.
+    constexpr float kLargest = 1e6f;
+    const btVector3 half = box.getHalfExtentsWithoutMargin();
+    const float reach = sphereMargin + box.getMargin();
+    const btVector3 local = place.invXform(centre);
+    const float size = std::max({reach, half.x(), half.y(), half.z(), std::fabs(local.x()), std::fabs(local.y()), std::fabs(local.z()),
+        std::fabs(place.getOrigin().x()), std::fabs(place.getOrigin().y()), std::fabs(place.getOrigin().z())});
+    if (!(size < kLargest) || !(reach >= 0.0f))
+        return -1;
+    // The iterative test stops within a small relative error of the true distance, and the
+    // transforms above round: a band of 1e-4 of the scene's size is left to it.
+    const float tolerance = 1e-4f * (1.0f + size);
+    const float dx = std::max(std::fabs(local.x()) - half.x(), 0.0f);
+    const float dy = std::max(std::fabs(local.y()) - half.y(), 0.0f);
+    const float dz = std::max(std::fabs(local.z()) - half.z(), 0.0f);
+    const float distance2 = dx * dx + dy * dy + dz * dz;
+    const float outer = reach + tolerance;
+    if (distance2 > outer * outer)
+        return 0;
+    const float inner = reach - tolerance;
+    if (inner > 0.0f && distance2 < inner * inner)
+        return 1;
+    return -1;
 }
 
 namespace
@@ -342,7 +370,16 @@ bool Scene::overlap(const Geometry& geometry, const Pose& pose, HitCallback<Over
         const Pose shapePose = actor.getGlobalPose() * shape.getLocalPose();
         if (!library->isConvex())
             return ConvexOverlapsMesh(*query.shape, place, shape.getGeometry(), shapePose);
-        return ConvexShapesOverlap(*query.shape, place, *static_cast<const btConvexShape*>(library), ToLibrary(shapePose));
+        const btTransform shapePlace = ToLibrary(shapePose);
+        // A sphere against a box is settled in closed form unless it lies at the surface.
+        if (geometry.type == kGeometrySphere && library->getShapeType() == BOX_SHAPE_PROXYTYPE)
+        {
+            const int certain = SphereBoxOverlapOutsideTolerance(place.getOrigin(), query.shape->getMargin(),
+                *static_cast<const btBoxShape*>(library), shapePlace);
+            if (certain >= 0)
+                return certain == 1;
+        }
+        return ConvexShapesOverlap(*query.shape, place, *static_cast<const btConvexShape*>(library), shapePlace);
     });
 }
 namespace

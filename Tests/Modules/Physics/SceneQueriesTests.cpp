@@ -14,6 +14,7 @@
 #include "Modules/Physics/PhysicsRaycast.h"
 #include "Modules/Physics/SceneQueries.h"
 #include "Modules/Physics/SphereCollider.h"
+#include "Platform/PhysicsKit/PhysicsKitInternal.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Tests/Modules/Physics/PhysicsTestSupport.h"
 
@@ -245,6 +246,65 @@ float AnalyticEntry(const AgreementShape& s, const Vector3f& origin, const Vecto
     return enter <= leave && enter > 0.0 ? static_cast<float>(enter) : -1.0f;
 }
 } // namespace
+
+// The closed-form sphere-box overlap gives the iterative test's answer wherever it decides: over
+// random boxes (sizes, margins, turns, places) and spheres placed at random, and at the rounded
+// surface both test against (by 1e-2 down to 1e-6 of the reach either side, and on it). Where it
+// does not decide, the overlap falls back to the iterative test, so it must decide most cases.
+TEST(SphereBoxOverlap, ClosedFormAgreesWithTheIterativeTestWhereverItDecides)
+{
+    uint32_t seed = 7;
+    auto random = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    const float relative[] = {0.0f, 1e-6f, -1e-6f, 1e-4f, -1e-4f, 1e-3f, -1e-3f, 1e-2f, -1e-2f, 0.5f, -0.5f};
+    int decided = 0, cases = 0;
+    for (int i = 0; i < 4000; ++i)
+    {
+        const btVector3 half(random(0.05f, 3.0f), random(0.05f, 3.0f), random(0.05f, 3.0f));
+        btBoxShape box(half);
+        const float smallest = std::min({half.x(), half.y(), half.z()});
+        const float margins[] = {0.0f, 0.01f, 0.04f, std::min(0.2f, smallest)};
+        box.setMargin(std::min(margins[i % 4], smallest));
+        btQuaternion turn(random(-1.0f, 1.0f), random(-1.0f, 1.0f), random(-1.0f, 1.0f), random(-1.0f, 1.0f));
+        turn.normalize();
+        const btTransform place(turn, btVector3(random(-20.0f, 20.0f), random(-20.0f, 20.0f), random(-20.0f, 20.0f)));
+        const float radius = i % 10 == 0 ? 0.0f : random(0.01f, 2.0f);
+        btSphereShape sphere(radius);
+        const btVector3 core = box.getHalfExtentsWithoutMargin();
+        const float reach = radius + box.getMargin();
+        // A point anywhere around the box, and the same point moved along its way out of the core
+        // to lie at a chosen distance from it (the nearest core point stays the same).
+        const btVector3 span = core + btVector3(reach + 1.0f, reach + 1.0f, reach + 1.0f);
+        const btVector3 p0(random(-span.x(), span.x()), random(-span.y(), span.y()), random(-span.z(), span.z()));
+        const btVector3 nearest(std::clamp(p0.x(), -core.x(), core.x()), std::clamp(p0.y(), -core.y(), core.y()), std::clamp(p0.z(), -core.z(), core.z()));
+        std::vector<btVector3> locals{p0};
+        const float away = (p0 - nearest).length();
+        if (away > 1e-3f)
+        {
+            for (float r : relative)
+                locals.push_back(nearest + (p0 - nearest) * ((reach * (1.0f + r) + (r == 0.0f ? 0.0f : r)) / away));
+        }
+        for (const btVector3& local : locals)
+        {
+            const btVector3 centre = place(local);
+            const int fast = PhysicsKit::SphereBoxOverlapOutsideTolerance(centre, sphere.getMargin(), box, place);
+            const bool iterative = PhysicsKit::ConvexShapesOverlap(sphere, btTransform(btQuaternion::getIdentity(), centre), box, place);
+            ++cases;
+            if (fast < 0)
+                continue;
+            ++decided;
+            EXPECT_EQ(fast == 1, iterative) << "case " << i << ": local (" << local.x() << ", " << local.y() << ", " << local.z() << "), reach "
+                                            << reach;
+        }
+    }
+    EXPECT_GT(decided, cases / 2) << decided << " of " << cases;
+    // Sizes past the float arithmetic's precision are left to the iterative test.
+    btBoxShape box(btVector3(0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(PhysicsKit::SphereBoxOverlapOutsideTolerance(btVector3(0.0f, 0.0f, 0.0f), 9.2233715e18f, box, btTransform::getIdentity()), -1);
+    EXPECT_EQ(PhysicsKit::SphereBoxOverlapOutsideTolerance(btVector3(3e7f, 0.0f, 0.0f), 1.0f, box, btTransform::getIdentity()), -1);
+}
 
 TEST_F(SceneQueriesTest, RaysAgreeWithTheAnalyticShapesAndTheLibrarysRayTest)
 {
