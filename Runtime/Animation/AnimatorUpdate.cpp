@@ -483,6 +483,39 @@ struct AnimatorUpdateDetail
             FetchTransform(binding.transform);
     }
 
+    /// A write stores into the hierarchy's local values and marks the slot's subtree changed
+    /// (sizes, interests, changed sets: three more arrays). A rig's bones sit in its root's
+    /// hierarchy, so those arrays are asked for once per hierarchy before its poses are
+    /// evaluated, and the marks then find them in the cache. Only hierarchies up to a bounded
+    /// size: a larger one holds far more than the rig (the scene's roots under one parent).
+    static constexpr uint32_t kFetchHierarchySlots = 256;
+    static void FetchRange(const void* begin, size_t bytes, int write)
+    {
+        const char* p = static_cast<const char*>(begin);
+        for (size_t offset = 0; offset < bytes; offset += 64)
+        {
+            if (write != 0)
+                __builtin_prefetch(p + offset, 1);
+            else
+                __builtin_prefetch(p + offset, 0);
+        }
+    }
+    static void FetchHierarchy(const void* hierarchy)
+    {
+        const TransformHierarchy* h = static_cast<const TransformHierarchy*>(hierarchy);
+        if (h == nullptr || h->capacity == 0 || h->capacity > kFetchHierarchySlots)
+            return;
+        const size_t n = h->capacity;
+        if (h->localTRS != nullptr)
+            FetchRange(h->localTRS, n * sizeof(TransformTRS), 1);
+        if (h->subtreeSize != nullptr)
+            FetchRange(h->subtreeSize, n * sizeof(uint32_t), 0);
+        if (h->interestedSystems != nullptr)
+            FetchRange(h->interestedSystems, n * sizeof(uint64_t), 0);
+        if (h->changedSystems != nullptr)
+            FetchRange(h->changedSystems, n * sizeof(uint64_t), 1);
+    }
+
     static void WriteItem(WorkItem& item)
     {
         Animator* animator = item.animator;
@@ -557,6 +590,8 @@ struct AnimatorUpdateDetail
         // evaluated, and the writes then start on them at once.
         for (size_t k = groups.Begin(index); k < groups.End(index); ++k)
             FetchBones(batch.pass->items[groups.order[k]]);
+        if (groups.Begin(index) < groups.End(index))
+            FetchHierarchy(batch.pass->items[groups.order[groups.Begin(index)]].hierarchy);
         for (size_t k = groups.Begin(index); k < groups.End(index); ++k)
             PoseJob(&batch.pass->items, static_cast<unsigned>(groups.order[k]));
         for (size_t k = groups.Begin(index); k < groups.End(index); ++k)
