@@ -582,10 +582,57 @@ struct AnimatorUpdateDetail
     /// evaluated in list order, then written in list order. Nothing on the main thread sits
     /// between the two steps without humanoids, and a pose reads no transform, so this gives the
     /// results of a pose batch followed by a write batch with one wait instead of two.
+    /// The records an item's evaluation starts on lie in separate blocks (the animator, its
+    /// playables, its output's values): a job asks for the next jobs' records while it works, in
+    /// two steps, since the second step's addresses are read from what the first brought in.
+    static void FetchLine(const void* p)
+    {
+        __builtin_prefetch(p);
+    }
+    static void FetchItemShallow(const WorkItem& item)
+    {
+        const Animator* animator = item.animator;
+        if (animator == nullptr)
+            return;
+        FetchLine(&animator->m_EvaluationConstant);
+        FetchLine(&animator->m_AvatarBindings.output);
+        FetchLine(&animator->m_ControllerBindings.transforms);
+        for (const Weighted& w : item.playables)
+        {
+            FetchLine(w.playable);
+            FetchLine(reinterpret_cast<const char*>(w.playable) + 64);
+            FetchLine(reinterpret_cast<const char*>(w.playable) + 128);
+        }
+    }
+    static void FetchItemDeep(const WorkItem& item)
+    {
+        const Animator* animator = item.animator;
+        if (animator == nullptr)
+            return;
+        if (const AnimationEvaluationOutput* output = animator->m_AvatarBindings.output)
+        {
+            FetchLine(output->values);
+            FetchLine(output->valueMask);
+        }
+        FetchLine(animator->m_ControllerBindings.defaults);
+        FetchLine(animator->m_AvatarBindings.inputMask);
+        FetchLine(animator->m_ControllerBindings.transforms.data());
+    }
+    static void FetchGroupAhead(const WriteBatch& batch, unsigned index)
+    {
+        const Groups& groups = *batch.groups;
+        const std::vector<WorkItem>& items = batch.pass->items;
+        if (index + 2 < groups.size())
+            FetchItemShallow(items[groups.order[groups.Begin(index + 2)]]);
+        if (index + 1 < groups.size())
+            FetchItemDeep(items[groups.order[groups.Begin(index + 1)]]);
+    }
+
     static void PoseAndWriteJob(void* data, unsigned index)
     {
         WriteBatch& batch = *static_cast<WriteBatch*>(data);
         const Groups& groups = *batch.groups;
+        FetchGroupAhead(batch, index);
         // The bones' transforms are asked for before the poses: they arrive while the poses are
         // evaluated, and the writes then start on them at once.
         for (size_t k = groups.Begin(index); k < groups.End(index); ++k)
