@@ -159,11 +159,38 @@ struct AnimatorUpdateDetail
         return target != nullptr ? static_cast<Animator*>(target) : nullptr;
     }
 
+    /// Main thread: the animator fields every per-item loop reads (its state, enabled and
+    /// bound flags, its bindings' heads, its controller playables), asked for a few items ahead.
+    /// A prefetch only: the animator may have gone since the item was made.
+    static constexpr size_t kItemFetchAhead = 4;
+    static void FetchAnimator(const Animator* animator)
+    {
+        if (animator == nullptr)
+            return;
+        __builtin_prefetch(animator);
+        __builtin_prefetch(&animator->m_Flags);
+        __builtin_prefetch(&animator->m_AvatarBindings);
+        __builtin_prefetch(&animator->m_ControllerBindings);
+        __builtin_prefetch(&animator->m_ControllerPlayables);
+    }
+    static void FetchItemAhead(const std::vector<WorkItem>& items, size_t i)
+    {
+        if (i + kItemFetchAhead < items.size())
+            FetchAnimator(items[i + kItemFetchAhead].animator);
+    }
+
     static void CollectWork(const dynamic_array<PlayableOutput*>& outputs, std::vector<WorkItem>& items, bool writeRule, bool forced, float graphDelta)
     {
         items.reserve(outputs.size());
-        for (PlayableOutput* output : outputs)
+        for (size_t o = 0; o < outputs.size(); ++o)
         {
+            PlayableOutput* output = outputs[o];
+            // Outputs and their animators lie apart: the output a few ahead, and the animator of
+            // the one before it, whose output has arrived by then.
+            if (o + 2 * kItemFetchAhead < outputs.size())
+                __builtin_prefetch(outputs[o + 2 * kItemFetchAhead]);
+            if (o + kItemFetchAhead < outputs.size())
+                FetchAnimator(TargetOf(outputs[o + kItemFetchAhead]));
             Animator* animator = TargetOf(output);
             if (animator == nullptr || output->GetSourcePlayable() == nullptr)
                 continue;
@@ -378,7 +405,9 @@ struct AnimatorUpdateDetail
 
     static void StateMachineJob(void* data, unsigned index)
     {
-        WorkItem& item = (*static_cast<std::vector<WorkItem>*>(data))[index];
+        std::vector<WorkItem>& items = *static_cast<std::vector<WorkItem>*>(data);
+        FetchAhead(items.size(), index, [&](size_t i) -> const WorkItem& { return items[i]; });
+        WorkItem& item = items[index];
         Animator* animator = item.animator;
         if (animator == nullptr || !animator->IsBound())
             return;
@@ -583,8 +612,10 @@ struct AnimatorUpdateDetail
     /// between the two steps without humanoids, and a pose reads no transform, so this gives the
     /// results of a pose batch followed by a write batch with one wait instead of two.
     /// The records an item's evaluation starts on lie in separate blocks (the animator, its
-    /// playables, its output's values): a job asks for the next jobs' records while it works, in
-    /// two steps, since the second step's addresses are read from what the first brought in.
+    /// playables, its output's values, its game object's components): a job asks for the next
+    /// jobs' records while it works, in steps, since each step's addresses are read from what
+    /// the step before brought in. The animators are alive here: no script runs between the
+    /// gathering of the items and their jobs.
     static void FetchLine(const void* p)
     {
         __builtin_prefetch(p);
@@ -594,6 +625,7 @@ struct AnimatorUpdateDetail
         const Animator* animator = item.animator;
         if (animator == nullptr)
             return;
+        FetchLine(animator);
         FetchLine(&animator->m_EvaluationConstant);
         FetchLine(&animator->m_AvatarBindings.output);
         FetchLine(&animator->m_ControllerBindings.transforms);
@@ -617,15 +649,31 @@ struct AnimatorUpdateDetail
         FetchLine(animator->m_ControllerBindings.defaults);
         FetchLine(animator->m_AvatarBindings.inputMask);
         FetchLine(animator->m_ControllerBindings.transforms.data());
+        FetchLine(animator->GetGameObject());
+    }
+    /// The write looks the animator's own transform up among its game object's components.
+    static void FetchItemComponents(const WorkItem& item)
+    {
+        if (item.animator == nullptr)
+            return;
+        if (const GameObject* gameObject = item.animator->GetGameObject())
+            FetchLine(gameObject->GetComponentArray().data());
+    }
+    template<class ItemAt>
+    static void FetchAhead(size_t count, unsigned index, ItemAt&& itemAt)
+    {
+        if (index + 3 < count)
+            FetchItemShallow(itemAt(index + 3));
+        if (index + 2 < count)
+            FetchItemDeep(itemAt(index + 2));
+        if (index + 1 < count)
+            FetchItemComponents(itemAt(index + 1));
     }
     static void FetchGroupAhead(const WriteBatch& batch, unsigned index)
     {
         const Groups& groups = *batch.groups;
         const std::vector<WorkItem>& items = batch.pass->items;
-        if (index + 2 < groups.size())
-            FetchItemShallow(items[groups.order[groups.Begin(index + 2)]]);
-        if (index + 1 < groups.size())
-            FetchItemDeep(items[groups.order[groups.Begin(index + 1)]]);
+        FetchAhead(groups.size(), index, [&](size_t g) -> const WorkItem& { return items[groups.order[groups.Begin(g)]]; });
     }
 
     static void PoseAndWriteJob(void* data, unsigned index)
@@ -839,14 +887,19 @@ void Animator::UpdateAnimators(const dynamic_array<PlayableOutput*>& outputs, bo
                 animator->EnsureBound();
         Detail::Pass pass;
         Detail::CollectWork(outputs, pass.items, false, forced, graphDelta);
-        for (Detail::WorkItem& item : pass.items)
-            Detail::PrepareItem(item, false);
+        for (size_t i = 0; i < pass.items.size(); ++i)
+        {
+            Detail::FetchItemAhead(pass.items, i);
+            Detail::PrepareItem(pass.items[i], false);
+        }
         if (!pass.items.empty())
             Detail::RunBatch(&Detail::StateMachineJob, &pass.items, static_cast<int>(pass.items.size()));
         {
             ScriptCallRestrictionsScope restrictions(GetDisallowedOperations() | kDisallowImmediateDestruction);
-            for (Detail::WorkItem& item : pass.items)
+            for (size_t i = 0; i < pass.items.size(); ++i)
             {
+                Detail::FetchItemAhead(pass.items, i);
+                Detail::WorkItem& item = pass.items[i];
                 if (Detail::Live(item, forced) == nullptr)
                     continue;
                 Detail::FireEvents(item);
@@ -854,8 +907,10 @@ void Animator::UpdateAnimators(const dynamic_array<PlayableOutput*>& outputs, bo
                     item.animator->SendStateMessages(7);
             }
         }
-        for (Detail::WorkItem& item : pass.items)
+        for (size_t i = 0; i < pass.items.size(); ++i)
         {
+            Detail::FetchItemAhead(pass.items, i);
+            Detail::WorkItem& item = pass.items[i];
             Animator* animator = Detail::Live(item, forced);
             if (animator == nullptr)
                 continue;
@@ -877,6 +932,7 @@ void Animator::UpdateAnimators(const dynamic_array<PlayableOutput*>& outputs, bo
         std::vector<size_t> all(pass.items.size());
         for (size_t i = 0; i < pass.items.size(); ++i)
         {
+            Detail::FetchItemAhead(pass.items, i);
             Detail::WorkItem& item = pass.items[i];
             Detail::PrepareItem(item, true);
             item.writeNeeded = true;
@@ -911,9 +967,12 @@ void Animator::UpdateAnimators(const dynamic_array<PlayableOutput*>& outputs, bo
             }
         }
         ScriptCallRestrictionsScope restrictions(GetDisallowedOperations() | kDisallowImmediateDestruction);
-        for (Detail::WorkItem& item : pass.items)
-            if (Detail::Live(item, forced) != nullptr)
-                Detail::FinishFrame(item);
+        for (size_t i = 0; i < pass.items.size(); ++i)
+        {
+            Detail::FetchItemAhead(pass.items, i);
+            if (Detail::Live(pass.items[i], forced) != nullptr)
+                Detail::FinishFrame(pass.items[i]);
+        }
     }
 }
 
