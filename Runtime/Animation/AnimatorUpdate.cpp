@@ -636,7 +636,20 @@ struct AnimatorUpdateDetail
             FetchLine(reinterpret_cast<const char*>(w.playable) + 128);
         }
     }
-    static void FetchItemDeep(const WorkItem& item)
+    static void FetchItemRecords(const WorkItem& item)
+    {
+        const Animator* animator = item.animator;
+        if (animator == nullptr)
+            return;
+        FetchLine(animator->m_AvatarBindings.output);
+        FetchLine(animator->m_ControllerBindings.defaults);
+        FetchLine(animator->m_AvatarBindings.inputMask);
+        FetchLine(animator->m_ControllerBindings.transforms.data());
+        FetchLine(animator->GetGameObject());
+    }
+    /// The output's value records, and the game object's components, among which the write
+    /// looks the animator's own transform up.
+    static void FetchItemValues(const WorkItem& item)
     {
         const Animator* animator = item.animator;
         if (animator == nullptr)
@@ -646,17 +659,7 @@ struct AnimatorUpdateDetail
             FetchLine(output->values);
             FetchLine(output->valueMask);
         }
-        FetchLine(animator->m_ControllerBindings.defaults);
-        FetchLine(animator->m_AvatarBindings.inputMask);
-        FetchLine(animator->m_ControllerBindings.transforms.data());
-        FetchLine(animator->GetGameObject());
-    }
-    /// The write looks the animator's own transform up among its game object's components.
-    static void FetchItemComponents(const WorkItem& item)
-    {
-        if (item.animator == nullptr)
-            return;
-        if (const GameObject* gameObject = item.animator->GetGameObject())
+        if (const GameObject* gameObject = animator->GetGameObject())
             FetchLine(gameObject->GetComponentArray().data());
     }
     template<class ItemAt>
@@ -665,9 +668,9 @@ struct AnimatorUpdateDetail
         if (index + 3 < count)
             FetchItemShallow(itemAt(index + 3));
         if (index + 2 < count)
-            FetchItemDeep(itemAt(index + 2));
+            FetchItemRecords(itemAt(index + 2));
         if (index + 1 < count)
-            FetchItemComponents(itemAt(index + 1));
+            FetchItemValues(itemAt(index + 1));
     }
     static void FetchGroupAhead(const WriteBatch& batch, unsigned index)
     {
