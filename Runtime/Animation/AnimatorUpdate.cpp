@@ -529,10 +529,15 @@ struct AnimatorUpdateDetail
                 __builtin_prefetch(p + offset, 0);
         }
     }
+    static bool FetchesWholeHierarchy(const void* hierarchy)
+    {
+        const TransformHierarchy* h = static_cast<const TransformHierarchy*>(hierarchy);
+        return h != nullptr && h->capacity != 0 && h->capacity <= kFetchHierarchySlots;
+    }
     static void FetchHierarchy(const void* hierarchy)
     {
         const TransformHierarchy* h = static_cast<const TransformHierarchy*>(hierarchy);
-        if (h == nullptr || h->capacity == 0 || h->capacity > kFetchHierarchySlots)
+        if (!FetchesWholeHierarchy(h))
             return;
         const size_t n = h->capacity;
         if (h->localTRS != nullptr)
@@ -545,7 +550,9 @@ struct AnimatorUpdateDetail
             FetchRange(h->changedSystems, n * sizeof(uint64_t), 1);
     }
 
-    static void WriteItem(WorkItem& item)
+    /// slotsFetched: the item's hierarchy arrays were asked for whole (FetchHierarchy), so the
+    /// bones' slots need no fetch of their own (which would first wait for the bone's transform).
+    static void WriteItem(WorkItem& item, bool slotsFetched = false)
     {
         Animator* animator = item.animator;
         if (animator == nullptr || !item.writeNeeded || !animator->IsBound())
@@ -574,7 +581,7 @@ struct AnimatorUpdateDetail
         {
             if (k + kFetchAhead < count)
                 FetchTransform(c.transforms[k + kFetchAhead].transform);
-            if (k + kFetchAhead / 2 < count)
+            if (!slotsFetched && k + kFetchAhead / 2 < count)
                 FetchLocalSlot(c.transforms[k + kFetchAhead / 2].transform);
             const Animator::TransformBinding& binding = c.transforms[k];
             Transform* t = binding.transform;
@@ -688,12 +695,13 @@ struct AnimatorUpdateDetail
         // evaluated, and the writes then start on them at once.
         for (size_t k = groups.Begin(index); k < groups.End(index); ++k)
             FetchBones(batch.pass->items[groups.order[k]]);
-        if (groups.Begin(index) < groups.End(index))
-            FetchHierarchy(batch.pass->items[groups.order[groups.Begin(index)]].hierarchy);
+        const void* hierarchy = batch.pass->items[groups.order[groups.Begin(index)]].hierarchy;
+        FetchHierarchy(hierarchy);
         for (size_t k = groups.Begin(index); k < groups.End(index); ++k)
             PoseJob(&batch.pass->items, static_cast<unsigned>(groups.order[k]));
+        const bool slotsFetched = FetchesWholeHierarchy(hierarchy);
         for (size_t k = groups.Begin(index); k < groups.End(index); ++k)
-            WriteItem(batch.pass->items[groups.order[k]]);
+            WriteItem(batch.pass->items[groups.order[k]], slotsFetched);
     }
 
     static void RunWrites(Pass& pass, const Groups& groups)
