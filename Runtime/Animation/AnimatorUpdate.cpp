@@ -614,10 +614,6 @@ struct AnimatorUpdateDetail
             WriteItem(batch.pass->items[groups.order[k]]);
     }
 
-    /// A generic pass's poses and writes in one job per hierarchy group: the group's poses are
-    /// evaluated in list order, then written in list order. Nothing on the main thread sits
-    /// between the two steps without humanoids, and a pose reads no transform, so this gives the
-    /// results of a pose batch followed by a write batch with one wait instead of two.
     /// The records an item's evaluation starts on lie in separate blocks (the animator, its
     /// playables, its output's values, its game object's components): a job asks for the next
     /// jobs' records while it works, in steps, since each step's addresses are read from what
@@ -686,6 +682,10 @@ struct AnimatorUpdateDetail
         FetchAhead(groups.size(), index, [&](size_t g) -> const WorkItem& { return items[groups.order[groups.Begin(g)]]; });
     }
 
+    /// A generic pass's poses and writes in one job per hierarchy group: the group's poses are
+    /// evaluated in list order, then written in list order. Nothing on the main thread sits
+    /// between the two steps without humanoids, and a pose reads no transform, so this gives the
+    /// results of a pose batch followed by a write batch with one wait instead of two.
     static void PoseAndWriteJob(void* data, unsigned index)
     {
         WriteBatch& batch = *static_cast<WriteBatch*>(data);
