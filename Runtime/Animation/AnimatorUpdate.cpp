@@ -159,11 +159,38 @@ struct AnimatorUpdateDetail
         return target != nullptr ? static_cast<Animator*>(target) : nullptr;
     }
 
+    /// Main thread: the animator fields every per-item loop reads (its state, enabled and
+    /// bound flags, its bindings' heads, its controller playables), asked for a few items ahead.
+    /// A prefetch only: the animator may have gone since the item was made.
+    static constexpr size_t kItemFetchAhead = 4;
+    static void FetchAnimator(const Animator* animator)
+    {
+        if (animator == nullptr)
+            return;
+        __builtin_prefetch(animator);
+        __builtin_prefetch(&animator->m_Flags);
+        __builtin_prefetch(&animator->m_AvatarBindings);
+        __builtin_prefetch(&animator->m_ControllerBindings);
+        __builtin_prefetch(&animator->m_ControllerPlayables);
+    }
+    static void FetchItemAhead(const std::vector<WorkItem>& items, size_t i)
+    {
+        if (i + kItemFetchAhead < items.size())
+            FetchAnimator(items[i + kItemFetchAhead].animator);
+    }
+
     static void CollectWork(const dynamic_array<PlayableOutput*>& outputs, std::vector<WorkItem>& items, bool writeRule, bool forced, float graphDelta)
     {
         items.reserve(outputs.size());
-        for (PlayableOutput* output : outputs)
+        for (size_t o = 0; o < outputs.size(); ++o)
         {
+            PlayableOutput* output = outputs[o];
+            // Outputs and their animators lie apart: the output a few ahead, and the animator of
+            // the one before it, whose output has arrived by then.
+            if (o + 2 * kItemFetchAhead < outputs.size())
+                __builtin_prefetch(outputs[o + 2 * kItemFetchAhead]);
+            if (o + kItemFetchAhead < outputs.size())
+                FetchAnimator(TargetOf(outputs[o + kItemFetchAhead]));
             Animator* animator = TargetOf(output);
             if (animator == nullptr || output->GetSourcePlayable() == nullptr)
                 continue;
@@ -378,7 +405,9 @@ struct AnimatorUpdateDetail
 
     static void StateMachineJob(void* data, unsigned index)
     {
-        WorkItem& item = (*static_cast<std::vector<WorkItem>*>(data))[index];
+        std::vector<WorkItem>& items = *static_cast<std::vector<WorkItem>*>(data);
+        FetchAhead(items.size(), index, [&](size_t i) -> const WorkItem& { return items[i]; });
+        WorkItem& item = items[index];
         Animator* animator = item.animator;
         if (animator == nullptr || !animator->IsBound())
             return;
@@ -483,7 +512,47 @@ struct AnimatorUpdateDetail
             FetchTransform(binding.transform);
     }
 
-    static void WriteItem(WorkItem& item)
+    /// A write stores into the hierarchy's local values and marks the slot's subtree changed
+    /// (sizes, interests, changed sets: three more arrays). A rig's bones sit in its root's
+    /// hierarchy, so those arrays are asked for once per hierarchy before its poses are
+    /// evaluated, and the marks then find them in the cache. Only hierarchies up to a bounded
+    /// size: a larger one holds far more than the rig (the scene's roots under one parent).
+    static constexpr uint32_t kFetchHierarchySlots = 256;
+    static void FetchRange(const void* begin, size_t bytes, int write)
+    {
+        const char* p = static_cast<const char*>(begin);
+        for (size_t offset = 0; offset < bytes; offset += 64)
+        {
+            if (write != 0)
+                __builtin_prefetch(p + offset, 1);
+            else
+                __builtin_prefetch(p + offset, 0);
+        }
+    }
+    static bool FetchesWholeHierarchy(const void* hierarchy)
+    {
+        const TransformHierarchy* h = static_cast<const TransformHierarchy*>(hierarchy);
+        return h != nullptr && h->capacity != 0 && h->capacity <= kFetchHierarchySlots;
+    }
+    static void FetchHierarchy(const void* hierarchy)
+    {
+        const TransformHierarchy* h = static_cast<const TransformHierarchy*>(hierarchy);
+        if (!FetchesWholeHierarchy(h))
+            return;
+        const size_t n = h->capacity;
+        if (h->localTRS != nullptr)
+            FetchRange(h->localTRS, n * sizeof(TransformTRS), 1);
+        if (h->subtreeSize != nullptr)
+            FetchRange(h->subtreeSize, n * sizeof(uint32_t), 0);
+        if (h->interestedSystems != nullptr)
+            FetchRange(h->interestedSystems, n * sizeof(uint64_t), 0);
+        if (h->changedSystems != nullptr)
+            FetchRange(h->changedSystems, n * sizeof(uint64_t), 1);
+    }
+
+    /// slotsFetched: the item's hierarchy arrays were asked for whole (FetchHierarchy), so the
+    /// bones' slots need no fetch of their own (which would first wait for the bone's transform).
+    static void WriteItem(WorkItem& item, bool slotsFetched = false)
     {
         Animator* animator = item.animator;
         if (animator == nullptr || !item.writeNeeded || !animator->IsBound())
@@ -512,7 +581,7 @@ struct AnimatorUpdateDetail
         {
             if (k + kFetchAhead < count)
                 FetchTransform(c.transforms[k + kFetchAhead].transform);
-            if (k + kFetchAhead / 2 < count)
+            if (!slotsFetched && k + kFetchAhead / 2 < count)
                 FetchLocalSlot(c.transforms[k + kFetchAhead / 2].transform);
             const Animator::TransformBinding& binding = c.transforms[k];
             Transform* t = binding.transform;
@@ -545,6 +614,74 @@ struct AnimatorUpdateDetail
             WriteItem(batch.pass->items[groups.order[k]]);
     }
 
+    /// The records an item's evaluation starts on lie in separate blocks (the animator, its
+    /// playables, its output's values, its game object's components): a job asks for the next
+    /// jobs' records while it works, in steps, since each step's addresses are read from what
+    /// the step before brought in. The animators are alive here: no script runs between the
+    /// gathering of the items and their jobs.
+    static void FetchLine(const void* p)
+    {
+        __builtin_prefetch(p);
+    }
+    static void FetchItemShallow(const WorkItem& item)
+    {
+        const Animator* animator = item.animator;
+        if (animator == nullptr)
+            return;
+        FetchLine(animator);
+        FetchLine(&animator->m_EvaluationConstant);
+        FetchLine(&animator->m_AvatarBindings.output);
+        FetchLine(&animator->m_ControllerBindings.transforms);
+        for (const Weighted& w : item.playables)
+        {
+            FetchLine(w.playable);
+            FetchLine(reinterpret_cast<const char*>(w.playable) + 64);
+            FetchLine(reinterpret_cast<const char*>(w.playable) + 128);
+        }
+    }
+    static void FetchItemRecords(const WorkItem& item)
+    {
+        const Animator* animator = item.animator;
+        if (animator == nullptr)
+            return;
+        FetchLine(animator->m_AvatarBindings.output);
+        FetchLine(animator->m_ControllerBindings.defaults);
+        FetchLine(animator->m_AvatarBindings.inputMask);
+        FetchLine(animator->m_ControllerBindings.transforms.data());
+        FetchLine(animator->GetGameObject());
+    }
+    /// The output's value records, and the game object's components, among which the write
+    /// looks the animator's own transform up.
+    static void FetchItemValues(const WorkItem& item)
+    {
+        const Animator* animator = item.animator;
+        if (animator == nullptr)
+            return;
+        if (const AnimationEvaluationOutput* output = animator->m_AvatarBindings.output)
+        {
+            FetchLine(output->values);
+            FetchLine(output->valueMask);
+        }
+        if (const GameObject* gameObject = animator->GetGameObject())
+            FetchLine(gameObject->GetComponentArray().data());
+    }
+    template<class ItemAt>
+    static void FetchAhead(size_t count, unsigned index, ItemAt&& itemAt)
+    {
+        if (index + 3 < count)
+            FetchItemShallow(itemAt(index + 3));
+        if (index + 2 < count)
+            FetchItemRecords(itemAt(index + 2));
+        if (index + 1 < count)
+            FetchItemValues(itemAt(index + 1));
+    }
+    static void FetchGroupAhead(const WriteBatch& batch, unsigned index)
+    {
+        const Groups& groups = *batch.groups;
+        const std::vector<WorkItem>& items = batch.pass->items;
+        FetchAhead(groups.size(), index, [&](size_t g) -> const WorkItem& { return items[groups.order[groups.Begin(g)]]; });
+    }
+
     /// A generic pass's poses and writes in one job per hierarchy group: the group's poses are
     /// evaluated in list order, then written in list order. Nothing on the main thread sits
     /// between the two steps without humanoids, and a pose reads no transform, so this gives the
@@ -553,14 +690,18 @@ struct AnimatorUpdateDetail
     {
         WriteBatch& batch = *static_cast<WriteBatch*>(data);
         const Groups& groups = *batch.groups;
+        FetchGroupAhead(batch, index);
         // The bones' transforms are asked for before the poses: they arrive while the poses are
         // evaluated, and the writes then start on them at once.
         for (size_t k = groups.Begin(index); k < groups.End(index); ++k)
             FetchBones(batch.pass->items[groups.order[k]]);
+        const void* hierarchy = batch.pass->items[groups.order[groups.Begin(index)]].hierarchy;
+        FetchHierarchy(hierarchy);
         for (size_t k = groups.Begin(index); k < groups.End(index); ++k)
             PoseJob(&batch.pass->items, static_cast<unsigned>(groups.order[k]));
+        const bool slotsFetched = FetchesWholeHierarchy(hierarchy);
         for (size_t k = groups.Begin(index); k < groups.End(index); ++k)
-            WriteItem(batch.pass->items[groups.order[k]]);
+            WriteItem(batch.pass->items[groups.order[k]], slotsFetched);
     }
 
     static void RunWrites(Pass& pass, const Groups& groups)
@@ -757,14 +898,19 @@ void Animator::UpdateAnimators(const dynamic_array<PlayableOutput*>& outputs, bo
                 animator->EnsureBound();
         Detail::Pass pass;
         Detail::CollectWork(outputs, pass.items, false, forced, graphDelta);
-        for (Detail::WorkItem& item : pass.items)
-            Detail::PrepareItem(item, false);
+        for (size_t i = 0; i < pass.items.size(); ++i)
+        {
+            Detail::FetchItemAhead(pass.items, i);
+            Detail::PrepareItem(pass.items[i], false);
+        }
         if (!pass.items.empty())
             Detail::RunBatch(&Detail::StateMachineJob, &pass.items, static_cast<int>(pass.items.size()));
         {
             ScriptCallRestrictionsScope restrictions(GetDisallowedOperations() | kDisallowImmediateDestruction);
-            for (Detail::WorkItem& item : pass.items)
+            for (size_t i = 0; i < pass.items.size(); ++i)
             {
+                Detail::FetchItemAhead(pass.items, i);
+                Detail::WorkItem& item = pass.items[i];
                 if (Detail::Live(item, forced) == nullptr)
                     continue;
                 Detail::FireEvents(item);
@@ -772,8 +918,10 @@ void Animator::UpdateAnimators(const dynamic_array<PlayableOutput*>& outputs, bo
                     item.animator->SendStateMessages(7);
             }
         }
-        for (Detail::WorkItem& item : pass.items)
+        for (size_t i = 0; i < pass.items.size(); ++i)
         {
+            Detail::FetchItemAhead(pass.items, i);
+            Detail::WorkItem& item = pass.items[i];
             Animator* animator = Detail::Live(item, forced);
             if (animator == nullptr)
                 continue;
@@ -795,6 +943,7 @@ void Animator::UpdateAnimators(const dynamic_array<PlayableOutput*>& outputs, bo
         std::vector<size_t> all(pass.items.size());
         for (size_t i = 0; i < pass.items.size(); ++i)
         {
+            Detail::FetchItemAhead(pass.items, i);
             Detail::WorkItem& item = pass.items[i];
             Detail::PrepareItem(item, true);
             item.writeNeeded = true;
@@ -829,9 +978,12 @@ void Animator::UpdateAnimators(const dynamic_array<PlayableOutput*>& outputs, bo
             }
         }
         ScriptCallRestrictionsScope restrictions(GetDisallowedOperations() | kDisallowImmediateDestruction);
-        for (Detail::WorkItem& item : pass.items)
-            if (Detail::Live(item, forced) != nullptr)
-                Detail::FinishFrame(item);
+        for (size_t i = 0; i < pass.items.size(); ++i)
+        {
+            Detail::FetchItemAhead(pass.items, i);
+            if (Detail::Live(pass.items[i], forced) != nullptr)
+                Detail::FinishFrame(pass.items[i]);
+        }
     }
 }
 
