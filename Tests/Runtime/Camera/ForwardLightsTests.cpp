@@ -17,6 +17,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Tests/Runtime/Memory/BlockBudgetAllocator.h"
 #include "Tests/Runtime/Memory/MemoryLogCapture.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Support/RecordingGfxDevice.h"
@@ -201,35 +202,6 @@ TEST(ForwardLights, BlocksFollowEachOtherAlignedWithZeroedPadding)
     }
 }
 
-// An allocator that grants a number of blocks, then refuses every request.
-class BlockBudgetAllocator final : public BaseAllocator
-{
-public:
-    BlockBudgetAllocator() : BaseAllocator("FORWARD_LIGHTS_BUDGET") {}
-    void* Allocate(size_t size, size_t align) override
-    {
-        if (budget <= 0)
-            return nullptr;
-        --budget;
-        void* p = std::aligned_alloc(align < 16 ? 16 : align, (size + 15) & ~size_t(15));
-        taken.push_back(p);
-        return p;
-    }
-    void* Reallocate(void*, size_t, size_t) override { return nullptr; }
-    void Deallocate(void* p) override { std::free(p); }
-    bool Contains(const void* p) const override
-    {
-        for (void* t : taken)
-            if (t == p)
-                return true;
-        return false;
-    }
-    size_t GetPtrSize(const void*) const override { return 0; }
-
-    int budget = 0;
-    std::vector<void*> taken;
-};
-
 // The whole check in a process of its own: only an active memory manager serves custom labels,
 // and the test program runs without one. A non-zero exit code names the failed step.
 int RunRefusedForwardBufferCheck()
@@ -240,7 +212,7 @@ int RunRefusedForwardBufferCheck()
         return 10;
     MemoryLogCapture quiet;
     LogCapture log;
-    BlockBudgetAllocator allocator;
+    BlockBudgetAllocator allocator("FORWARD_LIGHTS_BUDGET");
     const MemLabelId label = manager.AddCustomAllocator(&allocator);
     if (label.identifier < 144)
         return 11;

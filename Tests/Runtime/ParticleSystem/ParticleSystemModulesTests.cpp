@@ -9,47 +9,8 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/ParticleSystem/ParticleSystemModules.h"
+#include "Tests/Runtime/Memory/BlockBudgetAllocator.h"
 #include "Tests/Runtime/Memory/MemoryLogCapture.h"
-
-namespace
-{
-// An allocator that grants a budget of blocks and records the order of takes and gives.
-class ParticleBudgetAllocator final : public BaseAllocator
-{
-public:
-    ParticleBudgetAllocator() : BaseAllocator("PARTICLE_BUDGET") {}
-    void* Allocate(size_t size, size_t align) override
-    {
-        if (budget <= 0)
-            return nullptr;
-        --budget;
-        void* p = std::aligned_alloc(align < 16 ? 16 : align, (size + 15) & ~size_t(15));
-        taken.push_back(p);
-        return p;
-    }
-    void* Reallocate(void*, size_t, size_t) override { return nullptr; }
-    void Deallocate(void* p) override
-    {
-        if (p == nullptr)
-            return;
-        given.push_back(p);
-        std::free(p);
-    }
-    bool Contains(const void* p) const override
-    {
-        for (void* t : taken)
-            if (t == p)
-                return true;
-        return false;
-    }
-    size_t GetPtrSize(const void*) const override { return 0; }
-    size_t Live() const { return taken.size() - given.size(); }
-
-    int budget = 0;
-    std::vector<void*> taken;
-    std::vector<void*> given;
-};
-} // namespace
 
 TEST(ParticleSystemModules, ANewBlockHoldsTheDefaultsOfANewSystem)
 {
@@ -154,7 +115,7 @@ int RunRefusedAllocationCheck()
     if (!manager.IsActive())
         return 10;
     MemoryLogCapture quiet;
-    ParticleBudgetAllocator allocator;
+    BlockBudgetAllocator allocator("PARTICLE_BUDGET");
     MemLabelId label = manager.AddCustomAllocator(&allocator);
     if (label.identifier < 144)
         return 11;
