@@ -378,19 +378,22 @@ void SortMotionVectorDrawOrder(MotionVectorDrawOrder* first, MotionVectorDrawOrd
 {
     if (first == nullptr || end - first < 2)
         return;
+    const size_t count = static_cast<size_t>(end - first);
     bool keyed = end - first >= kMotionDrawKeyMinimumCount;
     for (const MotionVectorDrawOrder* e = first; e != end && keyed; ++e)
         keyed = e->itemIndex >= 0;
-    if (!keyed)
+    // The same comparisons decided the same way, so the same sort makes the same moves.
+    dynamic_array<MotionDrawKey> keys(kMemTempJobAlloc);
+    if (keyed)
+        keys.resize_uninitialized(count);
+    // Short lists, and lists whose keys found no memory, compare the items directly.
+    if (keys.size() != count)
     {
         RunRenderQueueSort(first, end, budget, [&context](const MotionVectorDrawOrder& a, const MotionVectorDrawOrder& b) {
             return CompareMotionVectorDrawOrder(context, a, b);
         }, stats);
         return;
     }
-    // The same comparisons decided the same way, so the same sort makes the same moves.
-    dynamic_array<MotionDrawKey> keys(kMemTempJobAlloc);
-    keys.resize_uninitialized(static_cast<size_t>(end - first));
     for (size_t i = 0; i < keys.size(); ++i)
         keys[i] = MotionDrawKeyOf(context, first[i]);
     RunRenderQueueSort(keys.data(), keys.data() + keys.size(), budget, &MotionDrawKeyBefore, stats);
