@@ -85,6 +85,10 @@ inline void ParticleAgeTimes4(const ParticleSystemParticles& p, size_t i, size_t
         out[k] = k < lanes ? p.agePercent[i + k] * 0.01f : 0.0f;
 }
 
+// Particles a module kernel stages at a time for a curve's run form (a multiple of four, so
+// every group's four-wide times and random values fit).
+constexpr size_t kParticleCurveBlock = 64;
+
 // The per-particle random values of the particles [i, i + lanes) for one seed offset.
 inline void ParticleRandomValues4(const ParticleSystemParticles& p, size_t i, size_t lanes, uint32_t offset, float out[4])
 {

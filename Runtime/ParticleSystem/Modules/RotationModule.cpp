@@ -35,14 +35,20 @@ void AddAngularVelocity(ParticleSystemParticles& p, size_t from, size_t to, floa
             continue;
         const MinMaxCurve& curve = *curves[axis];
         float* angular = p.angularVelocity[axis].data();
-        for (size_t i = from; i < to; i += 4)
+        // A block of particles at a time through the curve's run form (its mode tested and its
+        // lanes loaded once a block); each value is the one Evaluate4 gives its group of four.
+        for (size_t i = from; i < to; i += kParticleCurveBlock)
         {
-            const size_t lanes = to - i < 4 ? to - i : 4;
-            float t[4], r[4], v[4];
-            time(i, lanes, t);
-            ParticleRandomValues4(p, i, lanes, seedOffset, r);
-            curve.Evaluate4(t, r, v);
-            for (size_t k = 0; k < lanes; ++k)
+            const size_t count = to - i < kParticleCurveBlock ? to - i : kParticleCurveBlock;
+            float t[kParticleCurveBlock], r[kParticleCurveBlock], v[kParticleCurveBlock];
+            for (size_t g = 0; g < count; g += 4)
+            {
+                const size_t lanes = count - g < 4 ? count - g : 4;
+                time(i + g, lanes, t + g);
+                ParticleRandomValues4(p, i + g, lanes, seedOffset, r + g);
+            }
+            curve.Evaluate4(t, r, v, count);
+            for (size_t k = 0; k < count; ++k)
                 angular[i + k] += ParticleRotationSign(p.randomSeed[i + k], threshold) * v[k];
         }
     }

@@ -60,14 +60,20 @@ void ScaleParticleSizes(ParticleSystemParticles& p, size_t first, size_t end, bo
             }
             continue;
         }
-        for (size_t i = first; i < end; i += 4)
+        // A block of particles at a time through the curve's run form (its mode tested and its
+        // lanes loaded once a block); each value is the one Evaluate4 gives its group of four.
+        for (size_t i = first; i < end; i += kParticleCurveBlock)
         {
-            const size_t lanes = end - i < 4 ? end - i : 4;
-            float t[4], r[4], v[4];
-            time(i, lanes, t);
-            ParticleRandomValues4(p, i, lanes, seedOffset, r);
-            curve.Evaluate4(t, r, v);
-            for (size_t k = 0; k < lanes; ++k)
+            const size_t count = end - i < kParticleCurveBlock ? end - i : kParticleCurveBlock;
+            float t[kParticleCurveBlock], r[kParticleCurveBlock], v[kParticleCurveBlock];
+            for (size_t g = 0; g < count; g += 4)
+            {
+                const size_t lanes = count - g < 4 ? count - g : 4;
+                time(i + g, lanes, t + g);
+                ParticleRandomValues4(p, i + g, lanes, seedOffset, r + g);
+            }
+            curve.Evaluate4(t, r, v, count);
+            for (size_t k = 0; k < count; ++k)
                 size[i + k] = base[i + k] * ParticleSizeFactor(v[k]);
         }
     }

@@ -1,6 +1,8 @@
 // The size and rotation modules: their factors and angular speeds per mode, axes and speed range,
 // the order of the size pass, the procedural rotation, stored ranges and the bindings.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -257,6 +259,39 @@ TEST(RotationModules, AngularSpeedsBySignModeAndRange)
         for (size_t i = 0; i < 4; ++i)
             EXPECT_NEAR(std::fabs(h.p.angularVelocity[2][i]), c.time, 1e-4f) << c.range.x << " " << c.range.y << " " << c.speed;
     }
+}
+
+// The kernels stage blocks of particles for the curve's run form: a range crossing several blocks,
+// starting off a group and ending in a short group, gives the bits of the same range taken a group
+// of four per call.
+TEST(SizeRotationModules, BlocksGiveTheValuesOfOneGroupAtATime)
+{
+    constexpr size_t kFirst = 3, kEnd = 150;
+    Particles whole(kEnd, 0.0f, 0.0f, false), groups(kEnd, 0.0f, 0.0f, false);
+    for (size_t i = 0; i < kEnd; ++i)
+        whole.p.agePercent[i] = groups.p.agePercent[i] = float(i % 97);
+    SizeModule size(kMemTempAlloc);
+    size.Reset();
+    size.curve.Reset(kMinMaxCurveTwoConstants, 3.0f);
+    size.curve.minScalar = 0.5f;
+    RotationModule rotation(kMemTempAlloc);
+    rotation.Reset();
+    rotation.curve.Reset(kMinMaxCurveTwoConstants, 2.0f);
+    rotation.curve.minScalar = -1.0f;
+    size.UpdateSize(whole.p, kFirst, kEnd);
+    rotation.Update(whole.p, kFirst, kEnd, 0.5f);
+    for (size_t i = kFirst; i < kEnd; i += 4)
+    {
+        size.UpdateSize(groups.p, i, std::min(i + 4, kEnd));
+        rotation.Update(groups.p, i, std::min(i + 4, kEnd), 0.5f);
+    }
+    for (size_t i = 0; i < kEnd; ++i)
+    {
+        EXPECT_EQ(std::memcmp(&whole.p.size[0][i], &groups.p.size[0][i], sizeof(float)), 0) << i;
+        EXPECT_EQ(std::memcmp(&whole.p.angularVelocity[2][i], &groups.p.angularVelocity[2][i], sizeof(float)), 0) << i;
+    }
+    EXPECT_EQ(whole.p.size[0][kFirst - 1], -7.0f); // before the range: untouched
+    EXPECT_NE(whole.p.size[0][kFirst], whole.p.size[0][kFirst + 1]);
 }
 
 TEST(RotationModules, ProceduralRotationIsTheIntegralTimesTheLifetime)
