@@ -54,7 +54,7 @@ struct LocalProjection<PlaneProjector>
 };
 
 // The index of the first placeable from `from` on that the filter accepts, or count. A plain loop
-// (the walk's MoveNext runs it once per accepted placeable, not per placeable). The walk is made
+// (the generator below resumes once per accepted placeable, not per placeable). The walk is made
 // for the projector's own class: for the plane and axis projectors (final classes) the projection
 // is applied inline, any other goes through the interface.
 template <class TProjector>
@@ -97,59 +97,20 @@ int32_t NextAccepted(const mr::Array<mr::Ref<Placeable>>& placeables, const mr::
     return count;
 }
 
+template <class TProjector>
+mr::Generator<mr::Ref<Placeable>> WalkAccepted(mr::Array<mr::Ref<Placeable>> placeables, mr::Array<mr::Ref<OndrelEngine::Transform>> transforms,
+    mr::Ref<ProximityFilter> filter, mr::Ref<TProjector> projector)
+{
+    const float tolerance = PointerSelection::StaticsStorage().linkProximityLimit;
+    const int32_t count = placeables ? placeables.get_Length() : 0;
+    for (int32_t i = NextAccepted(placeables, transforms, *filter, *projector, tolerance, 0, count); i < count;
+         i = NextAccepted(placeables, transforms, *filter, *projector, tolerance, i + 1, count))
+    {
+        mr::Ref<Placeable> accepted = placeables[i];
+        co_yield accepted;
+    }
+}
 } // namespace
-
-void PlaceableWalk::ctor(mr::Array<mr::Ref<Placeable>> walked, mr::Array<mr::Ref<OndrelEngine::Transform>> walkedTransforms,
-    mr::Ref<ProximityFilter> acceptance, mr::Ref<IPointProjector> projection, int32_t projectionKind)
-{
-    Base::ctor();
-    placeables = walked;
-    transforms = walkedTransforms;
-    filter = acceptance;
-    projector = projection;
-    kind = projectionKind;
-    creatorThread = mr::CurrentManagedThreadId();
-}
-
-bool PlaceableWalk::MoveNext()
-{
-    if (phase == 2)
-        return false;
-    if (phase == 0)
-    {
-        tolerance = PointerSelection::StaticsStorage().linkProximityLimit;
-        count = placeables ? placeables.get_Length() : 0;
-        phase = 1;
-    }
-    const ProximityFilter& acceptance = *filter;
-    int32_t found;
-    if (kind == kPlane)
-        found = NextAccepted(placeables, transforms, acceptance, static_cast<PlaneProjector&>(*projector), tolerance, next, count);
-    else if (kind == kAxis)
-        found = NextAccepted(placeables, transforms, acceptance, static_cast<AxisProjector&>(*projector), tolerance, next, count);
-    else
-        found = NextAccepted(placeables, transforms, acceptance, *projector, tolerance, next, count);
-    if (found >= count)
-    {
-        phase = 2;
-        return false;
-    }
-    current = placeables[found];
-    next = found + 1;
-    return true;
-}
-
-mr::Ref<System::Collections::Generic::IEnumerator<mr::Ref<Placeable>>> PlaceableWalk::GetEnumeratorTyped()
-{
-    if (!handedOut && phase == 0 && creatorThread == mr::CurrentManagedThreadId())
-    {
-        handedOut = true;
-        return mr::Ref<System::Collections::Generic::IEnumerator<mr::Ref<Placeable>>>(this);
-    }
-    mr::Ref<PlaceableWalk> fresh = mr::New<PlaceableWalk>(placeables, transforms, filter, projector, kind);
-    fresh->handedOut = true;
-    return mr::Ref<System::Collections::Generic::IEnumerator<mr::Ref<Placeable>>>(fresh.get());
-}
 
 void AppFlowManager::ctor()
 {
@@ -292,7 +253,7 @@ mr::Ref<AppFlowManager::PlaceableSequence> AppFlowManager::FindOnPlane(Vector3 n
     mr::Ref<PlaneProjector> projector = mr::New<PlaneProjector>(normal, planePoint);
     mr::Ref<ProximityFilter> filter = mr::New<ProximityFilter>(mr::Ref<IPointProjector>(projector), radius, planePoint);
     TakePlaceableTransforms();
-    return mr::New<PlaceableWalk>(placeables, placeableTransforms, filter, mr::Ref<IPointProjector>(projector), PlaceableWalk::kPlane);
+    return mr::MakeSequence<&WalkAccepted<PlaneProjector>>(placeables, placeableTransforms, filter, projector);
 }
 
 mr::Ref<AppFlowManager::PlaceableSequence> AppFlowManager::FindOnAxis(Vector3 origin, Vector3 direction, float radius)
@@ -300,13 +261,13 @@ mr::Ref<AppFlowManager::PlaceableSequence> AppFlowManager::FindOnAxis(Vector3 or
     mr::Ref<AxisProjector> projector = mr::New<AxisProjector>(origin, direction);
     mr::Ref<ProximityFilter> filter = mr::New<ProximityFilter>(mr::Ref<IPointProjector>(projector), radius, origin);
     TakePlaceableTransforms();
-    return mr::New<PlaceableWalk>(placeables, placeableTransforms, filter, mr::Ref<IPointProjector>(projector), PlaceableWalk::kAxis);
+    return mr::MakeSequence<&WalkAccepted<AxisProjector>>(placeables, placeableTransforms, filter, projector);
 }
 
 mr::Ref<AppFlowManager::PlaceableSequence> AppFlowManager::FilterPlaceables(mr::Ref<ProximityFilter> filter)
 {
     TakePlaceableTransforms();
-    return mr::New<PlaceableWalk>(placeables, placeableTransforms, filter, filter->projector, PlaceableWalk::kAnyProjector);
+    return mr::MakeSequence<&WalkAccepted<IPointProjector>>(placeables, placeableTransforms, filter, filter->projector);
 }
 
 void AppFlowManager::TakePlaceableTransforms()
@@ -369,38 +330,6 @@ MR_DESCRIBE(Brelloq::AxisProjector, c)
     MR_FIELD(c, direction, mr::Public);
     MR_CTOR(c, ctor);
     MR_METHOD(c, Project, mr::Public).Virtual();
-}
-
-MR_DESCRIBE(Brelloq::PlaceableWalk, c)
-{
-    using P = Brelloq::PlaceableWalk;
-    c.Name(Brelloq::kGameAssembly, Brelloq::kGameNamespace, "PlaceableWalk").Sealed();
-    c.Implements<System::Collections::Generic::IEnumerable<mr::Ref<Brelloq::Placeable>>>();
-    c.Implements<System::Collections::Generic::IEnumerator<mr::Ref<Brelloq::Placeable>>>();
-    c.Implements<System::Collections::IEnumerable>();
-    c.Implements<System::Collections::IEnumerator>();
-    c.Implements<System::IDisposable>();
-    MR_CTOR(c, ctor);
-    MR_METHOD(c, MoveNext, mr::Public).Virtual();
-    // The non-generic members first: virtual lookup of the non-generic interfaces finds them.
-    c.Property("Current", c.template Method<&P::get_Current>("get_Current", mr::Public).Virtual().Info(), nullptr);
-    c.template Method<&P::get_CurrentTyped>("get_Current", mr::Public).Virtual();
-    MR_METHOD(c, Reset, mr::Public).Virtual();
-    MR_METHOD(c, Dispose, mr::Public).Virtual();
-    c.template Method<&P::GetEnumerator>("GetEnumerator", mr::Public).Virtual();
-    c.template Method<&P::GetEnumeratorTyped>("GetEnumerator", mr::Public).Virtual();
-    MR_FIELD(c, placeables, mr::Private);
-    MR_FIELD(c, transforms, mr::Private);
-    MR_FIELD(c, filter, mr::Private);
-    MR_FIELD(c, projector, mr::Private);
-    MR_FIELD(c, kind, mr::Private);
-    MR_FIELD(c, current, mr::Private);
-    MR_FIELD(c, next, mr::Private);
-    MR_FIELD(c, count, mr::Private);
-    MR_FIELD(c, tolerance, mr::Private);
-    MR_FIELD(c, phase, mr::Private);
-    MR_FIELD(c, handedOut, mr::Private);
-    MR_FIELD(c, creatorThread, mr::Private);
 }
 
 MR_DESCRIBE(Brelloq::ProximityFilter, c)

@@ -109,49 +109,6 @@ public:
     }
 };
 
-// The lazy sequence of a plane or axis query (its own enumerator the first time it is asked, a
-// fresh walk with the same arguments later): each MoveNext scans on from the last placeable it
-// handed out to the next one the filter accepts, so positions are read only as the caller walks.
-class PlaceableWalk final : public mr::Object,
-                            public System::Collections::Generic::IEnumerable<mr::Ref<Placeable>>,
-                            public System::Collections::Generic::IEnumerator<mr::Ref<Placeable>>
-{
-    MR_CLASS(PlaceableWalk, mr::Object)
-public:
-    // How the projection is applied: inline for the two projector classes, through the interface
-    // for any other.
-    static constexpr int32_t kPlane = 0;
-    static constexpr int32_t kAxis = 1;
-    static constexpr int32_t kAnyProjector = 2;
-
-    mr::Array<mr::Ref<Placeable>> placeables;
-    // The placeables' transforms, index for index.
-    mr::Array<mr::Ref<OndrelEngine::Transform>> transforms;
-    mr::Ref<ProximityFilter> filter;
-    mr::Ref<IPointProjector> projector;
-    int32_t kind;
-    mr::Ref<Placeable> current;
-    // Where the scan goes on from.
-    int32_t next;
-    // The placeables' count and the tolerance, taken at the first step.
-    int32_t count;
-    float tolerance;
-    // 0 not started, 1 walking, 2 ended.
-    int32_t phase;
-    bool handedOut;
-    int32_t creatorThread;
-
-    void ctor(mr::Array<mr::Ref<Placeable>> walked, mr::Array<mr::Ref<OndrelEngine::Transform>> walkedTransforms, mr::Ref<ProximityFilter> acceptance,
-        mr::Ref<IPointProjector> projection, int32_t projectionKind);
-    bool MoveNext() override;
-    mr::Ref<Placeable> get_CurrentTyped() override { return current; }
-    mr::Ref<mr::Object> get_Current() override { return mr::Ref<mr::Object>::FromObject(current.ObjectStart()); }
-    void Reset() override { mr::ThrowResetNotSupported(); }
-    void Dispose() override { phase = 2; }
-    mr::Ref<System::Collections::IEnumerator> GetEnumerator() override { return GetEnumeratorTyped(); }
-    mr::Ref<System::Collections::Generic::IEnumerator<mr::Ref<Placeable>>> GetEnumeratorTyped() override;
-};
-
 class AppFlowManager : public Singleton<AppFlowManager>
 {
     MR_CLASS(AppFlowManager, Singleton<AppFlowManager>)
