@@ -8,6 +8,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Lighting/RendererLightLists.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Camera/RenderLoops/BuiltinStateCaches.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopDispatch.h"
@@ -120,6 +121,36 @@ void DrawProjectorsUpTo(ForwardShaderRenderLoopScratch& scratch, const RenderNod
         ++scratch.projectorCursor;
     }
 }
+
+// Each item's lights: the visible lights that reach its node, most important first, from the
+// lighting code's per-renderer lists over the items' nodes. False (every item without lights)
+// when there are no lights or the lists could not be made.
+bool BuildItemLightLists(const dynamic_array<RenderQueueItem>& items, const RenderNodeQueue& queue, const ActiveLights& lights,
+    RendererLightLists& lists)
+{
+    if (items.empty() || lights.m_Lights.empty())
+        return false;
+    dynamic_array<LightListRenderer> renderers(kMemTempJobAlloc);
+    renderers.reserve(items.size());
+    for (const RenderQueueItem& item : items)
+    {
+        const RenderNode& node = queue.GetNode(static_cast<size_t>(item.nodeIndex));
+        LightListRenderer renderer;
+        renderer.worldBounds = node.worldBounds;
+        renderer.localBounds = node.localBounds;
+        renderer.worldMatrix = node.worldMatrix;
+        renderer.layer = node.layer;
+        renderer.lightmapIndex = node.lightmapIndex;
+        renderers.push_back(renderer);
+    }
+    if (renderers.size() != items.size())
+        return false;
+    // Every item of this loop draws forward, whatever the camera's path: the forward path's rule
+    // (every renderer needs its lights) holds for them all.
+    ScheduleRendererLightLists(kLightListPathForward, renderers.data(), static_cast<int>(renderers.size()), lights, lists);
+    SyncFence(lists.fence);
+    return lists.offsets.size() == items.size() + 1;
+}
 } // namespace
 
 DrawPassApplyFunc SetForwardLoopPassApplyFunction(DrawPassApplyFunc apply)
@@ -178,8 +209,10 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
     loop->queueLowerBound = opaque ? 0 : 2501;
     loop->queueUpperBound = opaque ? 2501 : 5000;
 
-    // The light selection belongs to the lighting code: until it selects lights per renderer,
-    // every item gets an empty block with the ambient light of the render settings.
+    // The light selection belongs to the lighting code: each item's list of the lights reaching
+    // its node, and the ambient light of the render settings.
+    RendererLightLists lightLists;
+    const bool haveLightLists = BuildItemLightLists(loop->items, queue, results.visibleLights, lightLists);
     ForwardLightsSettings lightSettings;
     lightSettings.flags = vertexLitMode ? kForwardVertexLitMode : 0;
     lightSettings.pixelLightCount = vertexLitMode ? 0 : (quality != nullptr ? quality->GetCurrent().pixelLightCount : 4);
@@ -195,8 +228,9 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
         renderer.layer = static_cast<uint32_t>(node.layer);
         renderer.center = node.worldBounds.m_Center;
         renderer.extents = node.worldBounds.m_Extent;
-        const size_t lightsOffset =
-            BuildForwardLightsBlock(loop->lightData, nullptr, 0, results.visibleLights, renderer, false, lightSettings);
+        const int itemIndex = static_cast<int>(i);
+        const size_t lightsOffset = BuildForwardLightsBlock(loop->lightData, haveLightLists ? lightLists.Begin(itemIndex) : nullptr,
+            haveLightLists ? lightLists.Count(itemIndex) : 0, results.visibleLights, renderer, false, lightSettings);
         // Without its lights block (the memory was refused, and logged) the item gets no passes.
         loop->lightOffsets[i] = lightsOffset != kForwardLightsBlockFailed ? static_cast<uint32_t>(lightsOffset) : 0;
         if (lightsOffset == kForwardLightsBlockFailed)

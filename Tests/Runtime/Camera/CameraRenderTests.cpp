@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -17,6 +18,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Lighting/ActiveLights.h"
+#include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/RenderLoops/BuiltinStateCaches.h"
 #include "Runtime/Camera/RenderLoops/DrawBatcher.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
@@ -473,7 +476,8 @@ void TraceStep(const char* step)
 
 int TraceApply(SharedMaterialData*, ShaderPassContext& pass, Shader*, ShaderPass* shaderPass, int, void*, DrawPassInfo&)
 {
-    g_Trace->push_back(std::string("apply ") + (shaderPass->GetLightMode() == kPassLightModeForwardBase ? "base" : "always") +
+    const int mode = shaderPass->GetLightMode();
+    g_Trace->push_back(std::string("apply ") + (mode == kPassLightModeForwardBase ? "base" : mode == kPassLightModeForwardAdd ? "add" : "always") +
                        (pass.keywords.IsEnabled(kKeywordShadowsShadowmask) ? " shadowmask" : ""));
     return 1;
 }
@@ -529,17 +533,22 @@ protected:
         CameraRenderScripts::TearDown();
     }
     // A shader of one subshader with one pass of the light mode named (an untagged pass for null).
-    SharedMaterialData* MakeMaterial(const char* lightMode)
+    SharedMaterialData* MakeMaterial(const char* lightMode) { return MakeMaterial(std::vector<const char*>{lightMode}); }
+    // A shader of one subshader with one pass per light mode named, in order.
+    SharedMaterialData* MakeMaterial(const std::vector<const char*>& lightModes)
     {
         Shader* shader = static_cast<Shader*>(Object::Produce(&ClassType::Shader, &ClassType::Shader, 0, kMemManager, kCreateObjectDefault));
         m_Shaders.push_back(shader);
         RuntimeShader* form = ONDREL_NEW(RuntimeShader, kMemShader)();
         SubShader* subShader = ONDREL_NEW(SubShader, kMemShader)();
-        ShaderPass* pass = ONDREL_NEW(ShaderPass, kMemShader)(ShaderPass::kKindNormal);
-        if (lightMode != nullptr)
-            pass->GetTags()[g_BuiltinShaderTags.lightMode] = GetShaderTagID(lightMode);
-        pass->ClassifyLightMode();
-        subShader->AddPass(pass);
+        for (const char* lightMode : lightModes)
+        {
+            ShaderPass* pass = ONDREL_NEW(ShaderPass, kMemShader)(ShaderPass::kKindNormal);
+            if (lightMode != nullptr)
+                pass->GetTags()[g_BuiltinShaderTags.lightMode] = GetShaderTagID(lightMode);
+            pass->ClassifyLightMode();
+            subShader->AddPass(pass);
+        }
         form->AddSubShader(subShader);
         shader->SetRuntimeShader(form);
         form->Resolve(shader);
@@ -561,6 +570,7 @@ protected:
         node.materialCount = 1;
         node.materials = m_NodeMaterials.back().get();
         node.worldBounds = AABB(Vector3f(0.0f, 0.0f, z), Vector3f(0.5f, 0.5f, 0.5f));
+        node.localBounds = node.worldBounds;
         node.worldMatrix.SetIdentity();
         node.drawCallback = &TraceDraw;
         node.customPropertiesHash = name;
@@ -577,10 +587,35 @@ protected:
     {
         void Perform(Camera& camera, int path, CullResults& results) override { DoRenderLoop(*camera.GetRenderLoop(), path, results, nullptr, true); }
     };
-    void Render(SharedRendererData* shared, Camera::PerformRenderFunction* perform = nullptr)
+    // A visible light as light culling records it: point lights by their sphere (the run counts
+    // are the caller's to set), each holding a reference on a record of the test's.
+    void AddLight(ActiveLights& lights, int type, const Vector3f& position, float range, uint32_t cullingMask)
+    {
+        SharedLightData* record = SharedLightData::Create(kMemTempAlloc);
+        record->m_Type = type;
+        record->m_Range = range;
+        record->m_FinalColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+        record->m_LocalToWorld.SetTranslate(position);
+        record->m_WorldToLocal.SetTranslate(-position);
+        ActiveLight entry;
+        entry.light = record; // the entry's reference, dropped when the lights are cleared
+        entry.type = type;
+        entry.range = range;
+        entry.position = position;
+        entry.sphere = Vector4f(position.x, position.y, position.z, range);
+        entry.bounds = AABB(position, Vector3f(range, range, range));
+        entry.cullingMask = cullingMask;
+        entry.onScreen = true;
+        entry.importance = 1.0f;
+        lights.m_Lights.push_back(entry);
+    }
+    void Render(SharedRendererData* shared, Camera::PerformRenderFunction* perform = nullptr,
+        const std::function<void(ActiveLights&)>& addLights = nullptr)
     {
         CullResults results;
         m_Camera->Cull(results, 0);
+        if (addLights != nullptr)
+            addLights(results.visibleLights);
         results.sharedRendererData = shared;
         m_Camera->Render(results, GetSharedPassContext(), kCameraRenderSetupViewport, perform, nullptr);
     }
@@ -649,6 +684,46 @@ TEST_F(ForwardJobTrace, StepsProjectorsShadowmaskScissorAndWireframe)
     Render(MakeProjectorScene(), &perform);
     EXPECT_EQ(std::count_if(m_Trace.begin(), m_Trace.end(), [](const std::string& t) { return t.rfind("projector", 0) == 0; }), 0);
     EXPECT_EQ(std::count_if(m_Trace.begin(), m_Trace.end(), [](const std::string& t) { return t.rfind("draw", 0) == 0; }), 4);
+}
+
+// The forward loop takes each object's lights from the per-renderer light lists: an object with
+// a FORWARDADD pass draws it once per point light that reaches it and its layer, and not at all
+// without one; the main directional light stays with the base pass.
+TEST_F(ForwardJobTrace, ObjectsDrawTheirAdditivePassOncePerPointLightReachingThem)
+{
+    MakeCamera();
+    SharedMaterialData* lit = MakeMaterial(std::vector<const char*>{"ForwardBase", "ForwardAdd"});
+    SharedRendererData* shared = ONDREL_NEW(SharedRendererData, kMemTempJobAlloc)();
+    constexpr int kExcludedLayer = 5;
+    // Names 1-4: near two lights; near them on the layer one light excludes; near a light of its
+    // own far away; and out of every light's reach.
+    AddRenderer(*shared, lit, 2000, 1.0f, 1);
+    AddRenderer(*shared, lit, 2000, 2.0f, 2);
+    shared->renderNodes.GetNode(1).layer = kExcludedLayer;
+    AddRenderer(*shared, lit, 2000, 20.0f, 3);
+    AddRenderer(*shared, lit, 2000, 10.0f, 4);
+    shared->renderNodes.SetJobNodeCount(4);
+    Render(shared, nullptr, [this](ActiveLights& lights) {
+        AddLight(lights, kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), 1.0f, 0xFFFFFFFFu);
+        AddLight(lights, kLightPoint, Vector3f(0.0f, 0.0f, 1.0f), 2.0f, 0xFFFFFFFFu);
+        AddLight(lights, kLightPoint, Vector3f(0.0f, 0.0f, 1.0f), 2.0f, ~(1u << kExcludedLayer));
+        AddLight(lights, kLightPoint, Vector3f(0.0f, 0.0f, 20.0f), 1.0f, 0xFFFFFFFFu);
+        lights.m_HasMainLight = true;
+        lights.m_DirectionalCount = 1;
+        lights.m_OnScreenPointCount = 3;
+    });
+    const auto draws = [&](uint32_t name) { return std::count(m_Trace.begin(), m_Trace.end(), "draw " + std::to_string(name)); };
+    // Applications by pass, whatever keyword an earlier render left on after the pass's name.
+    const auto applies = [&](const std::string& pass) {
+        return std::count_if(m_Trace.begin(), m_Trace.end(), [&](const std::string& t) { return t.rfind("apply " + pass, 0) == 0; });
+    };
+    // The base draw and one more per light.
+    EXPECT_EQ(draws(1), 3);
+    EXPECT_EQ(draws(2), 2);
+    EXPECT_EQ(draws(3), 2);
+    EXPECT_EQ(draws(4), 1);
+    EXPECT_EQ(applies("add"), 4);
+    EXPECT_EQ(applies("base"), 4);
 }
 
 TEST_F(ForwardJobTrace, AScriptRenderOnADeviceInAnInvalidStateDrawsNothingAndClosesTheFrame)
