@@ -10,9 +10,10 @@
 // Each frame of both sides sets the camera up on the device as its render does (SetupRender),
 // runs its pass over culled results made once (the node queue and the visible lights), ends the
 // device's frame and waits in glFinish. The counters say what each side drew: its draws, the
-// lights drawn and marked, and for the forward loop the passes per sphere. Process CPU time
-// (MeasureProcessCPUTime): llvmpipe rasterises on the calling thread (LP_NUM_THREADS=0), and the
-// jobs the loops schedule are counted too.
+// lights drawn and marked, and for the forward loop the passes per sphere. The whole paths, a
+// camera render on each, are measured as well. Process CPU time (MeasureProcessCPUTime): llvmpipe
+// rasterises on the calling thread (LP_NUM_THREADS=0), and the jobs the loops schedule are
+// counted too.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -566,3 +567,38 @@ static void BM_DeferredLights32Lights50Objects_Baseline(benchmark::State& state)
     state.counters["additiveDraws"] = state.counters["draws"] - kObjects;
 }
 BENCHMARK(BM_DeferredLights32Lights50Objects_Baseline)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+// The whole paths, as a measure beside the pair above (whose deferred side leaves out the G-buffer
+// its forward side's base passes stand for): a Camera::Render of the scene through the dispatch on
+// the deferred shading path (the depth texture this device's deferred path renders, the G-buffer,
+// the lights pass and the final pass) against the same render on the forward path.
+static void BM_DeferredPath32Lights50Objects_Engine(benchmark::State& state)
+{
+    LightsWorld& world = World();
+    if (!world.ready)
+    {
+        state.SkipWithError("the deferred lights scene cannot run on this device");
+        return;
+    }
+    Run(state, [&] {
+        world.Use(*world.deferredCamera, world.deferredStack);
+        world.Render(*world.deferredCamera, kDeferredPath);
+    });
+}
+BENCHMARK(BM_DeferredPath32Lights50Objects_Engine)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+static void BM_DeferredPath32Lights50Objects_Baseline(benchmark::State& state)
+{
+    LightsWorld& world = World();
+    if (!world.ready)
+    {
+        state.SkipWithError("the deferred lights scene cannot run on this device");
+        return;
+    }
+    Run(state, [&] {
+        world.Use(*world.forwardCamera, world.forwardStack);
+        world.Render(*world.forwardCamera, kForwardPath);
+    });
+    state.counters["passesPerObject"] = state.counters["draws"] / kObjects;
+}
+BENCHMARK(BM_DeferredPath32Lights50Objects_Baseline)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
