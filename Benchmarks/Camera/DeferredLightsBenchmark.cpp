@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -490,6 +491,13 @@ struct CaseFrame
     CullResults results;
 };
 
+double ProcessCPUSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
 // Times `frame` to the end of the device's frame and glFinish, where llvmpipe rasterises.
 template <typename Frame>
 void Run(benchmark::State& state, Frame&& frame)
@@ -503,16 +511,22 @@ void Run(benchmark::State& state, Frame&& frame)
         world.device->GetWrapper().gl.glFinish();
     }
     GfxDeviceDrawStats counted;
+    double issueSeconds = 0.0;
     for (auto _ : state)
     {
         device.GetFrameStats().ResetFrame();
         g_LightsDrawn = g_LightsMarked = 0;
+        const double start = ProcessCPUSeconds();
         frame();
+        issueSeconds += ProcessCPUSeconds() - start;
         counted = device.GetFrameStats().GetDrawStats();
         device.EndFrame();
         world.device->GetWrapper().gl.glFinish();
     }
     state.counters["draws"] = static_cast<double>(counted.batches);
+    // The part of the time spent before the frame's end: the pass itself, with what llvmpipe
+    // rasterised on the way (at target changes), without the final glFinish.
+    state.counters["issueCpuUs"] = benchmark::Counter(issueSeconds * 1e6, benchmark::Counter::kAvgIterations);
     state.counters["lights"] = kLights;
     state.counters["objects"] = kObjects;
 }
