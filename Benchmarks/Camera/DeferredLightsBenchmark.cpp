@@ -231,6 +231,8 @@ struct LightsWorld
             if (MakeMesh(name, GetBuiltinResourceManager()->GetResourceInstanceID(&ClassType::Mesh, name)) == nullptr)
                 return;
         sphere = MakeMesh("New-Sphere.fbx", 0);
+        if (sphere == nullptr)
+            return;
 
         ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(&ClassType::ScriptMapper, &ClassType::ScriptMapper, 0, kMemManager, kCreateObjectDefault));
         SetGameManager(4, mapper);
