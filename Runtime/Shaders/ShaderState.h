@@ -160,6 +160,8 @@ public:
     /// `wantPrograms` is set or some stage has a GPU program (else `out` is left undefined).
     bool ReadBinding(
         const ShaderKeywordSet& requested, uint32_t generation, SubProgram* out[kStageCount], bool wantPrograms, ShaderStageBinding& binding) const;
+    /// As ReadBinding without the variants, for a caller that needs only the binding.
+    bool ReadBindingOnly(const ShaderKeywordSet& requested, uint32_t generation, ShaderStageBinding& binding) const;
     /// Remembers the choice unless another thread is writing one at the same moment.
     void Write(const ShaderKeywordSet& requested, uint32_t generation, SubProgram* const chosen[kStageCount]);
 
@@ -217,6 +219,23 @@ inline bool LastProgramChoice::Read(const ShaderKeywordSet& requested, uint32_t 
     return m_Sequence.load(std::memory_order_relaxed) == before;
 }
 
+[[gnu::always_inline]] inline bool LastProgramChoice::ReadBindingOnly(
+    const ShaderKeywordSet& requested, uint32_t generation, ShaderStageBinding& binding) const
+{
+    uint32_t before;
+    if (__builtin_expect(!MatchesBefore(requested, generation, before), 0))
+        return false;
+    for (int stage = 0; stage < kStageCount; ++stage)
+    {
+        binding.gpuPrograms[stage] = m_GpuPrograms[stage].load(std::memory_order_relaxed);
+        binding.parameters[stage] = m_Parameters[stage].load(std::memory_order_relaxed);
+    }
+    binding.vertexChannels = m_VertexChannels.load(std::memory_order_relaxed);
+    binding.anyGpuProgram = m_AnyGpuProgram.load(std::memory_order_relaxed);
+    AcquireFence();
+    return __builtin_expect(m_Sequence.load(std::memory_order_relaxed) == before, 1);
+}
+
 class ShaderState
 {
 public:
@@ -253,12 +272,16 @@ public:
     /// objects must be made for the draw (a per-draw state, or nothing cached yet).
     const ShaderStateObjects* FindCachedStateObjects(uint32_t key) const
     {
-        if (m_PerDraw || m_Cache.empty())
+        if (__builtin_expect(m_PerDraw || m_Cache.empty(), 0))
             return nullptr;
-        for (const ShaderStateObjects& entry : m_Cache)
-            if (entry.key == key)
-                return &entry;
-        return &m_Cache[0];
+        // Most passes are drawn with the key of their first entry.
+        const ShaderStateObjects* first = m_Cache.data();
+        if (__builtin_expect(first->key == key, 1))
+            return first;
+        for (size_t i = 1; i < m_Cache.size(); ++i)
+            if (first[i].key == key)
+                return &first[i];
+        return first;
     }
     /// Whether the device can blend as the first entry's description asks (false for a pass whose
     /// program set-up left it unusable).
@@ -322,6 +345,12 @@ public:
             return;
         SelectProgramsUncached(shader, pass, context, generation, out);
         binding.Gather(out);
+    }
+    /// The remembered choice's binding for the keywords under the current generation, without the
+    /// variants; false when SelectBinding must choose. Any thread that applies passes.
+    [[gnu::always_inline]] bool ReadRememberedBinding(const ShaderKeywordSet& keywords, ShaderStageBinding& binding) const
+    {
+        return m_LastChoice.ReadBindingOnly(keywords, GetShaderProgramChoiceGeneration(), binding);
     }
     size_t GetMissingVariantCount() const;
 
