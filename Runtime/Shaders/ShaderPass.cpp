@@ -9,6 +9,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ScriptableRenderContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
@@ -366,7 +367,7 @@ uint32_t ShaderPass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet* per
 {
     using namespace ShaderPassDetail;
     (void)passIndex;
-    GfxDevice* device = GetGfxDevice();
+    GfxDevice* device = PeekMainGfxDevice();
     if (__builtin_expect(device == nullptr || m_Kind != kKindNormal, 0))
         return ApplyOtherPass(*this, device, passContext, grabSheets, outPrograms);
     device->RecordSetPassCall();
@@ -374,7 +375,9 @@ uint32_t ShaderPass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet* per
     // The repeated application of a pass, kept free of taken branches: the remembered choice
     // without GPU programs (so without values to prepare) on a threadable device, cached state
     // objects and no override. Anything else takes the full path, which makes the same calls.
-    GfxThreadableDevice* threadable = AsThreadable(device);
+    GfxThreadableDevice* threadable = PeekMainThreadableGfxDevice();
+    if (__builtin_expect(static_cast<GfxDevice*>(threadable) != device, 0))
+        threadable = AsThreadable(device);
     ShaderStageBinding binding;
     const ShaderStateObjects* objects;
     if (__builtin_expect(outPrograms != nullptr || stateOverride != nullptr || threadable == nullptr, 0) ||
