@@ -378,14 +378,15 @@ uint32_t ShaderPass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet* per
     GfxThreadableDevice* threadable = PeekMainThreadableGfxDevice();
     if (__builtin_expect(static_cast<GfxDevice*>(threadable) != device, 0))
         threadable = AsThreadable(device);
-    ShaderStageBinding binding;
+    const ShaderStageBinding* binding;
     const ShaderStateObjects* objects;
     if (__builtin_expect(outPrograms != nullptr || stateOverride != nullptr || threadable == nullptr, 0) ||
-        __builtin_expect(!m_State.ReadRememberedBinding(passContext.keywords, binding), 0) || __builtin_expect(binding.anyGpuProgram, 0) ||
-        __builtin_expect((objects = m_State.FindCachedStateObjects(stateKey)) == nullptr, 0))
-        return ApplyNormalPass(m_State, *this, *device, threadable, stateKey, perDrawSheet, passContext, shader, outPrograms, stateOverride);
+        __builtin_expect((binding = m_State.FindRememberedBinding(passContext.keywords)) == nullptr, 0) ||
+        __builtin_expect(binding->anyGpuProgram, 0) || __builtin_expect((objects = m_State.FindCachedStateObjects(stateKey)) == nullptr, 0))
+        [[unlikely]] return ApplyNormalPass(m_State, *this, *device, threadable, stateKey, perDrawSheet, passContext, shader, outPrograms, stateOverride);
 
-    threadable->SetShadersThreadable(binding.gpuPrograms, binding.parameters, kNoValues);
+    // The remembered record's arrays go to the device in place: a record never changes.
+    threadable->SetShadersThreadable(binding->gpuPrograms, binding->parameters, kNoValues);
     device->ClearMatrixChanges();
     const int stencilRef = StencilReference(m_State, perDrawSheet, &passContext.properties);
     const DeviceBlendState* blend = objects->blend;
@@ -399,7 +400,7 @@ uint32_t ShaderPass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet* per
         device->SetStencilState(stencil, stencilRef);
     else
         device->SetDefaultStencilRef(stencilRef);
-    return binding.vertexChannels;
+    return binding->vertexChannels;
 }
 
 uint32_t ShaderPass::ComputeVariantValuesHash(const ShaderKeywordSet& keywords, const ShaderPropertySheet& sheet) const
