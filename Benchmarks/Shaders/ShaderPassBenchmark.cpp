@@ -172,8 +172,10 @@ BENCHMARK(BM_ApplyPassCached_Baseline);
 // description reads nothing gets no value block), hand them to the device, clear its pending
 // transform mask, take the vertex program's channel mask as the result, find the state objects of
 // the state key (a plain record whose first entry matches), resolve the stencil reference (a
-// constant here) to an integer, see that no override is given, then set the four states. Its
-// ratio bounds the engine case's from below.
+// constant here) to an integer, see that no override is given, then set the four states. It is
+// a guide rather than a strict bound: it calls no function of its own and checks no choice
+// generation, but it gathers the stage lists anew each time, where an engine can hand on lists
+// it keeps.
 namespace
 {
 struct FloorProgram
@@ -227,6 +229,10 @@ static void BM_ApplyPassCached_Floor(benchmark::State& state)
     const RenderStateOverride* stateOverride = nullptr;
     const ShaderPassContext& context = env.context;
     const uint32_t stateKey = 0;
+    // The records are reachable from outside, as a pass's are: the device calls could change
+    // them, so each application reads them again rather than keeping them in registers.
+    benchmark::DoNotOptimize(&pass);
+    benchmark::DoNotOptimize(&programs);
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(stateOverride);

@@ -24,6 +24,7 @@
 namespace GfxDeviceSetupDetail
 {
 GfxDevice* g_MainDevice = nullptr;
+GfxThreadableDevice* g_MainThreadableDevice = nullptr;
 GfxDevice* g_RealDevice = nullptr;
 // Static initialisation runs on the main thread: it is the owner until creation says otherwise.
 std::atomic<uint64_t> g_RealDeviceOwner{GetCurrentThreadID()};
@@ -32,6 +33,13 @@ int g_ActiveThreadingMode = kGfxThreadingModeDirect;
 RealGfxDeviceFactory g_Factories[kMaxGfxRendererKinds] = {};
 DeferredFrameEndFunc g_DeferredFrameEnd = nullptr;
 std::atomic<uint32_t> g_DeviceGeneration{1};
+
+// Every change of the main device goes through here so that its threadable companion follows.
+void StoreMainDevice(GfxDevice* device)
+{
+    g_MainDevice = device;
+    g_MainThreadableDevice = dynamic_cast<GfxThreadableDevice*>(device);
+}
 } // namespace GfxDeviceSetupDetail
 
 void AdvanceGfxDeviceGeneration()
@@ -47,7 +55,7 @@ GfxDevice* GetGfxDevice()
 GfxDevice* SetGfxDevice(GfxDevice* device)
 {
     GfxDevice* previous = GfxDeviceSetupDetail::g_MainDevice;
-    GfxDeviceSetupDetail::g_MainDevice = device;
+    GfxDeviceSetupDetail::StoreMainDevice(device);
     if (previous != device)
         AdvanceGfxDeviceGeneration();
     return previous;
@@ -272,7 +280,7 @@ GfxDevice* InitializeGfxDevice()
         return nullptr;
     }
 
-    g_MainDevice = device;
+    StoreMainDevice(device);
     if (GetActiveGfxThreadingMode() == kGfxThreadingModeDirect)
     {
         SetRealGfxDevice(device);
@@ -295,7 +303,7 @@ void DestroyGfxDevice()
     if (g_MainDevice != nullptr)
     {
         GfxDevice* device = g_MainDevice;
-        g_MainDevice = nullptr;
+        StoreMainDevice(nullptr);
         if (g_RealDevice == device)
             g_RealDevice = nullptr;
         ONDREL_DELETE(device, kMemGfxDevice);
@@ -315,7 +323,7 @@ void DestroyRealGfxDevice()
     GfxDevice* device = g_RealDevice;
     g_RealDevice = nullptr;
     if (g_MainDevice == device)
-        g_MainDevice = nullptr;
+        StoreMainDevice(nullptr);
     ONDREL_DELETE(device, kMemGfxDevice);
 }
 

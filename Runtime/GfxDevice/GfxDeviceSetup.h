@@ -12,6 +12,7 @@
 
 class CommandLine;
 class GfxDevice;
+class GfxThreadableDevice;
 
 enum GfxThreadingMode : int
 {
@@ -34,6 +35,23 @@ inline uint32_t GetGfxDeviceGeneration()
     return GfxDeviceSetupDetail::g_DeviceGeneration.load(std::memory_order_acquire);
 }
 void AdvanceGfxDeviceGeneration();
+
+// The main device (GetGfxDevice) and the same device when it is a threadable one, null when it
+// is not, read inline by paths that run once a draw. Compare the two before using the second: a
+// read while the main device is being replaced may see them from different devices.
+namespace GfxDeviceSetupDetail
+{
+extern GfxDevice* g_MainDevice;
+extern GfxThreadableDevice* g_MainThreadableDevice;
+}
+inline GfxDevice* PeekMainGfxDevice()
+{
+    return GfxDeviceSetupDetail::g_MainDevice;
+}
+inline GfxThreadableDevice* PeekMainThreadableGfxDevice()
+{
+    return GfxDeviceSetupDetail::g_MainThreadableDevice;
+}
 
 bool IsGfxDeviceCreated();
 GfxDevice* GetUncheckedGfxDevice();

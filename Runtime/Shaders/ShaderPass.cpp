@@ -9,6 +9,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ScriptableRenderContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
@@ -166,7 +167,7 @@ GfxThreadableDevice* AsThreadable(GfxDevice* device)
     static std::atomic<const std::type_info*> s_ThreadableType{nullptr};
     static std::atomic<const std::type_info*> s_PlainType{nullptr};
     const std::type_info* type = &typeid(*device);
-    if (type == s_ThreadableType.load(std::memory_order_relaxed))
+    if (__builtin_expect(type == s_ThreadableType.load(std::memory_order_relaxed), 1))
         return static_cast<GfxThreadableDevice*>(device);
     if (type == s_PlainType.load(std::memory_order_relaxed))
         return nullptr;
@@ -292,11 +293,15 @@ namespace ShaderPassDetail
     threadable->SetShadersThreadable(blocks.programs, blocks.parameters, blocks.values);
 }
 
+// The values of a stage list without value blocks.
+const uint8_t* const kNoValues[ShaderState::kStageCount] = {};
+
 // The stencil reference, truncated toward zero into an int (NaN gives 0).
 inline int StencilReference(const ShaderState& state, const ShaderPropertySheet* perDrawSheet, const ShaderPropertySheet* passSheet)
 {
-    const float reference = state.m_StencilRef.name.index == -1 ? state.m_StencilRef.value
-                                                                : ShaderState::ResolveValue(state.m_StencilRef, perDrawSheet, passSheet);
+    const float reference = __builtin_expect(state.m_StencilRef.name.index == -1, 1)
+        ? state.m_StencilRef.value
+        : ShaderState::ResolveValue(state.m_StencilRef, perDrawSheet, passSheet);
     return reference != reference ? 0 : static_cast<int>(std::clamp(reference, -2147483648.0f, 2147483520.0f));
 }
 
@@ -325,43 +330,65 @@ inline int StencilReference(const ShaderState& state, const ShaderPropertySheet*
 }
 } // namespace ShaderPassDetail
 
+namespace ShaderPassDetail
+{
+// A normal pass on a device in full: the choice made or read with its sub-programs, value
+// preparation, state objects made for the draw, overrides. The device has counted the
+// application already.
+[[gnu::noinline]] uint32_t ApplyNormalPass(ShaderState& state, const ShaderPass& pass, GfxDevice& device, GfxThreadableDevice* threadable,
+    uint32_t stateKey, const ShaderPropertySheet* perDrawSheet, ShaderPassContext& passContext, Shader* shader,
+    SubProgram* outPrograms[ShaderState::kStageCount], const RenderStateOverride* stateOverride)
+{
+    SubProgram* programs[ShaderState::kStageCount];
+    ShaderStageBinding binding;
+    state.SelectBinding(shader, pass, passContext, programs, outPrograms != nullptr, binding);
+    if (outPrograms != nullptr)
+        std::copy(programs, programs + ShaderState::kStageCount, outPrograms);
+
+    const ShaderPropertySheet* passSheet = &passContext.properties;
+    if (threadable != nullptr && !binding.anyGpuProgram)
+    {
+        // No stage has a GPU program, so no stage has values to prepare.
+        threadable->SetShadersThreadable(binding.gpuPrograms, binding.parameters, kNoValues);
+    }
+    else
+        SetShadersWithValues(device, threadable, programs, binding.gpuPrograms, binding.parameters, perDrawSheet, passSheet);
+    device.ClearMatrixChanges();
+
+    const ShaderStateObjects* objects = state.FindCachedStateObjects(stateKey);
+    SetStatesForDraw(device, state, objects, stateKey, perDrawSheet, passSheet, stateOverride, passContext.applyStencilState != 0);
+    return binding.vertexChannels;
+}
+} // namespace ShaderPassDetail
+
 uint32_t ShaderPass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet* perDrawSheet, ShaderPassContext& passContext, Shader* shader,
     int passIndex, GrabSheetMap* grabSheets, SubProgram* outPrograms[ShaderState::kStageCount],
     const RenderStateOverride* stateOverride)
 {
     using namespace ShaderPassDetail;
     (void)passIndex;
-    GfxDevice* device = GetGfxDevice();
+    GfxDevice* device = PeekMainGfxDevice();
     if (__builtin_expect(device == nullptr || m_Kind != kKindNormal, 0))
         return ApplyOtherPass(*this, device, passContext, grabSheets, outPrograms);
     device->RecordSetPassCall();
 
-    SubProgram* programs[ShaderState::kStageCount];
-    ShaderStageBinding binding;
-    m_State.SelectBinding(shader, *this, passContext, programs, outPrograms != nullptr, binding);
-    if (outPrograms != nullptr)
-        std::copy(programs, programs + ShaderState::kStageCount, outPrograms);
+    // The repeated application of a pass, kept free of taken branches: the remembered choice
+    // without GPU programs (so without values to prepare) on a threadable device, cached state
+    // objects and no override. Anything else takes the full path, which makes the same calls.
+    GfxThreadableDevice* threadable = PeekMainThreadableGfxDevice();
+    if (__builtin_expect(static_cast<GfxDevice*>(threadable) != device, 0))
+        threadable = AsThreadable(device);
+    const ShaderStageBinding* binding;
+    const ShaderStateObjects* objects;
+    if (__builtin_expect(outPrograms != nullptr || stateOverride != nullptr || threadable == nullptr, 0) ||
+        __builtin_expect((binding = m_State.FindRememberedBinding(passContext.keywords)) == nullptr, 0) ||
+        __builtin_expect(binding->anyGpuProgram, 0) || __builtin_expect((objects = m_State.FindCachedStateObjects(stateKey)) == nullptr, 0))
+        [[unlikely]] return ApplyNormalPass(m_State, *this, *device, threadable, stateKey, perDrawSheet, passContext, shader, outPrograms, stateOverride);
 
-    const ShaderPropertySheet* passSheet = &passContext.properties;
-    GfxThreadableDevice* threadable = AsThreadable(device);
-    if (__builtin_expect(threadable != nullptr && !binding.anyGpuProgram, 1))
-    {
-        // No stage has a GPU program, so no stage has values to prepare.
-        static const uint8_t* const kNoValues[ShaderState::kStageCount] = {};
-        threadable->SetShadersThreadable(binding.gpuPrograms, binding.parameters, kNoValues);
-    }
-    else
-        SetShadersWithValues(*device, threadable, programs, binding.gpuPrograms, binding.parameters, perDrawSheet, passSheet);
+    // The remembered record's arrays go to the device in place: a record never changes.
+    threadable->SetShadersThreadable(binding->gpuPrograms, binding->parameters, kNoValues);
     device->ClearMatrixChanges();
-    const uint32_t result = binding.vertexChannels;
-
-    const ShaderStateObjects* objects = m_State.FindCachedStateObjects(stateKey);
-    if (__builtin_expect(objects == nullptr || stateOverride != nullptr, 0))
-    {
-        SetStatesForDraw(*device, m_State, objects, stateKey, perDrawSheet, passSheet, stateOverride, passContext.applyStencilState != 0);
-        return result;
-    }
-    const int stencilRef = StencilReference(m_State, perDrawSheet, passSheet);
+    const int stencilRef = StencilReference(m_State, perDrawSheet, &passContext.properties);
     const DeviceBlendState* blend = objects->blend;
     const DeviceDepthState* depth = objects->depth;
     const DeviceRasterState* raster = objects->raster;
@@ -369,11 +396,11 @@ uint32_t ShaderPass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet* per
     device->SetBlendState(blend);
     device->SetDepthState(depth);
     device->SetRasterState(raster);
-    if (passContext.applyStencilState != 0)
+    if (__builtin_expect(passContext.applyStencilState != 0, 1))
         device->SetStencilState(stencil, stencilRef);
     else
         device->SetDefaultStencilRef(stencilRef);
-    return result;
+    return binding->vertexChannels;
 }
 
 uint32_t ShaderPass::ComputeVariantValuesHash(const ShaderKeywordSet& keywords, const ShaderPropertySheet& sheet) const

@@ -81,26 +81,54 @@ void InvalidateShaderProgramChoices()
         ShaderProgramDetail::g_ChoiceGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
+LastProgramChoice::~LastProgramChoice()
+{
+    for (Record* record : m_Records)
+        ONDREL_DELETE(record, kMemShader);
+}
+
+namespace ShaderProgramDetail
+{
+bool SameBinding(const ShaderStageBinding& a, const ShaderStageBinding& b)
+{
+    return std::equal(a.gpuPrograms, a.gpuPrograms + kGfxShaderStageCount, b.gpuPrograms) &&
+        std::equal(a.parameters, a.parameters + kGfxShaderStageCount, b.parameters) && a.vertexChannels == b.vertexChannels &&
+        a.anyGpuProgram == b.anyGpuProgram;
+}
+} // namespace ShaderProgramDetail
+
 void LastProgramChoice::Write(const ShaderKeywordSet& requested, uint32_t generation, SubProgram* const chosen[kStageCount])
 {
-    uint32_t before = m_Sequence.load(std::memory_order_relaxed);
-    if ((before & 1u) != 0 || !m_Sequence.compare_exchange_strong(before, before + 1, std::memory_order_acquire, std::memory_order_relaxed))
+    bool idle = false;
+    if (m_Writing.load(std::memory_order_relaxed) || !m_Writing.compare_exchange_strong(idle, true, std::memory_order_acquire))
         return;
-    ReleaseFence();
-    m_Generation.store(generation, std::memory_order_relaxed);
-    for (int i = 0; i < 4; ++i)
-        m_Keywords[i].store(requested.m_Bits[i], std::memory_order_relaxed);
     ShaderStageBinding binding;
     binding.Gather(chosen);
-    for (int stage = 0; stage < kStageCount; ++stage)
+    Record* record = nullptr;
+    for (Record* candidate : m_Records)
+        if (candidate->keywords == requested && std::equal(chosen, chosen + kStageCount, candidate->programs) &&
+            ShaderProgramDetail::SameBinding(candidate->binding, binding))
+        {
+            record = candidate;
+            break;
+        }
+    if (record == nullptr && m_Records.size() < kMaxRecords)
     {
-        m_Programs[stage].store(chosen[stage], std::memory_order_relaxed);
-        m_GpuPrograms[stage].store(binding.gpuPrograms[stage], std::memory_order_relaxed);
-        m_Parameters[stage].store(binding.parameters[stage], std::memory_order_relaxed);
+        record = ONDREL_NEW(Record, kMemShader)();
+        record->keywords = requested;
+        std::copy(chosen, chosen + kStageCount, record->programs);
+        record->binding = binding;
+        m_Records.push_back(record);
     }
-    m_VertexChannels.store(binding.vertexChannels, std::memory_order_relaxed);
-    m_AnyGpuProgram.store(binding.anyGpuProgram, std::memory_order_relaxed);
-    m_Sequence.store(before + 2, std::memory_order_release);
+    if (record != nullptr)
+    {
+        // A reader that still sees the old generation only misses the record.
+        record->generation.store(generation, std::memory_order_relaxed);
+        m_Current.store(record, std::memory_order_release);
+    }
+    else
+        m_Current.store(nullptr, std::memory_order_release);
+    m_Writing.store(false, std::memory_order_release);
 }
 
 void ShaderStageBinding::Gather(SubProgram* const programs[kGfxShaderStageCount])

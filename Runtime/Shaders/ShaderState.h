@@ -145,77 +145,79 @@ struct ShaderStageBinding
 };
 
 /// The last choice of a pass's SelectPrograms: the requested keyword set, the variant of each
-/// stage with its device binding, and the choice generation it was made under. Threads read and
-/// write it without a lock; the sequence count is odd while a writer fills it and tells a reader
-/// its copy was torn. A sub-program's binding changes only when its GPU program is made, which
-/// moves the generation, so a remembered binding is the one the variants have now.
+/// stage with its device binding, and the choice generation it was made under. Each choice is a
+/// record that never changes once published, except for the generation it holds, which moves on
+/// when the same keywords give the same variants and binding again; the current record is named
+/// by one pointer, so readers take no lock and hand the device the record's arrays in place.
+/// A sub-program's binding changes only when its GPU program is made, which moves the
+/// generation, so a remembered binding is the one the variants have now. Records live as long
+/// as the pass does (a reader may still hold one); after kMaxRecords different ones nothing new
+/// is remembered and choices are made by lookup.
 class LastProgramChoice
 {
 public:
     static constexpr int kStageCount = kGfxShaderStageCount;
-    /// Copies the remembered variants into `out` when they were chosen for exactly `requested`
-    /// under `generation` and no writer interfered; false otherwise (`out` is then undefined).
-    bool Read(const ShaderKeywordSet& requested, uint32_t generation, SubProgram* out[kStageCount]) const;
+    static constexpr size_t kMaxRecords = 256;
+
+    struct Record
+    {
+        std::atomic<uint32_t> generation{0};
+        ShaderKeywordSet keywords;
+        SubProgram* programs[kStageCount] = {};
+        ShaderStageBinding binding;
+    };
+
+    LastProgramChoice() = default;
+    ~LastProgramChoice();
+    LastProgramChoice(const LastProgramChoice&) = delete;
+    LastProgramChoice& operator=(const LastProgramChoice&) = delete;
+
+    /// The remembered choice when it was made for exactly `requested` under `generation`, else
+    /// null. The record stays valid while the choice lives.
+    const Record* Find(const ShaderKeywordSet& requested, uint32_t generation) const
+    {
+        const Record* record = m_Current.load(std::memory_order_acquire);
+        if (__builtin_expect(record == nullptr || record->generation.load(std::memory_order_relaxed) != generation, 0))
+            return nullptr;
+        const uint64_t* own = record->keywords.m_Bits;
+        const uint64_t* asked = requested.m_Bits;
+        if (__builtin_expect(((own[0] ^ asked[0]) | (own[1] ^ asked[1]) | (own[2] ^ asked[2]) | (own[3] ^ asked[3])) != 0, 0))
+            return nullptr;
+        return record;
+    }
+    /// Copies the remembered variants into `out` when Find gives a record; false otherwise
+    /// (`out` is then untouched).
+    bool Read(const ShaderKeywordSet& requested, uint32_t generation, SubProgram* out[kStageCount]) const
+    {
+        const Record* record = Find(requested, generation);
+        if (record == nullptr)
+            return false;
+        for (int stage = 0; stage < kStageCount; ++stage)
+            out[stage] = record->programs[stage];
+        return true;
+    }
     /// As Read, for the remembered binding; the variants are copied into `out` too when
     /// `wantPrograms` is set or some stage has a GPU program (else `out` is left undefined).
     bool ReadBinding(
-        const ShaderKeywordSet& requested, uint32_t generation, SubProgram* out[kStageCount], bool wantPrograms, ShaderStageBinding& binding) const;
+        const ShaderKeywordSet& requested, uint32_t generation, SubProgram* out[kStageCount], bool wantPrograms, ShaderStageBinding& binding) const
+    {
+        const Record* record = Find(requested, generation);
+        if (record == nullptr)
+            return false;
+        binding = record->binding;
+        if (wantPrograms || binding.anyGpuProgram)
+            for (int stage = 0; stage < kStageCount; ++stage)
+                out[stage] = record->programs[stage];
+        return true;
+    }
     /// Remembers the choice unless another thread is writing one at the same moment.
     void Write(const ShaderKeywordSet& requested, uint32_t generation, SubProgram* const chosen[kStageCount]);
 
 private:
-    bool MatchesBefore(const ShaderKeywordSet& requested, uint32_t generation, uint32_t& before) const
-    {
-        before = m_Sequence.load(std::memory_order_acquire);
-        if ((before & 1u) != 0 || m_Generation.load(std::memory_order_relaxed) != generation)
-            return false;
-        for (int i = 0; i < 4; ++i)
-            if (m_Keywords[i].load(std::memory_order_relaxed) != requested.m_Bits[i])
-                return false;
-        return true;
-    }
-
-    std::atomic<uint32_t> m_Sequence{0};
-    std::atomic<uint32_t> m_Generation{0}; // 0: nothing remembered (generations start at 1)
-    std::atomic<uint64_t> m_Keywords[4] = {};
-    std::atomic<SubProgram*> m_Programs[kStageCount] = {};
-    std::atomic<GpuProgram*> m_GpuPrograms[kStageCount] = {};
-    std::atomic<const GpuProgramParameters*> m_Parameters[kStageCount] = {};
-    std::atomic<uint32_t> m_VertexChannels{0};
-    std::atomic<bool> m_AnyGpuProgram{false};
+    std::atomic<const Record*> m_Current{nullptr};
+    std::atomic<bool> m_Writing{false};
+    dynamic_array<Record*> m_Records{kMemShader}; // touched only under m_Writing
 };
-
-// Inline: a repeated pass application is mostly this check.
-inline bool LastProgramChoice::Read(const ShaderKeywordSet& requested, uint32_t generation, SubProgram* out[kStageCount]) const
-{
-    uint32_t before;
-    if (!MatchesBefore(requested, generation, before))
-        return false;
-    for (int stage = 0; stage < kStageCount; ++stage)
-        out[stage] = m_Programs[stage].load(std::memory_order_relaxed);
-    AcquireFence();
-    return m_Sequence.load(std::memory_order_relaxed) == before;
-}
-
-[[gnu::always_inline]] inline bool LastProgramChoice::ReadBinding(
-    const ShaderKeywordSet& requested, uint32_t generation, SubProgram* out[kStageCount], bool wantPrograms, ShaderStageBinding& binding) const
-{
-    uint32_t before;
-    if (!MatchesBefore(requested, generation, before))
-        return false;
-    for (int stage = 0; stage < kStageCount; ++stage)
-    {
-        binding.gpuPrograms[stage] = m_GpuPrograms[stage].load(std::memory_order_relaxed);
-        binding.parameters[stage] = m_Parameters[stage].load(std::memory_order_relaxed);
-    }
-    binding.vertexChannels = m_VertexChannels.load(std::memory_order_relaxed);
-    binding.anyGpuProgram = m_AnyGpuProgram.load(std::memory_order_relaxed);
-    if (wantPrograms || binding.anyGpuProgram)
-        for (int stage = 0; stage < kStageCount; ++stage)
-            out[stage] = m_Programs[stage].load(std::memory_order_relaxed);
-    AcquireFence();
-    return m_Sequence.load(std::memory_order_relaxed) == before;
-}
 
 class ShaderState
 {
@@ -253,12 +255,16 @@ public:
     /// objects must be made for the draw (a per-draw state, or nothing cached yet).
     const ShaderStateObjects* FindCachedStateObjects(uint32_t key) const
     {
-        if (m_PerDraw || m_Cache.empty())
+        if (__builtin_expect(m_PerDraw || m_Cache.empty(), 0))
             return nullptr;
-        for (const ShaderStateObjects& entry : m_Cache)
-            if (entry.key == key)
-                return &entry;
-        return &m_Cache[0];
+        // Most passes are drawn with the key of their first entry.
+        const ShaderStateObjects* first = m_Cache.data();
+        if (__builtin_expect(first->key == key, 1))
+            return first;
+        for (size_t i = 1; i < m_Cache.size(); ++i)
+            if (first[i].key == key)
+                return &first[i];
+        return first;
     }
     /// Whether the device can blend as the first entry's description asks (false for a pass whose
     /// program set-up left it unusable).
@@ -322,6 +328,13 @@ public:
             return;
         SelectProgramsUncached(shader, pass, context, generation, out);
         binding.Gather(out);
+    }
+    /// The remembered choice's binding for the keywords under the current generation (valid while
+    /// the pass lives), or null when SelectBinding must choose. Any thread that applies passes.
+    const ShaderStageBinding* FindRememberedBinding(const ShaderKeywordSet& keywords) const
+    {
+        const LastProgramChoice::Record* record = m_LastChoice.Find(keywords, GetShaderProgramChoiceGeneration());
+        return record != nullptr ? &record->binding : nullptr;
     }
     size_t GetMissingVariantCount() const;
 

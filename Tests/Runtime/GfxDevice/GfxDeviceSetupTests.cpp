@@ -162,8 +162,12 @@ TEST_F(GfxDeviceCreationTest, InitializeRunsItsStepsInOrderAndTeardownFreesEvery
                                     "caps final, device set", "notified on the back buffer"}));
             EXPECT_EQ(device->GetRenderer(), renderer);
             EXPECT_EQ(GetGfxDevice(), device);
+            EXPECT_EQ(PeekMainGfxDevice(), device);
             // Metal runs behind the device client, with the real device on the render thread.
             EXPECT_EQ(GetBackendGfxDevice() == device, api == 3);
+            // The recording device is threadable, the client is not.
+            EXPECT_EQ(PeekMainThreadableGfxDevice() == device, api == 3);
+            EXPECT_EQ(PeekMainThreadableGfxDevice() == nullptr, api == 4);
             EXPECT_TRUE(IsGfxDeviceCreated());
             EXPECT_EQ(IsRealGfxDeviceThreadOwner(), api == 3);
             EXPECT_EQ(GetActiveGfxThreadingMode(), api == 3 ? 0 : 2) << "OpenGL ES always runs direct";
@@ -176,6 +180,7 @@ TEST_F(GfxDeviceCreationTest, InitializeRunsItsStepsInOrderAndTeardownFreesEvery
 
             DestroyGfxDevice();
             EXPECT_EQ(GetGfxDevice(), nullptr);
+            EXPECT_EQ(PeekMainThreadableGfxDevice(), nullptr);
             EXPECT_EQ(GetBackendGfxDevice(), nullptr);
             EXPECT_FALSE(IsRealGfxDeviceThreadOwner());
             EXPECT_EQ(GetTextureIdMap(), nullptr);

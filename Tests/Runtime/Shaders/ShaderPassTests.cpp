@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -283,6 +284,139 @@ TEST_F(ShaderPassTest, ApplyPassMakesTheDeviceCallsInOrder)
     EXPECT_EQ(fragmentOnly->ApplyPass(0, nullptr, context, shader, 0, nullptr, nullptr, nullptr), 0xFFFFFFFFu);
     EXPECT_EQ(device.log.size(), 6u);
     EXPECT_EQ(device.GetFrameStats().GetDrawStats().setPassCalls, 5);
+}
+
+// A pass whose stages have no GPU program (the null renderer makes none), applied without asking
+// for the chosen programs, takes the short path of a repeated application; it must make the calls
+// of the full path (which asking for the programs forces) whether its choice is remembered or made
+// anew.
+TEST_F(ShaderPassTest, ApplyPassWithoutProgramsOutMakesTheCallsOfTheFullPath)
+{
+    UseRenderer(kGfxRendererNull);
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> preparedKeys; // the culling of key k is k % 3
+        uint32_t stateKey;
+        int expectedEntry; // the cache entry whose objects are set; -1: made for the draw
+        bool stencilFromProperty;
+        uint8_t applyStencil;
+        bool perDraw;
+    };
+    const Case cases[] = {
+        {"first entry's key", {3, 7}, 3, 0, false, 1, false},
+        {"second entry's key", {3, 7}, 7, 1, false, 1, false},
+        {"unknown key uses the first entry", {3, 7}, 9, 0, false, 1, false},
+        {"only entry", {4}, 5, 0, false, 1, false},
+        {"reference only", {3, 7}, 7, 1, false, 0, false},
+        {"stencil reference from a property", {3}, 3, 0, true, 1, false},
+        {"nothing cached", {}, 0, -1, false, 1, false},
+        {"per-draw state", {3}, 3, -1, false, 1, true},
+    };
+    // The recording device's state objects are copies of their descriptions: states made for a
+    // draw compare by contents, cached ones by address too.
+    struct Outcome
+    {
+        uint32_t result;
+        std::vector<std::string> log;
+        std::vector<uint8_t> states;
+        const void* raster;
+        uint32_t matrixChanges;
+        bool operator==(const Outcome& o) const
+        {
+            return result == o.result && log == o.log && states == o.states && matrixChanges == o.matrixChanges;
+        }
+    };
+    auto append = [](std::vector<uint8_t>& bytes, const void* object, size_t size) {
+        if (object != nullptr)
+            bytes.insert(bytes.end(), static_cast<const uint8_t*>(object), static_cast<const uint8_t*>(object) + size);
+    };
+    const FastPropertyName cull = Name("_ShortPathCull");
+    const FastPropertyName reference = Name("_ShortPathRef");
+    for (const Case& c : cases)
+    {
+        ShaderPass* pass = Keep(MakeNormalPass({{kShaderStageVertex, MakeProgram(*shader, kShaderStageVertex, {{"null v", ""}})},
+            {kShaderStageFragment, MakeProgram(*shader, kShaderStageFragment, {{"null f", ""}})}}));
+        ShaderState& state = pass->GetState();
+        state.m_Culling.name = cull;
+        state.m_StencilRef = ShaderStateValue(4.0f);
+        if (c.stencilFromProperty)
+            state.m_StencilRef.name = reference;
+        ShaderPropertySheet keySheet(kMemTempAlloc);
+        for (uint32_t key : c.preparedKeys)
+        {
+            keySheet.SetFloat(cull, static_cast<float>(key % 3), 0);
+            ASSERT_TRUE(state.PrepareForKey(key, &keySheet, nullptr)) << c.name;
+        }
+        if (c.perDraw)
+        {
+            dynamic_array<int32_t> shaderWide(kMemTempAlloc);
+            state.CollectStateProperties(nullptr, shaderWide);
+            ASSERT_TRUE(state.IsPerDraw()) << c.name;
+        }
+        ShaderPropertySheet perDraw(kMemTempAlloc);
+        perDraw.SetFloat(cull, 2.0f, 0);
+        ShaderPassContext context(kMemTempAlloc);
+        context.applyStencilState = c.applyStencil;
+        context.properties.SetFloat(reference, 6.7f, 0);
+
+        auto apply = [&](SubProgram** out) {
+            device.log.clear();
+            device.MarkMatrixChanges();
+            Outcome o;
+            o.result = pass->ApplyPass(c.stateKey, &perDraw, context, shader, 0, nullptr, out, nullptr);
+            o.log = device.log;
+            append(o.states, device.boundBlend, sizeof(GfxBlendState));
+            append(o.states, device.boundDepth, sizeof(GfxDepthState));
+            append(o.states, device.boundRaster, sizeof(GfxRasterState));
+            append(o.states, device.boundStencil, sizeof(GfxStencilState));
+            o.raster = device.boundRaster;
+            device.boundBlend = nullptr;
+            device.boundDepth = nullptr;
+            device.boundRaster = nullptr;
+            device.boundStencil = nullptr;
+            o.matrixChanges = device.GetMatrixChanges();
+            return o;
+        };
+        SubProgram* out[kGfxShaderStageCount];
+        const Outcome full = apply(out);
+        ASSERT_EQ(out[kShaderStageVertex]->GetGpuProgram(), nullptr) << c.name;
+        EXPECT_EQ(full.log.back(), std::string(c.applyStencil != 0 ? "SetStencilState " : "SetStencilReferenceBits ") +
+                (c.stencilFromProperty ? "6" : "4"))
+            << c.name;
+        const void* expectedRaster = c.expectedEntry >= 0 ? state.GetCachedStates()[c.expectedEntry].raster : nullptr;
+        if (expectedRaster != nullptr)
+            EXPECT_EQ(full.raster, expectedRaster) << c.name;
+        // Remembered from the full application, then chosen anew after the choices went stale.
+        for (const char* round : {"remembered", "chosen anew", "remembered again"})
+        {
+            if (std::strcmp(round, "chosen anew") == 0)
+                InvalidateShaderProgramChoices();
+            const Outcome shortPath = apply(nullptr);
+            EXPECT_TRUE(shortPath == full) << c.name << ", " << round;
+            if (expectedRaster != nullptr)
+                EXPECT_EQ(shortPath.raster, expectedRaster) << c.name << ", " << round;
+        }
+    }
+
+    // A device that is not threadable takes the full path without the programs asked for too.
+    ShaderPass* pass = Keep(MakeNormalPass({{kShaderStageVertex, MakeProgram(*shader, kShaderStageVertex, {{"null v", ""}})},
+        {kShaderStageFragment, MakeProgram(*shader, kShaderStageFragment, {{"null f", ""}})}}));
+    ASSERT_TRUE(pass->GetState().PrepareForKey(0, nullptr, nullptr));
+    ShaderPassContext context(kMemTempAlloc);
+    GfxDeviceClient client(false, kMemGfxDevice);
+    client.AttachRealDevice(&device);
+    SetGfxDevice(&client);
+    SubProgram* out[kGfxShaderStageCount];
+    device.log.clear();
+    const uint32_t withOut = pass->ApplyPass(0, nullptr, context, shader, 0, nullptr, out, nullptr);
+    const std::vector<std::string> logWithOut = device.log;
+    device.log.clear();
+    EXPECT_EQ(pass->ApplyPass(0, nullptr, context, shader, 0, nullptr, nullptr, nullptr), withOut);
+    EXPECT_EQ(device.log, logWithOut);
+    EXPECT_FALSE(logWithOut.empty());
+    SetGfxDevice(&device);
+    client.AttachRealDevice(nullptr);
 }
 
 TEST_F(ShaderPassTest, ThroughTheDeviceClientValuesComeFromBothSheets)

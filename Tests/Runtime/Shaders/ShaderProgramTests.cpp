@@ -191,6 +191,44 @@ TEST_F(ShaderProgramTest, ThePassRemembersItsLastChoiceUntilTheVariantsChange)
     EXPECT_EQ(Names(out[kShaderStageFragment]), "VAR_A");
 }
 
+// Each different choice is kept for the pass's life; past the limit nothing new is remembered,
+// and neither the newest nor an earlier remembered choice may then be handed out for another set.
+TEST_F(ShaderProgramTest, ChoicesPastTheRememberedLimitAreStillRight)
+{
+    pass = MakeNormalPass({{kShaderStageVertex, MakeProgram(*shader, kShaderStageVertex, {{"vertex", ""}, {"vertex a", "LIMIT_A"}})},
+        {kShaderStageFragment, MakeProgram(*shader, kShaderStageFragment, {{"fragment", ""}})}});
+    const int a = GetShaderKeywordIndex("LIMIT_A");
+    ShaderPassContext context(kMemTempAlloc);
+    SubProgram* out[kGfxShaderStageCount];
+    // Sets of one or two keywords other than LIMIT_A (each a record of its own), every one
+    // also asked for with LIMIT_A, twice over.
+    int asked = 0;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 200; ++i)
+        {
+            if (i % 100 == a || 100 + i / 100 == a)
+                continue;
+            for (bool withA : {false, true})
+            {
+                ShaderKeywordSet set;
+                set.Enable(i % 100);
+                set.Enable(100 + i / 100);
+                if (withA)
+                    set.Enable(a);
+                context.keywords = set;
+                pass->GetState().SelectPrograms(shader, *pass, context, out);
+                ++asked;
+                ASSERT_NE(out[kShaderStageVertex], nullptr);
+                ASSERT_EQ(Names(out[kShaderStageVertex]), withA ? "LIMIT_A" : "") << i << (withA ? " with LIMIT_A" : "");
+            }
+        }
+    EXPECT_GT(asked, static_cast<int>(2 * LastProgramChoice::kMaxRecords));
+    Select("LIMIT_A", out);
+    EXPECT_EQ(Names(out[kShaderStageVertex]), "LIMIT_A");
+    Select("", out);
+    EXPECT_EQ(Names(out[kShaderStageVertex]), "");
+}
+
 TEST_F(ShaderProgramTest, PassesThatCannotRunDrawWithTheErrorShader)
 {
     InstallErrorShader();
