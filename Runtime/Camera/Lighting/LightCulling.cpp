@@ -305,8 +305,9 @@ void BuildClipMatrixLanes(const Matrix4x4f& m, ClipMatrixLanes& lanes)
 }
 
 // The screen bounds of a hull wholly in front of the eye and the near plane (as low x, low y, high
-// x, high y), and the hulls that cross those planes but lie beyond one side of the view with a margin far above the clipper's
-// rounding (every point it could keep is then off that side, so the rectangle is empty).
+// x, high y), and the hulls that cross those planes but lie beyond one side of the view with a
+// margin far above the clipper's rounding (every point it could keep is then off that side, so
+// the rectangle is empty).
 HullBoundsResult FastHullScreenBounds(const HullLanes& hull, const ClipMatrixLanes& lanes, __m128& bounds)
 {
     const __m128* m = lanes.m;
