@@ -522,13 +522,25 @@ void BM_ForwardLightsBlock_Baseline(benchmark::State& state)
 }
 BENCHMARK(BM_ForwardLightsBlock_Baseline);
 
+// The required steps of the floor below, each of which one diagnostic case leaves out to show
+// what it costs (the floor's time less that case's).
+enum ForwardFloorStep : unsigned
+{
+    kFloorPlacing = 1,   // the placing tests per entry; without them the first four entries are taken
+    kFloorHandOver = 2,  // the hand-over blend at the budget (a division)
+    kFloorSH = 4,        // the renderer's SH (27 floats) copied into the header
+    kFloorOcclusion = 8, // the per-pixel lights' occlusion values
+    kFloorAllSteps = 15,
+};
+
 // The least each renderer's block can be: per list entry, the tests that place it (the main
 // light, a per-pixel light, or dropped beyond the budget), the hand-over blend at the pixel-light
 // budget, then one append to a growable byte buffer of the block's header (the renderer's SH,
 // the probe mode, the main light, the counts and blends) followed by the per-pixel light
 // pointers and their occlusion values (1, no probes). Plain vector, no off-screen filtering, no
 // vertex lights (the settings drop them, as in the engine case).
-void BM_ForwardLightsBlock_Floor(benchmark::State& state)
+template <unsigned kSteps>
+void RunForwardLightsBlockFloor(benchmark::State& state)
 {
     BlockWorld& world = Blocks();
     constexpr int kPixelLightCount = 4;
@@ -547,32 +559,43 @@ void BM_ForwardLightsBlock_Floor(benchmark::State& state)
             const ActiveLight* mainLight = cameraMain;
             const ActiveLight* perPixel[kCandidateLightCount];
             int additional = 0, boundary = -1;
-            for (int i = 0; i < count; ++i)
+            if constexpr ((kSteps & kFloorPlacing) != 0)
             {
-                if (mainLight != nullptr && list[i].activeLightIndex == 0)
-                    continue;
-                const ActiveLight& light = lights[list[i].activeLightIndex];
-                if (mainLight == nullptr && light.renderMode != 2 && light.type == kLightDirectional && !light.hasCookie)
-                    mainLight = &light;
-                else if (light.renderMode == 1 || (light.renderMode != 2 && additional < kPixelLightCount))
+                for (int i = 0; i < count; ++i)
                 {
-                    perPixel[additional++] = &light;
-                    if (additional == kPixelLightCount && light.renderMode != 1)
-                        boundary = i;
+                    if (mainLight != nullptr && list[i].activeLightIndex == 0)
+                        continue;
+                    const ActiveLight& light = lights[list[i].activeLightIndex];
+                    if (mainLight == nullptr && light.renderMode != 2 && light.type == kLightDirectional && !light.hasCookie)
+                        mainLight = &light;
+                    else if (light.renderMode == 1 || (light.renderMode != 2 && additional < kPixelLightCount))
+                    {
+                        perPixel[additional++] = &light;
+                        if (additional == kPixelLightCount && light.renderMode != 1)
+                            boundary = i;
+                    }
                 }
             }
-            float blend = 1.0f;
-            if (boundary > 0 && boundary + 1 < count)
+            else
             {
-                const float diff = list[boundary - 1].importance - list[boundary + 1].importance;
-                if (diff < 1000.0f)
-                    blend = std::clamp((list[boundary].importance - list[boundary + 1].importance) / (diff + 0.001f), 0.0f, 1.0f);
+                for (; additional < std::min(count, kPixelLightCount); ++additional)
+                    perPixel[additional] = &lights[list[additional].activeLightIndex];
+                boundary = additional - 1;
             }
+            float blend = 1.0f;
+            if constexpr ((kSteps & kFloorHandOver) != 0)
+                if (boundary > 0 && boundary + 1 < count)
+                {
+                    const float diff = list[boundary - 1].importance - list[boundary + 1].importance;
+                    if (diff < 1000.0f)
+                        blend = std::clamp((list[boundary].importance - list[boundary + 1].importance) / (diff + 0.001f), 0.0f, 1.0f);
+                }
             const size_t size = sizeof(ForwardLightsBlock) + size_t(additional) * (sizeof(const ActiveLight*) + sizeof(float));
             if (used + size > buffer.size())
                 buffer.resize(std::max(buffer.size() * 2, used + size));
             ForwardLightsBlock* block = new (buffer.data() + used) ForwardLightsBlock;
-            std::memcpy(&block->sh, &ambient, sizeof(ambient));
+            if constexpr ((kSteps & kFloorSH) != 0)
+                std::memcpy(&block->sh, &ambient, sizeof(ambient));
             block->mainLight = mainLight;
             block->additionalLightCount = additional;
             block->lastAdditionalBlend = blend;
@@ -581,7 +604,8 @@ void BM_ForwardLightsBlock_Floor(benchmark::State& state)
             for (int i = 0; i < additional; ++i)
             {
                 pointers[i] = perPixel[i];
-                occlusion[i] = 1.0f;
+                if constexpr ((kSteps & kFloorOcclusion) != 0)
+                    occlusion[i] = 1.0f;
             }
             used += size;
         }
@@ -589,7 +613,40 @@ void BM_ForwardLightsBlock_Floor(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kBlockRendererCount);
 }
+
+void BM_ForwardLightsBlock_Floor(benchmark::State& state)
+{
+    RunForwardLightsBlockFloor<kFloorAllSteps>(state);
+}
 BENCHMARK(BM_ForwardLightsBlock_Floor);
+
+// Diagnostics: the floor less one required step each (not faster ways to build a block, as each
+// leaves out work the block must do), and less all four (the header, pointers and append alone).
+void BM_ForwardLightsBlock_FloorLessPlacing(benchmark::State& state)
+{
+    RunForwardLightsBlockFloor<kFloorAllSteps & ~kFloorPlacing>(state);
+}
+BENCHMARK(BM_ForwardLightsBlock_FloorLessPlacing);
+void BM_ForwardLightsBlock_FloorLessHandOver(benchmark::State& state)
+{
+    RunForwardLightsBlockFloor<kFloorAllSteps & ~kFloorHandOver>(state);
+}
+BENCHMARK(BM_ForwardLightsBlock_FloorLessHandOver);
+void BM_ForwardLightsBlock_FloorLessSH(benchmark::State& state)
+{
+    RunForwardLightsBlockFloor<kFloorAllSteps & ~kFloorSH>(state);
+}
+BENCHMARK(BM_ForwardLightsBlock_FloorLessSH);
+void BM_ForwardLightsBlock_FloorLessOcclusion(benchmark::State& state)
+{
+    RunForwardLightsBlockFloor<kFloorAllSteps & ~kFloorOcclusion>(state);
+}
+BENCHMARK(BM_ForwardLightsBlock_FloorLessOcclusion);
+void BM_ForwardLightsBlock_FloorHeaderOnly(benchmark::State& state)
+{
+    RunForwardLightsBlockFloor<0>(state);
+}
+BENCHMARK(BM_ForwardLightsBlock_FloorHeaderOnly);
 
 // 10,000 renderers on a grid and 64 point lights among them.
 struct ListWorld

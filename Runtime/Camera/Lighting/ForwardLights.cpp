@@ -113,32 +113,19 @@ float ComputeLightProbeOcclusion(const ActiveLight& light, const ForwardLightsRe
     return Clamp01(renderer.probeOcclusion[index] + offset);
 }
 
-size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEntry* inputList, int inputCount,
-    const ActiveLights& lights, const ForwardLightsRenderer& renderer, bool excludeOffScreen, const ForwardLightsSettings& settings,
-    float occlusionOffset)
+namespace
+{
+// One block from a list that needs no more filtering. `kDropRest` is the settings' drop flag made
+// a constant: the common case of dropping every light beyond the pixel budget then keeps no
+// vertex or SH state in its walk, and both forms are this one source.
+template <bool kDropRest>
+size_t BuildForwardLightsBlockFromList(dynamic_array<uint8_t>& buffer, const LightListEntry* list, int count, const ActiveLights& lights,
+    const ForwardLightsRenderer& renderer, const ForwardLightsSettings& settings, float occlusionOffset)
 {
     const uint8_t flags = settings.flags;
     const bool probeLit = IsLitByLightProbes(flags);
     const bool vertexLit = (flags & kForwardVertexLitMode) != 0;
     const ActiveLight* const all = lights.m_Lights.data();
-    // The list as given, or a copy without the off-screen lights.
-    ForwardLightsScratch<LightListEntry, 32> onScreen;
-    const LightListEntry* list = inputList;
-    int count = std::max(inputCount, 0);
-    if (!vertexLit && excludeOffScreen)
-    {
-        if (!onScreen.reserve(static_cast<size_t>(count)))
-        {
-            ErrorString("Could not allocate the forward lights block's list of on-screen lights: the renderer gets no lights block.");
-            return kForwardLightsBlockFailed;
-        }
-        for (int i = 0; i < count; ++i)
-            if (!all[inputList[i].activeLightIndex].offScreen)
-                onScreen.push_back(inputList[i]);
-        list = onScreen.data();
-        count = static_cast<int>(onScreen.size());
-    }
-
     // The block is built where it ends up: room for the most lights it can list (every entry and
     // the boundary light duplicated as a vertex light; at most 8 in vertex-lit mode), trimmed to
     // what was used at the end.
@@ -178,7 +165,7 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEn
             block->sh.SetZero();
         else
             block->sh = settings.ambientSH;
-        const bool dropRest = (flags & kForwardDropNonPixelLights) != 0;
+        constexpr bool dropRest = kDropRest;
         const bool pixelLights = (flags & kForwardNoPixelLights) == 0;
         const int pixelLightCount = settings.pixelLightCount;
         // The list position of each vertex light appended by the loop (before any hand-over).
@@ -192,20 +179,23 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEn
             // they are at most the list.
             const ActiveLight** const shLights = pointers + roomLights;
             int shCount = 0;
+            // The camera's first light, once it is the main light, is not listed again.
+            bool skipFirst = mainLight == first && first != nullptr;
             for (int pos = 0; pos < count; ++pos)
             {
                 const uint32_t index = list[pos].activeLightIndex;
-                // Where index 0 sits in the list follows no pattern: test it last.
-                if (mainLight == first && first != nullptr && index == 0)
+                if (skipFirst && index == 0)
                     continue;
                 const ActiveLight* light = &all[index];
                 const int32_t renderMode = light->renderMode;
                 if (mainLight == nullptr && renderMode != kLightRenderModeNotImportant && light->type == kLightDirectional &&
                     !light->hasCookie)
+                {
                     mainLight = light;
-                else if ((renderMode == kLightRenderModeImportant ||
-                             (renderMode != kLightRenderModeNotImportant && additionalCount < pixelLightCount)) &&
-                    pixelLights)
+                    skipFirst = light == first;
+                }
+                else if (pixelLights && (renderMode == kLightRenderModeImportant ||
+                                            (renderMode != kLightRenderModeNotImportant && additionalCount < pixelLightCount)))
                 {
                     pointers[additionalCount++] = light;
                     if (additionalCount == pixelLightCount && renderMode != kLightRenderModeImportant)
@@ -297,6 +287,45 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEn
         std::memset(at + i, 0, sizeof(float));
     buffer.resize_uninitialized(offset + padded);
     return offset;
+}
+
+size_t BuildForwardLightsBlockFromList(dynamic_array<uint8_t>& buffer, const LightListEntry* list, int count, const ActiveLights& lights,
+    const ForwardLightsRenderer& renderer, const ForwardLightsSettings& settings, float occlusionOffset)
+{
+    if ((settings.flags & kForwardDropNonPixelLights) != 0)
+        return BuildForwardLightsBlockFromList<true>(buffer, list, count, lights, renderer, settings, occlusionOffset);
+    return BuildForwardLightsBlockFromList<false>(buffer, list, count, lights, renderer, settings, occlusionOffset);
+}
+
+// The list without its off-screen lights, then the block; apart from the common path so that its
+// scratch list weighs on no other call.
+[[gnu::noinline]] size_t BuildForwardLightsBlockOnScreen(dynamic_array<uint8_t>& buffer, const LightListEntry* inputList, int count,
+    const ActiveLights& lights, const ForwardLightsRenderer& renderer, const ForwardLightsSettings& settings, float occlusionOffset)
+{
+    const ActiveLight* const all = lights.m_Lights.data();
+    ForwardLightsScratch<LightListEntry, 32> onScreen;
+    if (!onScreen.reserve(static_cast<size_t>(count)))
+    {
+        ErrorString("Could not allocate the forward lights block's list of on-screen lights: the renderer gets no lights block.");
+        return kForwardLightsBlockFailed;
+    }
+    for (int i = 0; i < count; ++i)
+        if (!all[inputList[i].activeLightIndex].offScreen)
+            onScreen.push_back(inputList[i]);
+    return BuildForwardLightsBlockFromList(buffer, onScreen.data(), static_cast<int>(onScreen.size()), lights, renderer, settings,
+        occlusionOffset);
+}
+} // namespace
+
+size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEntry* inputList, int inputCount,
+    const ActiveLights& lights, const ForwardLightsRenderer& renderer, bool excludeOffScreen, const ForwardLightsSettings& settings,
+    float occlusionOffset)
+{
+    const int count = std::max(inputCount, 0);
+    // Vertex-lit mode lists its lights whether on screen or not.
+    if (excludeOffScreen && (settings.flags & kForwardVertexLitMode) == 0)
+        return BuildForwardLightsBlockOnScreen(buffer, inputList, count, lights, renderer, settings, occlusionOffset);
+    return BuildForwardLightsBlockFromList(buffer, inputList, count, lights, renderer, settings, occlusionOffset);
 }
 
 namespace

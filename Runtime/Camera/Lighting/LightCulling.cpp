@@ -304,10 +304,11 @@ void BuildClipMatrixLanes(const Matrix4x4f& m, ClipMatrixLanes& lanes)
     lanes.mu = mu > 0.0f && mu < 1e6f ? mu : 0.0f;
 }
 
-// The screen bounds of a hull wholly in front of the eye and the near plane, and the hulls that
-// cross those planes but lie beyond one side of the view with a margin far above the clipper's
-// rounding (every point it could keep is then off that side, so the rectangle is empty).
-HullBoundsResult FastHullScreenBounds(const HullLanes& hull, const ClipMatrixLanes& lanes, float low[2], float high[2])
+// The screen bounds of a hull wholly in front of the eye and the near plane (as low x, low y, high
+// x, high y), and the hulls that cross those planes but lie beyond one side of the view with a
+// margin far above the clipper's rounding (every point it could keep is then off that side, so
+// the rectangle is empty).
+HullBoundsResult FastHullScreenBounds(const HullLanes& hull, const ClipMatrixLanes& lanes, __m128& bounds)
 {
     const __m128* m = lanes.m;
     __m128 cx[2], cy[2], cz[2], cw[2];
@@ -367,13 +368,7 @@ HullBoundsResult FastHullScreenBounds(const HullLanes& hull, const ClipMatrixLan
         // Clamped to [-1, 1]; neither holds a NaN.
         lo = _mm_max_ps(lo, _mm_set1_ps(-1.0f));
         hi = _mm_min_ps(hi, _mm_set1_ps(1.0f));
-        alignas(16) float l4[4], h4[4];
-        _mm_store_ps(l4, lo);
-        _mm_store_ps(h4, hi);
-        low[0] = l4[0];
-        low[1] = l4[1];
-        high[0] = h4[0];
-        high[1] = h4[1];
+        bounds = _mm_movelh_ps(lo, hi);
         return HullBoundsResult::kBounds;
     }
 
@@ -449,9 +444,10 @@ inline void BuildEyeLanes(const LightCullingContext&, EyeLanes&) {}
 }
 
 // Always inline: called once per visible light from the block's loop, where a call made the loop
-// spill and reload its state around every light.
+// spill and reload its state around every light. `eyes` is 1 or 2, a constant where the caller
+// has made it one.
 [[gnu::always_inline]] inline uint8_t LightScreenRects(const LightCullingContext& context, const EyeLanes& lanes,
-    const SharedLightData& light, Rectf rects[2])
+    const SharedLightData& light, Rectf rects[2], int eyes)
 {
 #if ONDREL_SIMD_SSE2
     HullLanes hull;
@@ -460,17 +456,31 @@ inline void BuildEyeLanes(const LightCullingContext&, EyeLanes&) {}
     (void)lanes;
 #endif
     uint8_t mask = 0;
-    const int eyes = context.stereo ? 2 : 1;
     for (int eye = 0; eye < eyes; ++eye)
     {
-        float low[2] = {1.0f, 1.0f}, high[2] = {0.0f, 0.0f};
 #if ONDREL_SIMD_SSE2
-        const bool clip = FastHullScreenBounds(hull, lanes.eyes[eye], low, high) == HullBoundsResult::kClip;
+        // (low x, low y, high x, high y): empty unless the projection or the clipper says more.
+        __m128 bounds = _mm_setr_ps(1.0f, 1.0f, 0.0f, 0.0f);
+        const HullBoundsResult result = FastHullScreenBounds(hull, lanes.eyes[eye], bounds);
+        if (result == HullBoundsResult::kClip)
+        {
+            alignas(16) float b[4];
+            ClippedLightScreenBounds(light, context.eyeWorldToClip[eye], &b[0], &b[2]);
+            bounds = _mm_load_ps(b);
+        }
+        // Not empty when low < high on both axes; the rectangle is ((low + 1) / 2, (high - low) / 2).
+        const __m128 high = _mm_movehl_ps(bounds, bounds);
+        if ((_mm_movemask_ps(_mm_cmplt_ps(bounds, high)) & 3) == 3)
+        {
+            const __m128 offsets = _mm_movelh_ps(_mm_add_ps(bounds, _mm_set1_ps(1.0f)), _mm_sub_ps(high, bounds));
+            _mm_storeu_ps(&rects[eye].x, _mm_mul_ps(offsets, _mm_set1_ps(0.5f)));
+            mask |= static_cast<uint8_t>(1u << eye);
+        }
+        else
+            rects[eye] = Rectf{0.0f, 0.0f, 0.0f, 0.0f};
 #else
-        const bool clip = true;
-#endif
-        if (clip)
-            ClippedLightScreenBounds(light, context.eyeWorldToClip[eye], low, high);
+        float low[2] = {1.0f, 1.0f}, high[2] = {0.0f, 0.0f};
+        ClippedLightScreenBounds(light, context.eyeWorldToClip[eye], low, high);
         if (low[0] < high[0] && low[1] < high[1])
         {
             rects[eye] = Rectf{(low[0] + 1.0f) * 0.5f, (low[1] + 1.0f) * 0.5f, (high[0] - low[0]) * 0.5f, (high[1] - low[1]) * 0.5f};
@@ -478,6 +488,7 @@ inline void BuildEyeLanes(const LightCullingContext&, EyeLanes&) {}
         }
         else
             rects[eye] = Rectf{0.0f, 0.0f, 0.0f, 0.0f};
+#endif
     }
     return mask;
 }
@@ -487,7 +498,7 @@ uint8_t ComputeLightScreenRects(const LightCullingContext& context, const Shared
 {
     EyeLanes lanes;
     BuildEyeLanes(context, lanes);
-    return LightScreenRects(context, lanes, light, rects);
+    return LightScreenRects(context, lanes, light, rects, context.stereo ? 2 : 1);
 }
 
 namespace
@@ -532,13 +543,34 @@ private:
     EyeLanes m_Local;
 };
 
+// Appends a chunk's few values at once; one at a time (each dropped if refused, as a single append
+// is) when the list could not grow by all of them. Inline, with a plain copy: a call per list and
+// block cost more than the copy.
+template <class T>
+[[gnu::always_inline]] inline void AppendAll(dynamic_array<T>& list, const T* values, int n)
+{
+    if (n <= 0)
+        return;
+    const size_t base = list.size();
+    list.resize_uninitialized(base + static_cast<size_t>(n));
+    if (list.size() == base + static_cast<size_t>(n))
+    {
+        T* to = list.data() + base;
+        for (int k = 0; k < n; ++k)
+            to[k] = values[k];
+    }
+    else
+        for (int k = 0; k < n; ++k)
+            list.push_back(values[k]);
+}
+
 inline void CullOneLight(const LightCullingContext& context, JobEyeLanes& lanes, const SharedLightData* const* lights, int i,
     float outside, float radius, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out)
 {
     if (outside < radius)
     {
         out.visible.push_back(i);
-        eyeMasks[i] = LightScreenRects(context, lanes.Get(), *lights[i], &rects[i * 2]);
+        eyeMasks[i] = LightScreenRects(context, lanes.Get(), *lights[i], &rects[i * 2], context.stereo ? 2 : 1);
     }
     else if (outside < 2.0f * radius)
     {
@@ -601,51 +633,80 @@ void CullLightsBlock(const LightCullingContext& context, const PreparedLightCull
     const PlaneLanes& planes = *planeLanes;
     const __m128 zero = _mm_setzero_ps();
     const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
-    for (; i + 4 <= end; i += 4)
+    const int eyes = context.stereo ? 2 : 1;
+    // A chunk's spheres are tested first, their lanes in view and just outside it gathered in
+    // index order; the lists then take them at once and the rectangles follow in a loop of their
+    // own, which keeps neither the planes nor the lists in registers around each light.
+    constexpr int kChunk = 32;
+    int visibleChunk[kChunk], offScreenChunk[kChunk];
+    float fadeChunk[kChunk];
+    while (i + 4 <= end)
     {
-        __m128 x = _mm_loadu_ps(&spheres[i].x), y = _mm_loadu_ps(&spheres[i + 1].x);
-        __m128 z = _mm_loadu_ps(&spheres[i + 2].x), r = _mm_loadu_ps(&spheres[i + 3].x);
-        _MM_TRANSPOSE4_PS(x, y, z, r);
-        __m128 nearest = infinity, inside = _mm_cmpeq_ps(zero, zero);
-        for (int k = 0; k < LightCullingContext::kPlaneCount; ++k)
+        const int chunkEnd = i + std::min(kChunk, (end - i) & ~3);
+        int visibleCount = 0, offScreenCount = 0;
+        for (; i < chunkEnd; i += 4)
         {
-            // -d, the distance outside the plane; not outside (or NaN) takes infinity, which the
-            // minimum passes over (a NaN candidate would be passed over too, as the second
-            // operand is kept).
-            const __m128 beyond = _mm_add_ps(
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(planes.nx[k], x), _mm_mul_ps(planes.ny[k], y)), _mm_mul_ps(planes.nz[k], z)),
-                planes.nd[k]);
-            const __m128 notOutside = _mm_cmpngt_ps(beyond, zero);
-            nearest = _mm_min_ps(_mm_add_ps(beyond, _mm_and_ps(notOutside, infinity)), nearest);
-            inside = _mm_and_ps(inside, notOutside);
+            __m128 x = _mm_loadu_ps(&spheres[i].x), y = _mm_loadu_ps(&spheres[i + 1].x);
+            __m128 z = _mm_loadu_ps(&spheres[i + 2].x), r = _mm_loadu_ps(&spheres[i + 3].x);
+            _MM_TRANSPOSE4_PS(x, y, z, r);
+            __m128 nearest = infinity, inside = _mm_cmpeq_ps(zero, zero);
+            for (int k = 0; k < LightCullingContext::kPlaneCount; ++k)
+            {
+                // -d, the distance outside the plane; not outside (or NaN) takes infinity, which
+                // the minimum passes over (a NaN candidate would be passed over too, as the
+                // second operand is kept).
+                const __m128 beyond = _mm_add_ps(
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(planes.nx[k], x), _mm_mul_ps(planes.ny[k], y)), _mm_mul_ps(planes.nz[k], z)),
+                    planes.nd[k]);
+                const __m128 notOutside = _mm_cmpngt_ps(beyond, zero);
+                nearest = _mm_min_ps(_mm_add_ps(beyond, _mm_and_ps(notOutside, infinity)), nearest);
+                inside = _mm_and_ps(inside, notOutside);
+            }
+            const __m128 outside = _mm_andnot_ps(inside, nearest); // inside every plane: 0
+            std::memset(eyeMasks + i, 0, 4);
+            const __m128 reachedLanes = _mm_cmplt_ps(outside, _mm_mul_ps(r, _mm_set1_ps(2.0f)));
+            const int reached = _mm_movemask_ps(reachedLanes);
+            if (reached == 0)
+                continue;
+            // The lanes in view, then the ones just outside it, each in index order: the two
+            // lists are the one-at-a-time test's. Every lane is written and only those that
+            // count are kept, without a branch per lane.
+            const unsigned inView = static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(reachedLanes, _mm_cmplt_ps(outside, r))));
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                visibleChunk[visibleCount] = i + lane;
+                visibleCount += static_cast<int>((inView >> lane) & 1u);
+            }
+            const unsigned nearView = static_cast<unsigned>(reached) & ~inView;
+            if (nearView == 0)
+                continue;
+            alignas(16) float fades[4];
+            _mm_store_ps(fades, _mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(_mm_sub_ps(outside, r), r)));
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                offScreenChunk[offScreenCount] = i + lane;
+                fadeChunk[offScreenCount] = fades[lane];
+                offScreenCount += static_cast<int>((nearView >> lane) & 1u);
+            }
         }
-        const __m128 outside = _mm_andnot_ps(inside, nearest); // inside every plane: 0
-        std::memset(eyeMasks + i, 0, 4);
-        const __m128 reachedLanes = _mm_cmplt_ps(outside, _mm_mul_ps(r, _mm_set1_ps(2.0f)));
-        const int reached = _mm_movemask_ps(reachedLanes);
-        if (reached == 0)
+        AppendAll(out.visible, visibleChunk, visibleCount);
+        AppendAll(out.offScreen, offScreenChunk, offScreenCount);
+        AppendAll(out.offScreenFade, fadeChunk, offScreenCount);
+        if (visibleCount == 0)
             continue;
-        // The lanes in view, then the ones just outside it, each in index order: the two lists
-        // are the one-at-a-time test's, without a branch per lane.
-        unsigned inView = static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(reachedLanes, _mm_cmplt_ps(outside, r))));
-        unsigned nearView = static_cast<unsigned>(reached) & ~inView;
-        for (; inView != 0; inView &= inView - 1)
-        {
-            const int index = i + __builtin_ctz(inView);
-            out.visible.push_back(index);
-            eyeMasks[index] = LightScreenRects(context, lanes.Get(), *lights[index], &rects[index * 2]);
-        }
-        if (nearView == 0)
-            continue;
-        alignas(16) float o[4], radius[4];
-        _mm_store_ps(o, outside);
-        _mm_store_ps(radius, r);
-        for (; nearView != 0; nearView &= nearView - 1)
-        {
-            const int lane = __builtin_ctz(nearView);
-            out.offScreen.push_back(i + lane);
-            out.offScreenFade.push_back(1.0f - (o[lane] - radius[lane]) / radius[lane]);
-        }
+        const EyeLanes& eyeLanes = lanes.Get();
+        if (eyes == 1)
+            for (int k = 0; k < visibleCount; ++k)
+            {
+                const int index = visibleChunk[k];
+                eyeMasks[index] = LightScreenRects(context, eyeLanes, *lights[index], &rects[index * 2], 1);
+            }
+        else
+            for (int k = 0; k < visibleCount; ++k)
+            {
+                const int index = visibleChunk[k];
+                eyeMasks[index] = LightScreenRects(context, eyeLanes, *lights[index], &rects[index * 2], 2);
+            }
     }
 #endif
     for (; i < end; ++i)

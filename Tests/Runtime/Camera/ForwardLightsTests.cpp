@@ -137,6 +137,57 @@ TEST(ForwardLights, PixelBudgetAndHandOver)
     }
 }
 
+// Leaving out the off-screen lights gives the block of the list without them, byte for byte, with
+// the rest kept or dropped and for every mix of render modes, types and cookies; vertex-lit mode
+// keeps the off-screen lights. A main light, important and unimportant lights, a cookie-carrying
+// directional light and lights repeated in the list are among them.
+TEST(ForwardLights, OffScreenLightsLeftOutGiveTheBlockOfTheListWithoutThem)
+{
+    const std::vector<int> types = {kLightDirectional, kLightPoint, kLightSpot, kLightDirectional, kLightPoint, kLightPoint,
+        kLightSpot, kLightPoint, kLightDirectional, kLightPoint};
+    ForwardLightsScene scene(types);
+    scene.lights.m_HasMainLight = true;
+    uint32_t seed = 7u;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 200; ++round)
+    {
+        for (ActiveLight& a : scene.lights.m_Lights)
+        {
+            a.renderMode = static_cast<int32_t>(next(3));
+            a.hasCookie = next(4) == 0;
+            a.offScreen = next(3) == 0;
+        }
+        std::vector<LightListEntry> list, onScreen;
+        const int count = static_cast<int>(next(12));
+        for (int i = 0; i < count; ++i)
+        {
+            const LightListEntry entry{next(static_cast<uint32_t>(types.size())), static_cast<float>(count - i) * 1.5f};
+            list.push_back(entry);
+            if (!scene.lights.m_Lights[entry.activeLightIndex].offScreen)
+                onScreen.push_back(entry);
+        }
+        for (const uint8_t flags : {uint8_t{0}, uint8_t{kForwardDropNonPixelLights}, uint8_t{kForwardVertexLitMode}})
+        {
+            ForwardLightsSettings settings;
+            settings.flags = flags;
+            settings.pixelLightCount = static_cast<int>(next(4));
+            settings.ambientSH.SetZero();
+            settings.ambientSH.Get(1, 0) = 0.25f;
+            const bool vertexLit = flags == kForwardVertexLitMode;
+            const std::vector<LightListEntry>& expectedList = vertexLit ? list : onScreen;
+            dynamic_array<uint8_t> excluded(kMemTempAlloc), filtered(kMemTempAlloc);
+            BuildForwardLightsBlock(excluded, list.data(), count, scene.lights, ForwardLightsRenderer{}, true, settings);
+            BuildForwardLightsBlock(filtered, expectedList.data(), static_cast<int>(expectedList.size()), scene.lights,
+                ForwardLightsRenderer{}, false, settings);
+            ASSERT_EQ(excluded.size(), filtered.size()) << "round " << round << " flags " << int(flags);
+            EXPECT_EQ(std::memcmp(excluded.data(), filtered.data(), excluded.size()), 0) << "round " << round << " flags " << int(flags);
+        }
+    }
+}
+
 // Blocks appended one after another into a buffer whose memory holds garbage: each starts where
 // the last one's padded size ends, on 16 bytes, with its padding zeroed, however much room the
 // builder asked for on the way. Forty important lights pass every scratch size a block might keep

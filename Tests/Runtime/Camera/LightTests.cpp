@@ -732,7 +732,9 @@ TEST_F(LightFixture, CullingJobKeepsTheNearestPlaneRuleForEverySphere)
             radius = i % 2 ? nan : inf;
         spheres.push_back(Vector4f(p.x, p.y, p.z, radius));
     }
-    for (const auto& [begin, end] : {std::pair{0, kCount}, std::pair{3, 19}, std::pair{19, 22}, std::pair{101, kCount}})
+    // Blocks around the job's chunk of 32 lights and its groups of 4 as well.
+    for (const auto& [begin, end] : {std::pair{0, kCount}, std::pair{3, 19}, std::pair{19, 22}, std::pair{101, kCount}, std::pair{0, 32},
+             std::pair{0, 36}, std::pair{5, 69}, std::pair{64, 97}})
     {
         std::vector<Rectf> rects(kCount * 2, Rectf{-1.0f, -1.0f, -1.0f, -1.0f});
         std::vector<uint8_t> masks(kCount, 9);
@@ -789,7 +791,7 @@ TEST_F(LightFixture, CullingJobKeepsTheNearestPlaneRuleForEverySphere)
         EXPECT_EQ(std::vector<int>(out.visible.begin(), out.visible.end()), visible) << begin;
         EXPECT_EQ(std::vector<int>(out.offScreen.begin(), out.offScreen.end()), offScreen) << begin;
         EXPECT_EQ(std::vector<float>(out.offScreenFade.begin(), out.offScreenFade.end()), fades) << begin;
-        if (begin == 0)
+        if (begin == 0 && end == kCount)
         {
             EXPECT_GT(visible.size(), 20u);
             EXPECT_GT(offScreen.size(), 5u);
