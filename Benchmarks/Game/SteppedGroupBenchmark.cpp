@@ -161,20 +161,22 @@ BENCHMARK(BM_RangeUpdate50Groups4Probes_Baseline)->Unit(benchmark::kMicrosecond)
 
 // The floor of the range update: only what every frame must do besides the baseline's 200 queries,
 // over plain vectors and without the group's list, settings check or liveness tests. Per group its
-// rest frame's position and rotation (the moving axis and the positive side); per probe its
-// forward direction and position through the managed Transform, the query, the debug line or ray,
-// and the hit's projection onto the axis and side test.
+// rest frame (the parent of its transform, which a scene may change, so looked up each frame) and
+// the frame's position and rotation (the moving axis and the positive side); per probe its
+// position and rotation (the forward direction) in one read through the managed Transform, the
+// query, the debug line or ray, and the hit's projection onto the axis and side test, each probe
+// read just before its query.
 void BM_RangeUpdate50Groups4Probes_Floor(benchmark::State& state)
 {
     GroupScene scene;
-    std::vector<mr::Ref<OndrelEngine::Transform>> frames;
+    std::vector<mr::Ref<OndrelEngine::Transform>> groupTransforms;
     std::vector<std::vector<mr::Ref<OndrelEngine::Transform>>> probes;
     int32_t mask = 0;
     for (int i = 0; i < kGroups; ++i)
     {
         mr::Ref<Brelloq::StepRotator> group = scene.Group(kProbesPerGroup);
         mask = group->probeLayerMask;
-        frames.push_back(group->get_transform()->get_parent());
+        groupTransforms.push_back(group->get_transform());
         probes.emplace_back();
         for (mr::Ref<OndrelEngine::Transform> probe : mr::Foreach(group->probes))
             probes.back().push_back(probe);
@@ -182,18 +184,22 @@ void BM_RangeUpdate50Groups4Probes_Floor(benchmark::State& state)
     constexpr float kOffset = Brelloq::SteppedValueAnimator::kProbeOffset;
     float rangeMax = 0.0f, rangeMin = 0.0f;
     for (auto _ : state)
-        for (size_t g = 0; g < frames.size(); ++g)
+        for (size_t g = 0; g < groupTransforms.size(); ++g)
         {
             rangeMin = -1000.0f;
             rangeMax = 1000.0f;
-            const Vector3 position = frames[g]->get_position();
-            const OndrelEngine::Quaternion rotation = frames[g]->get_rotation();
+            Vector3 position;
+            OndrelEngine::Quaternion rotation;
+            groupTransforms[g]->get_parent()->GetPositionAndRotation(position, rotation);
             const Vector3 axis = rotation * Vector3(0.0f, 0.0f, 1.0f);
             const Vector3 right = rotation * Vector3(1.0f, 0.0f, 0.0f);
             for (const mr::Ref<OndrelEngine::Transform>& probe : probes[g])
             {
-                const Vector3 direction = probe->get_forward();
-                const Vector3 origin = probe->get_position() + direction * kOffset;
+                Vector3 probePosition;
+                OndrelEngine::Quaternion probeRotation;
+                probe->GetPositionAndRotation(probePosition, probeRotation);
+                const Vector3 direction = probeRotation * Vector3(0.0f, 0.0f, 1.0f);
+                const Vector3 origin = probePosition + direction * kOffset;
                 OndrelEngine::RaycastHit hit{};
                 if (!OndrelEngine::Physics::Raycast(origin, direction, hit, std::numeric_limits<float>::infinity(), mask))
                 {

@@ -1,5 +1,6 @@
 #include "Game/World/SteppedValueAnimator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -82,7 +83,7 @@ void SteppedValueAnimator::ctor()
     Base::ctor();
 }
 
-void SteppedValueAnimator::CheckSettings()
+void SteppedValueAnimator::RestoreSettings()
 {
     bool bad = false;
     auto keep = [&bad](float& setting, float& last) {
@@ -252,44 +253,70 @@ void SteppedValueAnimator::UpdateRange()
     // does not move: a sliding group's own position moves with its value.
     if (!ownTransform || !ownTransform->IsAlive())
         ownTransform = get_transform();
-    mr::Ref<OndrelEngine::Transform> own = ownTransform;
-    mr::Ref<OndrelEngine::Transform> frame = own->get_parent();
-    if (!IsLive(frame))
-        frame = own;
-    const Vector3 position = frame->get_position();
-    // One rotation read gives both axes.
-    const OndrelEngine::Quaternion rotation = frame->get_rotation();
+    mr::Ref<OndrelEngine::Transform> frame = ownTransform->get_parent();
+    if (!frame)
+        frame = ownTransform;
+    // One read gives the position and the rotation, and the rotation both axes.
+    Vector3 position;
+    OndrelEngine::Quaternion rotation;
+    frame->GetPositionAndRotation(position, rotation);
     const Vector3 axis = rotation * Vector3(0.0f, 0.0f, 1.0f);
     const Vector3 right = rotation * Vector3(1.0f, 0.0f, 0.0f);
-    for (int32_t i = 0; i < probes->get_Count(); ++i)
+    // The probes go a block at a time: their reads follow one another, then their rays, then the
+    // bounds the hits give, in probe order. Neither the reads nor the measures wait behind the
+    // query before them.
+    constexpr int32_t kBlock = 8;
+    Vector3 origins[kBlock];
+    Vector3 directions[kBlock];
+    Vector3 points[kBlock];
+    const int32_t count = probes->get_Count();
+    for (int32_t first = 0; first < count; first += kBlock)
     {
-        mr::Ref<OndrelEngine::Transform> probe = probes->get_Item(i);
-        // Typed already: the liveness test needs no class check.
-        if (!probe || !OndrelEngine::Object::op_Implicit(mr::Ref<OndrelEngine::Object>(probe)))
-            continue;
-        const Vector3 direction = probe->get_forward();
-        // A probe without a direction (a zero scale) sees nothing: its squared length below
-        // (1e-6)², or not a number.
-        const float lengthSquared = Vector3::SqrMagnitude(direction);
-        if (!std::isfinite(lengthSquared) || lengthSquared < 1e-12f)
-            continue;
-        const Vector3 origin = probe->get_position() + direction * kProbeOffset;
-        OndrelEngine::RaycastHit hit{};
-        if (!OndrelEngine::Physics::Raycast(origin, direction, hit, std::numeric_limits<float>::infinity(), probeLayerMask))
+        int32_t ready = 0;
+        const int32_t last = std::min(count, first + kBlock);
+        for (int32_t i = first; i < last; ++i)
         {
-            OndrelEngine::Debug::DrawRay(origin, direction * kMissRayLength, OndrelEngine::Color(0.0f, 1.0f, 0.0f, 1.0f));
-            continue;
+            mr::Ref<OndrelEngine::Transform> probe = probes->get_Item(i);
+            // Typed already: the liveness test needs no class check.
+            if (!probe)
+                continue;
+            Vector3 probePosition;
+            OndrelEngine::Quaternion probeRotation;
+            probe->GetPositionAndRotation(probePosition, probeRotation);
+            const Vector3 direction = probeRotation * Vector3(0.0f, 0.0f, 1.0f);
+            // A probe without a direction (a zero scale) sees nothing: its squared length below
+            // (1e-6)², or not a number.
+            const float lengthSquared = Vector3::SqrMagnitude(direction);
+            if (!std::isfinite(lengthSquared) || lengthSquared < 1e-12f)
+                continue;
+            directions[ready] = direction;
+            origins[ready] = probePosition + direction * kProbeOffset;
+            ++ready;
         }
-        const Vector3 point = hit.m_Point;
-        OndrelEngine::Debug::DrawLine(origin, point, OndrelEngine::Color(1.0f, 0.0f, 0.0f, 1.0f));
-        const Vector3 onAxis = GeometryUtil::ProjectOnLine(position, axis, point);
-        const float distance = Vector3::Magnitude(point - onAxis);
-        const bool positive = GeometryUtil::IsOnPositiveSide(point - position, right);
-        const float candidate = trackValue + (positive ? 1.0f : -1.0f) * (distance - kProbeOffset);
-        if (positive)
-            rangeMax = std::min(std::min(candidate, maxValue), rangeMax);
-        else
-            rangeMin = std::max(std::max(candidate, minValue), rangeMin);
+        int32_t hits = 0;
+        for (int32_t k = 0; k < ready; ++k)
+        {
+            OndrelEngine::RaycastHit hit{};
+            if (!OndrelEngine::Physics::Raycast(origins[k], directions[k], hit, std::numeric_limits<float>::infinity(), probeLayerMask))
+            {
+                OndrelEngine::Debug::DrawRay(origins[k], directions[k] * kMissRayLength, OndrelEngine::Color(0.0f, 1.0f, 0.0f, 1.0f));
+                continue;
+            }
+            points[hits++] = hit.m_Point;
+            OndrelEngine::Debug::DrawLine(origins[k], hit.m_Point, OndrelEngine::Color(1.0f, 0.0f, 0.0f, 1.0f));
+        }
+        for (int32_t k = 0; k < hits; ++k)
+        {
+            const Vector3 point = points[k];
+            const Vector3 onAxis = GeometryUtil::ProjectOnLine(position, axis, point);
+            const float distance = Vector3::Magnitude(point - onAxis);
+            const bool positive = GeometryUtil::IsOnPositiveSide(point - position, right);
+            const float candidate = trackValue + (positive ? 1.0f : -1.0f) * (distance - kProbeOffset);
+            if (positive)
+                rangeMax = std::min(std::min(candidate, maxValue), rangeMax);
+            else
+                rangeMin = std::max(std::max(candidate, minValue), rangeMin);
+        }
     }
 }
 

@@ -9,6 +9,8 @@
 // Start (not the engine's start message). Main thread; the snap and the track run as tasks.
 #pragma once
 
+#include <cmath>
+
 #include "Game/Behaviours/GameBehaviourBase.h"
 #include "Game/Tweens/ProgressTrack.h"
 #include "Game/Values/ObservableValue.h"
@@ -205,7 +207,21 @@ public:
 
 private:
     // Puts back the last finite value of each numeric setting that is not finite (logged once).
-    void CheckSettings();
+    // Every frame's range update runs it: when all are finite it only records them.
+    void CheckSettings()
+    {
+        if (std::isfinite(minValue) && std::isfinite(maxValue) && std::isfinite(stepSize) && std::isfinite(snapSpeed) && std::isfinite(unitScale)) [[likely]]
+        {
+            lastMinValue = minValue;
+            lastMaxValue = maxValue;
+            lastStepSize = stepSize;
+            lastSnapSpeed = snapSpeed;
+            lastUnitScale = unitScale;
+            return;
+        }
+        RestoreSettings();
+    }
+    void RestoreSettings();
     // Whether following the member's groups leads back to this one.
     bool Reaches(mr::Ref<SteppedValueAnimator> member, int32_t depth);
 };

@@ -607,6 +607,7 @@
     X("OndrelEngine.Transform", "get_childCount") \
     X("OndrelEngine.Transform", "INTERNAL_CALL_InverseTransformDirection") \
     X("OndrelEngine.Transform", "INTERNAL_CALL_InverseTransformPoint") \
+    X("OndrelEngine.Transform", "INTERNAL_CALL_GetPositionAndRotation") \
     X("OndrelEngine.Transform", "INTERNAL_CALL_RotateAroundInternal") \
     X("OndrelEngine.Transform", "INTERNAL_CALL_TransformDirection") \
     X("OndrelEngine.Transform", "INTERNAL_CALL_TransformPoint") \

@@ -22,7 +22,7 @@ void RegisterInternalCall(const char* name, F function)
 } // namespace Scripting
 
 // The generated list: "Namespace.Class::method" names, grouped by class, in registration order.
-constexpr size_t kInternalCallCount = 628;
+constexpr size_t kInternalCallCount = 629;
 const char* GetInternalCallName(size_t index);
 // The name's position in the list, -1 when it is not listed.
 int FindInternalCallIndex(const char* name);

@@ -63,6 +63,11 @@ void Transform_InverseTransformDirection(ScriptingObjectPtr self, const Vector3f
 }
 void Transform_TransformPoint(ScriptingObjectPtr self, const Vector3f& point, Vector3f& out) { out = Self(self).TransformPoint(point); }
 void Transform_InverseTransformPoint(ScriptingObjectPtr self, const Vector3f& point, Vector3f& out) { out = Self(self).InverseTransformPoint(point); }
+// Both in one walk up the hierarchy, each as its own read gives it.
+void Transform_GetPositionAndRotation(ScriptingObjectPtr self, Vector3f& position, Quaternionf& rotation)
+{
+    Self(self).GetPositionAndRotation(position, rotation);
+}
 
 int32_t Transform_get_childCount(ScriptingObjectPtr self) { return Self(self).GetChildrenCount(); }
 void Transform_SetAsFirstSibling(ScriptingObjectPtr self) { Self(self).SetAsFirstSibling(); }
@@ -106,6 +111,7 @@ ONDREL_TRANSFORM_ICALL(INTERNAL_CALL_TransformDirection, Transform_TransformDire
 ONDREL_TRANSFORM_ICALL(INTERNAL_CALL_InverseTransformDirection, Transform_InverseTransformDirection);
 ONDREL_TRANSFORM_ICALL(INTERNAL_CALL_TransformPoint, Transform_TransformPoint);
 ONDREL_TRANSFORM_ICALL(INTERNAL_CALL_InverseTransformPoint, Transform_InverseTransformPoint);
+ONDREL_TRANSFORM_ICALL(INTERNAL_CALL_GetPositionAndRotation, Transform_GetPositionAndRotation);
 ONDREL_TRANSFORM_ICALL(get_childCount, Transform_get_childCount);
 ONDREL_TRANSFORM_ICALL(SetAsFirstSibling, Transform_SetAsFirstSibling);
 ONDREL_TRANSFORM_ICALL(SetAsLastSibling, Transform_SetAsLastSibling);

@@ -145,6 +145,17 @@ void Transform::INTERNAL_CALL_RotateAroundInternal(TransformRef self, Vector3& a
         void (*)(TransformRef, Vector3&, float))(self, axis, angle);
 }
 
+void Transform::GetPositionAndRotation(Vector3& position, Quaternion& rotation)
+{
+    INTERNAL_CALL_GetPositionAndRotation(TransformRef(this), position, rotation);
+}
+
+void Transform::INTERNAL_CALL_GetPositionAndRotation(TransformRef self, Vector3& position, Quaternion& rotation)
+{
+    MR_ICALL("OndrelEngine.Transform::INTERNAL_CALL_GetPositionAndRotation(OndrelEngine.Transform,OndrelEngine.Vector3&,OndrelEngine.Quaternion&)",
+        void (*)(TransformRef, Vector3&, Quaternion&))(self, position, rotation);
+}
+
 Vector3 Transform::TransformDirection(Vector3 direction)
 {
     Vector3 value;
@@ -246,6 +257,8 @@ MR_DESCRIBE(OndrelEngine::Transform, c)
     MR_PROPERTY_GET(c, right);
     MR_PROPERTY_GET(c, up);
     MR_PROPERTY_GET(c, forward);
+    MR_METHOD(c, GetPositionAndRotation, mr::Public);
+    MR_METHOD(c, INTERNAL_CALL_GetPositionAndRotation, mr::Private);
     MR_PROPERTY(c, localScale);
     MR_PROPERTY(c, parent);
     c.Property("parentInternal", MR_METHOD(c, get_parentInternal, mr::Private).Info(), MR_METHOD(c, set_parentInternal, mr::Private).Info());

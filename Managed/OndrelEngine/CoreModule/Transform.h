@@ -38,6 +38,9 @@ public:
     Vector3 get_right() { return get_rotation() * Vector3(1.0f, 0.0f, 0.0f); }
     Vector3 get_up() { return get_rotation() * Vector3(0.0f, 1.0f, 0.0f); }
     Vector3 get_forward() { return get_rotation() * Vector3(0.0f, 0.0f, 1.0f); }
+    // The world position and rotation through one internal call: each the same as its own property.
+    void GetPositionAndRotation(Vector3& position, Quaternion& rotation);
+    static void INTERNAL_CALL_GetPositionAndRotation(mr::Ref<Transform> self, Vector3& position, Quaternion& rotation);
     Vector3 get_localScale();
     void set_localScale(Vector3 value);
 

@@ -3,7 +3,10 @@
 // t squared: the snap table, the range that probe rays shorten, the bounded rule, blocking by the
 // interaction lock, by a current group and by a blocker, nesting, the attach of what lies on a
 // current group, and settings that are no numbers.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <functional>
 
 #include "Game/App/AppFlowManager.h"
@@ -238,6 +241,94 @@ TEST_F(SteppedTest, ProbesShortenTheRange)
     EXPECT_FALSE(bare->get_enabled()) << "without probes the range update is off";
 }
 
+// The update reads its probes a block at a time before casting their rays: counts around the
+// block, with destroyed probes among them, cast the same rays in the same order and give the same
+// range as a plain walk over the live probes that reads each one's own properties.
+TEST_F(SteppedTest, ProbesAcrossReadBlocksMatchAPlainWalk)
+{
+    struct Ray
+    {
+        Vector3 origin, direction;
+    };
+    static std::vector<Ray> cast;
+    cast.clear();
+    // Hits at a distance that varies with the ray; every third ray along -z misses.
+    SteppedRays::answer = [](Vector3 origin, Vector3 direction, Vector3& point) {
+        cast.push_back({origin, direction});
+        if (direction.z < -0.2f && cast.size() % 3 == 0)
+            return false;
+        point = origin + direction * (1.5f + 0.25f * static_cast<float>(cast.size() % 5));
+        return true;
+    };
+    for (int count : {1, 7, 8, 9, 16, 17})
+    {
+        SCOPED_TRACE(count);
+        GameObject& root = harness.NewGameObject("Probes");
+        mr::Ref<OndrelEngine::Transform> rootTransform = GameTestSupport::Wrap<OndrelEngine::Transform>(*root.QueryTransform());
+        rootTransform->set_position(Vector3(0.3f, -1.0f, 2.0f));
+        rootTransform->set_rotation(OndrelEngine::Quaternion::Euler(0, 20, 5));
+        std::vector<GameObject*> made;
+        for (int p = 0; p < count; ++p)
+        {
+            GameObject& probe = harness.NewGameObject("Probe");
+            mr::Ref<OndrelEngine::Transform> t = GameTestSupport::Wrap<OndrelEngine::Transform>(*probe.QueryTransform());
+            t->SetParent(rootTransform, false);
+            t->set_localPosition(Vector3(0.1f * static_cast<float>(p), 0.0f, -0.2f));
+            t->set_localRotation(OndrelEngine::Quaternion::Euler(3.0f * static_cast<float>(p), 360.0f * static_cast<float>(p) / static_cast<float>(count) + 11.0f, 0));
+            made.push_back(&probe);
+        }
+        mr::Ref<SlidingGroup> group = Group("Slider", [&](SlidingGroup& g) { g.probeRoot = rootTransform; });
+        group->get_transform()->get_parent()->set_rotation(OndrelEngine::Quaternion::Euler(0, -35, 0));
+        group->set_enabled(true);
+        ASSERT_EQ(group->probes->get_Count(), count);
+        // Destroyed probes stay in the list: the first, and every fourth after it when there are several.
+        for (int p = count > 1 ? 0 : count; p < count; p += 4)
+            OndrelEngine::Object::DestroyImmediate(GameTestSupport::Wrap<OndrelEngine::Object>(*made[static_cast<size_t>(p)]));
+        DragTo(group, 0.75f);
+
+        cast.clear();
+        group->UpdateRange();
+        const std::vector<Ray> seen = cast;
+
+        cast.clear();
+        float rangeMin = group->minValue, rangeMax = group->maxValue;
+        mr::Ref<OndrelEngine::Transform> frame = group->get_transform()->get_parent();
+        const Vector3 position = frame->get_position();
+        const Vector3 axis = frame->get_forward();
+        const Vector3 right = frame->get_right();
+        for (int32_t i = 0; i < group->probes->get_Count(); ++i)
+        {
+            mr::Ref<OndrelEngine::Transform> probe = group->probes->get_Item(i);
+            if (!probe)
+                continue;
+            const Vector3 direction = probe->get_forward();
+            const Vector3 origin = probe->get_position() + direction * SteppedValueAnimator::kProbeOffset;
+            Vector3 point;
+            if (!SteppedRays::answer(origin, direction, point))
+                continue;
+            const Vector3 onAxis = position + axis * Vector3::Dot(point - position, axis);
+            const bool positive = Vector3::Dot(point - position, right) > 0.0f;
+            const float candidate = group->valueAnimator->value + (positive ? 1.0f : -1.0f) * (Vector3::Magnitude(point - onAxis) - SteppedValueAnimator::kProbeOffset);
+            if (positive)
+                rangeMax = std::min(std::min(candidate, group->maxValue), rangeMax);
+            else
+                rangeMin = std::max(std::max(candidate, group->minValue), rangeMin);
+        }
+        ASSERT_FALSE(seen.empty());
+        ASSERT_EQ(seen.size(), cast.size());
+        for (size_t i = 0; i < seen.size(); ++i)
+        {
+            EXPECT_EQ(std::memcmp(&seen[i].origin, &cast[i].origin, sizeof(Vector3)), 0) << "ray " << i;
+            EXPECT_EQ(std::memcmp(&seen[i].direction, &cast[i].direction, sizeof(Vector3)), 0) << "ray " << i;
+        }
+        EXPECT_EQ(group->rangeMin, rangeMin);
+        EXPECT_EQ(group->rangeMax, rangeMax);
+        group->Release();
+        StepUntilSettled(group);
+        OndrelEngine::Object::DestroyImmediate(group->get_gameObject());
+    }
+}
+
 TEST_F(SteppedTest, TheBoundedRuleAsWritten)
 {
     struct Case
@@ -400,6 +491,14 @@ TEST_F(SteppedTest, SettingsThatAreNoNumbersKeepTheirLastFiniteValue)
     EXPECT_EQ(group->minValue, -1000.0f);
     EXPECT_EQ(group->rangeMin, -1000.0f);
     EXPECT_EQ(CountLogOfType(LogType_Error), 1) << "logged once";
+    // A finite change is kept as the new last value.
+    group->maxValue = 7.0f;
+    group->UpdateRange();
+    group->maxValue = std::nanf("");
+    group->UpdateRange();
+    EXPECT_EQ(group->maxValue, 7.0f);
+    EXPECT_EQ(group->rangeMax, 7.0f);
+    EXPECT_EQ(CountLogOfType(LogType_Error), 1) << "still logged once";
     DragTo(group, 2.4f);
     group->Release();
     StepUntilSettled(group);

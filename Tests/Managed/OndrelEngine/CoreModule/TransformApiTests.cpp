@@ -288,6 +288,35 @@ TEST_F(TransformApi, SpacesMatricesAndTranslation)
     EXPECT_NEAR(child->get_rotation().w, 1.0f, 1e-6f);
 }
 
+// The one-call read gives, bit for bit, what the two properties give: on a root, under a rotated
+// parent with a non-uniform scale, and under a negative scale that flips the rotation's signs.
+TEST_F(TransformApi, PositionAndRotationInOneReadMatchTheProperties)
+{
+    TransformRef root = Node("root", nullptr, Vector3(10, -2, 0.3f));
+    root->set_localRotation(Quaternion::Euler(17, 33, -71));
+    root->set_localScale(Vector3(2, 0.5f, 3));
+    TransformRef mid = Node("mid", root, Vector3(1, 2, 3));
+    mid->set_localRotation(Quaternion::Euler(-40, 5, 90));
+    mid->set_localScale(Vector3(-1, 1.5f, 0.25f));
+    TransformRef leaf = Node("leaf", mid, Vector3(0.7f, -0.1f, 4));
+    leaf->set_localRotation(Quaternion::Euler(0, 200, 13));
+    for (const TransformRef& node : {root, mid, leaf})
+    {
+        Vector3 position(99, 99, 99);
+        Quaternion rotation(9, 9, 9, 9);
+        node->GetPositionAndRotation(position, rotation);
+        const Vector3 expectedPosition = node->get_position();
+        const Quaternion expectedRotation = node->get_rotation();
+        EXPECT_EQ(std::memcmp(&position, &expectedPosition, sizeof(Vector3)), 0) << Text(position) << " against " << Text(expectedPosition);
+        EXPECT_EQ(std::memcmp(&rotation, &expectedRotation, sizeof(Quaternion)), 0);
+    }
+    TransformRef doomed = Node("doomed", nullptr, Vector3(0, 0, 0));
+    OndrelEngine::Object::DestroyImmediate(mr::Ref<OndrelEngine::Object>(doomed->get_gameObject()));
+    Vector3 position;
+    Quaternion rotation;
+    EXPECT_EQ(ThrownMessage([&] { doomed->GetPositionAndRotation(position, rotation); }), "NullReferenceException: ");
+}
+
 // ---- RectTransform ----
 
 TEST_F(TransformApi, RectangleValues)
