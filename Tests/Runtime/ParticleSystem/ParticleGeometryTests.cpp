@@ -783,6 +783,10 @@ TEST_F(MeshParticleGeometryTest, StreamedRangesKeepTheirBytesForLongMeshesAndAny
         {300, 800, 0, 4, 2, kPositionNormalColour, 0, true},
         {300, 800, 1, 0, 12, kPositionNormalColour, 2, true},
         {299, 700, 0, 0, 2, kPositionColour, 1, false},
+        {24, 22, 0, 4, 0, kPosition, 1, false},
+        {17, 9, 1, 0, 2, kPosition, 0, false},
+        {24, 22, 0, 0, 2, kPositionNormal, 1, true},
+        {16, 10, 0, 8, 0, kPositionColour, 0, true},
     };
     for (const Case& c : cases)
     {
@@ -942,7 +946,7 @@ TEST_F(MeshParticleGeometryTest, EveryWriterKeepsItsBytes)
         {"local, 3D rotation", 67, kParticleAlignLocal, 2, true, false, 28, 0, 0x3c81461792caec7eull},
         {"view", 33, kParticleAlignView, 0, false, false, 24, 0, 0x10c0b62f76290addull},
         {"velocity", 70, kParticleAlignVelocity, 1, false, false, 16, 0, 0x16502a531010e335ull},
-        {"facing", 70, kParticleAlignFacing, 2, false, false, 12, 1, 0xd3f2a83a99abf1caull},
+        {"facing", 70, kParticleAlignFacing, 2, false, false, 12, 1, 0x196ae305bfdbfc51ull}, // position only, eight lanes: vertices in store order
         {"random meshes", 131, kParticleAlignWorld, 0, false, true, 28, 0, 0xce4a2d05418bd731ull},
         {"random meshes, staged", 131, kParticleAlignFacing, 2, true, true, 44, 1, 0xa107bda60c478cb6ull},
     };
