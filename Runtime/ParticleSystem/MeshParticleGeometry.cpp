@@ -434,18 +434,25 @@ struct PreparedIndices
 
 // The lane writer eight vertices at a time (see WriteLaneVertices): the same operations in the
 // same order on wider registers, so the bytes agree.
+[[gnu::target("avx"), gnu::always_inline]] inline __m256 Broadcast(const float& x)
+{
+    return _mm256_broadcast_ss(&x);
+}
+
+// Row j of placed columns (c[j], c[3 + j], c[6 + j]) applied to (x, y, z): (c0 x + c1 y) + c2 z,
+// the order of Affine::Rotate.
+[[gnu::target("avx"), gnu::always_inline]] inline __m256 RotateRow(const float (*columns)[Placements::kBlock], int j, size_t b, __m256 x, __m256 y,
+    __m256 z)
+{
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(Broadcast(columns[j][b]), x), _mm256_mul_ps(Broadcast(columns[3 + j][b]), y)),
+        _mm256_mul_ps(Broadcast(columns[6 + j][b]), z));
+}
+
 [[gnu::target("avx"), gnu::always_inline]] inline void WriteLaneVerticesWide(BoundedRangeWriter& out, size_t stride, const MeshLanes& mesh,
     const Placements& P, size_t b, const ListedStreams& listed)
 {
-    const __m256 m0x = _mm256_set1_ps(P.m[0][b]), m0y = _mm256_set1_ps(P.m[1][b]), m0z = _mm256_set1_ps(P.m[2][b]);
-    const __m256 m1x = _mm256_set1_ps(P.m[3][b]), m1y = _mm256_set1_ps(P.m[4][b]), m1z = _mm256_set1_ps(P.m[5][b]);
-    const __m256 m2x = _mm256_set1_ps(P.m[6][b]), m2y = _mm256_set1_ps(P.m[7][b]), m2z = _mm256_set1_ps(P.m[8][b]);
-    const __m256 m3x = _mm256_set1_ps(P.m[9][b]), m3y = _mm256_set1_ps(P.m[10][b]), m3z = _mm256_set1_ps(P.m[11][b]);
-    const __m256 px = _mm256_set1_ps(P.pivot[0][b]), py = _mm256_set1_ps(P.pivot[1][b]), pz = _mm256_set1_ps(P.pivot[2][b]);
-    const __m256 c = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(P.colour[b])));
-    const __m256 o0x = _mm256_set1_ps(P.o[0][b]), o0y = _mm256_set1_ps(P.o[1][b]), o0z = _mm256_set1_ps(P.o[2][b]);
-    const __m256 o1x = _mm256_set1_ps(P.o[3][b]), o1y = _mm256_set1_ps(P.o[4][b]), o1z = _mm256_set1_ps(P.o[5][b]);
-    const __m256 o2x = _mm256_set1_ps(P.o[6][b]), o2y = _mm256_set1_ps(P.o[7][b]), o2z = _mm256_set1_ps(P.o[8][b]);
+    // The placement's values are broadcast where they are used, block by block: kept in
+    // registers across the blocks they would be spilled, a store each, beside the vertex stores.
     const bool normals = listed.normal, rotateNormals = mesh.hasNormals;
     const uint32_t run = static_cast<uint32_t>((BoundedRangeWriter::kMaxReserve - 16) / (8 * stride)) * 8;
     for (uint32_t first = 0; first < mesh.vertexCount; first += run)
@@ -454,12 +461,13 @@ struct PreparedIndices
         uint8_t* at = out.Reserve(((size_t(count) + 7) & ~size_t(7)) * stride + 16);
         for (uint32_t v = first; v < first + count; v += 8, at += 8 * stride)
         {
-            const __m256 sx = _mm256_add_ps(_mm256_loadu_ps(mesh.position[0] + v), px);
-            const __m256 sy = _mm256_add_ps(_mm256_loadu_ps(mesh.position[1] + v), py);
-            const __m256 sz = _mm256_add_ps(_mm256_loadu_ps(mesh.position[2] + v), pz);
-            __m256 X = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0x, sx), _mm256_mul_ps(m1x, sy)), _mm256_mul_ps(m2x, sz)), m3x);
-            __m256 Y = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0y, sx), _mm256_mul_ps(m1y, sy)), _mm256_mul_ps(m2y, sz)), m3y);
-            __m256 Z = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0z, sx), _mm256_mul_ps(m1z, sy)), _mm256_mul_ps(m2z, sz)), m3z);
+            const __m256 sx = _mm256_add_ps(_mm256_loadu_ps(mesh.position[0] + v), Broadcast(P.pivot[0][b]));
+            const __m256 sy = _mm256_add_ps(_mm256_loadu_ps(mesh.position[1] + v), Broadcast(P.pivot[1][b]));
+            const __m256 sz = _mm256_add_ps(_mm256_loadu_ps(mesh.position[2] + v), Broadcast(P.pivot[2][b]));
+            __m256 X = _mm256_add_ps(RotateRow(P.m, 0, b, sx, sy, sz), Broadcast(P.m[9][b]));
+            __m256 Y = _mm256_add_ps(RotateRow(P.m, 1, b, sx, sy, sz), Broadcast(P.m[10][b]));
+            __m256 Z = _mm256_add_ps(RotateRow(P.m, 2, b, sx, sy, sz), Broadcast(P.m[11][b]));
+            const __m256 c = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(P.colour[b])));
             if (!normals)
             {
                 __m256 W = c;
@@ -476,9 +484,9 @@ struct PreparedIndices
             if (rotateNormals)
             {
                 const __m256 nx = _mm256_loadu_ps(mesh.normal[0] + v), ny = _mm256_loadu_ps(mesh.normal[1] + v), nz = _mm256_loadu_ps(mesh.normal[2] + v);
-                NX = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(o0x, nx), _mm256_mul_ps(o1x, ny)), _mm256_mul_ps(o2x, nz));
-                NY = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(o0y, nx), _mm256_mul_ps(o1y, ny)), _mm256_mul_ps(o2y, nz));
-                NZ = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(o0z, nx), _mm256_mul_ps(o1z, ny)), _mm256_mul_ps(o2z, nz));
+                NX = RotateRow(P.o, 0, b, nx, ny, nz);
+                NY = RotateRow(P.o, 1, b, nx, ny, nz);
+                NZ = RotateRow(P.o, 2, b, nx, ny, nz);
             }
             // An eight-by-eight transpose: row q is vertex q's [x y z nx ny nz colour colour],
             // stored whole; its last 4 (with a colour) or 8 bytes run into the next vertex, which
