@@ -351,7 +351,7 @@ template<class L>
 }
 
 // A mesh's index list in the output width, offset by nothing, padded with zeros to whole lanes of
-// eight: a particle's copy adds its base vertex to every lane. Narrowing and the additions wrap
+// sixteen: a particle's copy adds its base vertex to every lane. Narrowing and the additions wrap
 // as the element-wise copy does (the low bits of a sum are the sum of the low bits), and the slots
 // of a trailing incomplete triangle hold 0, so they get the base vertex as there.
 struct PreparedIndices
@@ -363,7 +363,7 @@ struct PreparedIndices
     {
         count = entry.indexCount > 0 ? static_cast<uint32_t>(entry.indexCount) : 0u;
         const size_t size = output32 ? 4 : 2;
-        const size_t padded = (size_t(count) + 7) & ~size_t(7);
+        const size_t padded = (size_t(count) + 15) & ~size_t(15);
         storage.resize_initialized(padded * size, 0);
         if (entry.indices == nullptr || count == 0)
             return;
@@ -514,27 +514,71 @@ struct PreparedIndices
     }
 }
 
-[[gnu::target("avx")]] void WriteLaneVerticesAvx(BoundedRangeWriter& out, size_t stride, const MeshLanes& mesh, const Placements& P, size_t b,
-    const ListedStreams& listed)
+// PreparedIndices::Write with 32-byte stores (two 16-byte sums each).
+template<class To>
+[[gnu::target("avx"), gnu::always_inline]] inline void WritePreparedIndicesAvx(BoundedRangeWriter& out, const PreparedIndices& prepared,
+    uint32_t base)
 {
-    WriteLaneVerticesWide(out, stride, mesh, P, b, listed);
+    constexpr uint32_t kRun = static_cast<uint32_t>(BoundedRangeWriter::kMaxReserve / sizeof(To)) & ~15u;
+    constexpr uint32_t kLane = 32 / sizeof(To);
+    const __m128i b = sizeof(To) == 2 ? _mm_set1_epi16(static_cast<short>(base)) : _mm_set1_epi32(static_cast<int>(base));
+    const uint8_t* source = prepared.storage.data();
+    for (uint32_t first = 0; first < prepared.count; first += kRun)
+    {
+        const uint32_t n = std::min(kRun, prepared.count - first);
+        const size_t bytes = size_t((n + kLane - 1) / kLane) * 32;
+        uint8_t* at = out.Reserve(bytes);
+        const uint8_t* from = source + size_t(first) * sizeof(To);
+        for (size_t k = 0; k < bytes; k += 32)
+        {
+            const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(from + k));
+            const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(from + k + 16));
+            const __m128i sumLo = sizeof(To) == 2 ? _mm_add_epi16(lo, b) : _mm_add_epi32(lo, b);
+            const __m128i sumHi = sizeof(To) == 2 ? _mm_add_epi16(hi, b) : _mm_add_epi32(hi, b);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + k), _mm256_set_m128i(sumHi, sumLo));
+        }
+        out.Commit(size_t(n) * sizeof(To));
+    }
 }
 
-// The same writer where the processor has the wider register file as well: its constants then
-// all stay in registers.
-[[gnu::target("avx512f,avx512vl")]] void WriteLaneVerticesAvx512(BoundedRangeWriter& out, size_t stride, const MeshLanes& mesh, const Placements& P,
-    size_t b, const ListedStreams& listed)
+// What the block writer needs besides the placements: the ranges, the meshes by lanes and their
+// prepared indices, the limits, and the counts written so far.
+struct LaneBlockTarget
 {
-    WriteLaneVerticesWide(out, stride, mesh, P, b, listed);
-}
+    BoundedRangeWriter& vertexOut;
+    BoundedRangeWriter& indexOut;
+    size_t stride;
+    const MeshLanes* lanes;
+    const PreparedIndices* prepared;
+    const ParticleMeshEntry* entries;
+    uint32_t limit, vertexCapacity, indexCapacity;
+    bool output32;
+    ListedStreams listed;
+    uint32_t written, indexCursor;
+};
 
-bool ProcessorHasAvx512VL()
+// Particles begin … end - 1 of a block whose meshes have eight or more lane-copied vertices, one
+// after the other: the vertices, then the indices. Returns the first that would pass a limit
+// (end when none does); it and the rest are not written.
+[[gnu::target("avx")]] size_t WriteLaneBlockAvx(LaneBlockTarget& t, const Placements& P, size_t begin, size_t end)
 {
-    static const bool have = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0;
-    }();
-    return have;
+    for (size_t b = begin; b < end; ++b)
+    {
+        const int chosen = P.mesh[b];
+        const MeshLanes& mesh = t.lanes[chosen];
+        const uint32_t meshIndices = t.entries[chosen].indexCount > 0 ? static_cast<uint32_t>(t.entries[chosen].indexCount) : 0u;
+        if (static_cast<uint64_t>(t.written) + mesh.vertexCount >= t.limit || static_cast<uint64_t>(t.written) + mesh.vertexCount > t.vertexCapacity ||
+            static_cast<uint64_t>(t.indexCursor) + meshIndices > t.indexCapacity)
+            return b;
+        WriteLaneVerticesWide(t.vertexOut, t.stride, mesh, P, b, t.listed);
+        if (t.output32)
+            WritePreparedIndicesAvx<uint32_t>(t.indexOut, t.prepared[chosen], t.written);
+        else
+            WritePreparedIndicesAvx<uint16_t>(t.indexOut, t.prepared[chosen], t.written);
+        t.indexCursor += meshIndices;
+        t.written += mesh.vertexCount;
+    }
+    return end;
 }
 #endif
 
@@ -681,15 +725,16 @@ struct Generator
         MeshLanes lanes[kParticleMaxMeshes];
         // Meshes of fewer than eight vertices keep the four-lane writer.
         [[maybe_unused]] const bool haveAvx = ProcessorHasAvx();
-#if ONDREL_RUNTIME_AVX
-        const bool haveAvx512 = haveAvx && ProcessorHasAvx512VL();
-#endif
         if (plain && uvStreams == 0)
             for (int k = 0; k < n; ++k)
                 if (whiteMesh[k])
                     lanes[k].Fill(channels[k], listed.normal);
+        // Every mesh written eight lanes at a time: blocks go to the wide writer whole.
+        [[maybe_unused]] bool wholeBlocks = plain && uvStreams == 0 && haveAvx;
+        for (int k = 0; k < n; ++k)
+            wholeBlocks = wholeBlocks && lanes[k].Usable() && lanes[k].vertexCount >= 8;
 #endif
-        // Each mesh's index list once in the output width, whole lanes long (see WriteIndices).
+        // Each mesh's index list once in the output width, whole lanes long (see PreparedIndices).
         PreparedIndices prepared[kParticleMaxMeshes];
         for (int k = 0; k < n; ++k)
             prepared[k].Fill(meshes.meshes[k], output32);
@@ -782,6 +827,16 @@ struct Generator
                 PlaceLanes<Lane1>(P, b, base, perParticleAlignment, p2w, emitterScale, settings.pivot);
 #endif
 
+#if defined(ONDREL_MESH_PARTICLES_SSE2) && ONDREL_RUNTIME_AVX
+            if (wholeBlocks)
+            {
+                LaneBlockTarget target{vertexOut, indexOut, stride, lanes, prepared, meshes.meshes, limit, vertexCapacity, indexCapacity, output32,
+                    listed, written, indexCursor};
+                stopped = WriteLaneBlockAvx(target, P, 0, blockCount) < blockCount;
+                written = target.written, indexCursor = target.indexCursor;
+                continue;
+            }
+#endif
             for (size_t b = 0; b < blockCount; ++b)
             {
                 const size_t i = P.index[b];
@@ -803,10 +858,14 @@ struct Generator
                 if (plain && lanes[chosen].Usable())
                 {
 #if ONDREL_RUNTIME_AVX
-                    if (haveAvx512 && lanes[chosen].vertexCount >= 8)
-                        WriteLaneVerticesAvx512(vertexOut, stride, lanes[chosen], P, b, listed);
-                    else if (haveAvx && lanes[chosen].vertexCount >= 8)
-                        WriteLaneVerticesAvx(vertexOut, stride, lanes[chosen], P, b, listed);
+                    if (haveAvx && lanes[chosen].vertexCount >= 8)
+                    {
+                        LaneBlockTarget one{vertexOut, indexOut, stride, lanes, prepared, meshes.meshes, limit, vertexCapacity, indexCapacity,
+                            output32, listed, written, indexCursor};
+                        WriteLaneBlockAvx(one, P, b, b + 1);
+                        written = one.written, indexCursor = one.indexCursor;
+                        continue;
+                    }
                     else
 #endif
                         WriteLaneVertices(vertexOut, stride, lanes[chosen], P, b, listed);

@@ -787,6 +787,7 @@ TEST_F(MeshParticleGeometryTest, StreamedRangesKeepTheirBytesForLongMeshesAndAny
         {17, 9, 1, 0, 2, kPosition, 0, false},
         {24, 22, 0, 0, 2, kPositionNormal, 1, true},
         {16, 10, 0, 8, 0, kPositionColour, 0, true},
+        {300, 800, 1, 4, 12, kPositionNormalColour, 1, true},
     };
     for (const Case& c : cases)
     {
