@@ -241,7 +241,7 @@ inline void RotationColumns(const Quaternionf& q, float r[9])
 
 // A block of particles' placements by component: the size-scaled matrix (columns 0 to 2, then
 // the world position), the orientation (the same columns unscaled), the pivot offset, the colour,
-// the particle, its mesh and (custom layouts) its world velocity.
+// the particle and its mesh, and the inputs the lane pass computes them from.
 struct Placements
 {
     static constexpr size_t kBlock = 64;
