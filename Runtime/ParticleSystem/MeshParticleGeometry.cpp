@@ -208,6 +208,217 @@ struct MeshLanes
     }
 };
 
+// sin and cos of one angle; the C library's joint form where it has one (its values are the
+// separate functions' own).
+inline void SineAndCosine(float x, float& s, float& c)
+{
+#if defined(__GLIBC__)
+    sincosf(x, &s, &c);
+#else
+    s = std::sin(x);
+    c = std::cos(x);
+#endif
+}
+
+// The 3 × 3 rotation of a unit quaternion by columns (r[3k … 3k + 2] is column k), with the
+// operations of QuaternionToMatrix in its order.
+inline void RotationColumns(const Quaternionf& q, float r[9])
+{
+    const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
+    const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+    const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+    const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+    r[0] = 1.0f - (yy + zz);
+    r[1] = xy + wz;
+    r[2] = xz - wy;
+    r[3] = xy - wz;
+    r[4] = 1.0f - (xx + zz);
+    r[5] = yz + wx;
+    r[6] = xz + wy;
+    r[7] = yz - wx;
+    r[8] = 1.0f - (xx + yy);
+}
+
+// A block of particles' placements by component: the size-scaled matrix (columns 0 to 2, then
+// the world position), the orientation (the same columns unscaled), the pivot offset, the colour,
+// the particle and its mesh, and the inputs the lane pass computes them from.
+struct Placements
+{
+    static constexpr size_t kBlock = 64;
+    alignas(16) float m[12][kBlock];
+    alignas(16) float o[9][kBlock];
+    alignas(16) float pivot[3][kBlock];
+    // The inputs of the lane pass.
+    alignas(16) float position[3][kBlock];
+    alignas(16) float size[3][kBlock];
+    alignas(16) float quaternion[4][kBlock];
+    alignas(16) float alignment[9][kBlock]; // columns, where the alignment varies by particle
+    uint32_t colour[kBlock];
+    uint32_t index[kBlock];
+    int mesh[kBlock];
+
+    void ClearInputs(size_t b)
+    {
+        for (int k = 0; k < 3; ++k)
+            position[k][b] = size[k][b] = 0.0f;
+        for (int k = 0; k < 4; ++k)
+            quaternion[k][b] = 0.0f;
+        for (int k = 0; k < 9; ++k)
+            alignment[k][b] = 0.0f;
+    }
+    Affine Matrix(size_t b) const
+    {
+        Affine a;
+        for (int k = 0; k < 4; ++k)
+            a.c[k] = V3{m[3 * k][b], m[3 * k + 1][b], m[3 * k + 2][b]};
+        return a;
+    }
+    Affine Orientation(size_t b) const
+    {
+        Affine a;
+        for (int k = 0; k < 3; ++k)
+            a.c[k] = V3{o[3 * k][b], o[3 * k + 1][b], o[3 * k + 2][b]};
+        a.c[3] = V3{0, 0, 0};
+        return a;
+    }
+};
+
+// One float, or four in a register: the lane pass is written once for both.
+struct Lane1
+{
+    float v;
+    static Lane1 Load(const float* p) { return {*p}; }
+    static Lane1 Set(float x) { return {x}; }
+    void Store(float* p) const { *p = v; }
+};
+inline Lane1 operator+(Lane1 a, Lane1 b) { return {a.v + b.v}; }
+inline Lane1 operator-(Lane1 a, Lane1 b) { return {a.v - b.v}; }
+inline Lane1 operator*(Lane1 a, Lane1 b) { return {a.v * b.v}; }
+#if defined(ONDREL_MESH_PARTICLES_SSE2)
+struct Lane4
+{
+    __m128 v;
+    static Lane4 Load(const float* p) { return {_mm_load_ps(p)}; }
+    static Lane4 Set(float x) { return {_mm_set1_ps(x)}; }
+    void Store(float* p) const { _mm_store_ps(p, v); }
+};
+inline Lane4 operator+(Lane4 a, Lane4 b) { return {_mm_add_ps(a.v, b.v)}; }
+inline Lane4 operator-(Lane4 a, Lane4 b) { return {_mm_sub_ps(a.v, b.v)}; }
+inline Lane4 operator*(Lane4 a, Lane4 b) { return {_mm_mul_ps(a.v, b.v)}; }
+#endif
+
+// The placements of the particles in lanes b …: the world position, the rotation's columns
+// turned by the alignment, then scaled by size and emitter scale, and the pivot offset. Every
+// value takes the operations, in the order, of the per-particle form (Affine::Apply and Rotate,
+// QuaternionToMatrix, Multiply), so the bytes are the same in any lane width.
+template<class L>
+[[gnu::always_inline]] inline void PlaceLanes(Placements& P, size_t b, const Affine& base, bool perParticleAlignment, const Affine& p2w,
+    V3 emitterScale, const float pivot[3])
+{
+    const L px = L::Load(&P.position[0][b]), py = L::Load(&P.position[1][b]), pz = L::Load(&P.position[2][b]);
+    const float* w = &p2w.c[0].x;
+    for (int j = 0; j < 3; ++j)
+    {
+        const L world = ((L::Set(w[j]) * px + L::Set(w[3 + j]) * py) + L::Set(w[6 + j]) * pz) + L::Set(w[9 + j]);
+        world.Store(&P.m[9 + j][b]);
+    }
+    const L qx = L::Load(&P.quaternion[0][b]), qy = L::Load(&P.quaternion[1][b]), qz = L::Load(&P.quaternion[2][b]);
+    const L qw = L::Load(&P.quaternion[3][b]);
+    const L two = L::Set(2.0f), one = L::Set(1.0f);
+    const L x2 = qx * two, y2 = qy * two, z2 = qz * two;
+    const L xx = qx * x2, yy = qy * y2, zz = qz * z2;
+    const L xy = qx * y2, xz = qx * z2, yz = qy * z2;
+    const L wx = qw * x2, wy = qw * y2, wz = qw * z2;
+    const L r[9] = {one - (yy + zz), xy + wz, xz - wy, xy - wz, one - (xx + zz), yz + wx, xz + wy, yz - wx, one - (xx + yy)};
+    L a[9];
+    for (int k = 0; k < 9; ++k)
+        a[k] = perParticleAlignment ? L::Load(&P.alignment[k][b]) : L::Set((&base.c[0].x)[k]);
+    const L sizes[3] = {L::Load(&P.size[0][b]), L::Load(&P.size[1][b]), L::Load(&P.size[2][b])};
+    const float scales[3] = {emitterScale.x, emitterScale.y, emitterScale.z};
+    for (int k = 0; k < 3; ++k)
+    {
+        const L scale = sizes[k] * L::Set(scales[k]);
+        for (int j = 0; j < 3; ++j)
+        {
+            const L column = (a[j] * r[3 * k] + a[3 + j] * r[3 * k + 1]) + a[6 + j] * r[3 * k + 2];
+            column.Store(&P.o[3 * k + j][b]);
+            (column * scale).Store(&P.m[3 * k + j][b]);
+        }
+    }
+    (L::Set(pivot[0]) * sizes[0]).Store(&P.pivot[0][b]);
+    (L::Set(-pivot[2]) * sizes[1]).Store(&P.pivot[1][b]);
+    (L::Set(pivot[1]) * sizes[2]).Store(&P.pivot[2][b]);
+}
+
+// A mesh's index list in the output width, offset by nothing, padded with zeros to whole lanes of
+// sixteen: a particle's copy adds its base vertex to every lane. Narrowing and the additions wrap
+// as the element-wise copy does (the low bits of a sum are the sum of the low bits), and the slots
+// of a trailing incomplete triangle hold 0, so they get the base vertex as there.
+struct PreparedIndices
+{
+    dynamic_array<uint8_t, 16> storage{kMemTempAlloc};
+    uint32_t count = 0;
+
+    void Fill(const ParticleMeshEntry& entry, bool output32)
+    {
+        count = entry.indexCount > 0 ? static_cast<uint32_t>(entry.indexCount) : 0u;
+        const size_t size = output32 ? 4 : 2;
+        const size_t padded = (size_t(count) + 15) & ~size_t(15);
+        storage.resize_initialized(padded * size, 0);
+        if (entry.indices == nullptr || count == 0)
+            return;
+        const uint32_t whole = count - count % 3;
+        if (output32)
+        {
+            uint32_t* out = reinterpret_cast<uint32_t*>(storage.data());
+            if (entry.indexFormat == 1)
+                std::memcpy(out, entry.indices, size_t(whole) * 4);
+            else
+                for (uint32_t k = 0; k < whole; ++k)
+                    out[k] = static_cast<const uint16_t*>(entry.indices)[k];
+        }
+        else
+        {
+            uint16_t* out = reinterpret_cast<uint16_t*>(storage.data());
+            if (entry.indexFormat == 1)
+                for (uint32_t k = 0; k < whole; ++k)
+                    out[k] = static_cast<uint16_t>(static_cast<const uint32_t*>(entry.indices)[k]);
+            else
+                std::memcpy(out, entry.indices, size_t(whole) * 2);
+        }
+    }
+
+    // One copy offset by base through the writer, in runs of whole lanes.
+    template<class To>
+    void Write(BoundedRangeWriter& out, uint32_t base) const
+    {
+        constexpr uint32_t kRun = static_cast<uint32_t>(BoundedRangeWriter::kMaxReserve / sizeof(To)) & ~7u;
+        const To* source = reinterpret_cast<const To*>(storage.data());
+        for (uint32_t first = 0; first < count; first += kRun)
+        {
+            const uint32_t n = std::min(kRun, count - first);
+            const uint32_t lanes = (n + 7) & ~7u;
+            uint8_t* at = out.Reserve(size_t(lanes) * sizeof(To));
+#if defined(ONDREL_MESH_PARTICLES_SSE2)
+            const __m128i b = sizeof(To) == 2 ? _mm_set1_epi16(static_cast<short>(base)) : _mm_set1_epi32(static_cast<int>(base));
+            const uint8_t* from = reinterpret_cast<const uint8_t*>(source + first);
+            for (size_t k = 0; k < size_t(lanes) * sizeof(To); k += 16)
+            {
+                const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(from + k));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + k), sizeof(To) == 2 ? _mm_add_epi16(v, b) : _mm_add_epi32(v, b));
+            }
+#else
+            for (uint32_t k = 0; k < n; ++k)
+            {
+                const To value = static_cast<To>(source[first + k] + base);
+                std::memcpy(at + size_t(k) * sizeof(To), &value, sizeof(To));
+            }
+#endif
+            out.Commit(size_t(n) * sizeof(To));
+        }
+    }
+};
+
 #if defined(ONDREL_MESH_PARTICLES_SSE2) && ONDREL_RUNTIME_AVX
 // Four-by-four transposes inside each 128-bit half: vertex q of the block in the low halves,
 // vertex 4 + q in the high ones.
@@ -223,16 +434,26 @@ struct MeshLanes
 
 // The lane writer eight vertices at a time (see WriteLaneVertices): the same operations in the
 // same order on wider registers, so the bytes agree.
-[[gnu::target("avx")]] void WriteLaneVerticesAvx(BoundedRangeWriter& out, size_t stride, const MeshLanes& mesh, const Affine& m, const Affine& o,
-    V3 pivot, uint32_t colour, const ListedStreams& listed)
+[[gnu::target("avx"), gnu::always_inline]] inline __m256 Broadcast(const float& x)
 {
-    const __m256 m0x = _mm256_set1_ps(m.c[0].x), m0y = _mm256_set1_ps(m.c[0].y), m0z = _mm256_set1_ps(m.c[0].z);
-    const __m256 m1x = _mm256_set1_ps(m.c[1].x), m1y = _mm256_set1_ps(m.c[1].y), m1z = _mm256_set1_ps(m.c[1].z);
-    const __m256 m2x = _mm256_set1_ps(m.c[2].x), m2y = _mm256_set1_ps(m.c[2].y), m2z = _mm256_set1_ps(m.c[2].z);
-    const __m256 m3x = _mm256_set1_ps(m.c[3].x), m3y = _mm256_set1_ps(m.c[3].y), m3z = _mm256_set1_ps(m.c[3].z);
-    const __m256 px = _mm256_set1_ps(pivot.x), py = _mm256_set1_ps(pivot.y), pz = _mm256_set1_ps(pivot.z);
-    const __m256 c = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(colour)));
-    const bool normals = listed.normal, colours = listed.color, rotateNormals = mesh.hasNormals;
+    return _mm256_broadcast_ss(&x);
+}
+
+// Row j of placed columns (c[j], c[3 + j], c[6 + j]) applied to (x, y, z): (c0 x + c1 y) + c2 z,
+// the order of Affine::Rotate.
+[[gnu::target("avx"), gnu::always_inline]] inline __m256 RotateRow(const float (*columns)[Placements::kBlock], int j, size_t b, __m256 x, __m256 y,
+    __m256 z)
+{
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(Broadcast(columns[j][b]), x), _mm256_mul_ps(Broadcast(columns[3 + j][b]), y)),
+        _mm256_mul_ps(Broadcast(columns[6 + j][b]), z));
+}
+
+[[gnu::target("avx"), gnu::always_inline]] inline void WriteLaneVerticesWide(BoundedRangeWriter& out, size_t stride, const MeshLanes& mesh,
+    const Placements& P, size_t b, const ListedStreams& listed)
+{
+    // The placement's values are broadcast where they are used, block by block: kept in
+    // registers across the blocks they would be spilled, a store each, beside the vertex stores.
+    const bool normals = listed.normal, rotateNormals = mesh.hasNormals;
     const uint32_t run = static_cast<uint32_t>((BoundedRangeWriter::kMaxReserve - 16) / (8 * stride)) * 8;
     for (uint32_t first = 0; first < mesh.vertexCount; first += run)
     {
@@ -240,56 +461,124 @@ struct MeshLanes
         uint8_t* at = out.Reserve(((size_t(count) + 7) & ~size_t(7)) * stride + 16);
         for (uint32_t v = first; v < first + count; v += 8, at += 8 * stride)
         {
-            const __m256 sx = _mm256_add_ps(_mm256_loadu_ps(mesh.position[0] + v), px);
-            const __m256 sy = _mm256_add_ps(_mm256_loadu_ps(mesh.position[1] + v), py);
-            const __m256 sz = _mm256_add_ps(_mm256_loadu_ps(mesh.position[2] + v), pz);
-            __m256 X = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0x, sx), _mm256_mul_ps(m1x, sy)), _mm256_mul_ps(m2x, sz)), m3x);
-            __m256 Y = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0y, sx), _mm256_mul_ps(m1y, sy)), _mm256_mul_ps(m2y, sz)), m3y);
-            __m256 Z = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0z, sx), _mm256_mul_ps(m1z, sy)), _mm256_mul_ps(m2z, sz)), m3z);
+            const __m256 sx = _mm256_add_ps(_mm256_loadu_ps(mesh.position[0] + v), Broadcast(P.pivot[0][b]));
+            const __m256 sy = _mm256_add_ps(_mm256_loadu_ps(mesh.position[1] + v), Broadcast(P.pivot[1][b]));
+            const __m256 sz = _mm256_add_ps(_mm256_loadu_ps(mesh.position[2] + v), Broadcast(P.pivot[2][b]));
+            __m256 X = _mm256_add_ps(RotateRow(P.m, 0, b, sx, sy, sz), Broadcast(P.m[9][b]));
+            __m256 Y = _mm256_add_ps(RotateRow(P.m, 1, b, sx, sy, sz), Broadcast(P.m[10][b]));
+            __m256 Z = _mm256_add_ps(RotateRow(P.m, 2, b, sx, sy, sz), Broadcast(P.m[11][b]));
+            const __m256 c = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(P.colour[b])));
             if (!normals)
             {
                 __m256 W = c;
                 TransposeHalves(X, Y, Z, W);
                 const __m256 rows[4] = {X, Y, Z, W};
+                // In vertex order: without a colour each 16-byte store runs into the next vertex.
                 for (int q = 0; q < 4; ++q)
-                {
                     _mm_storeu_ps(reinterpret_cast<float*>(at + q * stride), _mm256_castps256_ps128(rows[q]));
+                for (int q = 0; q < 4; ++q)
                     _mm_storeu_ps(reinterpret_cast<float*>(at + (4 + q) * stride), _mm256_extractf128_ps(rows[q], 1));
-                }
                 continue;
             }
             __m256 NX = _mm256_setzero_ps(), NY = _mm256_setzero_ps(), NZ = _mm256_setzero_ps();
             if (rotateNormals)
             {
                 const __m256 nx = _mm256_loadu_ps(mesh.normal[0] + v), ny = _mm256_loadu_ps(mesh.normal[1] + v), nz = _mm256_loadu_ps(mesh.normal[2] + v);
-                NX = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(o.c[0].x), nx), _mm256_mul_ps(_mm256_set1_ps(o.c[1].x), ny)),
-                    _mm256_mul_ps(_mm256_set1_ps(o.c[2].x), nz));
-                NY = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(o.c[0].y), nx), _mm256_mul_ps(_mm256_set1_ps(o.c[1].y), ny)),
-                    _mm256_mul_ps(_mm256_set1_ps(o.c[2].y), nz));
-                NZ = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(o.c[0].z), nx), _mm256_mul_ps(_mm256_set1_ps(o.c[1].z), ny)),
-                    _mm256_mul_ps(_mm256_set1_ps(o.c[2].z), nz));
+                NX = RotateRow(P.o, 0, b, nx, ny, nz);
+                NY = RotateRow(P.o, 1, b, nx, ny, nz);
+                NZ = RotateRow(P.o, 2, b, nx, ny, nz);
             }
-            __m256 A = X, B = Y, C = Z, D = NX;
-            TransposeHalves(A, B, C, D);
-            __m256 E = NY, F = NZ, G = c, H = c;
-            TransposeHalves(E, F, G, H);
-            const __m256 first4[4] = {A, B, C, D}, second4[4] = {E, F, G, H};
-            // In vertex order: each vertex's second store runs into the next, written after it.
-            for (int half = 0; half < 2; ++half)
-                for (int q = 0; q < 4; ++q)
-                {
-                    uint8_t* vertex = at + (4 * half + q) * stride;
-                    const __m128 a = half == 0 ? _mm256_castps256_ps128(first4[q]) : _mm256_extractf128_ps(first4[q], 1);
-                    const __m128 b = half == 0 ? _mm256_castps256_ps128(second4[q]) : _mm256_extractf128_ps(second4[q], 1);
-                    _mm_storeu_ps(reinterpret_cast<float*>(vertex), a);
-                    if (colours)
-                        _mm_storeu_ps(reinterpret_cast<float*>(vertex + 16), b);
-                    else
-                        _mm_storel_pi(reinterpret_cast<__m64*>(vertex + 16), b);
-                }
+            // An eight-by-eight transpose: row q is vertex q's [x y z nx ny nz colour colour],
+            // stored whole; its last 4 (with a colour) or 8 bytes run into the next vertex, which
+            // is written after it.
+            const __m256 t0 = _mm256_unpacklo_ps(X, Y), t1 = _mm256_unpackhi_ps(X, Y);
+            const __m256 t2 = _mm256_unpacklo_ps(Z, NX), t3 = _mm256_unpackhi_ps(Z, NX);
+            const __m256 t4 = _mm256_unpacklo_ps(NY, NZ), t5 = _mm256_unpackhi_ps(NY, NZ);
+            const __m256 t6 = _mm256_unpacklo_ps(c, c), t7 = _mm256_unpackhi_ps(c, c);
+            const __m256 s0 = _mm256_shuffle_ps(t0, t2, 0x44), s1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+            const __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44), s3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+            const __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44), s5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+            const __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44), s7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+            float* row = reinterpret_cast<float*>(at);
+            const size_t step = stride / sizeof(float);
+            _mm256_storeu_ps(row, _mm256_permute2f128_ps(s0, s4, 0x20));
+            _mm256_storeu_ps(row + step, _mm256_permute2f128_ps(s1, s5, 0x20));
+            _mm256_storeu_ps(row + 2 * step, _mm256_permute2f128_ps(s2, s6, 0x20));
+            _mm256_storeu_ps(row + 3 * step, _mm256_permute2f128_ps(s3, s7, 0x20));
+            _mm256_storeu_ps(row + 4 * step, _mm256_permute2f128_ps(s0, s4, 0x31));
+            _mm256_storeu_ps(row + 5 * step, _mm256_permute2f128_ps(s1, s5, 0x31));
+            _mm256_storeu_ps(row + 6 * step, _mm256_permute2f128_ps(s2, s6, 0x31));
+            _mm256_storeu_ps(row + 7 * step, _mm256_permute2f128_ps(s3, s7, 0x31));
         }
         out.Commit(size_t(count) * stride);
     }
+}
+
+// PreparedIndices::Write with 32-byte stores (two 16-byte sums each).
+template<class To>
+[[gnu::target("avx"), gnu::always_inline]] inline void WritePreparedIndicesAvx(BoundedRangeWriter& out, const PreparedIndices& prepared,
+    uint32_t base)
+{
+    constexpr uint32_t kRun = static_cast<uint32_t>(BoundedRangeWriter::kMaxReserve / sizeof(To)) & ~15u;
+    constexpr uint32_t kLane = 32 / sizeof(To);
+    const __m128i b = sizeof(To) == 2 ? _mm_set1_epi16(static_cast<short>(base)) : _mm_set1_epi32(static_cast<int>(base));
+    const uint8_t* source = prepared.storage.data();
+    for (uint32_t first = 0; first < prepared.count; first += kRun)
+    {
+        const uint32_t n = std::min(kRun, prepared.count - first);
+        const size_t bytes = size_t((n + kLane - 1) / kLane) * 32;
+        uint8_t* at = out.Reserve(bytes);
+        const uint8_t* from = source + size_t(first) * sizeof(To);
+        for (size_t k = 0; k < bytes; k += 32)
+        {
+            const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(from + k));
+            const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(from + k + 16));
+            const __m128i sumLo = sizeof(To) == 2 ? _mm_add_epi16(lo, b) : _mm_add_epi32(lo, b);
+            const __m128i sumHi = sizeof(To) == 2 ? _mm_add_epi16(hi, b) : _mm_add_epi32(hi, b);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + k), _mm256_set_m128i(sumHi, sumLo));
+        }
+        out.Commit(size_t(n) * sizeof(To));
+    }
+}
+
+// What the block writer needs besides the placements: the ranges, the meshes by lanes and their
+// prepared indices, the limits, and the counts written so far.
+struct LaneBlockTarget
+{
+    BoundedRangeWriter& vertexOut;
+    BoundedRangeWriter& indexOut;
+    size_t stride;
+    const MeshLanes* lanes;
+    const PreparedIndices* prepared;
+    const ParticleMeshEntry* entries;
+    uint32_t limit, vertexCapacity, indexCapacity;
+    bool output32;
+    ListedStreams listed;
+    uint32_t written, indexCursor;
+};
+
+// Particles begin … end - 1 of a block whose meshes have eight or more lane-copied vertices, one
+// after the other: the vertices, then the indices. Returns the first that would pass a limit
+// (end when none does); it and the rest are not written.
+[[gnu::target("avx")]] size_t WriteLaneBlockAvx(LaneBlockTarget& t, const Placements& P, size_t begin, size_t end)
+{
+    for (size_t b = begin; b < end; ++b)
+    {
+        const int chosen = P.mesh[b];
+        const MeshLanes& mesh = t.lanes[chosen];
+        const uint32_t meshIndices = t.entries[chosen].indexCount > 0 ? static_cast<uint32_t>(t.entries[chosen].indexCount) : 0u;
+        if (static_cast<uint64_t>(t.written) + mesh.vertexCount >= t.limit || static_cast<uint64_t>(t.written) + mesh.vertexCount > t.vertexCapacity ||
+            static_cast<uint64_t>(t.indexCursor) + meshIndices > t.indexCapacity)
+            return b;
+        WriteLaneVerticesWide(t.vertexOut, t.stride, mesh, P, b, t.listed);
+        if (t.output32)
+            WritePreparedIndicesAvx<uint32_t>(t.indexOut, t.prepared[chosen], t.written);
+        else
+            WritePreparedIndicesAvx<uint16_t>(t.indexOut, t.prepared[chosen], t.written);
+        t.indexCursor += meshIndices;
+        t.written += mesh.vertexCount;
+    }
+    return end;
 }
 #endif
 
@@ -440,221 +729,283 @@ struct Generator
             for (int k = 0; k < n; ++k)
                 if (whiteMesh[k])
                     lanes[k].Fill(channels[k], listed.normal);
+        // Every mesh written eight lanes at a time: blocks go to the wide writer whole.
+        [[maybe_unused]] bool wholeBlocks = plain && uvStreams == 0 && haveAvx;
+        for (int k = 0; k < n; ++k)
+            wholeBlocks = wholeBlocks && lanes[k].Usable() && lanes[k].vertexCount >= 8;
 #endif
+        // Each mesh's index list once in the output width, whole lanes long (see PreparedIndices).
+        PreparedIndices prepared[kParticleMaxMeshes];
+        for (int k = 0; k < n; ++k)
+            prepared[k].Fill(meshes.meshes[k], output32);
+
         uint32_t written = 0;
         uint32_t indexCursor = 0;
         alignas(16) uint8_t vertex[kMaxVertexBytes];
         // The plain layouts' writers; the staging path writes each vertex on its own.
         BoundedRangeWriter vertexOut(vertices, size_t(vertexCapacity) * stride);
         BoundedRangeWriter indexOut(static_cast<uint8_t*>(indices), size_t(indexCapacity) * (output32 ? 4 : 2));
-        for (size_t k = 0; k < count; ++k)
+        // Particles go in blocks: first every placement of the block, then its vertices. Kept apart,
+        // the placement's loads never wait behind the previous particle's vertex stores.
+        Placements placements;
+        const bool perParticleAlignment = settings.renderAlignment == kParticleAlignVelocity || settings.renderAlignment == kParticleAlignFacing;
+        bool stopped = false;
+        for (size_t blockStart = 0; blockStart < count && !stopped; blockStart += Placements::kBlock)
         {
-            const size_t i = order != nullptr ? order[k].index : k;
-            const V3 p = {particles.position[0][i], particles.position[1][i], particles.position[2][i]};
-            const V3 world = p2w.Apply(p);
-            float sx = sizes[0][i];
-            float sy = particles.has3DSize ? sizes[1][i] : sx;
-            float sz = particles.has3DSize ? sizes[2][i] : sx;
-            if (!(particles.agePercent[i] < 100.0f))
-                sx = sy = sz = 0.0f;
-            const V3 pivot = {settings.pivot[0] * sx, -settings.pivot[2] * sy, settings.pivot[1] * sz};
-            const uint32_t colour = scratch.colors != nullptr ? scratch.colors[i] : particles.color[i];
-            const float speed = particles.hasSpeedModifier ? particles.speedModifier[i] : 1.0f;
-            const V3 velocity = {particles.velocity[0][i] + particles.animatedVelocity[0][i],
-                particles.velocity[1][i] + particles.animatedVelocity[1][i], particles.velocity[2][i] + particles.animatedVelocity[2][i]};
-
-            Affine a = base;
-            if (settings.renderAlignment == kParticleAlignVelocity || settings.renderAlignment == kParticleAlignFacing)
+            const size_t blockCount = std::min(Placements::kBlock, count - blockStart);
+            Placements& P = placements;
+            // What needs a call or a branch, particle by particle: the inputs, the rotation's
+            // quaternion, the alignment where it varies, the mesh.
+            for (size_t b = 0; b < blockCount; ++b)
             {
-                V3 d, right;
-                if (settings.renderAlignment == kParticleAlignVelocity)
+                const size_t i = order != nullptr ? order[blockStart + b].index : blockStart + b;
+                const V3 p = {particles.position[0][i], particles.position[1][i], particles.position[2][i]};
+                float sx = sizes[0][i];
+                float sy = particles.has3DSize ? sizes[1][i] : sx;
+                float sz = particles.has3DSize ? sizes[2][i] : sx;
+                if (!(particles.agePercent[i] < 100.0f))
+                    sx = sy = sz = 0.0f;
+                P.position[0][b] = p.x, P.position[1][b] = p.y, P.position[2][b] = p.z;
+                P.size[0][b] = sx, P.size[1][b] = sy, P.size[2][b] = sz;
+                if (perParticleAlignment)
                 {
-                    d = NormalizeOr(p2w.Rotate(velocity), V3{0, 0, 1});
-                    right = NormalizeOr(Cross(V3{0, 1, 0}, d), V3{1, 0, 0});
+                    V3 d, right;
+                    if (settings.renderAlignment == kParticleAlignVelocity)
+                    {
+                        const V3 velocity = {particles.velocity[0][i] + particles.animatedVelocity[0][i],
+                            particles.velocity[1][i] + particles.animatedVelocity[1][i], particles.velocity[2][i] + particles.animatedVelocity[2][i]};
+                        d = NormalizeOr(p2w.Rotate(velocity), V3{0, 0, 1});
+                        right = NormalizeOr(Cross(V3{0, 1, 0}, d), V3{1, 0, 0});
+                    }
+                    else
+                    {
+                        d = NormalizeOr(p2w.Apply(p) - cameraPosition, V3{0, 0, 1});
+                        right = NormalizeOr(Cross(cameraUp, d), V3{1, 0, 0});
+                    }
+                    const V3 up = Cross(d, right);
+                    P.alignment[0][b] = right.x, P.alignment[1][b] = right.y, P.alignment[2][b] = right.z;
+                    P.alignment[3][b] = up.x, P.alignment[4][b] = up.y, P.alignment[5][b] = up.z;
+                    P.alignment[6][b] = d.x, P.alignment[7][b] = d.y, P.alignment[8][b] = d.z;
+                }
+                Quaternionf q;
+                if (particles.has3DRotation)
+                {
+                    Vector3f euler(particles.rotation[0][i], particles.rotation[1][i], particles.rotation[2][i]);
+                    if (negateEuler)
+                        euler = Vector3f(-euler.x, -euler.y, -euler.z);
+                    q = EulerToQuaternion(euler, 4);
                 }
                 else
                 {
-                    d = NormalizeOr(world - cameraPosition, V3{0, 0, 1});
-                    right = NormalizeOr(Cross(cameraUp, d), V3{1, 0, 0});
+                    V3 axis = {0, 1, 0};
+                    if (particles.hasRotationAxis)
+                        axis = NormalizeOr(V3{particles.rotationAxis[0][i], particles.rotationAxis[1][i], particles.rotationAxis[2][i]}, V3{0, 1, 0});
+                    const float half = particles.rotation[2][i] * 0.5f;
+                    float s, c;
+                    SineAndCosine(half, s, c);
+                    q = Quaternionf(axis.x * s, axis.y * s, axis.z * s, c);
                 }
-                a.c[0] = right;
-                a.c[1] = Cross(d, right);
-                a.c[2] = d;
-                a.c[3] = V3{0, 0, 0};
+                P.quaternion[0][b] = q.x, P.quaternion[1][b] = q.y, P.quaternion[2][b] = q.z, P.quaternion[3][b] = q.w;
+                P.colour[b] = scratch.colors != nullptr ? scratch.colors[i] : particles.color[i];
+                P.index[b] = static_cast<uint32_t>(i);
+                // The mesh: the same rule the vertex budget used.
+                int chosen = 0;
+                if (randomMesh && n > 1)
+                    chosen = ChooseParticleMesh(ParticleStreamRandom(particles.randomSeed[i], kParticleMeshChoiceOffset), n);
+                P.mesh[b] = chosen;
             }
-            Quaternionf q;
-            if (particles.has3DRotation)
-            {
-                Vector3f euler(particles.rotation[0][i], particles.rotation[1][i], particles.rotation[2][i]);
-                if (negateEuler)
-                    euler = Vector3f(-euler.x, -euler.y, -euler.z);
-                q = EulerToQuaternion(euler, 4);
-            }
-            else
-            {
-                V3 axis = {0, 1, 0};
-                if (particles.hasRotationAxis)
-                    axis = NormalizeOr(V3{particles.rotationAxis[0][i], particles.rotationAxis[1][i], particles.rotationAxis[2][i]}, V3{0, 1, 0});
-                const float half = particles.rotation[2][i] * 0.5f;
-                const float s = std::sin(half);
-                q = Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
-            }
-            // The rotation's 3 × 3 form: the 4 × 4 one only adds a zero translation.
-            Matrix3x3f rotation;
-            QuaternionToMatrix(q, rotation);
-            Affine turn;
-            for (int k = 0; k < 3; ++k)
-                turn.c[k] = V3{rotation.Get(0, k), rotation.Get(1, k), rotation.Get(2, k)};
-            turn.c[3] = V3{0, 0, 0};
-            Affine m = Multiply(a, turn);
-            m.c[3] = world;
-            const Affine orientation = m; // not size-scaled
-            m.c[0] = m.c[0] * (sx * emitterScale.x);
-            m.c[1] = m.c[1] * (sy * emitterScale.y);
-            m.c[2] = m.c[2] * (sz * emitterScale.z);
-
-            // The mesh: the same rule the vertex budget used.
-            int chosen = 0;
-            if (randomMesh && n > 1)
-                chosen = ChooseParticleMesh(ParticleStreamRandom(particles.randomSeed[i], kParticleMeshChoiceOffset), n);
-            const ParticleMeshEntry& entry = meshes.meshes[chosen];
-            const MeshChannels& mesh = channels[chosen];
-            const uint32_t meshVertices = mesh.vertexCount;
-            const uint32_t meshIndices = entry.indexCount > 0 ? static_cast<uint32_t>(entry.indexCount) : 0u;
-            if (static_cast<uint64_t>(written) + meshVertices >= limit || static_cast<uint64_t>(written) + meshVertices > vertexCapacity ||
-                static_cast<uint64_t>(indexCursor) + meshIndices > indexCapacity)
-                break; // this particle and the rest are not drawn
-
-            uint8_t* record = custom ? records + i * packed : nullptr;
-            if (custom)
-            {
-                const V3 wv = orientation.Rotate(velocity * speed);
-                const float length = std::sqrt(Dot(wv, wv));
-                const size_t shift = i * packed;
-                if (uint8_t* slot = slots.slot[kParticleStreamVelocity])
-                    std::memcpy(slot + shift, &wv, 12);
-                if (uint8_t* slot = slots.slot[kParticleStreamSpeed])
-                    std::memcpy(slot + shift, &length, 4);
-                if (uint8_t* slot = slots.slot[kParticleStreamCenter])
-                    std::memcpy(slot + shift, &world, 12);
-            }
-            const float frame = hasFrames ? params.frameCount * scratch.frameFractions[i] : 0.0f;
-            bool laneWritten = false;
+            // The arithmetic, a lane per particle (lanes past the block's particles compute
+            // from zeros and are never read).
+            const size_t laneEnd = (blockCount + 3) & ~size_t(3);
+            for (size_t b = blockCount; b < laneEnd; ++b)
+                P.ClearInputs(b);
 #if defined(ONDREL_MESH_PARTICLES_SSE2)
-            if (plain && lanes[chosen].Usable())
+            for (size_t b = 0; b < laneEnd; b += 4)
+                PlaceLanes<Lane4>(P, b, base, perParticleAlignment, p2w, emitterScale, settings.pivot);
+#else
+            for (size_t b = 0; b < blockCount; ++b)
+                PlaceLanes<Lane1>(P, b, base, perParticleAlignment, p2w, emitterScale, settings.pivot);
+#endif
+
+#if defined(ONDREL_MESH_PARTICLES_SSE2) && ONDREL_RUNTIME_AVX
+            if (wholeBlocks)
             {
+                LaneBlockTarget target{vertexOut, indexOut, stride, lanes, prepared, meshes.meshes, limit, vertexCapacity, indexCapacity, output32,
+                    listed, written, indexCursor};
+                stopped = WriteLaneBlockAvx(target, P, 0, blockCount) < blockCount;
+                written = target.written, indexCursor = target.indexCursor;
+                continue;
+            }
+#endif
+            for (size_t b = 0; b < blockCount; ++b)
+            {
+                const size_t i = P.index[b];
+                const int chosen = P.mesh[b];
+                const ParticleMeshEntry& entry = meshes.meshes[chosen];
+                const MeshChannels& mesh = channels[chosen];
+                const uint32_t meshVertices = mesh.vertexCount;
+                const uint32_t meshIndices = entry.indexCount > 0 ? static_cast<uint32_t>(entry.indexCount) : 0u;
+                if (static_cast<uint64_t>(written) + meshVertices >= limit || static_cast<uint64_t>(written) + meshVertices > vertexCapacity ||
+                    static_cast<uint64_t>(indexCursor) + meshIndices > indexCapacity)
+                {
+                    stopped = true; // this particle and the rest are not drawn
+                    break;
+                }
+                const uint32_t colour = P.colour[b];
+
+                bool laneWritten = false;
+#if defined(ONDREL_MESH_PARTICLES_SSE2)
+                if (plain && lanes[chosen].Usable())
+                {
 #if ONDREL_RUNTIME_AVX
-                if (haveAvx && lanes[chosen].vertexCount >= 8)
-                    WriteLaneVerticesAvx(vertexOut, stride, lanes[chosen], m, orientation, pivot, colour, listed);
-                else
-#endif
-                    WriteLaneVertices(vertexOut, stride, lanes[chosen], m, orientation, pivot, colour, listed);
-                laneWritten = true;
-            }
-#endif
-            if (plain && !laneWritten)
-            {
-                // Through the range writer in runs that fit its stage.
-                const uint32_t run = static_cast<uint32_t>(BoundedRangeWriter::kMaxReserve / stride);
-                for (uint32_t first = 0; first < meshVertices; first += run)
-                {
-                    const uint32_t n = std::min(run, meshVertices - first);
-                    WritePlainVertices(vertexOut.Reserve(size_t(n) * stride), stride, mesh, first, n, m, orientation, pivot, colour,
-                        whiteMesh[chosen], listed, uvStreams);
-                    vertexOut.Commit(size_t(n) * stride);
-                }
-            }
-            for (uint32_t v = 0; !plain && v < meshVertices; ++v)
-            {
-                uint8_t* at = vertex;
-                const V3 local = mesh.position.data != nullptr ? V3{At(mesh.position, v)[0], At(mesh.position, v)[1], At(mesh.position, v)[2]}
-                                                               : V3{0, 0, 0};
-                const V3 position = m.Apply(local + pivot);
-                std::memcpy(at, &position, 12);
-                at += 12;
-                if (listed.normal)
-                {
-                    const V3 normal = mesh.normal.data != nullptr
-                        ? orientation.Rotate(V3{At(mesh.normal, v)[0], At(mesh.normal, v)[1], At(mesh.normal, v)[2]})
-                        : V3{0, 0, 0};
-                    std::memcpy(at, &normal, 12);
-                    at += 12;
-                }
-                if (listed.color)
-                {
-                    uint32_t meshColour = 0xFFFFFFFFu;
-                    if (mesh.color.data != nullptr)
-                        std::memcpy(&meshColour, mesh.color.data + size_t(v) * mesh.color.stride, 4);
-                    const uint32_t c = Modulate(colour, meshColour);
-                    std::memcpy(at, &c, 4);
-                    at += 4;
-                }
-                float previous[2] = {0.0f, 0.0f};
-                for (int s = 0; s < settings.uvStreamCount && s < 4; ++s)
-                {
-                    float uvValue[2] = {previous[0], previous[1]};
-                    if (mesh.uv[s].data != nullptr)
+                    if (haveAvx && lanes[chosen].vertexCount >= 8)
                     {
-                        uvValue[0] = At(mesh.uv[s], v)[0];
-                        uvValue[1] = At(mesh.uv[s], v)[1];
+                        LaneBlockTarget one{vertexOut, indexOut, stride, lanes, prepared, meshes.meshes, limit, vertexCapacity, indexCapacity,
+                            output32, listed, written, indexCursor};
+                        WriteLaneBlockAvx(one, P, b, b + 1);
+                        written = one.written, indexCursor = one.indexCursor;
+                        continue;
                     }
-                    previous[0] = uvValue[0];
-                    previous[1] = uvValue[1];
-                    const bool animated = (animatedMask & (1u << s)) != 0;
-                    if (animated)
-                        AnimateUV(uvValue, frame, s > 0, spriteMode, uv);
-                    if (!custom)
-                    {
-                        std::memcpy(at, uvValue, 8);
-                        at += 8;
-                        if (s == 1)
-                        {
-                            const float blend[2] = {animated ? frame - std::trunc(frame) : 0.0f, animated ? frame : 0.0f};
-                            std::memcpy(at, blend, 8);
-                            at += 8;
-                        }
-                    }
-                    else if (uint8_t* slot = slots.slot[kParticleStreamTexCoord0 + s])
-                        std::memcpy(slot + i * packed, uvValue, 8);
+                    else
+#endif
+                        WriteLaneVertices(vertexOut, stride, lanes[chosen], P, b, listed);
+                    laneWritten = true;
                 }
+#endif
+                if (laneWritten)
+                {
+                    if (output32)
+                        prepared[chosen].Write<uint32_t>(indexOut, written);
+                    else
+                        prepared[chosen].Write<uint16_t>(indexOut, written);
+                    indexCursor += meshIndices;
+                    written += meshVertices;
+                    continue;
+                }
+                const Affine m = P.Matrix(b), orientation = P.Orientation(b);
+                const V3 pivot = {P.pivot[0][b], P.pivot[1][b], P.pivot[2][b]};
+                uint8_t* record = custom ? records + i * packed : nullptr;
                 if (custom)
                 {
-                    if (uint8_t* slot = slots.slot[kParticleStreamCornerIndex])
-                    {
-                        const float corner = static_cast<float>(v);
-                        std::memcpy(slot + i * packed, &corner, 4);
-                    }
-                    if (packed > 0 && at + packed <= vertex + kMaxVertexBytes)
-                    {
-                        std::memcpy(at, record, packed);
-                        at += packed;
-                    }
+                    const float speed = particles.hasSpeedModifier ? particles.speedModifier[i] : 1.0f;
+                    const V3 velocity = {particles.velocity[0][i] + particles.animatedVelocity[0][i],
+                        particles.velocity[1][i] + particles.animatedVelocity[1][i], particles.velocity[2][i] + particles.animatedVelocity[2][i]};
+                    const V3 wv = orientation.Rotate(velocity * speed);
+                    const float length = std::sqrt(Dot(wv, wv));
+                    const size_t shift = i * packed;
+                    const V3 world = m.c[3];
+                    if (uint8_t* slot = slots.slot[kParticleStreamVelocity])
+                        std::memcpy(slot + shift, &wv, 12);
+                    if (uint8_t* slot = slots.slot[kParticleStreamSpeed])
+                        std::memcpy(slot + shift, &length, 4);
+                    if (uint8_t* slot = slots.slot[kParticleStreamCenter])
+                        std::memcpy(slot + shift, &world, 12);
                 }
-                if (listed.tangent && at + 16 <= vertex + kMaxVertexBytes)
+                const float frame = hasFrames ? params.frameCount * scratch.frameFractions[i] : 0.0f;
+                if (plain)
                 {
-                    float tangent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-                    if (mesh.tangent.data != nullptr)
+                    // Through the range writer in runs that fit its stage.
+                    const uint32_t run = static_cast<uint32_t>(BoundedRangeWriter::kMaxReserve / stride);
+                    for (uint32_t first = 0; first < meshVertices; first += run)
                     {
-                        const float* t = At(mesh.tangent, v);
-                        const V3 r = orientation.Rotate(V3{t[0], t[1], t[2]});
-                        tangent[0] = r.x, tangent[1] = r.y, tangent[2] = r.z, tangent[3] = t[3];
+                        const uint32_t n = std::min(run, meshVertices - first);
+                        WritePlainVertices(vertexOut.Reserve(size_t(n) * stride), stride, mesh, first, n, m, orientation, pivot, colour,
+                            whiteMesh[chosen], listed, uvStreams);
+                        vertexOut.Commit(size_t(n) * stride);
                     }
-                    std::memcpy(at, tangent, 16);
-                    at += 16;
                 }
-                // Exactly one layout vertex: what the streams did not fill reads as zeros.
-                const size_t filled = static_cast<size_t>(at - vertex);
-                uint8_t* destination = vertices + size_t(written + v) * stride;
-                std::memcpy(destination, vertex, std::min(filled, stride));
-                if (filled < stride)
-                    std::memset(destination + filled, 0, stride - filled);
+                for (uint32_t v = 0; !plain && v < meshVertices; ++v)
+                {
+                    uint8_t* at = vertex;
+                    const V3 local = mesh.position.data != nullptr ? V3{At(mesh.position, v)[0], At(mesh.position, v)[1], At(mesh.position, v)[2]}
+                                                                   : V3{0, 0, 0};
+                    const V3 position = m.Apply(local + pivot);
+                    std::memcpy(at, &position, 12);
+                    at += 12;
+                    if (listed.normal)
+                    {
+                        const V3 normal = mesh.normal.data != nullptr
+                            ? orientation.Rotate(V3{At(mesh.normal, v)[0], At(mesh.normal, v)[1], At(mesh.normal, v)[2]})
+                            : V3{0, 0, 0};
+                        std::memcpy(at, &normal, 12);
+                        at += 12;
+                    }
+                    if (listed.color)
+                    {
+                        uint32_t meshColour = 0xFFFFFFFFu;
+                        if (mesh.color.data != nullptr)
+                            std::memcpy(&meshColour, mesh.color.data + size_t(v) * mesh.color.stride, 4);
+                        const uint32_t c = Modulate(colour, meshColour);
+                        std::memcpy(at, &c, 4);
+                        at += 4;
+                    }
+                    float previous[2] = {0.0f, 0.0f};
+                    for (int s = 0; s < settings.uvStreamCount && s < 4; ++s)
+                    {
+                        float uvValue[2] = {previous[0], previous[1]};
+                        if (mesh.uv[s].data != nullptr)
+                        {
+                            uvValue[0] = At(mesh.uv[s], v)[0];
+                            uvValue[1] = At(mesh.uv[s], v)[1];
+                        }
+                        previous[0] = uvValue[0];
+                        previous[1] = uvValue[1];
+                        const bool animated = (animatedMask & (1u << s)) != 0;
+                        if (animated)
+                            AnimateUV(uvValue, frame, s > 0, spriteMode, uv);
+                        if (!custom)
+                        {
+                            std::memcpy(at, uvValue, 8);
+                            at += 8;
+                            if (s == 1)
+                            {
+                                const float blend[2] = {animated ? frame - std::trunc(frame) : 0.0f, animated ? frame : 0.0f};
+                                std::memcpy(at, blend, 8);
+                                at += 8;
+                            }
+                        }
+                        else if (uint8_t* slot = slots.slot[kParticleStreamTexCoord0 + s])
+                            std::memcpy(slot + i * packed, uvValue, 8);
+                    }
+                    if (custom)
+                    {
+                        if (uint8_t* slot = slots.slot[kParticleStreamCornerIndex])
+                        {
+                            const float corner = static_cast<float>(v);
+                            std::memcpy(slot + i * packed, &corner, 4);
+                        }
+                        if (packed > 0 && at + packed <= vertex + kMaxVertexBytes)
+                        {
+                            std::memcpy(at, record, packed);
+                            at += packed;
+                        }
+                    }
+                    if (listed.tangent && at + 16 <= vertex + kMaxVertexBytes)
+                    {
+                        float tangent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+                        if (mesh.tangent.data != nullptr)
+                        {
+                            const float* t = At(mesh.tangent, v);
+                            const V3 r = orientation.Rotate(V3{t[0], t[1], t[2]});
+                            tangent[0] = r.x, tangent[1] = r.y, tangent[2] = r.z, tangent[3] = t[3];
+                        }
+                        std::memcpy(at, tangent, 16);
+                        at += 16;
+                    }
+                    // Exactly one layout vertex: what the streams did not fill reads as zeros.
+                    const size_t filled = static_cast<size_t>(at - vertex);
+                    uint8_t* destination = vertices + size_t(written + v) * stride;
+                    std::memcpy(destination, vertex, std::min(filled, stride));
+                    if (filled < stride)
+                        std::memset(destination + filled, 0, stride - filled);
+                }
+                if (output32)
+                    StreamIndices<uint32_t>(indexOut, entry, written);
+                else
+                    StreamIndices<uint16_t>(indexOut, entry, written);
+                indexCursor += meshIndices;
+                written += meshVertices;
             }
-            if (output32)
-                StreamIndices<uint32_t>(indexOut, entry, written);
-            else
-                StreamIndices<uint16_t>(indexOut, entry, written);
-            indexCursor += meshIndices;
-            written += meshVertices;
         }
         // Particles past a limit leave the rest of the reserve: it draws degenerate triangles.
         if (written < vertexCapacity)
@@ -686,9 +1037,12 @@ struct Generator
     // One particle's copy of a lane-copied mesh in a plain layout without UVs (position, then the
     // normal and colour when listed: 12, 16, 24 or 28 bytes), four vertices at a time with the
     // arithmetic of WritePlainVertices in the same order, so the bytes agree.
-    static void WriteLaneVertices(BoundedRangeWriter& out, size_t stride, const MeshLanes& mesh, const Affine& m, const Affine& o, V3 pivot,
-        uint32_t colour, const ListedStreams& listed)
+    static void WriteLaneVertices(BoundedRangeWriter& out, size_t stride, const MeshLanes& mesh, const Placements& P, size_t b,
+        const ListedStreams& listed)
     {
+        const Affine m = P.Matrix(b), o = P.Orientation(b);
+        const V3 pivot = {P.pivot[0][b], P.pivot[1][b], P.pivot[2][b]};
+        const uint32_t colour = P.colour[b];
         const __m128 m0x = _mm_set1_ps(m.c[0].x), m0y = _mm_set1_ps(m.c[0].y), m0z = _mm_set1_ps(m.c[0].z);
         const __m128 m1x = _mm_set1_ps(m.c[1].x), m1y = _mm_set1_ps(m.c[1].y), m1z = _mm_set1_ps(m.c[1].z);
         const __m128 m2x = _mm_set1_ps(m.c[2].x), m2y = _mm_set1_ps(m.c[2].y), m2z = _mm_set1_ps(m.c[2].z);

@@ -783,6 +783,11 @@ TEST_F(MeshParticleGeometryTest, StreamedRangesKeepTheirBytesForLongMeshesAndAny
         {300, 800, 0, 4, 2, kPositionNormalColour, 0, true},
         {300, 800, 1, 0, 12, kPositionNormalColour, 2, true},
         {299, 700, 0, 0, 2, kPositionColour, 1, false},
+        {24, 22, 0, 4, 0, kPosition, 1, false},
+        {17, 9, 1, 0, 2, kPosition, 0, false},
+        {24, 22, 0, 0, 2, kPositionNormal, 1, true},
+        {16, 10, 0, 8, 0, kPositionColour, 0, true},
+        {300, 800, 1, 4, 12, kPositionNormalColour, 1, true},
     };
     for (const Case& c : cases)
     {
@@ -910,6 +915,136 @@ TEST(BoundedRangeWriter, KeepsTheCommittedBytesAndNothingPastTheRange)
             for (size_t k = 0; k < kGuard; ++k)
                 ASSERT_EQ(out[misalign + expected.size() + k], 0xCD) << "past the range, byte " << k;
         }
+}
+
+// The bytes the generators write, fingerprinted for every writer they choose between: each
+// alignment, both rotation forms, 3D sizes, a pivot, several meshes picked at random (fewer and
+// more vertices than a lane block), every plain layout, a staged one, both index widths, and
+// particle counts around the blocks particles are set up in. A change to how the work is split
+// must keep every byte.
+TEST_F(MeshParticleGeometryTest, EveryWriterKeepsItsBytes)
+{
+    struct Case
+    {
+        const char* name;
+        size_t count;
+        int alignment;
+        int rotation; // 0 roll, 1 roll about an axis, 2 three axes (negated by the shape's direction)
+        bool sizes3D;
+        bool randomMesh;
+        uint16_t stride; // 12, 16, 24, 28 plain; 44 with a tangent (staged)
+        int outputFormat;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {"no particles", 0, kParticleAlignWorld, 0, false, false, 28, 0, 0xac9f707b71fb94full},
+        {"one", 1, kParticleAlignWorld, 0, false, false, 28, 0, 0x5f724d94cd2ba3fbull},
+        {"three", 3, kParticleAlignWorld, 0, false, false, 28, 0, 0x1adef6284cd92f8eull},
+        {"63", 63, kParticleAlignWorld, 0, false, false, 28, 0, 0xa4e8ab80c69029b8ull},
+        {"64", 64, kParticleAlignWorld, 0, false, false, 28, 0, 0x11b186316476fb18ull},
+        {"65", 65, kParticleAlignWorld, 0, false, false, 28, 1, 0x12f50ab564aa31ccull},
+        {"129", 129, kParticleAlignWorld, 1, true, false, 28, 0, 0xdff7e514553cd2e5ull},
+        {"local, 3D rotation", 67, kParticleAlignLocal, 2, true, false, 28, 0, 0x3c81461792caec7eull},
+        {"view", 33, kParticleAlignView, 0, false, false, 24, 0, 0x10c0b62f76290addull},
+        {"velocity", 70, kParticleAlignVelocity, 1, false, false, 16, 0, 0x16502a531010e335ull},
+        {"facing", 70, kParticleAlignFacing, 2, false, false, 12, 1, 0x196ae305bfdbfc51ull}, // position only, eight lanes: vertices in store order
+        {"random meshes", 131, kParticleAlignWorld, 0, false, true, 28, 0, 0xce4a2d05418bd731ull},
+        {"random meshes, staged", 131, kParticleAlignFacing, 2, true, true, 44, 1, 0xa107bda60c478cb6ull},
+    };
+    Matrix4x4f cameraToWorld;
+    cameraToWorld.SetTRS(Vector3f(1.0f, 2.0f, 3.0f), EulerToQuaternion(Vector3f(0.3f, -0.7f, 0.2f), 4), Vector3f(1, 1, 1));
+    Matrix4x4f worldToCamera;
+    InvertMatrix4x4Full(cameraToWorld, worldToCamera);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ReleaseParticleMeshDrawData(m_Draw);
+        m_Draw = ParticleMeshDrawData();
+        const uint32_t meshVertices[] = {24, 5, 9};
+        for (int k = 0; k < (c.randomMesh ? 3 : 1); ++k)
+        {
+            const uint32_t n = meshVertices[k];
+            std::vector<uint32_t> triangles;
+            for (uint32_t t = 0; t + 2 < n; ++t)
+                triangles.insert(triangles.end(), {t, t + 1, (t + 2 + uint32_t(k)) % n});
+            Mesh* mesh = MakeMesh(n, triangles, kPrimitiveTriangles, k == 2);
+            std::vector<Vector3f> positions, normals;
+            for (uint32_t v = 0; v < n; ++v)
+            {
+                positions.push_back(Vector3f(0.3f * float(v % 3) - 0.4f, 0.17f * float(v), -0.05f * float(v * v % 7)));
+                normals.push_back(Vector3f(0.6f * float(v % 2), 0.8f, 0.01f * float(v)));
+            }
+            mesh->SetVertices(positions.data(), n);
+            mesh->SetNormals(normals.data(), n);
+            AddMesh(mesh, c.outputFormat);
+        }
+        delete m_Particles; // a fresh storage: no optional array left on by an earlier case
+        m_Particles = new ParticleSystemParticles(kMemDefault);
+        Fill(*m_Particles, c.count);
+        if (c.rotation == 1)
+            m_Particles->EnsureRotationAxis();
+        if (c.rotation == 2)
+            m_Particles->Ensure3DRotation();
+        if (c.sizes3D)
+            m_Particles->Ensure3DSize();
+        for (size_t i = 0; i < c.count; ++i)
+        {
+            const float f = float(i);
+            m_Particles->position[0][i] = 0.7f * f - 2.0f;
+            m_Particles->position[1][i] = std::sin(f) * 3.0f;
+            m_Particles->position[2][i] = -4.0f - 0.1f * f;
+            m_Particles->velocity[0][i] = std::cos(f * 1.3f);
+            m_Particles->velocity[1][i] = i % 5 == 0 ? 0.0f : 0.5f;
+            m_Particles->velocity[2][i] = i % 7 == 0 ? 0.0f : -1.0f;
+            for (int k = c.rotation == 2 ? 0 : 2; k < 3; ++k)
+                m_Particles->rotation[k][i] = 0.37f * f * float(k + 1) - 3.0f;
+            if (c.rotation == 1)
+                for (int k = 0; k < 3; ++k)
+                    m_Particles->rotationAxis[k][i] = i % 11 == 0 ? 0.0f : float((i + k) % 3) - 0.5f;
+            m_Particles->startSize[0][i] = 0.5f + 0.25f * float(i % 9);
+            if (c.sizes3D)
+            {
+                m_Particles->startSize[1][i] = 1.5f - 0.1f * float(i % 4);
+                m_Particles->startSize[2][i] = 0.25f * float(i % 3);
+            }
+            m_Particles->agePercent[i] = i % 13 == 4 ? 100.0f : float(i % 90);
+            m_Particles->color[i] = 0xFF80C040u + uint32_t(i) * 0x01030507u;
+            m_Particles->randomSeed[i] = uint32_t(i) * 2654435761u + 17u;
+        }
+        m_Modules->shape.enabled = c.rotation == 2;
+        m_Modules->shape.alignToDirection = c.rotation == 2;
+        ParticleGeometryParams params = MakeParams(&worldToCamera);
+        Matrix4x4f particleToWorld;
+        particleToWorld.SetTRS(Vector3f(0.5f, -1.0f, 2.0f), EulerToQuaternion(Vector3f(0.1f, 0.2f, 0.3f), 4), Vector3f(1, 1, 1));
+        params.particleToWorld = particleToWorld;
+        params.alignmentRotation = particleToWorld;
+        params.emitterScale[0] = 1.5f, params.emitterScale[1] = 0.75f, params.emitterScale[2] = 2.0f;
+        ParticleRendererSettings settings;
+        settings.renderMode = kParticleRenderMesh;
+        settings.renderAlignment = c.alignment;
+        settings.pivot[0] = 0.25f, settings.pivot[1] = -0.5f, settings.pivot[2] = 0.125f;
+        std::vector<uint8_t> list = {kParticleStreamPosition};
+        if (c.stride == 24 || c.stride >= 28)
+            list.push_back(kParticleStreamNormal);
+        if (c.stride == 16 || c.stride >= 28)
+            list.push_back(kParticleStreamColor);
+        if (c.stride == 44)
+            list.push_back(kParticleStreamTangent);
+        std::memset(settings.activeStreams, kParticleStreamEnd, sizeof(settings.activeStreams));
+        std::memcpy(settings.activeStreams, list.data(), list.size());
+        settings.vertexStride = c.stride;
+
+        const uint32_t vertexCount = uint32_t(c.count) * 24, indexCount = uint32_t(c.count) * 24 * 3;
+        const size_t indexSize = c.outputFormat == 1 ? 4 : 2;
+        std::vector<uint8_t> vertices(size_t(vertexCount) * c.stride + 1, 0xCD), indices(indexCount * indexSize + 1, 0xCD);
+        (c.randomMesh ? GenerateRandomMeshParticles : GenerateSingleMeshParticles)(m_Draw, params, *m_Particles, ParticleGeometryScratch(),
+            settings, *m_Modules, vertices.data(), vertexCount, indices.data(), indexCount);
+        uint64_t hash = 14695981039346656037ull;
+        for (const std::vector<uint8_t>* bytes : {&vertices, &indices})
+            for (uint8_t b : *bytes)
+                hash = (hash ^ b) * 1099511628211ull;
+        EXPECT_EQ(hash, c.expected) << "HASH " << c.name << " = 0x" << std::hex << hash;
+    }
 }
 
 TEST_F(MeshParticleGeometryTest, TheRandomPickStaysInsideTheMeshList)
