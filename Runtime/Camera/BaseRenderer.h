@@ -193,6 +193,8 @@ public:
     static void ClearNodeLighting(RenderNode& node);
 
 protected:
+    // The inline flattening steps (Runtime/Camera/RenderNodeFlatten.h) read the fields directly.
+    friend struct RenderNodeFlattener;
     uint32_t GetField(uint32_t shift, uint32_t mask) const { return (m_RendererFlags & mask) >> shift; }
     void SetField(uint32_t shift, uint32_t mask, uint32_t v) { m_RendererFlags = (m_RendererFlags & ~mask) | ((v << shift) & mask); }
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderNodeFlatten.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Jobs/JobBatchDispatcher.h"
@@ -49,67 +50,6 @@ struct RenderNodePrepareData
 namespace
 {
 RenderNodeCallbacks g_RenderNodeCallbacks[kRenderNodeCallbackCount];
-
-// Renderers are scattered over the heap, so a walk that waits on each one's memory in turn is
-// bound by memory latency. FlattenRendererData asks for the renderer a long way ahead (the whole
-// component: object header, flags, transform information, materials word) and, once that has
-// arrived, for the material list it points to a short way ahead.
-constexpr int32_t kRendererPrefetchDistance = 12;
-constexpr int32_t kMaterialListPrefetchDistance = 6;
-constexpr uint32_t kNodePrefetchDistance = 4;
-
-// Where the BaseRenderer part of a Renderer component starts inside it.
-ptrdiff_t RendererBaseOffset()
-{
-    alignas(Renderer) static const char s_Probe[sizeof(Renderer)] = {};
-    const Renderer* component = reinterpret_cast<const Renderer*>(s_Probe);
-    return reinterpret_cast<const char*>(static_cast<const BaseRenderer*>(component)) - s_Probe;
-}
-
-void PrefetchRange(const void* start, size_t bytes)
-{
-    const char* at = static_cast<const char*>(start);
-    for (size_t offset = 0; offset < bytes; offset += 64)
-        __builtin_prefetch(at + offset);
-}
-
-void PrefetchRenderersAhead(const RenderNodePrepareContext& context)
-{
-    const int32_t end = static_cast<int32_t>(context.end);
-    if (context.position + kRendererPrefetchDistance < end)
-    {
-        // Read nothing of the far renderer (that would wait for it): its lines are requested as
-        // if it were a component, whose BaseRenderer part sits at a fixed offset. A prefetch of
-        // an address that holds something else is harmless.
-        const char* far = reinterpret_cast<const char*>(
-            context.sceneList.entries[context.visibleIndices[context.position + kRendererPrefetchDistance]].renderer);
-        // One line more than the Renderer part: a subclass's first fields (a mesh renderer's
-        // cached meshes) follow it, and its flatten reads them first.
-        if (far != nullptr)
-            PrefetchRange(far - RendererBaseOffset(), sizeof(Renderer) + 64);
-    }
-    if (context.position + kMaterialListPrefetchDistance < end)
-    {
-        const BaseRenderer* near = context.sceneList.entries[context.visibleIndices[context.position + kMaterialListPrefetchDistance]].renderer;
-        if (near != nullptr && near->GetRendererType() <= kRendererSpriteMask)
-            __builtin_prefetch(static_cast<const Renderer*>(near)->GetMaterialIDs().data());
-        // The node takes a reference on the renderer's property sheet: its count is written, and
-        // its line was last written on another thread (the previous queue's release), so it is
-        // asked for with the intent to write.
-        if (near != nullptr)
-            if (const ShaderPropertySheet* sheet = near->GetCustomPropertiesPeek())
-            {
-                __builtin_prefetch(sheet, 1);
-                PrefetchRange(sheet, sizeof(ShaderPropertySheet));
-            }
-    }
-    // The node slot a few ahead is asked for with the intent to write, for the same reason. The
-    // address is formed as an integer (it may lie past the queue's last slot: a prefetch of it
-    // is harmless, pointer arithmetic past the array would not be).
-    const uintptr_t slot = reinterpret_cast<uintptr_t>(context.nodes) + (uintptr_t(context.writeIndex) + kNodePrefetchDistance) * sizeof(RenderNode);
-    for (size_t offset = 0; offset < sizeof(RenderNode); offset += 64)
-        __builtin_prefetch(reinterpret_cast<const void*>(slot + offset), 1);
-}
 
 const LightProbeContext& NoLightProbes()
 {
@@ -298,20 +238,8 @@ bool RenderNodePrepareContext::FlattenRendererData(const BaseRenderer& renderer,
 bool RenderNodePrepareContext::FlattenRendererData(const BaseRenderer& renderer, RenderNode& node, bool onWorker,
     ThreadSharedReferenceBatch<SharedMaterialData>* materialReferences)
 {
-    PrefetchRenderersAhead(*this);
-    renderer.FlattenBasicData(node, GetLODFade(), Entry().layer);
-    if ((GetFlags() & kPrepareFlattenLightingData) != 0)
-        renderer.FlattenLightingData(GetLightProbeContext(), node);
-    const bool flattened = onWorker ? renderer.FlattenSharedMaterialDataThreaded(*pageBuffer, node, materialReferences, &materialLookup)
-                                    : renderer.FlattenSharedMaterialData(*pageBuffer, node, materialReferences, &materialLookup);
-    if (flattened)
-        return true;
-    // The slot is reused: give back what the basic step took.
-    if (node.customProperties != nullptr)
-        node.customProperties->Release();
-    node.customProperties = nullptr;
-    DeferToMainThread();
-    return false;
+    return onWorker ? RenderNodeFlattener::RendererData<true>(*this, renderer, node, GetFlags(), materialReferences)
+                    : RenderNodeFlattener::RendererData<false>(*this, renderer, node, GetFlags(), materialReferences);
 }
 
 // ---- callbacks ---------------------------------------------------------------------------------

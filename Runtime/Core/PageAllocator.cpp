@@ -45,7 +45,7 @@ void PagedBuffer::NextPage(uint32_t size)
     m_Used = 0;
 }
 
-void* LinearBlockBuffer::Allocate(size_t n)
+void* LinearBlockBuffer::AllocateFromNewPage(size_t n)
 {
     if (n > UINT32_MAX - 8)
         return nullptr;

@@ -63,5 +63,22 @@ class LinearBlockBuffer : public PagedBuffer
 public:
     explicit LinearBlockBuffer(PageAllocator& allocator) : PagedBuffer(allocator) {}
     /// n rounded up to 8 bytes from the current page, or from a new page of max(n, 32 KiB).
-    void* Allocate(size_t n);
+    /// Inline: render-node walks carve a few small records per node.
+    void* Allocate(size_t n)
+    {
+        if (m_Page != nullptr && n <= m_PageSize - m_Used)
+        {
+            const uint32_t size = static_cast<uint32_t>((n + 7) & ~size_t(7));
+            if (size <= m_PageSize - m_Used)
+            {
+                void* result = m_Page + m_Used;
+                m_Used += size;
+                return result;
+            }
+        }
+        return AllocateFromNewPage(n);
+    }
+
+private:
+    void* AllocateFromNewPage(size_t n);
 };

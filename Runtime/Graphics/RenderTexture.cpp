@@ -911,25 +911,8 @@ void RenderTexture::SetCreatedOnFirstUse(bool onFirstUse)
 
 // ---- target binding ----
 
-bool RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubemapFace, int depthSlice, uint32_t flags)
-{
-    RenderSurfaceBase* color = nullptr;
-    RenderSurfaceBase* depth = nullptr;
-    RenderTexture* created = CreateIfNeeded(texture);
-    if (created != nullptr)
-    {
-        color = created->m_ColorSurface;
-        depth = created->m_DepthSurface;
-        if (mipLevel != 0 && !created->HasMipMap())
-            mipLevel = 0;
-    }
-    else
-        mipLevel = 0;
-    return SetActiveMRT(1, &color, depth, &created, mipLevel, cubemapFace, depthSlice, flags);
-}
-
-bool RenderTexture::SetActiveMRT(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, RenderTexture* const* textures,
-    int mipLevel, int cubemapFace, int depthSlice, uint32_t flags)
+[[gnu::always_inline]] inline bool RenderTexture::BindTargets(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
+    RenderTexture* const* textures, int mipLevel, int cubemapFace, int depthSlice, uint32_t flags)
 {
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
@@ -1020,6 +1003,29 @@ bool RenderTexture::SetActiveMRT(int count, RenderSurfaceBase* const* colors, Re
     }
     device->SetInvertProjectionMatrix(!backBuffer && NeedsProjectionFlip(first));
     return true;
+}
+
+bool RenderTexture::SetActiveMRT(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, RenderTexture* const* textures,
+    int mipLevel, int cubemapFace, int depthSlice, uint32_t flags)
+{
+    return BindTargets(count, colors, depth, textures, mipLevel, cubemapFace, depthSlice, flags);
+}
+
+bool RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubemapFace, int depthSlice, uint32_t flags)
+{
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    RenderTexture* created = CreateIfNeeded(texture);
+    if (created != nullptr)
+    {
+        color = created->m_ColorSurface;
+        depth = created->m_DepthSurface;
+        if (mipLevel != 0 && !created->HasMipMap())
+            mipLevel = 0;
+    }
+    else
+        mipLevel = 0;
+    return BindTargets(1, &color, depth, &created, mipLevel, cubemapFace, depthSlice, flags);
 }
 
 RenderTexture* RenderTexture::GetActive(int index)

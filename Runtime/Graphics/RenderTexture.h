@@ -166,6 +166,11 @@ public:
     RenderSurfaceBase* m_DepthSurface = nullptr;
 
 private:
+    // SetActiveMRT's steps, inline in both binding calls so that SetActive's single target
+    // compiles to its own straight path.
+    static bool BindTargets(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, RenderTexture* const* textures,
+        int mipLevel, int cubemapFace, int depthSlice, uint32_t flags);
+
     void UpdateTexelSize(bool mipMaps);
     bool RefuseOnceCreated(const char* what);
     void Link();

@@ -3,7 +3,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
-#include "Runtime/Threads/ThreadSharedObject.h"
 
 namespace MeshRenderDataDetail
 {
@@ -34,24 +33,6 @@ void FillMeshRenderData(MeshRenderData& record, const Mesh& mesh, const Mesh* ad
     record.rendererInstanceID = rendererInstanceID;
     record.stream0Replacement = stream0Replacement;
     record.appendedNormalStream = appendedNormalStream;
-}
-
-void FillMeshRenderData(MeshRenderData& record, const Mesh& mesh, const Mesh* additional, int32_t rendererInstanceID,
-    ThreadSharedReferenceBatch<SharedMeshData>& meshData, ThreadSharedReferenceBatch<MeshBuffers>& meshBuffers)
-{
-    // The mesh's own records, as AcquireSharedMeshData and AcquireMeshBuffers hand them out
-    // (the mesh holds them as shared, reference-counted objects; only their counts change here).
-    record.meshData = const_cast<SharedMeshData*>(&mesh.GetSharedData());
-    record.meshBuffers = const_cast<MeshBuffers*>(&mesh.GetMeshBuffersRecord());
-    meshData.Take(record.meshData);
-    meshBuffers.Take(record.meshBuffers);
-    // An additional-streams mesh is rare: its references are taken at once, leaving the batches
-    // to the mesh most nodes share.
-    record.additionalMeshData = additional != nullptr ? additional->AcquireSharedMeshData() : nullptr;
-    record.additionalMeshBuffers = additional != nullptr ? additional->AcquireMeshBuffers() : nullptr;
-    record.rendererInstanceID = rendererInstanceID;
-    record.stream0Replacement = nullptr;
-    record.appendedNormalStream = nullptr;
 }
 
 void ReleaseMeshRenderData(MeshRenderData& record)

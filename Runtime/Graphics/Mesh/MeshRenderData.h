@@ -15,8 +15,6 @@ class Mesh;
 struct SharedMeshData;
 struct MeshBuffers;
 class GfxBuffer;
-template <typename T>
-class ThreadSharedReferenceBatch;
 
 struct MeshRenderData
 {
@@ -32,10 +30,6 @@ struct MeshRenderData
 /// Takes the references on `mesh` (and `additional`, when given) and stores the rest.
 void FillMeshRenderData(MeshRenderData& record, const Mesh& mesh, const Mesh* additional, int32_t rendererInstanceID,
     GfxBuffer* stream0Replacement, GfxBuffer* appendedNormalStream);
-/// The same for a walk over many renderers: the references are taken through the batches, which
-/// the caller flushes before anything can release the record.
-void FillMeshRenderData(MeshRenderData& record, const Mesh& mesh, const Mesh* additional, int32_t rendererInstanceID,
-    ThreadSharedReferenceBatch<SharedMeshData>& meshData, ThreadSharedReferenceBatch<MeshBuffers>& meshBuffers);
 /// Drops every reference the record holds and clears it.
 void ReleaseMeshRenderData(MeshRenderData& record);
 

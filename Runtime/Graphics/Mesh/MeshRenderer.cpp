@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Camera/RenderNodeFlatten.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderLoops/DrawBatcher.h"
 #include "Runtime/Camera/RenderNodeQueuePreparation.h"
@@ -102,22 +103,46 @@ void AttachMeshRenderData(RenderNode& node, LinearBlockBuffer& pageBuffer, const
     node.cleanupCallback = &CleanupMeshRenderNode;
 }
 
-void FlattenMeshRenderers(RenderNodePrepareContext& context, bool onWorker)
+// A walk's draw record: the mesh's own geometry and buffer records, as AcquireSharedMeshData and
+// AcquireMeshBuffers hand them out, with their references counted in the walk's batches (only
+// the counts change here); an additional-streams mesh is rare, and its references are taken at
+// once, leaving the batches to the mesh most nodes share. Written once, field by field.
+void WriteWalkMeshRenderData(MeshRenderData& record, const Mesh& mesh, const Mesh* additional, int32_t rendererInstanceID,
+    FlattenReferences& references)
+{
+    record.meshData = const_cast<SharedMeshData*>(&mesh.GetSharedData());
+    record.meshBuffers = const_cast<MeshBuffers*>(&mesh.GetMeshBuffersRecord());
+    references.meshData.Take(record.meshData);
+    references.meshBuffers.Take(record.meshBuffers);
+    record.additionalMeshData = additional != nullptr ? additional->AcquireSharedMeshData() : nullptr;
+    record.additionalMeshBuffers = additional != nullptr ? additional->AcquireMeshBuffers() : nullptr;
+    record.rendererInstanceID = rendererInstanceID;
+    record.stream0Replacement = nullptr;
+    record.appendedNormalStream = nullptr;
+}
+
+// One walk over a run of mesh renderers; the worker variant leaves renderers whose meshes wait
+// for an upload to the main thread. Every step is inline here: per renderer the walk is a few
+// loads of the renderer (requested well ahead) and the node's stores.
+template <bool kOnWorker>
+void FlattenMeshRenderers(RenderNodePrepareContext& context)
 {
     // Flushed when the walk returns (the destructors), before any node it wrote can be released.
     FlattenReferences references;
+    const uint32_t flags = context.GetFlags();
     for (; context.position < static_cast<int32_t>(context.end); ++context.position)
     {
-        BaseRenderer* base = context.Renderer();
+        const RendererSceneEntry& entry = context.Entry();
+        BaseRenderer* base = entry.renderer;
         if (base == nullptr || base->GetRendererType() != kRendererMesh)
             break;
-        if (context.IsRemoved())
+        if ((entry.cullingFlags & RendererSceneEntry::kRemovedWhileBusyBit) != 0)
             continue;
         const MeshRenderer& renderer = *static_cast<const MeshRenderer*>(static_cast<Renderer*>(base));
         Mesh* mesh = renderer.GetCachedMesh();
         if (mesh == nullptr)
             continue;
-        if (onWorker)
+        if (kOnWorker)
         {
             // Uploads belong to the main thread: the renderer waits for it there.
             if (HasPendingUpload(mesh) || HasPendingUpload(renderer.GetCachedAdditionalMesh()))
@@ -132,15 +157,18 @@ void FlattenMeshRenderers(RenderNodePrepareContext& context, bool onWorker)
             references.Flush();
             mesh->CreateMesh();
         }
+        const Mesh* additional = renderer.GetCachedAdditionalMesh();
         RenderNode& node = context.nodes[context.writeIndex];
         std::memset(static_cast<void*>(&node), 0, sizeof(RenderNode));
-        if (!context.FlattenRendererData(renderer, node, onWorker, &references.materials))
+        if (!RenderNodeFlattener::RendererData<kOnWorker>(context, renderer, node, flags, &references.materials))
             continue;
-        const Mesh* additional = renderer.GetCachedAdditionalMesh();
-        const int32_t instanceID = renderer.GetInstanceID();
-        AttachMeshRenderData(node, *context.pageBuffer, *mesh, [&](MeshRenderData& record) {
-            FillMeshRenderData(record, *mesh, additional, instanceID, references.meshData, references.meshBuffers);
-        });
+        node.geometryID = static_cast<int32_t>(mesh->GetInternalMeshID());
+        MeshRenderData* record = static_cast<MeshRenderData*>(context.pageBuffer->Allocate(sizeof(MeshRenderData)));
+        WriteWalkMeshRenderData(*record, *mesh, additional, renderer.GetInstanceID(), references);
+        node.customData = record;
+        node.drawCallback = &DrawMeshRenderNode;
+        node.drawMultipleCallback = &DrawMeshRenderNodes;
+        node.cleanupCallback = &CleanupMeshRenderNode;
         // The mesh flags are the node's batching key: it may batch unless the node-flag switch is
         // set, and it takes the instancing keywords unless it is statically batched.
         node.batchingKey = (renderer.GetNodeFlagSwitch() ? 0u : DrawBatcher::kKeyMayBatch) +
@@ -215,12 +243,12 @@ void MeshRenderer::CleanupClass()
 
 void MeshRenderer::FlattenRenderNodes(RenderNodePrepareContext& context)
 {
-    MeshRendererDetail::FlattenMeshRenderers(context, false);
+    MeshRendererDetail::FlattenMeshRenderers<false>(context);
 }
 
 void MeshRenderer::FlattenRenderNodesThreaded(RenderNodePrepareContext& context)
 {
-    MeshRendererDetail::FlattenMeshRenderers(context, true);
+    MeshRendererDetail::FlattenMeshRenderers<true>(context);
 }
 
 void MeshRenderer::CompleteRenderNode(RenderNode& node, LinearBlockBuffer& pageBuffer) const

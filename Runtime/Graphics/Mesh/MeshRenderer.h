@@ -74,12 +74,14 @@ private:
     // Warns once when the meshes' streams together are more than a draw binds.
     void CheckAdditionalStreamCount();
 
+    // What the flattening reads of this class, together right after the Renderer part (which
+    // it reads too), so that a node costs no further cache line of the renderer.
     Mesh* m_CachedMesh = nullptr;
     Mesh* m_CachedAdditionalMesh = nullptr;
+    bool m_NodeFlagSwitch = false;
+    bool m_WarnedStreamCount = false;
     UserList m_MeshUser;
     UserList m_AdditionalMeshUser;
     int32_t m_MeshID = 0;
     PPtr<Mesh> m_AdditionalVertexStreams;
-    bool m_NodeFlagSwitch = false;
-    bool m_WarnedStreamCount = false;
 };

@@ -196,6 +196,45 @@ TEST_F(RenderNodeQueuePreparationTest, EveryVisibleRendererGivesOneNodeAndTheJob
     EXPECT_EQ(g_CleanupCalls, 1);
 }
 
+// A node's LOD fade comes from its LOD group's table entry; a renderer outside a group, one that
+// no level lists, and a group past the table's end get 0.
+TEST_F(RenderNodeQueuePreparationTest, NodesTakeTheLODFadeOfTheirGroup)
+{
+    const int32_t material = MakeMaterial(true)->GetInstanceID();
+    const uint8_t levelMasks[3] = {0, 1, 3};
+    const float fadeValues[3] = {0.0f, 0.3f, 0.25f};
+    const LODFadeTable table{levelMasks, fadeValues, 3};
+    struct Case
+    {
+        uint32_t group;
+        uint8_t lodMask;
+        float fade;
+    };
+    const Case cases[] = {{0, 1, 0.0f}, {1, 0, 0.0f}, {1, 1, CalculateLODFade(1, 1, 0.3f)}, {2, 1, CalculateLODFade(1, 3, 0.25f)},
+        {3, 1, 0.0f}};
+    Lists lists;
+    std::vector<const BaseRenderer*> renderers;
+    for (const Case& c : cases)
+    {
+        renderers.push_back(lists.Add(kDynamicRendererList, kBuildingType, material));
+        lists.entries[kDynamicRendererList].back().cullingFlags = c.group;
+        lists.entries[kDynamicRendererList].back().lodMask = c.lodMask;
+    }
+    lists.Finish();
+    RenderNodeQueue queue(kMemTempAlloc);
+    EXPECT_TRUE(EndPrepareRenderNodeQueue(BeginPrepareRenderNodeQueue(queue, lists.cull, lists.indices, &table, 1, 0)));
+    ASSERT_EQ(queue.size(), std::size(cases));
+    EXPECT_NE(cases[2].fade, 0.0f);
+    EXPECT_NE(cases[3].fade, 0.0f);
+    for (size_t i = 0; i < queue.size(); ++i)
+    {
+        const RenderNode& node = queue.GetNode(i);
+        const size_t c = static_cast<size_t>(std::find(renderers.begin(), renderers.end(), node.renderer) - renderers.begin());
+        ASSERT_LT(c, std::size(cases));
+        EXPECT_FLOAT_EQ(node.lodFade, cases[c].fade) << "case " << c;
+    }
+}
+
 // The jobs count the references of a run on one record and add them after the run; the material
 // look-up remembers the last material only while no object goes.
 TEST_F(RenderNodeQueuePreparationTest, NodesOfASharedMaterialHoldOneReferenceEachAndAGoneMaterialIsNotRemembered)

@@ -90,3 +90,43 @@ TEST(PageAllocator, LimitMessageAndLargeBlocks)
     EXPECT_EQ(buffer.GetPageSize(), 40000u);
     EXPECT_EQ(allocator.GetPageCount(), 2);
 }
+
+// Blocks near a page's end: a block that fits (after rounding to 8) comes from the page, one that
+// does not starts a new page; an empty block is the current position; a size that cannot be
+// rounded is refused without a page.
+TEST(PageAllocator, LinearBlocksAtThePageEnd)
+{
+    struct Case
+    {
+        uint32_t remaining; // bytes left in the page before the block
+        size_t size;
+        bool samePage;
+    };
+    const Case cases[] = {{16, 16, true}, {16, 9, true}, {16, 17, false}, {8, 8, true}, {8, 1, true}, {8, 9, false},
+        {0, 1, false}, {0, 0, true}, {32768, 32768, true}, {32768, 32769, false}};
+    for (const Case& c : cases)
+    {
+        PageAllocator allocator("Frame", kMemTest);
+        LinearBlockBuffer buffer(allocator);
+        char* const page = static_cast<char*>(static_cast<void*>(buffer.GetPage()));
+        if (c.remaining < 32768)
+            buffer.Allocate(32768 - c.remaining);
+        char* const block = static_cast<char*>(buffer.Allocate(c.size));
+        if (c.samePage)
+        {
+            EXPECT_EQ(block, page + (32768 - c.remaining)) << c.remaining << " " << c.size;
+            EXPECT_EQ(buffer.GetUsed(), 32768 - c.remaining + ((c.size + 7) & ~size_t(7))) << c.remaining << " " << c.size;
+            EXPECT_EQ(allocator.GetPageCount(), 1) << c.remaining << " " << c.size;
+        }
+        else
+        {
+            EXPECT_EQ(block, static_cast<char*>(static_cast<void*>(buffer.GetPage()))) << c.remaining << " " << c.size;
+            EXPECT_EQ(allocator.GetPageCount(), 2) << c.remaining << " " << c.size;
+            EXPECT_EQ(buffer.GetUsed(), (c.size + 7) & ~size_t(7)) << c.remaining << " " << c.size;
+        }
+    }
+    PageAllocator allocator("Frame", kMemTest);
+    LinearBlockBuffer buffer(allocator);
+    EXPECT_EQ(buffer.Allocate(SIZE_MAX), nullptr);
+    EXPECT_EQ(allocator.GetPageCount(), 1);
+}

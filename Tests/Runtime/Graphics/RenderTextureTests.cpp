@@ -426,6 +426,18 @@ TEST_F(RenderTextureTest, SetActiveBindsMipsLoadActionsAndResolvesLeftTargets)
     EXPECT_TRUE(device.GetInvertProjectionMatrix());
     RenderTexture::SetActive(nullptr);
     EXPECT_FALSE(device.GetInvertProjectionMatrix());
+
+    // Two colour targets: both bound, a null entry as the back buffer's, the first one's size.
+    RenderTexture* wide = MakeRT(32, 8);
+    ASSERT_TRUE(wide->Create());
+    RenderSurfaceBase* pair[2] = {wide->m_ColorSurface, nullptr};
+    RenderTexture* owners[2] = {wide, nullptr};
+    RenderTexture::SetActiveMRT(2, pair, plain->m_DepthSurface, owners, 0, -1, 0, 0);
+    EXPECT_EQ(LastSetup(device).colorCount, 2);
+    EXPECT_EQ(LastSetup(device).color[0], wide->m_ColorSurface);
+    EXPECT_EQ(LastSetup(device).color[1], device.GetBackBufferColorSurface());
+    EXPECT_EQ(LastSetup(device).depth, plain->m_DepthSurface);
+    EXPECT_EQ(ViewportText(device), "0 0 32 8");
 }
 
 struct RenderTextureName
