@@ -111,6 +111,15 @@ public:
     // Runtime listeners only; persistent listeners stay.
     void RemoveAllListeners() { calls->Clear(); }
     mr::Ref<CallList> PrepareInvoke();
+    // PrepareInvoke with its two change tests made here: while nothing changed since the last
+    // preparation, the prepared list is handed out without a call.
+    mr::Ref<CallList> PreparedCalls()
+    {
+        InvokableCallList* list = calls.get();
+        if (!callsDirty && list != nullptr && !list->m_NeedsUpdate)
+            return list->m_ExecutingCalls;
+        return PrepareInvoke();
+    }
 
     MethodInfoRef FindMethod(mr::Ref<PersistentListener> listener);
     MethodInfoRef FindMethod(mr::String name, mr::Ref<mr::Object> listener, ListenerMode mode, mr::Ref<System::Type> argumentType);
@@ -184,11 +193,16 @@ public:
     }
     void Invoke(T arg)
     {
-        mr::Ref<CallList> list = PrepareInvoke();
+        // The event's own call class, taken once: a call of exactly that class (the usual one)
+        // needs no test of the class hierarchy.
+        static mr::ManagedClass* const typedClass = mr::ClassOf<EventCall<T>>();
+        mr::Ref<CallList> list = PreparedCalls();
         for (int32_t i = 0; i < list->get_Count(); ++i)
         {
             mr::Ref<EventCallBase> call = list->get_Item(i);
-            if (mr::Ref<EventCall<T>> typed = mr::As<EventCall<T>>(call))
+            if (call.ObjectStart() != nullptr && call.ObjectStart()->GetClass() == typedClass)
+                static_cast<EventCall<T>*>(call.get())->Invoke(arg);
+            else if (mr::Ref<EventCall<T>> typed = mr::As<EventCall<T>>(call))
                 typed->Invoke(arg);
             else if (mr::Ref<EventCall<>> plain = mr::As<EventCall<>>(call))
                 plain->Invoke();

@@ -17,25 +17,19 @@ void EventCallbackRelay::Execute(int32_t relayId, mr::Ref<UiEventRecord> record)
 {
     mr::Ref<EntryList> list = get_triggers();
     const int32_t count = list->get_Count();
-    int32_t i = 0;
-    for (;;)
+    // One walk over the entries, as a plain loop would make it. A listener may remove entries (or
+    // replace the list): the live count bounds the walk, and the list is read again after each call.
+    int32_t limit = std::min(count, list->get_Count());
+    const mr::Ref<EventCallbackEntry>* items = list->_items.Data();
+    for (int32_t i = 0; i < limit; ++i)
     {
-        // A listener may remove entries (or replace the list): the live count bounds every scan,
-        // and the list is read again after each call.
-        const int32_t limit = std::min(count, list->get_Count());
-        const mr::Ref<EventCallbackEntry>* items = list->_items.Data();
-        while (i < limit)
-        {
-            EventCallbackEntry* entry = items[i].get();
-            if (entry != nullptr && entry->kindId == relayId && entry->callback.ObjectStart() != nullptr)
-                break;
-            ++i;
-        }
-        if (i >= limit)
-            return;
-        mr::Ref<EventCallbackEntry> entry = items[i];
-        ++i;
-        entry->callback->Invoke(record);
+        EventCallbackEntry* entry = items[i].get();
+        if (entry == nullptr || entry->kindId != relayId || entry->callback.ObjectStart() == nullptr)
+            continue;
+        mr::Ref<EventCallbackEntry> held = items[i];
+        held->callback->Invoke(record);
+        limit = std::min(count, list->get_Count());
+        items = list->_items.Data();
     }
 }
 
