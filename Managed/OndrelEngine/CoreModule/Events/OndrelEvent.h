@@ -191,17 +191,19 @@ public:
         types[0] = mr::TypeObjectOf(mr::StorageClassOf<T>());
         return GetValidMethodInfo(targetObj, name, types);
     }
-    void Invoke(T arg)
+    void Invoke(T arg) { RunCalls(PreparedCalls(), 0, arg); }
+    // Runs the calls of the prepared list from index first on. The count is read again each
+    // step: a listener that invokes this event again rebuilds the list.
+    void RunCalls(mr::Ref<CallList> list, int32_t first, T arg)
     {
-        // The event's own call class, taken once: a call of exactly that class (the usual one)
-        // needs no test of the class hierarchy.
-        static mr::ManagedClass* const typedClass = mr::ClassOf<EventCall<T>>();
-        mr::Ref<CallList> list = PreparedCalls();
-        for (int32_t i = 0; i < list->get_Count(); ++i)
+        mr::ManagedClass* const typedClass = TypedCallClass();
+        for (int32_t i = first; i < list->get_Count(); ++i)
         {
             mr::Ref<EventCallBase> call = list->get_Item(i);
+            // A call of exactly the event's own call class (the usual one) needs no test of the
+            // class hierarchy, and being of no derived class it is run directly.
             if (call.ObjectStart() != nullptr && call.ObjectStart()->GetClass() == typedClass)
-                static_cast<EventCall<T>*>(call.get())->Invoke(arg);
+                static_cast<EventCall<T>*>(call.get())->EventCall<T>::Invoke(arg);
             else if (mr::Ref<EventCall<T>> typed = mr::As<EventCall<T>>(call))
                 typed->Invoke(arg);
             else if (mr::Ref<EventCall<>> plain = mr::As<EventCall<>>(call))
@@ -214,6 +216,12 @@ public:
                 call->Invoke(invokeArray);
             }
         }
+    }
+    // The class of EventCall<T>, taken once.
+    static mr::ManagedClass* TypedCallClass()
+    {
+        static mr::ManagedClass* const typedClass = mr::ClassOf<EventCall<T>>();
+        return typedClass;
     }
 };
 } // namespace OndrelEngine::Events

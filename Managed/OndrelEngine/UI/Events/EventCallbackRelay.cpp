@@ -6,6 +6,33 @@
 
 namespace OndrelEngine::UI
 {
+void EventCallbackEntry::Run(mr::Ref<UiEventRecord> record)
+{
+    EventCallbackEvent* event = callback.get();
+    Events::InvokableCallList* calls = event->calls.get();
+    if (!event->callsDirty && calls != nullptr && !calls->m_NeedsUpdate)
+    {
+        mr::Ref<Events::CallList> list = calls->m_ExecutingCalls;
+        if (list.ObjectStart() == runList.ObjectStart() && list->_version == runVersion && runCall.ObjectStart() != nullptr)
+        {
+            runCall->RelayCall::Invoke(record);
+            event->RunCalls(list, 1, record); // what a listener's own invoke of this event added
+            return;
+        }
+    }
+    mr::Ref<Events::CallList> list = event->PreparedCalls();
+    runList = list;
+    runVersion = list->_version;
+    runCall = nullptr;
+    if (list->get_Count() == 1)
+    {
+        mr::Ref<Events::EventCallBase> only = list->get_Item(0);
+        if (only.ObjectStart() != nullptr && only.ObjectStart()->GetClass() == EventCallbackEvent::TypedCallClass())
+            runCall = mr::Ref<RelayCall>::FromObject(only.ObjectStart());
+    }
+    event->RunCalls(list, 0, record);
+}
+
 mr::Ref<EventCallbackRelay::EntryList> EventCallbackRelay::get_triggers()
 {
     if (entries.ObjectStart() == nullptr)
@@ -27,7 +54,7 @@ void EventCallbackRelay::Execute(int32_t relayId, mr::Ref<UiEventRecord> record)
         if (entry == nullptr || entry->kindId != relayId || entry->callback.ObjectStart() == nullptr)
             continue;
         mr::Ref<EventCallbackEntry> held = items[i];
-        held->callback->Invoke(record);
+        held->Run(record);
         limit = std::min(count, list->get_Count());
         items = list->_items.Data();
     }
@@ -53,6 +80,9 @@ MR_DESCRIBE(OndrelEngine::UI::EventCallbackEntry, c)
     c.Name(OndrelEngine::UI::kUIAssembly, OndrelEngine::UI::kUINamespace, "EventCallbackEntry").Serializable();
     MR_FIELD(c, kindId, mr::Public);
     MR_FIELD(c, callback, mr::Public);
+    MR_FIELD(c, runList, mr::Private).NonSerialized();
+    MR_FIELD(c, runVersion, mr::Private).NonSerialized();
+    MR_FIELD(c, runCall, mr::Private).NonSerialized();
     MR_CTOR(c, ctor);
 }
 
