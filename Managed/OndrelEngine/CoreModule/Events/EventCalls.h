@@ -45,9 +45,8 @@ public:
 
 protected:
     // AllowInvoke with the target's class test kept for the delegate last seen (the delegate
-    // field changes only through add and remove, which make a new delegate).
-    // The test of the delegate last seen stays inline (it runs on every invocation); a new
-    // delegate's class test is made out of line.
+    // field changes only through add and remove, which make a new delegate). Only a new
+    // delegate's class test is made out of line: the rest runs on every invocation.
     bool AllowInvokeCached(mr::Ref<System::Delegate> d)
     {
         if (d.ObjectStart() != m_CheckedDelegate.ObjectStart()) [[unlikely]]
