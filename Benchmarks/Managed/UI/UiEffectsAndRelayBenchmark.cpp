@@ -3,18 +3,38 @@
 // four shifted, recoloured copies into a std::vector of the 76-byte records reserved once; one
 // event delivered through 17 relay entries against a std::vector<std::function> loop with the same
 // kind test; and BuildScrollView against the same objects and components made by direct
-// AddComponent calls (the factory's own tree read once, then replayed).
+// AddComponent calls (the factory's own tree read once, then replayed); and a factory drop-down of
+// 50 options opening its popup on the engine's overlay canvas against the same 50 item clones
+// under the popup's content, with the same rect writes, made directly.
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Managed/OndrelEngine/CoreModule/GameObject.h"
 #include "Managed/OndrelEngine/UI/Controls/ControlFactory.h"
+#include "Managed/OndrelEngine/UI/Controls/DropDownList.h"
+#include "Managed/OndrelEngine/UI/Core/CanvasRebuildQueue.h"
+#include "Managed/OndrelEngine/UI/Events/UiEventSystem.h"
+#include "Managed/OndrelEngine/UI/Events/UiRaycaster.h"
+#include "Managed/OndrelEngine/UI/Graphics/UiGraphic.h"
+#include "Managed/OndrelEngine/UI/Masking/StencilMaterialCache.h"
+#include "Managed/OndrelEngine/UIModule/Canvas.h"
 #include "Managed/OndrelEngine/UI/Events/EventCallbackRelay.h"
 #include "Managed/OndrelEngine/UI/Graphics/OutlineEffect.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/StaticallyLinkedModules.h"
+#include "Runtime/Core/CallbackArray.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"
 
@@ -208,4 +228,176 @@ void BM_BuildScrollView_Baseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BuildScrollView_Baseline);
+
+// The drop-down's world: the player's natives and the engine's canvas classes over a 320 x 480
+// screen, the deletion thread, a fake real-time clock and the play flag, as the drop-down tests
+// have them; a hub and an overlay canvas holding a factory drop-down of kDropDownOptions options.
+constexpr int kDropDownOptions = 50;
+using Fake = ScriptingTestHarness::FakeInternalCall;
+
+class DropDownBenchScreen final : public ScreenManager
+{
+public:
+    int GetWidth() override { return 320; }
+    int GetHeight() override { return 480; }
+    bool IsStereoscopic() override { return false; }
+};
+
+struct DropDownBenchWorld
+{
+    ConsoleCapture quiet;
+    ScriptHarness::Harness harness{{OndrelEngine::kUIModuleAssembly, OndrelEngine::kTextRenderingModuleAssembly, kUIAssembly}, [](TypeManager&) {
+                                       CoreCallbackLists lists;
+                                       RegisterStaticallyLinkedModules(lists);
+                                   }};
+    Fake realTime{"OndrelEngine.Time::get_realtimeSinceStartup", +[]() { return 0.0f; }};
+    Fake playing{"OndrelEngine.Application::get_isPlaying", +[]() { return true; }};
+    Fake playingCall{"OndrelEngine.Application::get_isPlaying()", +[]() { return true; }};
+    Fake frameTime{"OndrelEngine.Time::get_unscaledDeltaTime()", +[]() { return 1.0f / 60.0f; }};
+    Fake scaledFrameTime{"OndrelEngine.Time::get_deltaTime()", +[]() { return 1.0f / 60.0f; }};
+    Fake white{"OndrelEngine.Texture2D::get_whiteTexture", +[]() -> ScriptingObjectPtr { return nullptr; }};
+    Fake defaultMaterial{"OndrelEngine.Canvas::GetDefaultCanvasMaterial", +[]() -> ScriptingObjectPtr { return nullptr; }};
+    DropDownBenchScreen screen;
+    ScreenManager* previousScreen = nullptr;
+    mr::Ref<DropDownList> list;
+
+    DropDownBenchWorld()
+    {
+        RegisterRuntimeInitializeAndCleanup::RunInitializations();
+        ::UI::RectTransform::InitializeClass();
+        ::UI::Canvas::InitializeClass();
+        ::UI::CanvasRenderer::InitializeClass();
+        ::UI::CanvasGroup::InitializeClass();
+        GetMessageHandler().ResolveCallbacks();
+        previousScreen = SetScreenManager(&screen);
+        BatchDelete::Initialize();
+
+        RectObject("Hub", nullptr)->AddComponent(mr::TypeOf<UiEventSystem>());
+        mr::Ref<OndrelEngine::GameObject> canvasObject = RectObject("Canvas", nullptr);
+        mr::Cast<OndrelEngine::RectTransform>(canvasObject->get_transform())->set_sizeDelta(Vector2(320.0f, 480.0f));
+        mr::Ref<OndrelEngine::Canvas> canvas = mr::Cast<OndrelEngine::Canvas>(
+            mr::Ref<mr::Object>::FromObject(canvasObject->AddComponent(mr::TypeOf<OndrelEngine::Canvas>()).ObjectStart()));
+        canvas->set_renderMode(OndrelEngine::RenderMode::ScreenSpaceOverlay);
+
+        mr::Ref<OndrelEngine::GameObject> built = ControlFactory::BuildDropDownList(ControlFactorySprites{});
+        built->get_transform()->SetParent(canvasObject->get_transform(), false);
+        mr::Cast<OndrelEngine::RectTransform>(built->get_transform())->set_anchoredPosition(Vector2(0.0f, 100.0f));
+        list = built->GetComponent<DropDownList>();
+        list->RemoveAllOptions();
+        mr::Ref<System::Collections::Generic::List<mr::String>> texts = mr::New<System::Collections::Generic::List<mr::String>>();
+        for (int i = 0; i < kDropDownOptions; ++i)
+            texts->Add(mr::String::FromUtf8(("Option " + std::to_string(i)).c_str()));
+        list->AppendOptions(texts);
+        Frame();
+    }
+    ~DropDownBenchWorld()
+    {
+        harness.DestroyAllObjects();
+        BatchDelete::Cleanup();
+        StencilMaterialCache::ReleaseAll();
+        mr::Ref<CanvasRebuildQueue> queue = CanvasRebuildQueue::get_Instance();
+        queue->layoutQueue->Clear();
+        queue->graphicQueue->Clear();
+        // The graphics' shared work mesh is an engine mesh of this world.
+        UiGraphic::Statics& graphics = UiGraphic::StaticsStorage();
+        if (graphics.workMesh.ObjectStart() != nullptr)
+            OndrelEngine::Object::DestroyImmediate(mr::Ref<OndrelEngine::Object>(graphics.workMesh));
+        graphics.workMesh = nullptr;
+        graphics.whiteTexture = nullptr;
+        graphics.defaultGraphicMaterial = nullptr;
+        UiEventSystem::S().activeEventSystems->Clear();
+        RaycasterRegistry::GetAll()->Clear();
+        SetScreenManager(previousScreen);
+        ::UI::CanvasGroup::CleanupClass();
+        ::UI::CanvasRenderer::CleanupClass();
+        ::UI::Canvas::CleanupClass();
+        ::UI::RectTransform::CleanupClass();
+    }
+    static mr::Ref<OndrelEngine::GameObject> RectObject(const char* name, mr::Ref<OndrelEngine::GameObject> parent)
+    {
+        mr::Ref<OndrelEngine::GameObject> made = mr::New<OndrelEngine::GameObject>(mr::String::FromUtf8(name));
+        made->AddComponent(mr::TypeOf<OndrelEngine::RectTransform>());
+        if (parent.ObjectStart() != nullptr)
+            made->get_transform()->SetParent(parent->get_transform(), false);
+        return made;
+    }
+    // One frame of the scripts and the canvases' rebuild (what was made in the case is laid out
+    // and drawn into its renderers, outside the timing).
+    void Frame()
+    {
+        harness.Step(1.0f / 60.0f);
+        OndrelEngine::Canvas::SendWillRenderCanvases();
+    }
+};
+
+void BM_DropDownOpenList_Engine(benchmark::State& state)
+{
+    DropDownBenchWorld world;
+    mr::Ref<DropDownList> list = world.list;
+    for (auto _ : state)
+    {
+        list->OpenList();
+        state.PauseTiming();
+        if (list->openItems->get_Count() != kDropDownOptions)
+            state.SkipWithError("the popup did not list every option");
+        // The popup and its shield go at once, so that the next opening starts from the same state.
+        list->fadeRunner->StopTween();
+        OndrelEngine::Object::DestroyImmediate(mr::Ref<OndrelEngine::Object>(list->listInstance));
+        OndrelEngine::Object::DestroyImmediate(mr::Ref<OndrelEngine::Object>(list->clickShield));
+        list->listInstance = nullptr;
+        list->clickShield = nullptr;
+        list->openItems->Clear();
+        world.Frame();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kDropDownOptions);
+}
+BENCHMARK(BM_DropDownOpenList_Engine);
+
+void BM_DropDownOpenList_Baseline(benchmark::State& state)
+{
+    DropDownBenchWorld world;
+    // The popup made once as the control makes it (the template active while cloned, the clone
+    // beside it), its item template found and active: the 50 clones go under its content.
+    mr::Ref<OndrelEngine::RectTransform> popupTemplate = world.list->popupTemplate;
+    popupTemplate->get_gameObject()->SetActive(true);
+    world.list->PrepareTemplate();
+    popupTemplate->get_gameObject()->SetActive(true);
+    mr::Ref<OndrelEngine::GameObject> popup = OndrelEngine::Object::Instantiate(popupTemplate->get_gameObject());
+    popup->get_transform()->SetParent(popupTemplate->get_parent(), false);
+    popupTemplate->get_gameObject()->SetActive(false);
+    mr::Ref<DropDownItem> itemTemplate =
+        mr::Cast<DropDownItem>(mr::Ref<mr::Object>::FromObject(popup->GetComponentInChildren(mr::TypeOf<DropDownItem>(), true).ObjectStart()));
+    itemTemplate->get_gameObject()->SetActive(true);
+    mr::Ref<OndrelEngine::Transform> content = itemTemplate->itemRect->get_parent();
+    const float itemHeight = itemTemplate->itemRect->get_rect().m_Height;
+    std::vector<mr::Ref<DropDownItem>> items(kDropDownOptions);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kDropDownOptions; ++i)
+        {
+            mr::Ref<DropDownItem> item = OndrelEngine::Object::Instantiate(itemTemplate);
+            mr::Ref<OndrelEngine::RectTransform> rect = item->itemRect;
+            rect->SetParent(content, false);
+            const Vector2 anchorMin = rect->get_anchorMin(), anchorMax = rect->get_anchorMax();
+            rect->set_anchorMin(Vector2(anchorMin.x, 0.0f));
+            rect->set_anchorMax(Vector2(anchorMax.x, 0.0f));
+            const Vector2 position = rect->get_anchoredPosition();
+            rect->set_anchoredPosition(Vector2(position.x, itemHeight * float(kDropDownOptions - 1 - i) + itemHeight * rect->get_pivot().y));
+            const Vector2 size = rect->get_sizeDelta();
+            rect->set_sizeDelta(Vector2(size.x, itemHeight));
+            items[size_t(i)] = item;
+        }
+        state.PauseTiming();
+        for (mr::Ref<DropDownItem>& item : items)
+        {
+            OndrelEngine::Object::DestroyImmediate(mr::Ref<OndrelEngine::Object>(item->get_gameObject()));
+            item = nullptr;
+        }
+        world.Frame();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kDropDownOptions);
+}
+BENCHMARK(BM_DropDownOpenList_Baseline);
 } // namespace

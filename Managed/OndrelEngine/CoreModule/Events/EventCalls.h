@@ -45,18 +45,18 @@ public:
 
 protected:
     // AllowInvoke with the target's class test kept for the delegate last seen (the delegate
-    // field changes only through add and remove, which make a new delegate).
+    // field changes only through add and remove, which make a new delegate). Only a new
+    // delegate's class test is made out of line: the rest runs on every invocation.
     bool AllowInvokeCached(mr::Ref<System::Delegate> d)
     {
-        if (d.ObjectStart() != m_CheckedDelegate.ObjectStart())
-        {
-            m_CheckedDelegate = d;
-            m_EngineTarget = d.ObjectStart() != nullptr ? mr::As<OndrelEngine::Object>(d->get_Target()) : mr::Ref<OndrelEngine::Object>();
-        }
+        if (d.ObjectStart() != m_CheckedDelegate.ObjectStart()) [[unlikely]]
+            CheckDelegate(d);
         if (d.ObjectStart() == nullptr)
             return false;
         return m_EngineTarget.ObjectStart() == nullptr || m_EngineTarget->IsAlive();
     }
+    // Keeps the delegate and its target when that is an engine object.
+    void CheckDelegate(mr::Ref<System::Delegate> d);
 
     mr::Ref<System::Delegate> m_CheckedDelegate;
     mr::Ref<OndrelEngine::Object> m_EngineTarget; // the checked delegate's target when an engine object

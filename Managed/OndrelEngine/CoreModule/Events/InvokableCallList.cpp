@@ -24,6 +24,12 @@ bool EventCallBase::AllowInvoke(mr::Ref<System::Delegate> d)
     return engineObject.ObjectStart() == nullptr || engineObject->IsAlive();
 }
 
+void EventCallBase::CheckDelegate(mr::Ref<System::Delegate> d)
+{
+    m_CheckedDelegate = d;
+    m_EngineTarget = d.ObjectStart() != nullptr ? mr::As<OndrelEngine::Object>(d->get_Target()) : mr::Ref<OndrelEngine::Object>();
+}
+
 bool EventCallBase::FindIn(mr::Ref<System::Delegate> d, mr::Ref<mr::Object> targetObj, MethodInfoRef method)
 {
     return d && d->get_Target().ObjectStart() == targetObj.ObjectStart() && d->get_Method().ObjectStart() == method.ObjectStart();

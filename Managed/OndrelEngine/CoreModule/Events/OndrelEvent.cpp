@@ -230,7 +230,7 @@ mr::String OndrelEventBase::ToString()
 
 void OndrelEvent<>::Invoke()
 {
-    mr::Ref<CallList> list = PrepareInvoke();
+    mr::Ref<CallList> list = PreparedCalls();
     if (!invokeArray)
         invokeArray = ArgumentArray::New(0);
     // The count is read again each step: a listener that invokes this event again rebuilds the list.

@@ -111,6 +111,15 @@ public:
     // Runtime listeners only; persistent listeners stay.
     void RemoveAllListeners() { calls->Clear(); }
     mr::Ref<CallList> PrepareInvoke();
+    // PrepareInvoke with its two change tests made here: while nothing changed since the last
+    // preparation, the prepared list is handed out without a call.
+    mr::Ref<CallList> PreparedCalls()
+    {
+        InvokableCallList* list = calls.get();
+        if (!callsDirty && list != nullptr && !list->m_NeedsUpdate)
+            return list->m_ExecutingCalls;
+        return PrepareInvoke();
+    }
 
     MethodInfoRef FindMethod(mr::Ref<PersistentListener> listener);
     MethodInfoRef FindMethod(mr::String name, mr::Ref<mr::Object> listener, ListenerMode mode, mr::Ref<System::Type> argumentType);
@@ -182,13 +191,20 @@ public:
         types[0] = mr::TypeObjectOf(mr::StorageClassOf<T>());
         return GetValidMethodInfo(targetObj, name, types);
     }
-    void Invoke(T arg)
+    void Invoke(T arg) { RunCalls(PreparedCalls(), 0, arg); }
+    // Runs the calls of the prepared list from index first on. The count is read again each
+    // step: a listener that invokes this event again rebuilds the list.
+    void RunCalls(mr::Ref<CallList> list, int32_t first, T arg)
     {
-        mr::Ref<CallList> list = PrepareInvoke();
-        for (int32_t i = 0; i < list->get_Count(); ++i)
+        mr::ManagedClass* const typedClass = TypedCallClass();
+        for (int32_t i = first; i < list->get_Count(); ++i)
         {
             mr::Ref<EventCallBase> call = list->get_Item(i);
-            if (mr::Ref<EventCall<T>> typed = mr::As<EventCall<T>>(call))
+            // A call of exactly the event's own call class (the usual one) needs no test of the
+            // class hierarchy, and being of no derived class it is run directly.
+            if (call.ObjectStart() != nullptr && call.ObjectStart()->GetClass() == typedClass)
+                static_cast<EventCall<T>*>(call.get())->EventCall<T>::Invoke(arg);
+            else if (mr::Ref<EventCall<T>> typed = mr::As<EventCall<T>>(call))
                 typed->Invoke(arg);
             else if (mr::Ref<EventCall<>> plain = mr::As<EventCall<>>(call))
                 plain->Invoke();
@@ -200,6 +216,12 @@ public:
                 call->Invoke(invokeArray);
             }
         }
+    }
+    // The class of EventCall<T>, taken once.
+    static mr::ManagedClass* TypedCallClass()
+    {
+        static mr::ManagedClass* const typedClass = mr::ClassOf<EventCall<T>>();
+        return typedClass;
     }
 };
 } // namespace OndrelEngine::Events

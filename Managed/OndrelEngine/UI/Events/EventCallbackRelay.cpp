@@ -6,6 +6,33 @@
 
 namespace OndrelEngine::UI
 {
+void EventCallbackEntry::Run(mr::Ref<UiEventRecord> record)
+{
+    EventCallbackEvent* event = callback.get();
+    Events::InvokableCallList* calls = event->calls.get();
+    if (!event->callsDirty && calls != nullptr && !calls->m_NeedsUpdate)
+    {
+        mr::Ref<Events::CallList> list = calls->m_ExecutingCalls;
+        if (list.ObjectStart() == runList.ObjectStart() && list->_version == runVersion && runCall.ObjectStart() != nullptr)
+        {
+            runCall->RelayCall::Invoke(record);
+            event->RunCalls(list, 1, record); // what a listener's own invoke of this event added
+            return;
+        }
+    }
+    mr::Ref<Events::CallList> list = event->PreparedCalls();
+    runList = list;
+    runVersion = list->_version;
+    runCall = nullptr;
+    if (list->get_Count() == 1)
+    {
+        mr::Ref<Events::EventCallBase> only = list->get_Item(0);
+        if (only.ObjectStart() != nullptr && only.ObjectStart()->GetClass() == EventCallbackEvent::TypedCallClass())
+            runCall = mr::Ref<RelayCall>::FromObject(only.ObjectStart());
+    }
+    event->RunCalls(list, 0, record);
+}
+
 mr::Ref<EventCallbackRelay::EntryList> EventCallbackRelay::get_triggers()
 {
     if (entries.ObjectStart() == nullptr)
@@ -17,25 +44,19 @@ void EventCallbackRelay::Execute(int32_t relayId, mr::Ref<UiEventRecord> record)
 {
     mr::Ref<EntryList> list = get_triggers();
     const int32_t count = list->get_Count();
-    int32_t i = 0;
-    for (;;)
+    // One walk over the entries, as a plain loop would make it. A listener may remove entries (or
+    // replace the list): the live count bounds the walk, and the list is read again after each call.
+    int32_t limit = std::min(count, list->get_Count());
+    const mr::Ref<EventCallbackEntry>* items = list->_items.Data();
+    for (int32_t i = 0; i < limit; ++i)
     {
-        // A listener may remove entries (or replace the list): the live count bounds every scan,
-        // and the list is read again after each call.
-        const int32_t limit = std::min(count, list->get_Count());
-        const mr::Ref<EventCallbackEntry>* items = list->_items.Data();
-        while (i < limit)
-        {
-            EventCallbackEntry* entry = items[i].get();
-            if (entry != nullptr && entry->kindId == relayId && entry->callback.ObjectStart() != nullptr)
-                break;
-            ++i;
-        }
-        if (i >= limit)
-            return;
-        mr::Ref<EventCallbackEntry> entry = items[i];
-        ++i;
-        entry->callback->Invoke(record);
+        EventCallbackEntry* entry = items[i].get();
+        if (entry == nullptr || entry->kindId != relayId || entry->callback.ObjectStart() == nullptr)
+            continue;
+        mr::Ref<EventCallbackEntry> held = items[i];
+        held->Run(record);
+        limit = std::min(count, list->get_Count());
+        items = list->_items.Data();
     }
 }
 
@@ -59,6 +80,9 @@ MR_DESCRIBE(OndrelEngine::UI::EventCallbackEntry, c)
     c.Name(OndrelEngine::UI::kUIAssembly, OndrelEngine::UI::kUINamespace, "EventCallbackEntry").Serializable();
     MR_FIELD(c, kindId, mr::Public);
     MR_FIELD(c, callback, mr::Public);
+    MR_FIELD(c, runList, mr::Private).NonSerialized();
+    MR_FIELD(c, runVersion, mr::Private).NonSerialized();
+    MR_FIELD(c, runCall, mr::Private).NonSerialized();
     MR_CTOR(c, ctor);
 }
 

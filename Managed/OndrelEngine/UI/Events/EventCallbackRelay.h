@@ -25,8 +25,16 @@ class EventCallbackEntry : public mr::Object
 public:
     static constexpr int32_t kDefaultKind = 4; // click
 
+    using RelayCall = Events::EventCall<mr::Ref<UiEventRecord>>;
+
     int32_t kindId;
     mr::Ref<EventCallbackEvent> callback;
+    // What the last run found, never stored: the callback's prepared list, that list's version
+    // then, and its only call when that is of the event's own call class. While the list is the
+    // same and unchanged (no listener added or removed since), the next run goes to that call.
+    mr::Ref<Events::CallList> runList;
+    int32_t runVersion;
+    mr::Ref<RelayCall> runCall;
 
     void ctor()
     {
@@ -34,6 +42,8 @@ public:
         kindId = kDefaultKind;
         callback = mr::New<EventCallbackEvent>();
     }
+    // Invokes the callback (present) with the record, as its Invoke does.
+    void Run(mr::Ref<UiEventRecord> record);
 };
 
 class EventCallbackRelay : public MonoBehaviour,

@@ -4,7 +4,11 @@
 #include <gc/gc.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +206,64 @@ TEST_F(ScriptEvents, AThrowingListenerStopsTheInvokeAndChangesTakeEffectNextTime
     reentrant->AddListener(Recording("second"));
     reentrant->Invoke();
     EXPECT_EQ(harness.TakeEvents(), (std::vector<std::string>{"outer", "outer", "second", "second"}));
+}
+
+// The one-argument event hands out its prepared list while nothing changed and runs calls of its
+// own call class without a class test: every change between invokes must still show, a call of a
+// derived class must keep its own behaviour, and a listener that re-invokes sees the rebuilt list.
+TEST_F(ScriptEvents, AOneArgumentEventSeesEachChangeBetweenInvokes)
+{
+    mr::Ref<Listener> a = ListenerOn("A");
+    mr::Ref<OndrelEvent<int32_t>> event = mr::New<OndrelEngine::Networking::PlayerConnection::PlayerIdEvent>();
+    auto recording = [](const char* tag) {
+        return mr::New<System::Action<int32_t>>(
+            mr::FromLambda([tag](int32_t value) { ScriptFixture::Record((std::string(tag) + "=" + std::to_string(value)).c_str()); }));
+    };
+    mr::Ref<System::Action<int32_t>> second = recording("second");
+    mr::Ref<PersistentListener> stored = Persistent(a, "OnInt", ListenerMode::IntArgument);
+    stored->arguments->intArgument = 5;
+    using Strings = std::vector<std::string>;
+    const std::vector<std::pair<std::function<void()>, Strings>> steps = {
+        {[&] { event->AddListener(recording("first")); }, {"first=1"}},
+        {[&] { event->AddListener(second); }, {"first=2", "second=2"}},
+        {[&] {
+             AddPersistent(event, Persistent(a, "OnInt", ListenerMode::EventSignature));
+             AddPersistent(event, stored);
+             AddPersistent(event, Persistent(a, "OnNone", ListenerMode::NoArgument));
+         },
+            {"OnInt:A=3", "OnInt:A=5", "OnNone:A", "first=3", "second=3"}},
+        {[] {}, {"OnInt:A=4", "OnInt:A=5", "OnNone:A", "first=4", "second=4"}},
+        {[&] { event->RemoveListener(second); }, {"OnInt:A=5", "OnInt:A=5", "OnNone:A", "first=5"}},
+        {[&] { event->RemoveAllListeners(); }, {"OnInt:A=6", "OnInt:A=5", "OnNone:A"}},
+        {[&] {
+             event->persistentCalls->listeners->Clear();
+             event->OnAfterDeserialize();
+         },
+            {}},
+    };
+    harness.TakeEvents();
+    int32_t value = 0;
+    for (const auto& [change, expected] : steps)
+    {
+        change();
+        event->Invoke(++value);
+        EXPECT_EQ(harness.TakeEvents(), expected) << "invoke " << value;
+    }
+
+    // A listener that adds another and invokes the event again: the inner invoke runs the rebuilt
+    // list whole, and the outer one goes on over that list.
+    mr::Ref<OndrelEvent<int32_t>> reentrant = mr::New<OndrelEngine::Networking::PlayerConnection::PlayerIdEvent>();
+    mr::Ref<System::Action<int32_t>> late = recording("late");
+    reentrant->AddListener(mr::New<System::Action<int32_t>>(mr::FromLambda([reentrant, late](int32_t v) {
+        ScriptFixture::Record(("adder=" + std::to_string(v)).c_str());
+        if (v < 100)
+        {
+            reentrant->AddListener(late);
+            reentrant->Invoke(v + 100);
+        }
+    })));
+    reentrant->Invoke(7);
+    EXPECT_EQ(harness.TakeEvents(), (Strings{"adder=7", "adder=107", "late=107", "late=7"}));
 }
 
 TEST_F(ScriptEvents, StoredTypeNamesResolveAndAreTidied)

@@ -1,7 +1,9 @@
 // The event callback relay: one relay id per receiver kind in the fixed kind order, dispatch in
 // list order with null callbacks skipped, the entry list made on first read, listeners that change
 // the list while it runs, and a relay read from stored fields with persistent listeners.
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -131,6 +133,82 @@ TEST_F(Relay, ListenersMayChangeTheListWhileItRuns)
     EXPECT_EQ(heard, (Strings{"first", "first"}));
     click();
     EXPECT_EQ(heard, (Strings{"first", "first", "first", "added"}));
+    EXPECT_EQ(harness.Log().Entries().size(), 0u);
+}
+
+// An entry goes straight to its one call while its callback's list is unchanged: each change
+// between clicks (a listener added or removed, the callback replaced, persistent listeners read,
+// a listener adding another while it runs or clicking again) must show at the next click.
+TEST_F(Relay, AnEntrySeesEachChangeToItsListenersBetweenClicks)
+{
+    relay = Add<EventCallbackRelay>(Make("Relay"));
+    mr::Ref<EventCallbackEntry> entry = Entry(4, "first");
+    auto listener = [&](std::string label) {
+        const size_t index = labels.size();
+        labels.push_back(label);
+        return mr::New<System::Action<mr::Ref<UiEventRecord>>>(mr::FromLambda([this, index](mr::Ref<UiEventRecord>) { heard.push_back(labels[index]); }));
+    };
+    auto click = [&] { relay->OnPointerClicked(mr::New<PointerEventRecord>(mr::Ref<UiEventSystem>())); };
+    mr::Ref<System::Action<mr::Ref<UiEventRecord>>> second = listener("second");
+    mr::Ref<UIFixture::RelayListener> stored = Add<UIFixture::RelayListener>(Make("Stored"));
+    stored->label = mr::String::FromUtf8("stored");
+    const std::vector<std::pair<std::function<void()>, Strings>> steps = {
+        {[] {}, {"first"}},
+        {[] {}, {"first"}},
+        {[&] { entry->callback->AddListener(second); }, {"first", "second"}},
+        {[&] { entry->callback->RemoveListener(second); }, {"first"}},
+        {[&] { entry->callback->RemoveAllListeners(); }, {}},
+        {[&] {
+             entry->callback = mr::New<OndrelEngine::UI::EventCallbackEvent>();
+             entry->callback->AddListener(listener("replaced"));
+         },
+            {"replaced"}},
+        {[&] {
+             mr::Ref<OndrelEngine::Events::PersistentListener> call = mr::New<OndrelEngine::Events::PersistentListener>();
+             call->target = mr::Ref<OndrelEngine::Object>(stored);
+             call->methodName = mr::String::FromUtf8("Heard");
+             entry->callback->persistentCalls->listeners->Add(call);
+             entry->callback->OnAfterDeserialize();
+         },
+            {"stored:pointer", "replaced"}},
+        {[&] {
+             entry->callback->RemoveAllListeners();
+             entry->callback->persistentCalls->listeners->Clear();
+             entry->callback->OnAfterDeserialize();
+             entry->callback->AddListener(listener("alone"));
+         },
+            {"alone"}},
+    };
+    for (size_t step = 0; step < steps.size(); ++step)
+    {
+        steps[step].first();
+        heard.clear();
+        UIFixture::g_RelayHeard.clear();
+        click();
+        Strings got = UIFixture::g_RelayHeard;
+        got.insert(got.end(), heard.begin(), heard.end());
+        EXPECT_EQ(got, steps[step].second) << "step " << step;
+    }
+
+    // The one call, run straight, adds another and clicks again: the inner click runs both, and
+    // the outer one goes on over the rebuilt list, as the event's own invoke does.
+    mr::Ref<System::Action<mr::Ref<UiEventRecord>>> late = listener("late");
+    bool armed = false;
+    entry->callback->RemoveAllListeners();
+    entry->callback->AddListener(mr::New<System::Action<mr::Ref<UiEventRecord>>>(mr::FromLambda([&](mr::Ref<UiEventRecord>) {
+        heard.push_back("adder");
+        if (armed)
+        {
+            armed = false;
+            entry->callback->AddListener(late);
+            click();
+        }
+    })));
+    click();
+    heard.clear();
+    armed = true;
+    click();
+    EXPECT_EQ(heard, (Strings{"adder", "adder", "late", "late"}));
     EXPECT_EQ(harness.Log().Entries().size(), 0u);
 }
 
