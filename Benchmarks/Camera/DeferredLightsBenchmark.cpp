@@ -19,10 +19,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -130,18 +128,7 @@ int QuietConsole(int, const char*, va_list)
         {kDescribedGLES3, "Tests/Data/Shaders/GLES/ForwardAddPoint300.glsl"}, {kDescribedMetal, "Tools/OndrelAssetBaker/Shaders/Standard.metal"}};
     for (const auto& p : programs)
     {
-        DescribedProgram program;
-        program.platform = p.platform;
-        program.file = std::string(p.path).substr(std::string(p.path).rfind('/') + 1);
-        if (p.platform == kDescribedMetal)
-        {
-            program.vertexFunction = "vert";
-            program.fragmentFunction = "frag";
-        }
-        std::ifstream stream(TestSupport::SourcePath(p.path));
-        std::stringstream text;
-        text << stream.rdbuf();
-        program.text = text.str();
+        DescribedProgram program = TestShaders::DescribedProgramFromFile(p.platform, p.path);
         if (program.text.empty())
             return nullptr;
         pass.programs.push_back(program);

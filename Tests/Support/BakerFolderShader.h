@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
 #include "Tests/Support/SourceDirectory.h"
 #include "Tools/OndrelAssetBaker/ShaderBaker.h"
+#include "Tools/OndrelAssetBaker/ShaderDescription.h"
 
 namespace TestShaders
 {
@@ -34,6 +37,24 @@ inline bool BakeBakerFolderFile(const std::string& file, BakedShader& baked, std
         return true;
     error = errors.empty() ? std::string() : errors[0];
     return false;
+}
+
+// A described program of `platform` with the text of the checkout's file `path` (relative to the
+// source directory; empty text when it cannot be read). Metal programs name their stage functions
+// "vert" and "frag", as the baker folder's Metal files do.
+inline DescribedProgram DescribedProgramFromFile(DescribedPlatform platform, const std::string& path)
+{
+    DescribedProgram program;
+    program.platform = platform;
+    program.file = path.substr(path.rfind('/') + 1);
+    if (platform == kDescribedMetal)
+    {
+        program.vertexFunction = "vert";
+        program.fragmentFunction = "frag";
+    }
+    std::ifstream stream(TestSupport::SourcePath(path));
+    program.text.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    return program;
 }
 
 // A new Shader read from baked bytes, made under `instanceID` (0: a new id).

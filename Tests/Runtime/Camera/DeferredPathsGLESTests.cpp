@@ -10,9 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,6 +52,7 @@
 #include "Tests/Runtime/GfxDevice/GLES/GfxDeviceGLESTestSupport.h"
 #include "Tests/Runtime/Shaders/ShaderAssetTestSupport.h"
 #include "Tests/Support/BakedTestShader.h"
+#include "Tests/Support/BakerFolderShader.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/SourceDirectory.h"
 #include "Tests/Runtime/Shaders/ShaderGlobalsForTests.h"
@@ -266,18 +265,7 @@ protected:
             {kDescribedGLES3, "Tests/Data/Shaders/GLES/OwnMotionVectors300.glsl"}, {kDescribedMetal, "Tools/OndrelAssetBaker/Shaders/MotionVectorsObject.metal"}};
         for (const auto& p : programs)
         {
-            DescribedProgram program;
-            program.platform = p.platform;
-            program.file = std::string(p.path).substr(std::string(p.path).rfind('/') + 1);
-            if (p.platform == kDescribedMetal)
-            {
-                program.vertexFunction = "vert";
-                program.fragmentFunction = "frag";
-            }
-            std::ifstream stream(TestSupport::SourcePath(p.path));
-            std::stringstream text;
-            text << stream.rdbuf();
-            program.text = text.str();
+            DescribedProgram program = TestShaders::DescribedProgramFromFile(p.platform, p.path);
             EXPECT_FALSE(program.text.empty()) << p.path;
             pass.programs.push_back(program);
         }
