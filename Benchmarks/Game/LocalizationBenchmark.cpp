@@ -20,6 +20,7 @@
 #include "Managed/OndrelEngine/UI/Graphics/TextGraphic.h"
 #include "Game/Localization/LocalizedTextTable.h"
 #include "Game/Localization/TextTableLoader.h"
+#include "Platform/ManagedRuntime/GcVector.h"
 #include "Tests/Runtime/Logging/ConsoleCapture.h"
 #include "Tests/Support/ScriptHarness/ScriptHarness.h"
 
@@ -177,7 +178,8 @@ void BM_GetText10000Of2000Keys_Engine(benchmark::State& state)
     table->SetLanguage(u"lf"_ms);
     Brelloq::LocalizationManager::set_Table(table);
     Brelloq::LocalizationManager::set_IsRightToLeft(false);
-    std::vector<mr::String> keys;
+    // In the collector's memory: nothing else holds these strings.
+    mr::gc_vector<mr::String> keys;
     for (int k = 0; k < kKeys; ++k)
         keys.push_back(mr::String::FromUtf8(("menu.item." + std::to_string(k)).c_str()));
     for (auto _ : state)

@@ -15,6 +15,8 @@
 #include "Benchmarks/Support/PlainControlIds.h"
 #include "Managed/OndrelEngine/IMGUIModule/Event.h"
 #include "Managed/OndrelEngine/IMGUIModule/GUIUtility.h"
+#include "Platform/ManagedRuntime/GcHandles.h"
+#include "Platform/ManagedRuntime/ManagedArray.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/IMGUI/ImmediateGUIManager.h"
@@ -34,6 +36,9 @@ struct IMGUIBenchWorld
     ScriptHarness::Harness harness{{OE::kIMGUIModuleAssembly}};
     ScriptGUIState list;
     std::vector<mr::String> keyTexts;
+    // The world lives in native memory, which the collector does not scan: the key texts are
+    // also held in a managed array under a strong handle, so that no collection frees them.
+    uint32_t keyTextsHandle = 0;
 
     IMGUIBenchWorld()
     {
@@ -48,6 +53,10 @@ struct IMGUIBenchWorld
             keyTexts.push_back(mr::String::Concat(mr::String::FromUtf8(i % 3 == 0 ? "#" : i % 3 == 1 ? "^&" : ""), OE::Event::KeyNameAt(i)));
         for (const char* text : {"#a", "b", "%z", "^q"})
             keyTexts.push_back(mr::String::FromUtf8(text));
+        mr::Array<mr::String> held = mr::Array<mr::String>::New(static_cast<int64_t>(keyTexts.size()));
+        for (size_t i = 0; i < keyTexts.size(); ++i)
+            held[static_cast<int64_t>(i)] = keyTexts[i];
+        keyTextsHandle = mr::GcHandleTable::Global().NewStrong(held.ObjectStart(), false);
     }
 };
 

@@ -5,6 +5,7 @@
 // List.Sort(Comparison) against std::stable_sort with a lambda. The baselines' storage comes from
 // malloc, not from the engine's replaced operator new.
 #include "Benchmarks/Support/ManagedRuntimeStart.h"
+#include "Platform/ManagedRuntime/GcVector.h"
 #include "Platform/ManagedRuntime/Corlib/Collections/Dictionary.h"
 #include "Platform/ManagedRuntime/Corlib/Collections/List.h"
 
@@ -228,7 +229,8 @@ static void BM_DictionaryStringHit_Engine(benchmark::State& state)
     for (int32_t i = 0; i < kMapEntries; ++i)
         map->set_Item(mr::String::FromUtf16(keys[i].data(), keys[i].size()), i);
     // The probes are other string objects of the same texts, as lookups by computed names are.
-    std::vector<mr::String> probes;
+    // In the collector's memory: nothing else holds these strings.
+    mr::gc_vector<mr::String> probes;
     for (const auto& k : keys)
         probes.push_back(mr::String::FromUtf16(k.data(), k.size()));
     for (auto _ : state) {

@@ -13,6 +13,7 @@
 #include "Benchmarks/Support/AllocationCounters.h"
 #include "Managed/OndrelEngine/CoreModule/Camera.h"
 #include "Managed/OndrelEngine/CoreModule/Input.h"
+#include "Platform/ManagedRuntime/GcVector.h"
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -44,7 +45,8 @@ struct AxisWorld
     GameManager* previous = GetGameManager(kInputManagerIndex);
     InputManager* input =
         static_cast<InputManager*>(Object::Produce(&ClassType::InputManager, &ClassType::InputManager, 0, kMemManager, kCreateObjectDefault));
-    std::vector<mr::String> names;
+    // In the collector's memory: nothing else holds these strings.
+    mr::gc_vector<mr::String> names;
 
     AxisWorld()
     {

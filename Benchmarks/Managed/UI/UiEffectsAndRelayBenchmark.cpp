@@ -23,6 +23,7 @@
 #include "Managed/OndrelEngine/UIModule/Canvas.h"
 #include "Managed/OndrelEngine/UI/Events/EventCallbackRelay.h"
 #include "Managed/OndrelEngine/UI/Graphics/OutlineEffect.h"
+#include "Platform/ManagedRuntime/GcVector.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -173,14 +174,17 @@ void BM_RelayExecute_Baseline(benchmark::State& state)
 BENCHMARK(BM_RelayExecute_Baseline);
 
 // One object of the factory's tree: its parent's index (-1 for the root), name and component types.
+// The tree's names and component types are managed objects that nothing else holds: the lists
+// live in the collector's memory, found through the caller's stack, so that no collection frees
+// them while the case still reads them.
 struct FactoryTreeNode
 {
     int parent;
     mr::String name;
-    std::vector<mr::Ref<System::Type>> components;
+    mr::gc_vector<mr::Ref<System::Type>> components;
 };
 
-void ReadFactoryTree(mr::Ref<OndrelEngine::Transform> t, int parent, std::vector<FactoryTreeNode>& out)
+void ReadFactoryTree(mr::Ref<OndrelEngine::Transform> t, int parent, mr::gc_vector<FactoryTreeNode>& out)
 {
     FactoryTreeNode node{parent, t->get_gameObject()->get_name(), {}};
     mr::Array<mr::Ref<OndrelEngine::Component>> components = t->get_gameObject()->GetComponents(mr::TypeOf<OndrelEngine::Component>());
@@ -206,13 +210,13 @@ BENCHMARK(BM_BuildScrollView_Engine);
 void BM_BuildScrollView_Baseline(benchmark::State& state)
 {
     EffectsBenchWorld world;
-    std::vector<FactoryTreeNode> tree;
+    mr::gc_vector<FactoryTreeNode> tree;
     {
         mr::Ref<OndrelEngine::GameObject> sample = ControlFactory::BuildScrollView(ControlFactorySprites{});
         ReadFactoryTree(sample->get_transform(), -1, tree);
         OndrelEngine::Object::DestroyImmediate(mr::Ref<OndrelEngine::Object>(sample));
     }
-    std::vector<mr::Ref<OndrelEngine::GameObject>> made(tree.size());
+    mr::gc_vector<mr::Ref<OndrelEngine::GameObject>> made(tree.size());
     for (auto _ : state)
     {
         for (size_t i = 0; i < tree.size(); ++i)
@@ -371,7 +375,7 @@ void BM_DropDownOpenList_Baseline(benchmark::State& state)
     itemTemplate->get_gameObject()->SetActive(true);
     mr::Ref<OndrelEngine::Transform> content = itemTemplate->itemRect->get_parent();
     const float itemHeight = itemTemplate->itemRect->get_rect().m_Height;
-    std::vector<mr::Ref<DropDownItem>> items(kDropDownOptions);
+    mr::gc_vector<mr::Ref<DropDownItem>> items(kDropDownOptions);
     for (auto _ : state)
     {
         for (int i = 0; i < kDropDownOptions; ++i)
