@@ -399,22 +399,27 @@ TEST_F(ShaderPassTest, ApplyPassWithoutProgramsOutMakesTheCallsOfTheFullPath)
         }
     }
 
-    // A device that is not threadable takes the full path without the programs asked for too.
-    ShaderPass* pass = Keep(MakeNormalPass({{kShaderStageVertex, MakeProgram(*shader, kShaderStageVertex, {{"null v", ""}})},
-        {kShaderStageFragment, MakeProgram(*shader, kShaderStageFragment, {{"null f", ""}})}}));
-    ASSERT_TRUE(pass->GetState().PrepareForKey(0, nullptr, nullptr));
-    ShaderPassContext context(kMemTempAlloc);
+    // A device that is not threadable takes the full path without the programs asked for too. The
+    // pass's states are made through that device, as the states a device is given always are.
     GfxDeviceClient client(false, kMemGfxDevice);
     client.AttachRealDevice(&device);
     SetGfxDevice(&client);
-    SubProgram* out[kGfxShaderStageCount];
-    device.log.clear();
-    const uint32_t withOut = pass->ApplyPass(0, nullptr, context, shader, 0, nullptr, out, nullptr);
-    const std::vector<std::string> logWithOut = device.log;
-    device.log.clear();
-    EXPECT_EQ(pass->ApplyPass(0, nullptr, context, shader, 0, nullptr, nullptr, nullptr), withOut);
-    EXPECT_EQ(device.log, logWithOut);
-    EXPECT_FALSE(logWithOut.empty());
+    ShaderPass* pass = Keep(MakeNormalPass({{kShaderStageVertex, MakeProgram(*shader, kShaderStageVertex, {{"null v", ""}})},
+        {kShaderStageFragment, MakeProgram(*shader, kShaderStageFragment, {{"null f", ""}})}}));
+    const bool prepared = pass->GetState().PrepareForKey(0, nullptr, nullptr);
+    EXPECT_TRUE(prepared);
+    if (prepared)
+    {
+        ShaderPassContext context(kMemTempAlloc);
+        SubProgram* out[kGfxShaderStageCount];
+        device.log.clear();
+        const uint32_t withOut = pass->ApplyPass(0, nullptr, context, shader, 0, nullptr, out, nullptr);
+        const std::vector<std::string> logWithOut = device.log;
+        device.log.clear();
+        EXPECT_EQ(pass->ApplyPass(0, nullptr, context, shader, 0, nullptr, nullptr, nullptr), withOut);
+        EXPECT_EQ(device.log, logWithOut);
+        EXPECT_FALSE(logWithOut.empty());
+    }
     SetGfxDevice(&device);
     client.AttachRealDevice(nullptr);
 }
