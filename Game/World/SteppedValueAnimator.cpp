@@ -260,19 +260,22 @@ void SteppedValueAnimator::UpdateRange()
     Vector3 position;
     OndrelEngine::Quaternion rotation;
     frame->GetPositionAndRotation(position, rotation);
-    const Vector3 axis = rotation * Vector3(0.0f, 0.0f, 1.0f);
-    const Vector3 right = rotation * Vector3(1.0f, 0.0f, 0.0f);
-    // The probes go a block at a time: their reads follow one another, then their rays, then the
-    // bounds the hits give, in probe order. Neither the reads nor the measures wait behind the
-    // query before them.
+    // The axes are worked out after the first block's probe reads, beside those calls.
+    Vector3 axis;
+    Vector3 right;
+    // The probes go a block at a time: their reads follow one another, then the directions and
+    // origins the poses give, then their rays, then the bounds the hits give, in probe order.
+    // Neither the pose math nor the measures wait behind the call or the query before them.
     constexpr int32_t kBlock = 8;
+    Vector3 poses[kBlock];
+    OndrelEngine::Quaternion turns[kBlock];
     Vector3 origins[kBlock];
     Vector3 directions[kBlock];
     Vector3 points[kBlock];
     const int32_t count = probes->get_Count();
     for (int32_t first = 0; first < count; first += kBlock)
     {
-        int32_t ready = 0;
+        int32_t read = 0;
         const int32_t last = std::min(count, first + kBlock);
         for (int32_t i = first; i < last; ++i)
         {
@@ -280,17 +283,25 @@ void SteppedValueAnimator::UpdateRange()
             // Typed already: the liveness test needs no class check.
             if (!probe)
                 continue;
-            Vector3 probePosition;
-            OndrelEngine::Quaternion probeRotation;
-            probe->GetPositionAndRotation(probePosition, probeRotation);
-            const Vector3 direction = probeRotation * Vector3(0.0f, 0.0f, 1.0f);
+            probe->GetPositionAndRotation(poses[read], turns[read]);
+            ++read;
+        }
+        if (first == 0)
+        {
+            axis = rotation * Vector3(0.0f, 0.0f, 1.0f);
+            right = rotation * Vector3(1.0f, 0.0f, 0.0f);
+        }
+        int32_t ready = 0;
+        for (int32_t k = 0; k < read; ++k)
+        {
+            const Vector3 direction = turns[k] * Vector3(0.0f, 0.0f, 1.0f);
             // A probe without a direction (a zero scale) sees nothing: its squared length below
             // (1e-6)², or not a number.
             const float lengthSquared = Vector3::SqrMagnitude(direction);
             if (!std::isfinite(lengthSquared) || lengthSquared < 1e-12f)
                 continue;
             directions[ready] = direction;
-            origins[ready] = probePosition + direction * kProbeOffset;
+            origins[ready] = poses[k] + direction * kProbeOffset;
             ++ready;
         }
         int32_t hits = 0;
@@ -305,6 +316,10 @@ void SteppedValueAnimator::UpdateRange()
             points[hits++] = hit.m_Point;
             OndrelEngine::Debug::DrawLine(origins[k], hit.m_Point, OndrelEngine::Color(1.0f, 0.0f, 0.0f, 1.0f));
         }
+        // The bounds gather in locals (the square root's error path would make the fields be
+        // reloaded and stored at every hit); the fields get them at the end of each block.
+        float low = rangeMin;
+        float high = rangeMax;
         for (int32_t k = 0; k < hits; ++k)
         {
             const Vector3 point = points[k];
@@ -313,10 +328,12 @@ void SteppedValueAnimator::UpdateRange()
             const bool positive = GeometryUtil::IsOnPositiveSide(point - position, right);
             const float candidate = trackValue + (positive ? 1.0f : -1.0f) * (distance - kProbeOffset);
             if (positive)
-                rangeMax = std::min(std::min(candidate, maxValue), rangeMax);
+                high = std::min(std::min(candidate, maxValue), high);
             else
-                rangeMin = std::max(std::max(candidate, minValue), rangeMin);
+                low = std::max(std::max(candidate, minValue), low);
         }
+        rangeMin = low;
+        rangeMax = high;
     }
 }
 

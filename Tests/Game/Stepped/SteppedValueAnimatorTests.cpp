@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 #include <functional>
 
@@ -242,8 +243,9 @@ TEST_F(SteppedTest, ProbesShortenTheRange)
 }
 
 // The update reads its probes a block at a time before casting their rays: counts around the
-// block, with destroyed probes among them, cast the same rays in the same order and give the same
-// range as a plain walk over the live probes that reads each one's own properties.
+// block, with destroyed probes and probes without a direction (a rotation that is not a number)
+// among them, cast the same rays in the same order and give the same range as a plain walk over
+// the live probes that reads each one's own properties.
 TEST_F(SteppedTest, ProbesAcrossReadBlocksMatchAPlainWalk)
 {
     struct Ray
@@ -284,6 +286,13 @@ TEST_F(SteppedTest, ProbesAcrossReadBlocksMatchAPlainWalk)
         // Destroyed probes stay in the list: the first, and every fourth after it when there are several.
         for (int p = count > 1 ? 0 : count; p < count; p += 4)
             OndrelEngine::Object::DestroyImmediate(GameTestSupport::Wrap<OndrelEngine::Object>(*made[static_cast<size_t>(p)]));
+        // Live probes whose rotation is not a number (kept as given) see nothing: the third, and
+        // every fifth after it.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        for (int p = 2; p < count; p += 5)
+            if (p % 4 != 0)
+                GameTestSupport::Wrap<OndrelEngine::Transform>(*made[static_cast<size_t>(p)]->QueryTransform())
+                    ->set_localRotation(OndrelEngine::Quaternion(nan, 0.0f, 0.0f, 1.0f));
         DragTo(group, 0.75f);
 
         cast.clear();
@@ -302,6 +311,8 @@ TEST_F(SteppedTest, ProbesAcrossReadBlocksMatchAPlainWalk)
             if (!probe)
                 continue;
             const Vector3 direction = probe->get_forward();
+            if (!std::isfinite(Vector3::SqrMagnitude(direction)))
+                continue;
             const Vector3 origin = probe->get_position() + direction * SteppedValueAnimator::kProbeOffset;
             Vector3 point;
             if (!SteppedRays::answer(origin, direction, point))
