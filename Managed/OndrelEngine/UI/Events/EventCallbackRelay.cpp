@@ -8,6 +8,13 @@ namespace OndrelEngine::UI
 {
 namespace
 {
+// The one call's own invoke, with everything it calls that can be inlined inlined (the delegate's
+// call of its single target included), so that the relay's loop reaches the target in one call.
+[[gnu::flatten]] [[gnu::always_inline]] inline void RelayInvokeOnly(EventCallbackEntry::RelayCall* call, mr::Ref<UiEventRecord> record)
+{
+    call->InvokeCallback(record);
+}
+
 // Runs one entry whose callback is present. While the callback's prepared list is the one the
 // entry's last run found, unchanged, and its only call is of the event's own call class, the
 // call is made here directly, as the event's own run would make it; anything else goes through
@@ -22,7 +29,7 @@ inline void RelayRunEntry(EventCallbackEntry* entry, mr::Ref<UiEventRecord> reco
         EventCallbackEntry::RelayCall* only = entry->runCall.get();
         if (list != nullptr && list == entry->runList.get() && list->_version == entry->runVersion && only != nullptr) [[likely]]
         {
-            only->InvokeCallback(record);
+            RelayInvokeOnly(only, record);
             // What a listener's own invoke of this event added to the list.
             if (list->_size > 1) [[unlikely]]
                 event->RunCalls(mr::Ref<Events::CallList>(list), 1, record);
@@ -80,23 +87,24 @@ mr::Ref<EventCallbackRelay::EntryList> EventCallbackRelay::get_triggers()
 void EventCallbackRelay::Execute(int32_t relayId, mr::Ref<UiEventRecord> record)
 {
     mr::Ref<EntryList> list = get_triggers();
-    const int32_t count = list->get_Count();
+    const intptr_t count = list->get_Count();
     // A listener may remove entries (or replace the list): the live count bounds the walk, and
     // the list is read again after each call. Entries are tested four at a time while none of the
     // four is missing or of this kind, so that the walk makes two tests per four entries; a
     // block holding either is walked one entry at a time, each entry read when it is reached.
-    int32_t limit = std::min(count, list->get_Count());
+    intptr_t limit = std::min<intptr_t>(count, list->get_Count());
     const mr::Ref<EventCallbackEntry>* items = list->_items.Data();
-    int32_t i = 0;
+    intptr_t i = 0;
     while (i < limit)
     {
-        int32_t blockEnd = limit;
+        intptr_t blockEnd = limit;
         if (limit - i >= 4)
         {
-            EventCallbackEntry* a = items[i].get();
-            EventCallbackEntry* b = items[i + 1].get();
-            EventCallbackEntry* c = items[i + 2].get();
-            EventCallbackEntry* d = items[i + 3].get();
+            const mr::Ref<EventCallbackEntry>* block = items + i;
+            EventCallbackEntry* a = block[0].get();
+            EventCallbackEntry* b = block[1].get();
+            EventCallbackEntry* c = block[2].get();
+            EventCallbackEntry* d = block[3].get();
             if (!RelayAnyMissing(a, b, c, d) && !RelayAnyOfKind(a, b, c, d, relayId))
             {
                 i += 4;
@@ -111,7 +119,7 @@ void EventCallbackRelay::Execute(int32_t relayId, mr::Ref<UiEventRecord> record)
                 continue;
             mr::Ref<EventCallbackEntry> held = items[i];
             RelayRunEntry(held.get(), record);
-            limit = std::min(count, list->get_Count());
+            limit = std::min<intptr_t>(count, list->get_Count());
             items = list->_items.Data();
         }
     }
