@@ -97,21 +97,20 @@ void EventCallbackRelay::Execute(int32_t relayId, mr::Ref<UiEventRecord> record)
     intptr_t i = 0;
     while (i < limit)
     {
-        intptr_t blockEnd = limit;
-        if (limit - i >= 4)
+        // Whole blocks while none of the four is missing or of this kind.
+        while (limit - i >= 4)
         {
             const mr::Ref<EventCallbackEntry>* block = items + i;
             EventCallbackEntry* a = block[0].get();
             EventCallbackEntry* b = block[1].get();
             EventCallbackEntry* c = block[2].get();
             EventCallbackEntry* d = block[3].get();
-            if (!RelayAnyMissing(a, b, c, d) && !RelayAnyOfKind(a, b, c, d, relayId))
-            {
-                i += 4;
-                continue;
-            }
-            blockEnd = i + 4;
+            if (RelayAnyMissing(a, b, c, d) || RelayAnyOfKind(a, b, c, d, relayId))
+                break;
+            i += 4;
         }
+        // The block that held one (or the last few entries), one at a time.
+        const intptr_t blockEnd = std::min(i + 4, limit);
         for (; i < blockEnd && i < limit; ++i)
         {
             EventCallbackEntry* entry = items[i].get();
