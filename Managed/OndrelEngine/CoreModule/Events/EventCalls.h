@@ -152,7 +152,10 @@ public:
     void remove_callback(mr::Ref<Callback> value) { callback.Remove(value); }
 
     void Invoke(ArgumentArray args) override { Invoke(EventCallDetail::ArgumentAs<T>(args)); }
-    virtual void Invoke(T value)
+    virtual void Invoke(T value) { InvokeCallback(value); }
+    // What Invoke(T) of this very class does, without the virtual hop: for callers that know the
+    // call is of exactly this class (no derived class replaces Invoke).
+    void InvokeCallback(T value)
     {
         mr::Ref<Callback> d = callback.Get();
         if (AllowInvokeCached(d))

@@ -6,6 +6,50 @@
 
 namespace OndrelEngine::UI
 {
+namespace
+{
+// The one call's own invoke, with everything it calls that can be inlined inlined (the delegate's
+// call of its single target included), so that the relay's loop reaches the target in one call.
+[[gnu::flatten]] [[gnu::always_inline]] inline void RelayInvokeOnly(EventCallbackEntry::RelayCall* call, mr::Ref<UiEventRecord> record)
+{
+    call->InvokeCallback(record);
+}
+
+// Runs one entry whose callback is present. While the callback's prepared list is the one the
+// entry's last run found, unchanged, and its only call is of the event's own call class, the
+// call is made here directly, as the event's own run would make it; anything else goes through
+// the entry's Run.
+inline void RelayRunEntry(EventCallbackEntry* entry, mr::Ref<UiEventRecord> record)
+{
+    EventCallbackEvent* event = entry->callback.get();
+    Events::InvokableCallList* calls = event->calls.get();
+    if (!event->callsDirty && calls != nullptr && !calls->m_NeedsUpdate) [[likely]]
+    {
+        Events::CallList* list = calls->m_ExecutingCalls.get();
+        EventCallbackEntry::RelayCall* only = entry->runCall.get();
+        if (list != nullptr && list == entry->runList.get() && list->_version == entry->runVersion && only != nullptr) [[likely]]
+        {
+            RelayInvokeOnly(only, record);
+            // What a listener's own invoke of this event added to the list.
+            if (list->_size > 1) [[unlikely]]
+                event->RunCalls(mr::Ref<Events::CallList>(list), 1, record);
+            return;
+        }
+    }
+    entry->Run(record);
+}
+
+// Whether any of four entries is missing, and whether any has this kind, each as one test.
+inline bool RelayAnyMissing(EventCallbackEntry* a, EventCallbackEntry* b, EventCallbackEntry* c, EventCallbackEntry* d)
+{
+    return (a == nullptr) | (b == nullptr) | (c == nullptr) | (d == nullptr);
+}
+inline bool RelayAnyOfKind(EventCallbackEntry* a, EventCallbackEntry* b, EventCallbackEntry* c, EventCallbackEntry* d, int32_t kind)
+{
+    return (a->kindId == kind) | (b->kindId == kind) | (c->kindId == kind) | (d->kindId == kind);
+}
+} // namespace
+
 void EventCallbackEntry::Run(mr::Ref<UiEventRecord> record)
 {
     EventCallbackEvent* event = callback.get();
@@ -15,7 +59,7 @@ void EventCallbackEntry::Run(mr::Ref<UiEventRecord> record)
         mr::Ref<Events::CallList> list = calls->m_ExecutingCalls;
         if (list.ObjectStart() == runList.ObjectStart() && list->_version == runVersion && runCall.ObjectStart() != nullptr)
         {
-            runCall->RelayCall::Invoke(record);
+            runCall->InvokeCallback(record);
             event->RunCalls(list, 1, record); // what a listener's own invoke of this event added
             return;
         }
@@ -43,20 +87,40 @@ mr::Ref<EventCallbackRelay::EntryList> EventCallbackRelay::get_triggers()
 void EventCallbackRelay::Execute(int32_t relayId, mr::Ref<UiEventRecord> record)
 {
     mr::Ref<EntryList> list = get_triggers();
-    const int32_t count = list->get_Count();
-    // One walk over the entries, as a plain loop would make it. A listener may remove entries (or
-    // replace the list): the live count bounds the walk, and the list is read again after each call.
-    int32_t limit = std::min(count, list->get_Count());
+    const intptr_t count = list->get_Count();
+    // A listener may remove entries (or replace the list): the live count bounds the walk, and
+    // the list is read again after each call. Entries are tested four at a time while none of the
+    // four is missing or of this kind, so that the walk makes two tests per four entries; a
+    // block holding either is walked one entry at a time, each entry read when it is reached.
+    intptr_t limit = std::min<intptr_t>(count, list->get_Count());
     const mr::Ref<EventCallbackEntry>* items = list->_items.Data();
-    for (int32_t i = 0; i < limit; ++i)
+    intptr_t i = 0;
+    while (i < limit)
     {
-        EventCallbackEntry* entry = items[i].get();
-        if (entry == nullptr || entry->kindId != relayId || entry->callback.ObjectStart() == nullptr)
-            continue;
-        mr::Ref<EventCallbackEntry> held = items[i];
-        held->Run(record);
-        limit = std::min(count, list->get_Count());
-        items = list->_items.Data();
+        // Whole blocks while none of the four is missing or of this kind.
+        while (limit - i >= 4)
+        {
+            const mr::Ref<EventCallbackEntry>* block = items + i;
+            EventCallbackEntry* a = block[0].get();
+            EventCallbackEntry* b = block[1].get();
+            EventCallbackEntry* c = block[2].get();
+            EventCallbackEntry* d = block[3].get();
+            if (RelayAnyMissing(a, b, c, d) || RelayAnyOfKind(a, b, c, d, relayId))
+                break;
+            i += 4;
+        }
+        // The block that held one (or the last few entries), one at a time.
+        const intptr_t blockEnd = std::min(i + 4, limit);
+        for (; i < blockEnd && i < limit; ++i)
+        {
+            EventCallbackEntry* entry = items[i].get();
+            if (entry == nullptr || entry->kindId != relayId || entry->callback.ObjectStart() == nullptr)
+                continue;
+            mr::Ref<EventCallbackEntry> held = items[i];
+            RelayRunEntry(held.get(), record);
+            limit = std::min<intptr_t>(count, list->get_Count());
+            items = list->_items.Data();
+        }
     }
 }
 

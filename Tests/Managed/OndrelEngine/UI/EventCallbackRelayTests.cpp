@@ -136,6 +136,67 @@ TEST_F(Relay, ListenersMayChangeTheListWhileItRuns)
     EXPECT_EQ(harness.Log().Entries().size(), 0u);
 }
 
+// The walk tests entries a few at a time while none is missing or of the kind: lists of every
+// length up to past two such blocks, with the kind, missing entries and null callbacks at each
+// place, run exactly the entries of the kind that have a callback, in list order.
+TEST_F(Relay, EveryLengthAndPlaceOfMatchesAndGapsRunsTheSameEntries)
+{
+    relay = Add<EventCallbackRelay>(Make("Relay"));
+    mr::Ref<UiEventRecord> record = mr::New<UiEventRecord>(mr::Ref<UiEventSystem>());
+    enum Slot { Other, Match, Missing, Silent };
+    for (int32_t length = 0; length <= 10; ++length)
+        for (int32_t place = 0; place <= length; ++place)
+            for (Slot special : {Match, Missing, Silent})
+            {
+                // Every third entry matches, and one place holds the special slot.
+                std::vector<Slot> layout(size_t(length), Other);
+                for (int32_t j = 0; j < length; j += 3)
+                    layout[size_t(j)] = Match;
+                if (place < length)
+                    layout[size_t(place)] = special;
+                relay->set_triggers(nullptr);
+                Strings expected;
+                for (int32_t j = 0; j < length; ++j)
+                {
+                    const std::string label = std::to_string(j);
+                    if (layout[size_t(j)] == Missing)
+                    {
+                        relay->get_triggers()->Add(nullptr);
+                        continue;
+                    }
+                    mr::Ref<EventCallbackEntry> entry = Entry(layout[size_t(j)] == Other ? 9 : 3, label);
+                    if (layout[size_t(j)] == Silent)
+                        entry->callback = nullptr;
+                    if (layout[size_t(j)] == Match)
+                        expected.push_back(label);
+                }
+                heard.clear();
+                relay->Execute(3, record);
+                EXPECT_EQ(heard, expected) << "length " << length << ", place " << place << ", slot " << int(special);
+            }
+}
+
+// A listener may change entries after its own, in its block or a later one: an entry given the
+// kind runs in the same event, an entry given another kind or set missing does not.
+TEST_F(Relay, EntriesChangedByAListenerAreReadWhenTheWalkReachesThem)
+{
+    relay = Add<EventCallbackRelay>(Make("Relay"));
+    std::vector<mr::Ref<EventCallbackEntry>> entries;
+    for (int32_t j = 0; j < 9; ++j)
+        entries.push_back(Entry(j == 0 || j == 2 || j == 6 ? 4 : 1, std::to_string(j)));
+    mr::Ref<EventCallbackRelay::EntryList> list = relay->get_triggers();
+    entries[0]->callback->AddListener(mr::New<System::Action<mr::Ref<UiEventRecord>>>(mr::FromLambda([&](mr::Ref<UiEventRecord>) {
+        entries[1]->kindId = 4; // same block, gains the kind
+        entries[2]->kindId = 1; // same block, loses it
+        entries[5]->kindId = 4; // next block, gains it
+        list->set_Item(6, nullptr); // next block, missing now
+        entries[8]->kindId = 4; // the short tail
+    })));
+    relay->OnPointerClicked(mr::New<PointerEventRecord>(mr::Ref<UiEventSystem>()));
+    EXPECT_EQ(heard, (Strings{"0", "1", "5", "8"}));
+    EXPECT_EQ(harness.Log().Entries().size(), 0u);
+}
+
 // An entry goes straight to its one call while its callback's list is unchanged: each change
 // between clicks (a listener added or removed, the callback replaced, persistent listeners read,
 // a listener adding another while it runs or clicking again) must show at the next click.
