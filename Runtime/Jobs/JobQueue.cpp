@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include <sched.h>
+
 #include "Platform/Threads/ProcessorCount.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -34,6 +36,20 @@ constexpr std::chrono::microseconds kIdleSpinMax{1000};
 // jobs of a pass usually end within this, and a thread that sleeps then pays a wake-up, which on a
 // busy machine means waiting for a core again.
 constexpr std::chrono::microseconds kWaitSpin{50};
+
+// A spinning thread gives up its processor every this many pauses (a few microseconds). When the
+// process has fewer processors than busy threads (another program took one, or the threads of a
+// pass outnumber the processors left to it), a thread of the pass that was preempted waits on
+// the same processor as a spinner; without the yield it waits out the spinner's whole time slice
+// (up to the idle spin's millisecond) before it finishes the pass everyone waits for. With no
+// other thread ready the yield returns at once and the spin goes on.
+constexpr uint32_t kPausesPerYield = 64;
+
+inline void YieldWhileSpinning(uint32_t pauses)
+{
+    if (pauses % kPausesPerYield == 0)
+        sched_yield();
+}
 
 // The queue whose worker the calling thread is (null on other threads): only workers pass a
 // wake-up on. A thread that schedules wakes one worker itself, and a waiting thread that helps
@@ -344,10 +360,11 @@ std::chrono::nanoseconds JobQueue::NextIdleSpin(std::chrono::nanoseconds current
 bool JobQueue::SpinForWork(std::chrono::nanoseconds limit) const
 {
     BoundedSpin spin(limit);
-    while (spin.Pause())
+    for (uint32_t pauses = 1; spin.Pause(); ++pauses)
     {
         if (m_QuitMode.load(std::memory_order_relaxed) != kRunning || HasWaitingWork())
             return true;
+        YieldWhileSpinning(pauses);
     }
     return false;
 }
@@ -775,10 +792,11 @@ void JobQueue::HelpUntilComplete(JobGroup* group, int32_t version, bool mayBlock
         {
             spun = true;
             BoundedSpin spin(kWaitSpin);
-            while (spin.Pause())
+            for (uint32_t pauses = 1; spin.Pause(); ++pauses)
             {
                 if (IsComplete(group->m_Head.LoadTag(), version) || !m_ReadyStack->IsEmpty())
                     break;
+                YieldWhileSpinning(pauses);
             }
             continue;
         }
