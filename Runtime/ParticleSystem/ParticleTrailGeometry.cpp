@@ -358,6 +358,50 @@ inline __m128i Modulate4(__m128i a, __m128i b)
     return _mm_packus_epi16(low, high);
 }
 
+#if defined(ONDREL_TRAILS_AVX)
+// The segments of a built strip's points eight at a time where the processor has AVX: the
+// four-lane loop's operations lane for lane, the running length summed in the same order. Takes
+// the whole blocks of eight from segment 1 on and returns the first segment it left.
+[[gnu::target("avx")]] size_t PlainSegments8(const float* x, const float* y, const float* z, float* run, float* sx, float* sy, size_t f, float& total)
+{
+    const __m256 one = _mm256_set1_ps(1.0f), tiny = _mm256_set1_ps(1e-20f), negative = _mm256_set1_ps(-0.0f);
+    float sum = total;
+    size_t k = 1;
+    for (; k + 8 <= f; k += 8)
+    {
+        const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(x + k), _mm256_loadu_ps(x + k - 1));
+        const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(y + k), _mm256_loadu_ps(y + k - 1));
+        const __m256 dz = _mm256_sub_ps(_mm256_loadu_ps(z + k), _mm256_loadu_ps(z + k - 1));
+        const __m256 l2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+        const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(l2, _mm256_mul_ps(dz, dz)));
+        const __m256 inv = _mm256_div_ps(one, _mm256_sqrt_ps(l2));
+        _mm256_storeu_ps(sx + k, _mm256_mul_ps(_mm256_xor_ps(dy, negative), inv));
+        _mm256_storeu_ps(sy + k, _mm256_mul_ps(dx, inv));
+        for (int half = 0; half < 2; ++half)
+        {
+            const __m128 l = half == 0 ? _mm256_castps256_ps128(length) : _mm256_extractf128_ps(length, 1);
+            const __m128 r0 = _mm_add_ss(_mm_set_ss(sum), l);
+            const __m128 r1 = _mm_add_ss(r0, _mm_shuffle_ps(l, l, _MM_SHUFFLE(1, 1, 1, 1)));
+            const __m128 r2 = _mm_add_ss(r1, _mm_shuffle_ps(l, l, _MM_SHUFFLE(2, 2, 2, 2)));
+            const __m128 r3 = _mm_add_ss(r2, _mm_shuffle_ps(l, l, _MM_SHUFFLE(3, 3, 3, 3)));
+            _mm_storeu_ps(run + k + 4 * half, _mm_movelh_ps(_mm_unpacklo_ps(r0, r1), _mm_unpacklo_ps(r2, r3)));
+            sum = _mm_cvtss_f32(r3);
+        }
+        // A segment along the view has no side of its own: it keeps the one before.
+        const int own = _mm256_movemask_ps(_mm256_cmp_ps(l2, tiny, _CMP_GT_OS));
+        if (own != 0xFF)
+            for (size_t q = 0; q < 8; ++q)
+                if (!(own & (1 << q)))
+                {
+                    sx[k + q] = k + q > 1 ? sx[k + q - 1] : 1.0f;
+                    sy[k + q] = k + q > 1 ? sy[k + q - 1] : 0.0f;
+                }
+    }
+    total = sum;
+    return k;
+}
+#endif
+
 // Camera-space points, running lengths and sides of the f ≥ 2 points of a strip; points(k) gives
 // the world positions of points k … k + 3, lanes past the last point repeating it.
 template<class Points>
@@ -382,7 +426,12 @@ float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Point
     float total = 0.0f;
     run[0] = 0.0f;
     const __m128 one = _mm_set1_ps(1.0f), tiny = _mm_set1_ps(1e-20f);
-    for (size_t k = 1; k < f; k += 4)
+    size_t start = 1;
+#if defined(ONDREL_TRAILS_AVX)
+    if (f >= 9 && ProcessorHasAvx())
+        start = PlainSegments8(x, y, z, run, sx, sy, f, total);
+#endif
+    for (size_t k = start; k < f; k += 4)
     {
         const __m128 dx = _mm_sub_ps(_mm_loadu_ps(x + k), _mm_loadu_ps(x + k - 1));
         const __m128 dy = _mm_sub_ps(_mm_loadu_ps(y + k), _mm_loadu_ps(y + k - 1));
