@@ -487,7 +487,7 @@ float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Point
 // first point it left for the four-lane loop.
 template<class Lanes>
 [[gnu::target("avx")]] size_t EmitPlainInterior8(PlainWriter& out, const PlainStripScratch& s, float total, size_t c, int mode, float inverseLength,
-    float inverseSegments, Lanes&& lanesOf)
+    float inverseSegments, Lanes lanesOf)
 {
     const Matrix4x4f& w = *out.cameraToWorld;
     const __m256 w0 = _mm256_set1_ps(w[0]), w1 = _mm256_set1_ps(w[1]), w2 = _mm256_set1_ps(w[2]);
@@ -938,7 +938,8 @@ void PlainRibbonRun(PlainWriter& plain, PlainStripScratch& scratch, const Partic
     const __m128i trailColour = _mm_set1_epi32(static_cast<int>(fixed.trailColour));
     // A white colour modulates nothing (either operand): the default trail skips both modulations.
     const bool lifetimeWhite = fixed.lifetimeColour == 0xFFFFFFFFu, trailWhite = fixed.trailColour == 0xFFFFFFFFu;
-    auto lanes = [&](size_t m, __m128& h, __m128i& colour) __attribute__((always_inline)) {
+    // Captured by value: the vertex stores could otherwise be taken to change what it reads.
+    auto lanes = [=](size_t m, __m128& h, __m128i& colour) __attribute__((always_inline)) {
         if (laneWise)
         {
             alignas(16) float hs[4];
