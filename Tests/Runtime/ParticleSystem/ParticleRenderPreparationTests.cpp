@@ -502,6 +502,7 @@ TEST_F(ParticleTrailGeometryTest, PlainStripsWriteTheLitWritersBytes)
         Shape shape;
         bool varying; // width and colour curves that read t and the particle's random values
         bool split;
+        uint32_t history = 8; // points a per-particle trail keeps
     };
     const Case cases[] = {
         {"no particles", TrailModule::kModeRibbon, 0, 1, 0, kZigzag, false, false},
@@ -518,6 +519,8 @@ TEST_F(ParticleTrailGeometryTest, PlainStripsWriteTheLitWritersBytes)
         {"long scattered", TrailModule::kModeRibbon, 517, 1, 1, kScattered, true, false},
         {"split groups", TrailModule::kModeRibbon, 31, 2, 0, kScattered, true, true},
         {"per-particle trails", TrailModule::kModePerParticle, 6, 1, 3, kZigzag, true, false},
+        {"long per-particle trails", TrailModule::kModePerParticle, 5, 1, 0, kZigzag, false, false, 40},
+        {"long per-particle trails, varying", TrailModule::kModePerParticle, 5, 1, 1, kZigzag, true, false, 23},
     };
     for (const Case& c : cases)
     {
@@ -565,12 +568,12 @@ TEST_F(ParticleTrailGeometryTest, PlainStripsWriteTheLitWritersBytes)
         {
             m_Particles->EnsureTrailHistory();
             ParticleTrailHistory& history = m_Particles->trailHistory;
-            ASSERT_TRUE(history.Resize(c.particles, 8));
+            ASSERT_TRUE(history.Resize(c.particles, c.history));
             const uint64_t cap = history.capacityPerParticle;
             for (size_t i = 0; i < c.particles; ++i)
             {
                 history.start[i] = 0;
-                history.count[i] = std::min<uint64_t>(i, cap); // 0 (no trail) up to a full ring
+                history.count[i] = std::min<uint64_t>(c.history > 8 ? cap - i : i, cap); // 0 (no trail) up to a full ring
                 for (uint64_t k = 0; k < history.count[i]; ++k)
                     history.points[i * cap + k] = ParticleTrailHistory::Point{float(i) - 0.3f * float(k), 0.2f * float(k % 3), -5.0f, 0.0f};
             }
