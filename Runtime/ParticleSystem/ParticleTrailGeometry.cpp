@@ -402,6 +402,30 @@ inline __m128i Modulate4(__m128i a, __m128i b)
 }
 #endif
 
+// Camera-space points eight at a time where the processor has AVX, the four-lane loop's
+// operations lane for lane; points(k) as for BuildPlainStrip. Places the whole blocks of eight
+// below `padded` and returns the first point it left.
+template<class Points>
+[[gnu::target("avx")]] size_t PlacePlainPoints8(float* x, float* y, float* z, const Matrix4x4f& m, size_t padded, Points points)
+{
+    const __m256 m0 = _mm256_set1_ps(m[0]), m1 = _mm256_set1_ps(m[1]), m2 = _mm256_set1_ps(m[2]);
+    const __m256 m4 = _mm256_set1_ps(m[4]), m5 = _mm256_set1_ps(m[5]), m6 = _mm256_set1_ps(m[6]);
+    const __m256 m8 = _mm256_set1_ps(m[8]), m9 = _mm256_set1_ps(m[9]), m10 = _mm256_set1_ps(m[10]);
+    const __m256 m12 = _mm256_set1_ps(m[12]), m13 = _mm256_set1_ps(m[13]), m14 = _mm256_set1_ps(m[14]);
+    size_t k = 0;
+    for (; k + 8 <= padded; k += 8)
+    {
+        const Lanes3 low = points(k), high = points(k + 4);
+        const __m256 wx = _mm256_insertf128_ps(_mm256_castps128_ps256(low.x), high.x, 1);
+        const __m256 wy = _mm256_insertf128_ps(_mm256_castps128_ps256(low.y), high.y, 1);
+        const __m256 wz = _mm256_insertf128_ps(_mm256_castps128_ps256(low.z), high.z, 1);
+        _mm256_storeu_ps(x + k, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0, wx), _mm256_mul_ps(m4, wy)), _mm256_mul_ps(m8, wz)), m12));
+        _mm256_storeu_ps(y + k, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m1, wx), _mm256_mul_ps(m5, wy)), _mm256_mul_ps(m9, wz)), m13));
+        _mm256_storeu_ps(z + k, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m2, wx), _mm256_mul_ps(m6, wy)), _mm256_mul_ps(m10, wz)), m14));
+    }
+    return k;
+}
+
 // Camera-space points, running lengths and sides of the f ≥ 2 points of a strip; points(k) gives
 // the world positions of points k … k + 3, lanes past the last point repeating it.
 template<class Points>
@@ -415,7 +439,12 @@ float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Point
     float *const x = s.x, *const y = s.y, *const z = s.z, *const run = s.run, *const sx = s.sx, *const sy = s.sy;
     // Lanes past the last point repeat it, so that every lane a block reads is defined.
     const size_t padded = (f + 7) & ~size_t(3);
-    for (size_t k = 0; k < padded; k += 4)
+    size_t placed = 0;
+#if defined(ONDREL_TRAILS_AVX)
+    if (f >= 9 && ProcessorHasAvx())
+        placed = PlacePlainPoints8(x, y, z, m, padded, points);
+#endif
+    for (size_t k = placed; k < padded; k += 4)
     {
         const Lanes3 w = points(k);
         const __m128 wx = w.x, wy = w.y, wz = w.z;
@@ -914,7 +943,7 @@ void PlainRibbonRun(PlainWriter& plain, PlainStripScratch& scratch, const Partic
     const RibbonRun<kStep> run = where; // a local copy: the output's stores leave it alone
     const size_t f = run.f;
     const float *const px = particles.position[0].data(), *const py = particles.position[1].data(), *const pz = particles.position[2].data();
-    const float total = BuildPlainStrip(scratch, job.pointMatrix, f, [&](size_t k) __attribute__((always_inline)) {
+    const float total = BuildPlainStrip(scratch, job.pointMatrix, f, [=](size_t k) __attribute__((always_inline)) {
         return Lanes3{run.LoadFloats(px, k), run.LoadFloats(py, k), run.LoadFloats(pz, k)};
     });
     TrailParticleAttributes a;
