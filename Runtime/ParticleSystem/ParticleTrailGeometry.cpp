@@ -514,6 +514,13 @@ float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Point
 // do not depend on t: the four-lane loop's operations lane for lane and in its order (no fused
 // products), so the same bits. Takes the whole blocks of eight from point 1 on and returns the
 // first point it left for the four-lane loop.
+// Points m … m + 7 as floats, for the texture modes by segment only.
+[[gnu::target("avx")]] inline __m256 PointIndices8(size_t m)
+{
+    const __m128i first = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(m)), _mm_setr_epi32(0, 1, 2, 3));
+    return _mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(first), _mm_add_epi32(first, _mm_set1_epi32(4)), 1));
+}
+
 template<class Lanes>
 [[gnu::target("avx")]] size_t EmitPlainInterior8(PlainWriter& out, const PlainStripScratch& s, float total, size_t c, int mode, float inverseLength,
     float inverseSegments, Lanes lanesOf)
@@ -535,8 +542,6 @@ template<class Lanes>
         lanesOf(m + 4, h1, c1);
         const __m256 h = _mm256_insertf128_ps(_mm256_castps128_ps256(h0), h1, 1);
         const __m256 colour = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castsi128_ps(c0)), _mm_castsi128_ps(c1), 1);
-        const int first = static_cast<int>(m);
-        const __m256 index = _mm256_cvtepi32_ps(_mm256_setr_epi32(first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6, first + 7));
         __m256 u;
         switch (mode)
         {
@@ -544,10 +549,10 @@ template<class Lanes>
                 u = _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(run + m), _mm256_set1_ps(inverseLength)), _mm256_set1_ps(total));
                 break;
             case 2:
-                u = _mm256_mul_ps(index, _mm256_set1_ps(inverseSegments));
+                u = _mm256_mul_ps(PointIndices8(m), _mm256_set1_ps(inverseSegments));
                 break;
             case 3:
-                u = index;
+                u = PointIndices8(m);
                 break;
             default:
                 u = _mm256_mul_ps(_mm256_loadu_ps(run + m), _mm256_set1_ps(inverseLength));
