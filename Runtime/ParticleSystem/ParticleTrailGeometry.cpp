@@ -19,9 +19,15 @@
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/BoundedRangeWriter.h"
 
+#include "Runtime/Utilities/ProcessorFeatures.h"
+
 #if defined(__SSE2__) || defined(_M_X64)
 #define ONDREL_TRAILS_SSE2 1
 #include <emmintrin.h>
+#if ONDREL_RUNTIME_AVX
+#define ONDREL_TRAILS_AVX 1
+#include <immintrin.h>
+#endif
 #endif
 
 namespace ParticleTrailGeometryDetail
@@ -337,48 +343,154 @@ struct PlainWriter
 };
 
 #if defined(ONDREL_TRAILS_SSE2)
-// Camera-space points, running lengths and sides of the f ≥ 2 points position(m) gives.
-template<class Position>
-float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Position&& position)
+// Four lanes of three coordinates.
+struct Lanes3
+{
+    __m128 x, y, z;
+};
+
+// Modulate of four colours at once, each channel (x (y + 1)) >> 8 as the scalar form.
+inline __m128i Modulate4(__m128i a, __m128i b)
+{
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+    const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), _mm_add_epi16(_mm_unpacklo_epi8(b, zero), one)), 8);
+    const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), _mm_add_epi16(_mm_unpackhi_epi8(b, zero), one)), 8);
+    return _mm_packus_epi16(low, high);
+}
+
+#if defined(ONDREL_TRAILS_AVX)
+// The segments of a built strip's points eight at a time where the processor has AVX: the
+// four-lane loop's operations lane for lane, the running length summed in the same order. Takes
+// the whole blocks of eight from segment 1 on and returns the first segment it left.
+[[gnu::target("avx")]] size_t PlainSegments8(const float* x, const float* y, const float* z, float* run, float* sx, float* sy, size_t f, float& total)
+{
+    const __m256 one = _mm256_set1_ps(1.0f), tiny = _mm256_set1_ps(1e-20f), negative = _mm256_set1_ps(-0.0f);
+    float sum = total;
+    size_t k = 1;
+    for (; k + 8 <= f; k += 8)
+    {
+        const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(x + k), _mm256_loadu_ps(x + k - 1));
+        const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(y + k), _mm256_loadu_ps(y + k - 1));
+        const __m256 dz = _mm256_sub_ps(_mm256_loadu_ps(z + k), _mm256_loadu_ps(z + k - 1));
+        const __m256 l2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+        const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(l2, _mm256_mul_ps(dz, dz)));
+        const __m256 inv = _mm256_div_ps(one, _mm256_sqrt_ps(l2));
+        _mm256_storeu_ps(sx + k, _mm256_mul_ps(_mm256_xor_ps(dy, negative), inv));
+        _mm256_storeu_ps(sy + k, _mm256_mul_ps(dx, inv));
+        for (int half = 0; half < 2; ++half)
+        {
+            const __m128 l = half == 0 ? _mm256_castps256_ps128(length) : _mm256_extractf128_ps(length, 1);
+            const __m128 r0 = _mm_add_ss(_mm_set_ss(sum), l);
+            const __m128 r1 = _mm_add_ss(r0, _mm_shuffle_ps(l, l, _MM_SHUFFLE(1, 1, 1, 1)));
+            const __m128 r2 = _mm_add_ss(r1, _mm_shuffle_ps(l, l, _MM_SHUFFLE(2, 2, 2, 2)));
+            const __m128 r3 = _mm_add_ss(r2, _mm_shuffle_ps(l, l, _MM_SHUFFLE(3, 3, 3, 3)));
+            _mm_storeu_ps(run + k + 4 * half, _mm_movelh_ps(_mm_unpacklo_ps(r0, r1), _mm_unpacklo_ps(r2, r3)));
+            sum = _mm_cvtss_f32(r3);
+        }
+        // A segment along the view has no side of its own: it keeps the one before.
+        const int own = _mm256_movemask_ps(_mm256_cmp_ps(l2, tiny, _CMP_GT_OS));
+        if (own != 0xFF)
+            for (size_t q = 0; q < 8; ++q)
+                if (!(own & (1 << q)))
+                {
+                    sx[k + q] = k + q > 1 ? sx[k + q - 1] : 1.0f;
+                    sy[k + q] = k + q > 1 ? sy[k + q - 1] : 0.0f;
+                }
+    }
+    total = sum;
+    return k;
+}
+#endif
+
+// Camera-space points eight at a time where the processor has AVX, the four-lane loop's
+// operations lane for lane; points(k) as for BuildPlainStrip. Places the whole blocks of eight
+// below `padded` and returns the first point it left.
+template<class Points>
+[[gnu::target("avx")]] size_t PlacePlainPoints8(float* x, float* y, float* z, const Matrix4x4f& m, size_t padded, Points points)
+{
+    const __m256 m0 = _mm256_set1_ps(m[0]), m1 = _mm256_set1_ps(m[1]), m2 = _mm256_set1_ps(m[2]);
+    const __m256 m4 = _mm256_set1_ps(m[4]), m5 = _mm256_set1_ps(m[5]), m6 = _mm256_set1_ps(m[6]);
+    const __m256 m8 = _mm256_set1_ps(m[8]), m9 = _mm256_set1_ps(m[9]), m10 = _mm256_set1_ps(m[10]);
+    const __m256 m12 = _mm256_set1_ps(m[12]), m13 = _mm256_set1_ps(m[13]), m14 = _mm256_set1_ps(m[14]);
+    size_t k = 0;
+    for (; k + 8 <= padded; k += 8)
+    {
+        const Lanes3 low = points(k), high = points(k + 4);
+        const __m256 wx = _mm256_insertf128_ps(_mm256_castps128_ps256(low.x), high.x, 1);
+        const __m256 wy = _mm256_insertf128_ps(_mm256_castps128_ps256(low.y), high.y, 1);
+        const __m256 wz = _mm256_insertf128_ps(_mm256_castps128_ps256(low.z), high.z, 1);
+        _mm256_storeu_ps(x + k, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0, wx), _mm256_mul_ps(m4, wy)), _mm256_mul_ps(m8, wz)), m12));
+        _mm256_storeu_ps(y + k, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m1, wx), _mm256_mul_ps(m5, wy)), _mm256_mul_ps(m9, wz)), m13));
+        _mm256_storeu_ps(z + k, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m2, wx), _mm256_mul_ps(m6, wy)), _mm256_mul_ps(m10, wz)), m14));
+    }
+    return k;
+}
+
+// Camera-space points, running lengths and sides of the f ≥ 2 points of a strip; points(k) gives
+// the world positions of points k … k + 3, lanes past the last point repeating it.
+template<class Points>
+float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Points&& points)
 {
     const __m128 m0 = _mm_set1_ps(m[0]), m1 = _mm_set1_ps(m[1]), m2 = _mm_set1_ps(m[2]);
     const __m128 m4 = _mm_set1_ps(m[4]), m5 = _mm_set1_ps(m[5]), m6 = _mm_set1_ps(m[6]);
     const __m128 m8 = _mm_set1_ps(m[8]), m9 = _mm_set1_ps(m[9]), m10 = _mm_set1_ps(m[10]);
     const __m128 m12 = _mm_set1_ps(m[12]), m13 = _mm_set1_ps(m[13]), m14 = _mm_set1_ps(m[14]);
+    // The scratch's arrays, read once: their own stores could otherwise be taken to move them.
+    float *const x = s.x, *const y = s.y, *const z = s.z, *const run = s.run, *const sx = s.sx, *const sy = s.sy;
     // Lanes past the last point repeat it, so that every lane a block reads is defined.
     const size_t padded = (f + 7) & ~size_t(3);
-    for (size_t k = 0; k < padded; k += 4)
+    size_t placed = 0;
+#if defined(ONDREL_TRAILS_AVX)
+    if (f >= 9 && ProcessorHasAvx())
+        placed = PlacePlainPoints8(x, y, z, m, padded, points);
+#endif
+    for (size_t k = placed; k < padded; k += 4)
     {
-        V3 w[4];
-        for (size_t q = 0; q < 4; ++q)
-            w[q] = position(std::min(k + q, f - 1));
-        const __m128 wx = _mm_setr_ps(w[0].x, w[1].x, w[2].x, w[3].x);
-        const __m128 wy = _mm_setr_ps(w[0].y, w[1].y, w[2].y, w[3].y);
-        const __m128 wz = _mm_setr_ps(w[0].z, w[1].z, w[2].z, w[3].z);
-        _mm_storeu_ps(s.x + k, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m0, wx), _mm_mul_ps(m4, wy)), _mm_mul_ps(m8, wz)), m12));
-        _mm_storeu_ps(s.y + k, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m1, wx), _mm_mul_ps(m5, wy)), _mm_mul_ps(m9, wz)), m13));
-        _mm_storeu_ps(s.z + k, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m2, wx), _mm_mul_ps(m6, wy)), _mm_mul_ps(m10, wz)), m14));
+        const Lanes3 w = points(k);
+        const __m128 wx = w.x, wy = w.y, wz = w.z;
+        _mm_storeu_ps(x + k, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m0, wx), _mm_mul_ps(m4, wy)), _mm_mul_ps(m8, wz)), m12));
+        _mm_storeu_ps(y + k, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m1, wx), _mm_mul_ps(m5, wy)), _mm_mul_ps(m9, wz)), m13));
+        _mm_storeu_ps(z + k, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m2, wx), _mm_mul_ps(m6, wy)), _mm_mul_ps(m10, wz)), m14));
     }
     float total = 0.0f;
-    s.run[0] = 0.0f;
+    run[0] = 0.0f;
     const __m128 one = _mm_set1_ps(1.0f), tiny = _mm_set1_ps(1e-20f);
-    for (size_t k = 1; k < f; k += 4)
+    size_t start = 1;
+#if defined(ONDREL_TRAILS_AVX)
+    if (f >= 9 && ProcessorHasAvx())
+        start = PlainSegments8(x, y, z, run, sx, sy, f, total);
+#endif
+    for (size_t k = start; k < f; k += 4)
     {
-        const __m128 dx = _mm_sub_ps(_mm_loadu_ps(s.x + k), _mm_loadu_ps(s.x + k - 1));
-        const __m128 dy = _mm_sub_ps(_mm_loadu_ps(s.y + k), _mm_loadu_ps(s.y + k - 1));
-        const __m128 dz = _mm_sub_ps(_mm_loadu_ps(s.z + k), _mm_loadu_ps(s.z + k - 1));
+        const __m128 dx = _mm_sub_ps(_mm_loadu_ps(x + k), _mm_loadu_ps(x + k - 1));
+        const __m128 dy = _mm_sub_ps(_mm_loadu_ps(y + k), _mm_loadu_ps(y + k - 1));
+        const __m128 dz = _mm_sub_ps(_mm_loadu_ps(z + k), _mm_loadu_ps(z + k - 1));
         const __m128 l2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-        alignas(16) float length[4];
-        _mm_store_ps(length, _mm_sqrt_ps(_mm_add_ps(l2, _mm_mul_ps(dz, dz))));
+        const __m128 length = _mm_sqrt_ps(_mm_add_ps(l2, _mm_mul_ps(dz, dz)));
         const __m128 inv = _mm_div_ps(one, _mm_sqrt_ps(l2));
         const __m128 negative = _mm_set1_ps(-0.0f);
-        _mm_storeu_ps(s.sx + k, _mm_mul_ps(_mm_xor_ps(dy, negative), inv));
-        _mm_storeu_ps(s.sy + k, _mm_mul_ps(dx, inv));
+        _mm_storeu_ps(sx + k, _mm_mul_ps(_mm_xor_ps(dy, negative), inv));
+        _mm_storeu_ps(sy + k, _mm_mul_ps(dx, inv));
         const size_t lanes = std::min<size_t>(4, f - k);
-        for (size_t q = 0; q < lanes; ++q)
+        if (lanes == 4)
         {
-            total += length[q];
-            s.run[k + q] = total;
+            // The running length one segment after another, as the scalar sum, in registers.
+            const __m128 r0 = _mm_add_ss(_mm_set_ss(total), length);
+            const __m128 r1 = _mm_add_ss(r0, _mm_shuffle_ps(length, length, _MM_SHUFFLE(1, 1, 1, 1)));
+            const __m128 r2 = _mm_add_ss(r1, _mm_shuffle_ps(length, length, _MM_SHUFFLE(2, 2, 2, 2)));
+            const __m128 r3 = _mm_add_ss(r2, _mm_shuffle_ps(length, length, _MM_SHUFFLE(3, 3, 3, 3)));
+            _mm_storeu_ps(run + k, _mm_movelh_ps(_mm_unpacklo_ps(r0, r1), _mm_unpacklo_ps(r2, r3)));
+            total = _mm_cvtss_f32(r3);
+        }
+        else
+        {
+            alignas(16) float each[4];
+            _mm_store_ps(each, length);
+            for (size_t q = 0; q < lanes; ++q)
+            {
+                total += each[q];
+                run[k + q] = total;
+            }
         }
         // A segment along the view has no side of its own: it keeps the one before.
         const int own = _mm_movemask_ps(_mm_cmpgt_ps(l2, tiny));
@@ -386,21 +498,135 @@ float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Posit
             for (size_t q = 0; q < lanes; ++q)
                 if (!(own & (1 << q)))
                 {
-                    s.sx[k + q] = k + q > 1 ? s.sx[k + q - 1] : 1.0f;
-                    s.sy[k + q] = k + q > 1 ? s.sy[k + q - 1] : 0.0f;
+                    sx[k + q] = k + q > 1 ? sx[k + q - 1] : 1.0f;
+                    sy[k + q] = k + q > 1 ? sy[k + q - 1] : 0.0f;
                 }
     }
-    s.sx[0] = s.sx[1], s.sy[0] = s.sy[1];
+    sx[0] = sx[1], sy[0] = sy[1];
     // The side and length past the last segment repeat it (read by the last block's lanes only).
     for (size_t k = f; k < ((f + 7) & ~size_t(3)); ++k)
-        s.sx[k] = s.sx[f - 1], s.sy[k] = s.sy[f - 1], s.run[k] = total;
+        sx[k] = sx[f - 1], sy[k] = sy[f - 1], run[k] = total;
     return total;
 }
 
-// The general path's EmitStrip for a plain strip built by BuildPlainStrip.
-template<class Attributes>
+#if defined(ONDREL_TRAILS_AVX)
+// Eight interior points at a time where the processor has AVX, for strips whose width and colour
+// do not depend on t: the four-lane loop's operations lane for lane and in its order (no fused
+// products), so the same bits. Takes the whole blocks of eight from point 1 on and returns the
+// first point it left for the four-lane loop.
+// Points m … m + 7 as floats, for the texture modes by segment only.
+[[gnu::target("avx")]] inline __m256 PointIndices8(size_t m)
+{
+    const __m128i first = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(m)), _mm_setr_epi32(0, 1, 2, 3));
+    return _mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(first), _mm_add_epi32(first, _mm_set1_epi32(4)), 1));
+}
+
+template<class Lanes>
+[[gnu::target("avx")]] size_t EmitPlainInterior8(PlainWriter& out, const PlainStripScratch& s, float total, size_t c, int mode, float inverseLength,
+    float inverseSegments, Lanes lanesOf)
+{
+    const Matrix4x4f& w = *out.cameraToWorld;
+    const __m256 w0 = _mm256_set1_ps(w[0]), w1 = _mm256_set1_ps(w[1]), w2 = _mm256_set1_ps(w[2]);
+    const __m256 w4 = _mm256_set1_ps(w[4]), w5 = _mm256_set1_ps(w[5]), w6 = _mm256_set1_ps(w[6]);
+    const __m256 w8 = _mm256_set1_ps(w[8]), w9 = _mm256_set1_ps(w[9]), w10 = _mm256_set1_ps(w[10]);
+    const __m256 w12 = _mm256_set1_ps(w[12]), w13 = _mm256_set1_ps(w[13]), w14 = _mm256_set1_ps(w[14]);
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), two = _mm256_set1_ps(2.0f), four = _mm256_set1_ps(4.0f);
+    const __m256 half = _mm256_set1_ps(0.5f), tiny = _mm256_set1_ps(1e-12f);
+    const float *const x = s.x, *const y = s.y, *const z = s.z, *const run = s.run, *const sx = s.sx, *const sy = s.sy;
+    size_t m = 1;
+    for (; m + 8 <= c; m += 8)
+    {
+        __m128 h0, h1;
+        __m128i c0, c1;
+        lanesOf(m, h0, c0);
+        lanesOf(m + 4, h1, c1);
+        const __m256 h = _mm256_insertf128_ps(_mm256_castps128_ps256(h0), h1, 1);
+        const __m256 colour = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castsi128_ps(c0)), _mm_castsi128_ps(c1), 1);
+        __m256 u;
+        switch (mode)
+        {
+            case 1:
+                u = _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(run + m), _mm256_set1_ps(inverseLength)), _mm256_set1_ps(total));
+                break;
+            case 2:
+                u = _mm256_mul_ps(PointIndices8(m), _mm256_set1_ps(inverseSegments));
+                break;
+            case 3:
+                u = PointIndices8(m);
+                break;
+            default:
+                u = _mm256_mul_ps(_mm256_loadu_ps(run + m), _mm256_set1_ps(inverseLength));
+                break;
+        }
+        const __m256 s0x = _mm256_loadu_ps(sx + m), s0y = _mm256_loadu_ps(sy + m);
+        const __m256 s1x = _mm256_loadu_ps(sx + m + 1), s1y = _mm256_loadu_ps(sy + m + 1);
+        const __m256 bx = _mm256_add_ps(s0x, s1x), by = _mm256_add_ps(s0y, s1y), bz = _mm256_add_ps(zero, zero);
+        const __m256 l2 = _mm256_add_ps(_mm256_mul_ps(bx, bx), _mm256_mul_ps(by, by));
+        const __m256 along = _mm256_add_ps(_mm256_mul_ps(bx, s0x), _mm256_mul_ps(by, s0y));
+        const __m256 turned = _mm256_cmp_ps(l2, tiny, _CMP_GT_OS);
+        const __m256 gentle = _mm256_and_ps(_mm256_cmp_ps(along, zero, _CMP_GT_OS),
+            _mm256_cmp_ps(_mm256_mul_ps(_mm256_mul_ps(four, along), along), l2, _CMP_GE_OS));
+        __m256 q = _mm256_div_ps(h, along);
+        if (_mm256_movemask_ps(gentle) != 0xFF)
+        {
+            const __m256 scaleSharp = _mm256_div_ps(_mm256_mul_ps(two, h), _mm256_sqrt_ps(l2));
+            q = _mm256_or_ps(_mm256_and_ps(gentle, q), _mm256_andnot_ps(gentle, scaleSharp));
+        }
+        __m256 mx = _mm256_mul_ps(bx, q), my = _mm256_mul_ps(by, q), mz = _mm256_mul_ps(bz, q);
+        if (_mm256_movemask_ps(turned) != 0xFF)
+        {
+            const __m256 reversal = _mm256_div_ps(h, _mm256_max_ps(half, _mm256_add_ps(_mm256_mul_ps(s0x, s0x), _mm256_mul_ps(s0y, s0y))));
+            const __m256 zeroSide = _mm256_add_ps(zero, zero);
+            mx = _mm256_or_ps(_mm256_and_ps(turned, mx), _mm256_andnot_ps(turned, _mm256_mul_ps(s0x, reversal)));
+            my = _mm256_or_ps(_mm256_and_ps(turned, my), _mm256_andnot_ps(turned, _mm256_mul_ps(s0y, reversal)));
+            mz = _mm256_or_ps(_mm256_and_ps(turned, mz), _mm256_andnot_ps(turned, _mm256_mul_ps(zeroSide, reversal)));
+        }
+        const __m256 px = _mm256_loadu_ps(x + m), py = _mm256_loadu_ps(y + m), pz = _mm256_loadu_ps(z + m);
+        uint8_t* at = out.stream.Reserve(8 * 2 * kPlainStride);
+        for (int side = 0; side < 2; ++side)
+        {
+            const __m256 ax = side == 0 ? _mm256_add_ps(px, mx) : _mm256_sub_ps(px, mx);
+            const __m256 ay = side == 0 ? _mm256_add_ps(py, my) : _mm256_sub_ps(py, my);
+            const __m256 az = side == 0 ? _mm256_add_ps(pz, mz) : _mm256_sub_ps(pz, mz);
+            const __m256 X = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w0, ax), _mm256_mul_ps(w4, ay)), _mm256_mul_ps(w8, az)), w12);
+            const __m256 Y = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w1, ax), _mm256_mul_ps(w5, ay)), _mm256_mul_ps(w9, az)), w13);
+            const __m256 Z = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w2, ax), _mm256_mul_ps(w6, ay)), _mm256_mul_ps(w10, az)), w14);
+            // Per half: points k and k + 4 of the block as x y z colour.
+            const __m256 t0 = _mm256_unpacklo_ps(X, Y), t1 = _mm256_unpackhi_ps(X, Y);
+            const __m256 t2 = _mm256_unpacklo_ps(Z, colour), t3 = _mm256_unpackhi_ps(Z, colour);
+            const __m256 v0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)), v1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+            const __m256 v2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)), v3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+            const __m256 v = side == 0 ? one : zero;
+            const __m256 uvLow = _mm256_unpacklo_ps(u, v), uvHigh = _mm256_unpackhi_ps(u, v);
+            uint8_t* vertex = at + side * kPlainStride;
+            const __m128 vertices[8] = {_mm256_castps256_ps128(v0), _mm256_castps256_ps128(v1), _mm256_castps256_ps128(v2),
+                _mm256_castps256_ps128(v3), _mm256_extractf128_ps(v0, 1), _mm256_extractf128_ps(v1, 1), _mm256_extractf128_ps(v2, 1),
+                _mm256_extractf128_ps(v3, 1)};
+            const __m128 uvs[4] = {_mm256_castps256_ps128(uvLow), _mm256_castps256_ps128(uvHigh), _mm256_extractf128_ps(uvLow, 1),
+                _mm256_extractf128_ps(uvHigh, 1)};
+            for (int k = 0; k < 8; ++k)
+            {
+                uint8_t* each = vertex + k * 2 * kPlainStride;
+                _mm_storeu_ps(reinterpret_cast<float*>(each), vertices[k]);
+                if (k % 2 == 0)
+                    _mm_storel_pi(reinterpret_cast<__m64*>(each + 16), uvs[k / 2]);
+                else
+                    _mm_storeh_pi(reinterpret_cast<__m64*>(each + 16), uvs[k / 2]);
+            }
+        }
+        out.stream.Commit(8 * 2 * kPlainStride);
+    }
+    return m;
+}
+#endif
+
+// The general path's EmitStrip for a plain strip built by BuildPlainStrip. attributes(m) gives
+// point m's particle attributes; while the trail's width and colour are fixed, lanes(m, h, colour)
+// gives the half widths and colours of points m … m + 3 at once (lanes past the last point are
+// computed, not written), each as the scalar path computes it from attributes(m).
+template<class Attributes, class Lanes>
 void EmitPlainStrip(PlainWriter& out, const PlainStripScratch& s, float total, size_t f, const TrailModule& trail, const TrailCurveValues& fixed,
-    Attributes&& attributes)
+    Attributes&& attributes, Lanes&& lanesOf)
 {
     const size_t c = f - 1;
     const float inverseLength = total > 0.0f ? 1.0f / total : 0.0f;
@@ -460,22 +686,23 @@ void EmitPlainStrip(PlainWriter& out, const PlainStripScratch& s, float total, s
     const __m128 w12 = _mm_set1_ps(w[12]), w13 = _mm_set1_ps(w[13]), w14 = _mm_set1_ps(w[14]);
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f), four = _mm_set1_ps(4.0f);
     const __m128 half = _mm_set1_ps(0.5f), tiny = _mm_set1_ps(1e-12f);
+    size_t start = 1;
+#if defined(ONDREL_TRAILS_AVX)
+    if (fixedPoints && c >= 9 && ProcessorHasAvx())
+        start = EmitPlainInterior8(out, s, total, c, mode, inverseLength, inverseSegments, lanesOf);
+#endif
     // Interior points four at a time (lanes past the last interior point are computed, not written).
-    for (size_t m = 1; m < c; m += 4)
+    for (size_t m = start; m < c; m += 4)
     {
         const size_t lanes = std::min<size_t>(4, c - m);
-        alignas(16) float hs[4] = {0.0f, 0.0f, 0.0f, 0.0f}, us[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        alignas(16) uint32_t colours[4] = {0u, 0u, 0u, 0u};
-        __m128 u;
+        __m128 u, h;
+        __m128 colour;
         if (fixedPoints)
         {
             // Width and colour do not depend on t: only the particle's attributes, and u by lanes.
-            for (size_t q = 0; q < lanes; ++q)
-            {
-                const TrailParticleAttributes& a = attributes(m + q);
-                hs[q] = a.width * fixed.width * 0.5f;
-                colours[q] = ModulateUnlessWhite(fixed.trailColour, a.colour);
-            }
+            __m128i laneColours;
+            lanesOf(m, h, laneColours);
+            colour = _mm_castsi128_ps(laneColours);
             const __m128 index = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(static_cast<int>(m)), _mm_setr_epi32(0, 1, 2, 3)));
             switch (mode)
             {
@@ -495,11 +722,14 @@ void EmitPlainStrip(PlainWriter& out, const PlainStripScratch& s, float total, s
         }
         else
         {
+            alignas(16) float hs[4] = {0.0f, 0.0f, 0.0f, 0.0f}, us[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            alignas(16) uint32_t colours[4] = {0u, 0u, 0u, 0u};
             for (size_t q = 0; q < lanes; ++q)
                 point(m + q, us[q], hs[q], colours[q]);
             u = _mm_load_ps(us);
+            h = _mm_load_ps(hs);
+            colour = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(colours)));
         }
-        const __m128 h = _mm_load_ps(hs);
         const __m128 s0x = _mm_loadu_ps(s.sx + m), s0y = _mm_loadu_ps(s.sy + m);
         const __m128 s1x = _mm_loadu_ps(s.sx + m + 1), s1y = _mm_loadu_ps(s.sy + m + 1);
         // The capped miter of the general path, its three cases chosen per lane.
@@ -508,9 +738,13 @@ void EmitPlainStrip(PlainWriter& out, const PlainStripScratch& s, float total, s
         const __m128 along = _mm_add_ps(_mm_mul_ps(bx, s0x), _mm_mul_ps(by, s0y));
         const __m128 turned = _mm_cmpgt_ps(l2, tiny);
         const __m128 gentle = _mm_and_ps(_mm_cmpgt_ps(along, zero), _mm_cmpge_ps(_mm_mul_ps(_mm_mul_ps(four, along), along), l2));
-        const __m128 scaleGentle = _mm_div_ps(h, along);
-        const __m128 scaleSharp = _mm_div_ps(_mm_mul_ps(two, h), _mm_sqrt_ps(l2));
-        __m128 q = _mm_or_ps(_mm_and_ps(gentle, scaleGentle), _mm_andnot_ps(gentle, scaleSharp));
+        __m128 q = _mm_div_ps(h, along);
+        if (_mm_movemask_ps(gentle) != 0xF)
+        {
+            // Sharp turns: the square root, only where some lane takes it.
+            const __m128 scaleSharp = _mm_div_ps(_mm_mul_ps(two, h), _mm_sqrt_ps(l2));
+            q = _mm_or_ps(_mm_and_ps(gentle, q), _mm_andnot_ps(gentle, scaleSharp));
+        }
         __m128 mx = _mm_mul_ps(bx, q), my = _mm_mul_ps(by, q), mz = _mm_mul_ps(bz, q);
         if (_mm_movemask_ps(turned) != 0xF)
         {
@@ -522,7 +756,6 @@ void EmitPlainStrip(PlainWriter& out, const PlainStripScratch& s, float total, s
             mz = _mm_or_ps(_mm_and_ps(turned, mz), _mm_andnot_ps(turned, _mm_mul_ps(zeroSide, reversal)));
         }
         const __m128 px = _mm_loadu_ps(s.x + m), py = _mm_loadu_ps(s.y + m), pz = _mm_loadu_ps(s.z + m);
-        const __m128 colour = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(colours)));
         uint8_t* at = out.stream.Reserve(4 * 2 * kPlainStride);
         for (int side = 0; side < 2; ++side)
         {
@@ -616,11 +849,233 @@ void SortRibbonEntries(dynamic_array<RibbonSortEntry>& entries)
         std::memcpy(e, from, c * sizeof(RibbonSortEntry));
 }
 
+#if defined(ONDREL_TRAILS_SSE2)
+enum RibbonStorageOrder
+{
+    kRibbonOrderFalling, // storage order is falling age (ties kept in storage order)
+    kRibbonOrderRising,  // its reverse
+    kRibbonOrderNeither,
+};
+
+// How the ribbon order (falling age, as the sort's keys compare) relates to storage order: the same
+// answer SortRibbonEntries' own checks give, four particles at a time.
+RibbonStorageOrder FindRibbonStorageOrder(const ParticleSystemParticles& particles, size_t c)
+{
+    if (c < 2)
+        return kRibbonOrderFalling;
+    const float* age = particles.agePercent.data();
+    const float* inverse = particles.invStartLifetime.data();
+    // Keys compare unsigned: biased by the sign bit they compare signed.
+    const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    auto keys = [&](size_t i) { return _mm_xor_si128(_mm_castps_si128(_mm_div_ps(_mm_loadu_ps(age + i), _mm_loadu_ps(inverse + i))), bias); };
+    __m128i notFalling = _mm_setzero_si128(), notRising = _mm_setzero_si128();
+    size_t i = 0;
+    uint32_t last = 0;
+    if (c >= 4)
+    {
+        __m128i previous = _mm_shuffle_epi32(keys(0), 0); // lane 3: the first key, compared with itself
+        for (; i + 4 <= c; i += 4)
+        {
+            const __m128i k = keys(i);
+            const __m128i before = _mm_or_si128(_mm_slli_si128(k, 4), _mm_srli_si128(previous, 12));
+            notFalling = _mm_or_si128(notFalling, _mm_cmpgt_epi32(k, before));
+            notRising = _mm_or_si128(notRising, _mm_cmpgt_epi32(before, k));
+            previous = k;
+            if ((i & 63) == 0 && _mm_movemask_epi8(notFalling) != 0 && _mm_movemask_epi8(notRising) != 0)
+                return kRibbonOrderNeither;
+        }
+        last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(previous, 3))) ^ 0x80000000u;
+    }
+    bool falling = _mm_movemask_epi8(notFalling) == 0, rising = _mm_movemask_epi8(notRising) == 0;
+    for (; i < c; ++i)
+    {
+        const float a = age[i] / inverse[i];
+        uint32_t bits;
+        std::memcpy(&bits, &a, 4);
+        if (i > 0)
+        {
+            falling &= last >= bits;
+            rising &= last <= bits;
+        }
+        last = bits;
+    }
+    return falling ? kRibbonOrderFalling : (rising ? kRibbonOrderRising : kRibbonOrderNeither);
+}
+
+// Where the points of one ribbon run sit in storage. Point m is storage index base + kStep × m
+// for a run stored in order (kStep 1) or in reverse (kStep −1); for kStep 0 it is entry
+// base + step × m of the sorted entries, or storage index base + step × m without them.
+template<int kStep>
+struct RibbonRun
+{
+    const RibbonSortEntry* sorted;
+    ptrdiff_t base, step;
+    size_t f;
+
+    size_t Index(size_t m) const
+    {
+        if (kStep != 0)
+            return static_cast<size_t>(base + kStep * static_cast<ptrdiff_t>(m));
+        const ptrdiff_t j = base + step * static_cast<ptrdiff_t>(m);
+        return sorted != nullptr ? sorted[j].index : static_cast<size_t>(j);
+    }
+    // a at points k … k + 3, lanes past the last point repeating it.
+    template<class T>
+    __m128i Load(const T* a, size_t k) const
+    {
+        static_assert(sizeof(T) == 4, "four-byte lanes");
+        if (kStep != 0 && k + 3 < f)
+        {
+            if (kStep == 1)
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + base + static_cast<ptrdiff_t>(k)));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + base - static_cast<ptrdiff_t>(k) - 3));
+            return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
+        }
+        int32_t lane[4];
+        for (size_t q = 0; q < 4; ++q)
+            std::memcpy(&lane[q], &a[Index(std::min(k + q, f - 1))], 4);
+        return _mm_setr_epi32(lane[0], lane[1], lane[2], lane[3]);
+    }
+    __m128 LoadFloats(const float* a, size_t k) const { return _mm_castsi128_ps(Load(a, k)); }
+};
+
+// The ribbon runs through the plain writer. sorted: the order through sorted entries, or null
+// when storage holds it (reversed when `reversed`).
+template<int kStep>
+void PlainRibbonRun(PlainWriter& plain, PlainStripScratch& scratch, const ParticleTrailJobData& job, const ParticleSystemParticles& particles,
+    const TrailModule& trail, const TrailCurveValues& fixed, const uint32_t* colours, float uniformScale, const RibbonRun<kStep>& where)
+{
+    const RibbonRun<kStep> run = where; // a local copy: the output's stores leave it alone
+    const size_t f = run.f;
+    const float *const px = particles.position[0].data(), *const py = particles.position[1].data(), *const pz = particles.position[2].data();
+    const float total = BuildPlainStrip(scratch, job.pointMatrix, f, [=](size_t k) __attribute__((always_inline)) {
+        return Lanes3{run.LoadFloats(px, k), run.LoadFloats(py, k), run.LoadFloats(pz, k)};
+    });
+    TrailParticleAttributes a;
+    auto attributes = [&](size_t m) -> const TrailParticleAttributes& {
+        EvaluateTrailParticleAttributes(a, particles, run.Index(m), trail, fixed, colours, uniformScale, job.meshMode);
+        return a;
+    };
+    // The attributes the four-lane form takes as the scalar one does; a cube root of 3D sizes and
+    // a colour over lifetime that reads the age take the scalar one lane by lane.
+    const bool size3D = trail.sizeAffectsWidth && particles.has3DSize;
+    const bool laneWise = (size3D && job.meshMode) || !fixed.lifetimeColourFixed;
+    // Read once: the output's stores could otherwise be taken to change them.
+    const ParticleFloatArray* sizes = particles.hasSize ? particles.size : particles.startSize;
+    const float* const sizes0 = sizes[0].data();
+    const float* const sizes1 = size3D ? sizes[1].data() : nullptr;
+    const bool sizeWidth = trail.sizeAffectsWidth, inherit = trail.inheritParticleColor;
+    const float fixedWidth = fixed.width;
+    const uint32_t fixedTrailColour = fixed.trailColour;
+    const __m128 scale = _mm_set1_ps(uniformScale), width = _mm_set1_ps(fixed.width), half = _mm_set1_ps(0.5f);
+    const __m128i lifetimeColour = _mm_set1_epi32(static_cast<int>(fixed.lifetimeColour));
+    const __m128i trailColour = _mm_set1_epi32(static_cast<int>(fixed.trailColour));
+    // A white colour modulates nothing (either operand): the default trail skips both modulations.
+    const bool lifetimeWhite = fixed.lifetimeColour == 0xFFFFFFFFu, trailWhite = fixed.trailColour == 0xFFFFFFFFu;
+    // Captured by value: the vertex stores could otherwise be taken to change what it reads.
+    auto lanes = [=](size_t m, __m128& h, __m128i& colour) __attribute__((always_inline)) {
+        if (laneWise)
+        {
+            alignas(16) float hs[4];
+            alignas(16) uint32_t cs[4];
+            for (size_t q = 0; q < 4; ++q)
+            {
+                const TrailParticleAttributes& each = attributes(std::min(m + q, f - 1));
+                hs[q] = each.width * fixedWidth * 0.5f;
+                cs[q] = ModulateUnlessWhite(fixedTrailColour, each.colour);
+            }
+            h = _mm_load_ps(hs);
+            colour = _mm_load_si128(reinterpret_cast<const __m128i*>(cs));
+            return;
+        }
+        __m128 factor = _mm_set1_ps(1.0f);
+        if (sizeWidth)
+        {
+            factor = run.LoadFloats(sizes0, m);
+            if (size3D)
+                factor = _mm_sqrt_ps(_mm_mul_ps(factor, run.LoadFloats(sizes1, m)));
+        }
+        h = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(factor, scale), width), half);
+        // A white operand modulates nothing, so the scalar path's tests for white are not needed.
+        colour = inherit ? run.Load(colours, m) : _mm_set1_epi32(-1);
+        if (!lifetimeWhite)
+            colour = Modulate4(colour, lifetimeColour);
+        if (!trailWhite)
+            colour = Modulate4(trailColour, colour);
+    };
+    EmitPlainStrip(plain, scratch, total, f, trail, fixed, attributes, lanes);
+}
+
+void PlainRibbons(PlainWriter& plain, const ParticleTrailJobData& job, const ParticleSystemParticles& particles, const TrailModule& trail,
+    const TrailCurveValues& fixed, const uint32_t* colours, float uniformScale, const RibbonSortEntry* sorted, size_t c, size_t ribbons,
+    bool split, size_t longest, bool reversed = false)
+{
+    PlainStripScratch scratch;
+    scratch.Reserve(longest);
+    for (size_t n = 0; n < ribbons && n < c; ++n)
+    {
+        size_t j = n;
+        while (j < c)
+        {
+            const uint64_t group = split ? sorted[j].key >> 32 : 0u;
+            size_t f = 0, next = j;
+            if (split)
+                for (; next < c && (sorted[next].key >> 32) == group; next += ribbons)
+                    ++f;
+            else
+                f = (c - j + ribbons - 1) / ribbons, next = c;
+            const size_t needed = f == 1 ? 4 : 2 * f + 2;
+            if (needed > plain.room)
+                plain.room = 0; // never past the reserve: this run and the rest are dropped
+            else if (f == 1)
+                plain.Degenerate();
+            else if (sorted == nullptr && ribbons == 1)
+            {
+                if (reversed)
+                    PlainRibbonRun(plain, scratch, job, particles, trail, fixed, colours, uniformScale,
+                        RibbonRun<-1>{nullptr, static_cast<ptrdiff_t>(c - 1), -1, f});
+                else
+                    PlainRibbonRun(plain, scratch, job, particles, trail, fixed, colours, uniformScale, RibbonRun<1>{nullptr, 0, 1, f});
+            }
+            else
+            {
+                // Point m: entry j + ribbons × m, in storage (either way) or through the sorted entries.
+                const ptrdiff_t r = static_cast<ptrdiff_t>(ribbons);
+                RibbonRun<0> run{sorted, static_cast<ptrdiff_t>(j), r, f};
+                if (sorted == nullptr && reversed)
+                    run.base = static_cast<ptrdiff_t>(c - 1 - j), run.step = -r;
+                PlainRibbonRun(plain, scratch, job, particles, trail, fixed, colours, uniformScale, run);
+            }
+            if (split && next < c && (sorted[next].key >> 32) != group)
+                j = next;
+            else
+                break;
+        }
+    }
+}
+#endif
+
 void BuildRibbons(Writer& out, PlainWriter* plain, const ParticleTrailJobData& job, const ParticleSystemParticles& particles,
     const TrailModule& trail, const TrailCurveValues& fixed, const uint32_t* colours, float uniformScale)
 {
     const size_t c = particles.GetParticleCount();
     const bool split = trail.splitSubEmitterRibbons && particles.hasRibbonGroup;
+    const size_t ribbons = trail.ribbonCount > 0 ? static_cast<size_t>(trail.ribbonCount) : 1u;
+    // Room for the longest run (every ribbons-th entry) up front: the points are written in place.
+    const size_t longest = (c + ribbons - 1) / ribbons;
+#if defined(ONDREL_TRAILS_SSE2)
+    // Storage usually holds the particles by age already: the plain writer then reads them in
+    // place, one way or the other, without entries.
+    if (plain != nullptr && !split)
+    {
+        const RibbonStorageOrder order = FindRibbonStorageOrder(particles, c);
+        if (order != kRibbonOrderNeither)
+        {
+            PlainRibbons(*plain, job, particles, trail, fixed, colours, uniformScale, nullptr, c, ribbons, false, longest, order == kRibbonOrderRising);
+            return;
+        }
+    }
+#endif
     dynamic_array<RibbonSortEntry> entries(kMemTempAlloc);
     entries.resize_uninitialized(c);
     for (size_t i = 0; i < c; ++i)
@@ -634,52 +1089,10 @@ void BuildRibbons(Writer& out, PlainWriter* plain, const ParticleTrailJobData& j
     // Groups with higher ids first, the oldest particle of a group first (ties in no particular order).
     SortRibbonEntries(entries);
 
-    const size_t ribbons = trail.ribbonCount > 0 ? static_cast<size_t>(trail.ribbonCount) : 1u;
-    // Room for the longest run (every ribbons-th entry) up front: the points are written in place.
-    const size_t longest = (c + ribbons - 1) / ribbons;
 #if defined(ONDREL_TRAILS_SSE2)
     if (plain != nullptr)
     {
-        PlainStripScratch scratch;
-        scratch.Reserve(longest);
-        const RibbonSortEntry* sorted = entries.data();
-        for (size_t n = 0; n < ribbons && n < c; ++n)
-        {
-            size_t j = n;
-            while (j < c)
-            {
-                const uint64_t group = sorted[j].key >> 32;
-                size_t f = 0, next = j;
-                if (split)
-                    for (; next < c && (sorted[next].key >> 32) == group; next += ribbons)
-                        ++f;
-                else
-                    f = (c - j + ribbons - 1) / ribbons, next = c;
-                const size_t first = j;
-                const size_t needed = f == 1 ? 4 : 2 * f + 2;
-                if (needed > plain->room)
-                    plain->room = 0; // never past the reserve: this run and the rest are dropped
-                else if (f == 1)
-                    plain->Degenerate();
-                else
-                {
-                    const float total = BuildPlainStrip(scratch, job.pointMatrix, f, [&](size_t m) {
-                        const size_t i = sorted[first + ribbons * m].index;
-                        return V3{particles.position[0][i], particles.position[1][i], particles.position[2][i]};
-                    });
-                    TrailParticleAttributes a;
-                    EmitPlainStrip(*plain, scratch, total, f, trail, fixed, [&](size_t m) -> const TrailParticleAttributes& {
-                        EvaluateTrailParticleAttributes(a, particles, sorted[first + ribbons * m].index, trail, fixed, colours, uniformScale,
-                            job.meshMode);
-                        return a;
-                    });
-                }
-                if (next < c && split && (sorted[next].key >> 32) != group)
-                    j = next;
-                else
-                    break;
-            }
-        }
+        PlainRibbons(*plain, job, particles, trail, fixed, colours, uniformScale, entries.data(), c, ribbons, split, longest);
         return;
     }
 #endif
@@ -765,8 +1178,19 @@ void BuildPerParticleTrails(Writer& out, PlainWriter* plain, const ParticleTrail
                 plain->room = 0; // never past the reserve: this trail and the rest are dropped
                 continue;
             }
-            const float total = BuildPlainStrip(scratch, job.pointMatrix, f, [&](size_t m) { return world[m]; });
-            EmitPlainStrip(*plain, scratch, total, f, trail, fixed, [&](size_t) -> const TrailParticleAttributes& { return a; });
+            const float total = BuildPlainStrip(scratch, job.pointMatrix, f, [&](size_t k) {
+                V3 w[4];
+                for (size_t q = 0; q < 4; ++q)
+                    w[q] = world[std::min(k + q, f - 1)];
+                return Lanes3{_mm_setr_ps(w[0].x, w[1].x, w[2].x, w[3].x), _mm_setr_ps(w[0].y, w[1].y, w[2].y, w[3].y),
+                    _mm_setr_ps(w[0].z, w[1].z, w[2].z, w[3].z)};
+            });
+            // One particle's trail: every point has its half width and colour.
+            const __m128 h = _mm_set1_ps(a.width * fixed.width * 0.5f);
+            const __m128i colour = _mm_set1_epi32(static_cast<int>(ModulateUnlessWhite(fixed.trailColour, a.colour)));
+            EmitPlainStrip(
+                *plain, scratch, total, f, trail, fixed, [&](size_t) -> const TrailParticleAttributes& { return a; },
+                [&](size_t, __m128& hs, __m128i& colours) { hs = h, colours = colour; });
             continue;
         }
 #endif
@@ -790,9 +1214,15 @@ void ParticleTrailGeometryJob(void* userData, unsigned jobIndex)
         const float sx = r.emitterScale.x, sy = r.emitterScale.y, sz = r.emitterScale.z;
         const float uniformScale = std::pow(std::fabs(sx * sy * sz), 0.33333334f);
         const size_t count = particles.GetParticleCount();
-        dynamic_array<uint32_t> colours(kMemTempAlloc);
-        colours.resize_uninitialized(((count + 3) & ~size_t(3)) + 4);
-        ParticleSystem::ComputeParticleColors(*r.modules, colours.data(), particles);
+        // Without a colour module the particles' colours are the stored ones, read in place.
+        dynamic_array<uint32_t> computed(kMemTempAlloc);
+        const uint32_t* colours = particles.color.data();
+        if (r.modules->color.enabled || r.modules->colorBySpeed.enabled)
+        {
+            computed.resize_uninitialized(((count + 3) & ~size_t(3)) + 4);
+            ParticleSystem::ComputeParticleColors(*r.modules, computed.data(), particles);
+            colours = computed.data();
+        }
 
         uint8_t* begin = static_cast<uint8_t*>(e.vertexWritePointer);
         Writer out{begin, begin + size_t(e.vertexCount) * e.vertexStride, e.vertexStride == kLitStride, &r.cameraToWorld};
@@ -805,9 +1235,9 @@ void ParticleTrailGeometryJob(void* userData, unsigned jobIndex)
 #endif
         PlainWriter* plain = plainWriter ? &*plainWriter : nullptr;
         if (trail.mode == TrailModule::kModeRibbon)
-            BuildRibbons(out, plain, r, particles, trail, fixed, colours.data(), uniformScale);
+            BuildRibbons(out, plain, r, particles, trail, fixed, colours, uniformScale);
         else
-            BuildPerParticleTrails(out, plain, r, particles, trail, fixed, colours.data(), uniformScale);
+            BuildPerParticleTrails(out, plain, r, particles, trail, fixed, colours, uniformScale);
         if (plain != nullptr)
         {
             out.cursor = begin + plain->written * kPlainStride;

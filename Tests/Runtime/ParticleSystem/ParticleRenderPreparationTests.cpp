@@ -450,6 +450,8 @@ public:
         data.modules = m_Modules;
         data.pointMatrix = m_PointMatrix;
         data.cameraToWorld = m_CameraToWorld;
+        data.emitterScale = m_EmitterScale;
+        data.meshMode = m_MeshMode;
         m_Particles->AddReference();
         ParticleTrailJobBatch batch{&record, &data, 1};
         ParticleTrailGeometryJob(&batch, 0);
@@ -464,6 +466,8 @@ public:
     ParticleSystemParticles* m_Particles = nullptr;
     Matrix4x4f m_PointMatrix = MathConstants::Identity4x4();
     Matrix4x4f m_CameraToWorld = MathConstants::Identity4x4();
+    Vector3f m_EmitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+    bool m_MeshMode = false;
 };
 } // namespace
 
@@ -498,6 +502,7 @@ TEST_F(ParticleTrailGeometryTest, PlainStripsWriteTheLitWritersBytes)
         Shape shape;
         bool varying; // width and colour curves that read t and the particle's random values
         bool split;
+        uint32_t history = 8; // points a per-particle trail keeps
     };
     const Case cases[] = {
         {"no particles", TrailModule::kModeRibbon, 0, 1, 0, kZigzag, false, false},
@@ -514,6 +519,8 @@ TEST_F(ParticleTrailGeometryTest, PlainStripsWriteTheLitWritersBytes)
         {"long scattered", TrailModule::kModeRibbon, 517, 1, 1, kScattered, true, false},
         {"split groups", TrailModule::kModeRibbon, 31, 2, 0, kScattered, true, true},
         {"per-particle trails", TrailModule::kModePerParticle, 6, 1, 3, kZigzag, true, false},
+        {"long per-particle trails", TrailModule::kModePerParticle, 5, 1, 0, kZigzag, false, false, 40},
+        {"long per-particle trails, varying", TrailModule::kModePerParticle, 5, 1, 1, kZigzag, true, false, 23},
     };
     for (const Case& c : cases)
     {
@@ -561,12 +568,12 @@ TEST_F(ParticleTrailGeometryTest, PlainStripsWriteTheLitWritersBytes)
         {
             m_Particles->EnsureTrailHistory();
             ParticleTrailHistory& history = m_Particles->trailHistory;
-            ASSERT_TRUE(history.Resize(c.particles, 8));
+            ASSERT_TRUE(history.Resize(c.particles, c.history));
             const uint64_t cap = history.capacityPerParticle;
             for (size_t i = 0; i < c.particles; ++i)
             {
                 history.start[i] = 0;
-                history.count[i] = std::min<uint64_t>(i, cap); // 0 (no trail) up to a full ring
+                history.count[i] = std::min<uint64_t>(c.history > 8 ? cap - i : i, cap); // 0 (no trail) up to a full ring
                 for (uint64_t k = 0; k < history.count[i]; ++k)
                     history.points[i * cap + k] = ParticleTrailHistory::Point{float(i) - 0.3f * float(k), 0.2f * float(k % 3), -5.0f, 0.0f};
             }
@@ -787,4 +794,208 @@ TEST_F(ParticleTrailGeometryTest, PerParticleTrailsRunFromTheHeadThroughTheRecor
     EXPECT_NEAR(v[0].position[0], 2.0f, 1e-5f) << "the head first";
     EXPECT_NEAR(v[3].position[0], 1.0f, 1e-5f) << "then the newest point";
     EXPECT_NEAR(v[7].position[0], 0.0f, 1e-5f) << "the oldest last";
+}
+
+// The bytes of both layouts, fingerprinted over what the writers choose between: strip lengths
+// around the four- and eight-point blocks, ribbons through every storage order (rising, falling,
+// scrambled, repeated ages, lifetimes of zero), several ribbons and split groups, every texture
+// mode, fixed and varying curves, no inherited colour, widths from 3D sizes and the emitter's
+// scale, degenerate strips (every point in one place, segments along the view, reversals) and
+// per-particle trails. A change to how the work is split must keep every byte.
+TEST_F(ParticleTrailGeometryTest, EveryWriterKeepsItsBytes)
+{
+    TrailModule& trail = m_Modules->trail;
+    const float angle = 0.4f;
+    m_CameraToWorld[0] = std::cos(angle), m_CameraToWorld[1] = std::sin(angle);
+    m_CameraToWorld[4] = -std::sin(angle), m_CameraToWorld[5] = std::cos(angle);
+    m_CameraToWorld[12] = -0.5f, m_CameraToWorld[13] = 1.25f, m_CameraToWorld[14] = 3.0f;
+    ASSERT_TRUE(InvertMatrix4x4Affine(m_CameraToWorld, m_PointMatrix));
+    enum Order
+    {
+        kRising,
+        kFalling,
+        kScrambled,
+        kRepeated,
+        kZeroLifetimes, // some lifetimes' inverses are zero: infinite ages
+    };
+    enum Shape
+    {
+        kWave,
+        kAlongView,
+        kReversal,
+        kOnePlace,
+    };
+    enum Curves
+    {
+        kFixed = 0,
+        kVaryingWidth = 1,
+        kVaryingTrailColour = 2,
+        kVaryingLifetimeColour = 4,
+        kNoInheritedColour = 8,
+        kNoSizeWidth = 16,
+        kSize3D = 32,
+        kMeshMode = 64,
+        kAnimatedSize = 128,
+        kWhiteTrailColour = 256,
+        kScaled = 512,
+    };
+    struct Case
+    {
+        const char* name;
+        int mode;
+        size_t particles;
+        int ribbons;
+        int textureMode;
+        Order order;
+        Shape shape;
+        int curves;
+        bool split;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {"no particles", TrailModule::kModeRibbon, 0, 1, 0, kRising, kWave, kFixed, false, 0xcbf29ce484222325ull},
+        {"one", TrailModule::kModeRibbon, 1, 1, 0, kRising, kWave, kFixed, false, 0x205586f0ed3f8165ull},
+        {"two", TrailModule::kModeRibbon, 2, 1, 0, kRising, kWave, kFixed, false, 0xef6b925b900dba3dull},
+        {"three", TrailModule::kModeRibbon, 3, 1, 1, kFalling, kWave, kFixed, false, 0xda931f5e26a4ec16ull},
+        {"four", TrailModule::kModeRibbon, 4, 1, 2, kRising, kWave, kFixed, false, 0xe0e0001f3e2240a7ull},
+        {"five", TrailModule::kModeRibbon, 5, 1, 3, kRising, kWave, kFixed, false, 0x9ef011a256b57bb2ull},
+        {"seven", TrailModule::kModeRibbon, 7, 1, 0, kFalling, kWave, kFixed, false, 0xc5297293d9ea3fcfull},
+        {"eight", TrailModule::kModeRibbon, 8, 1, 0, kRising, kWave, kFixed, false, 0xf0567ae4ee73eb22ull},
+        {"nine", TrailModule::kModeRibbon, 9, 1, 1, kRising, kWave, kFixed, false, 0x3c76b60f3b26ca8aull},
+        {"sixteen", TrailModule::kModeRibbon, 16, 1, 0, kScrambled, kWave, kFixed, false, 0x1b0fd42d98a2e4f4ull},
+        {"seventeen", TrailModule::kModeRibbon, 17, 1, 2, kRising, kWave, kFixed, false, 0x66516b528cc5fb26ull},
+        {"long rising", TrailModule::kModeRibbon, 1003, 1, 0, kRising, kWave, kFixed, false, 0x3f8fa00c100d7830ull},
+        {"long falling", TrailModule::kModeRibbon, 1002, 1, 1, kFalling, kWave, kFixed, false, 0xb6a7de3ec24d8de5ull},
+        {"long scrambled", TrailModule::kModeRibbon, 1001, 1, 3, kScrambled, kWave, kFixed, false, 0x76ddf46132ed793cull},
+        {"repeated ages", TrailModule::kModeRibbon, 100, 1, 0, kRepeated, kWave, kFixed, false, 0xf0244b23aeb26eb1ull},
+        {"zero lifetimes", TrailModule::kModeRibbon, 37, 1, 0, kZeroLifetimes, kWave, kVaryingLifetimeColour, false, 0xc176b79e29eb6d7aull},
+        {"two ribbons", TrailModule::kModeRibbon, 61, 2, 0, kRising, kWave, kFixed, false, 0xc7f6162d246b268eull},
+        {"three ribbons, falling", TrailModule::kModeRibbon, 62, 3, 1, kFalling, kWave, kFixed, false, 0x610cecd3dad84aabull},
+        {"five ribbons, scrambled", TrailModule::kModeRibbon, 63, 5, 2, kScrambled, kWave, kFixed, false, 0x4469fb3e88924d25ull},
+        {"more ribbons than points", TrailModule::kModeRibbon, 3, 4, 0, kRising, kWave, kFixed, false, 0xb78612ab52ce12a5ull},
+        {"varying width", TrailModule::kModeRibbon, 41, 1, 0, kRising, kWave, kVaryingWidth, false, 0x94c8d88b26738c1bull},
+        {"varying trail colour", TrailModule::kModeRibbon, 42, 1, 1, kRising, kWave, kVaryingTrailColour, false, 0x381650e33241445full},
+        {"varying lifetime colour", TrailModule::kModeRibbon, 43, 2, 0, kRising, kWave, kVaryingLifetimeColour, false, 0xec9e31ff4cac1704ull},
+        {"white, not inherited", TrailModule::kModeRibbon, 44, 1, 0, kRising, kWave, kNoInheritedColour | kWhiteTrailColour, false, 0x29e8314859d07761ull},
+        {"not inherited, no size", TrailModule::kModeRibbon, 45, 1, 3, kFalling, kWave, kNoInheritedColour | kNoSizeWidth, false, 0xbb3b7f89a47d22b6ull},
+        {"3D sizes", TrailModule::kModeRibbon, 46, 1, 0, kRising, kWave, kSize3D | kScaled, false, 0x31f3166b6fd09a55ull},
+        {"3D sizes, mesh mode", TrailModule::kModeRibbon, 47, 1, 0, kRising, kWave, kSize3D | kMeshMode, false, 0xa80e361ab479d07dull},
+        {"animated sizes", TrailModule::kModeRibbon, 48, 1, 0, kRising, kWave, kAnimatedSize | kScaled, false, 0xccc4f8c0f3a6358dull},
+        {"along the view", TrailModule::kModeRibbon, 50, 1, 0, kRising, kAlongView, kFixed, false, 0x58dc7981622ceff6ull},
+        {"reversal", TrailModule::kModeRibbon, 51, 1, 1, kRising, kReversal, kFixed, false, 0x5f5b201c082ad58dull},
+        {"one place", TrailModule::kModeRibbon, 19, 1, 0, kRising, kOnePlace, kFixed, false, 0x377225677771cf85ull},
+        {"one place, tiled", TrailModule::kModeRibbon, 20, 1, 1, kFalling, kOnePlace, kFixed, false, 0xcb14a4a22af82d01ull},
+        {"split groups", TrailModule::kModeRibbon, 71, 2, 0, kScrambled, kWave, kFixed, true, 0xdf7927fcb7018044ull},
+        {"split groups, rising", TrailModule::kModeRibbon, 72, 1, 0, kRising, kWave, kVaryingWidth, true, 0xbca154803726d79dull},
+        {"per-particle", TrailModule::kModePerParticle, 9, 1, 0, kRising, kWave, kFixed, false, 0x46692c5b8cc6aecaull},
+        {"per-particle, varying", TrailModule::kModePerParticle, 9, 1, 2, kRising, kWave, kVaryingWidth | kVaryingTrailColour, false, 0x97662d95729f2d4aull},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        delete m_Particles; // a fresh storage: no optional array left on by an earlier case
+        m_Particles = new ParticleSystemParticles(kMemDefault);
+        trail.mode = c.mode;
+        trail.ribbonCount = c.ribbons;
+        trail.textureMode = c.textureMode;
+        trail.splitSubEmitterRibbons = c.split;
+        trail.inheritParticleColor = !(c.curves & kNoInheritedColour);
+        trail.sizeAffectsWidth = !(c.curves & kNoSizeWidth);
+        if (c.curves & kVaryingWidth)
+        {
+            trail.widthOverTrail.Reset(kMinMaxCurveTwoConstants, 2.0f);
+            trail.widthOverTrail.SetMinScalar(0.25f);
+        }
+        else
+            trail.widthOverTrail.Reset(kMinMaxCurveConstant, 0.75f);
+        if (c.curves & kVaryingTrailColour)
+        {
+            trail.colorOverTrail.minMaxState = kMinMaxGradientTwoColors;
+            trail.colorOverTrail.minColor = ColorRGBAf(0.2f, 0.9f, 0.4f, 1.0f);
+            trail.colorOverTrail.maxColor = ColorRGBAf(1.0f, 0.1f, 0.7f, 0.5f);
+        }
+        else
+        {
+            trail.colorOverTrail.minMaxState = kMinMaxGradientColor;
+            trail.colorOverTrail.maxColor = (c.curves & kWhiteTrailColour) ? ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f) : ColorRGBAf(0.5f, 0.75f, 1.0f, 0.25f);
+        }
+        if (c.curves & kVaryingLifetimeColour)
+        {
+            trail.colorOverLifetime.minMaxState = kMinMaxGradientTwoColors;
+            trail.colorOverLifetime.minColor = ColorRGBAf(0.9f, 0.3f, 0.1f, 1.0f);
+            trail.colorOverLifetime.maxColor = ColorRGBAf(0.1f, 0.6f, 0.8f, 0.75f);
+        }
+        else
+        {
+            trail.colorOverLifetime.minMaxState = kMinMaxGradientColor;
+            trail.colorOverLifetime.maxColor = ColorRGBAf(0.8f, 1.0f, 0.6f, 1.0f);
+        }
+        m_MeshMode = (c.curves & kMeshMode) != 0;
+        m_EmitterScale = (c.curves & kScaled) ? Vector3f(1.5f, 0.5f, 2.0f) : Vector3f(1.0f, 1.0f, 1.0f);
+        Fill(*m_Particles, c.particles);
+        if (c.split)
+            m_Particles->EnsureRibbonGroup();
+        if (c.curves & kSize3D)
+            m_Particles->Ensure3DSize();
+        if (c.curves & kAnimatedSize)
+            m_Particles->EnsureSize();
+        const size_t n = c.particles;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float s = static_cast<float>(i);
+            float x = std::sin(0.9f * s) * 2.0f + 0.1f * s, y = std::cos(1.3f * s), z = -5.0f - 0.05f * s;
+            if (c.shape == kAlongView && i % 3 == 2)
+                z -= 2.0f; // straight back along the view from the point before
+            else if (c.shape == kAlongView && i % 3 == 0 && i > 0)
+                x = std::sin(0.9f * (s - 1.0f)) * 2.0f + 0.1f * (s - 1.0f), y = std::cos(1.3f * (s - 1.0f));
+            if (c.shape == kReversal)
+                x = (i % 2) ? 1.0f : 0.0f, y = 0.25f, z = -5.0f;
+            if (c.shape == kOnePlace)
+                x = 0.5f, y = -0.5f, z = -4.0f;
+            m_Particles->position[0][i] = x;
+            m_Particles->position[1][i] = y;
+            m_Particles->position[2][i] = z;
+            float age = 0.1f * s + 1.0f;
+            if (c.order == kFalling)
+                age = 0.1f * float(n - i) + 1.0f;
+            else if (c.order == kScrambled)
+                age = 0.1f * float((i * 7919u) % (n + 1)) + 1.0f;
+            else if (c.order == kRepeated)
+                age = float((i * 31u) % 7u);
+            m_Particles->agePercent[i] = age;
+            m_Particles->invStartLifetime[i] = c.order == kZeroLifetimes && i % 5 == 3 ? 0.0f : 0.5f + 0.125f * float(i % 3);
+            m_Particles->startSize[0][i] = 0.5f + 0.125f * float(i % 5);
+            if (c.curves & kSize3D)
+            {
+                m_Particles->startSize[1][i] = 1.25f - 0.0625f * float(i % 4);
+                m_Particles->startSize[2][i] = 0.75f + 0.25f * float(i % 3);
+            }
+            if (c.curves & kAnimatedSize)
+                m_Particles->size[0][i] = 0.3f + 0.01f * s;
+            m_Particles->color[i] = 0xFF204080u + uint32_t(i * 0x01020305u);
+            m_Particles->randomSeed[i] = uint32_t(i) * 2654435761u + 7u;
+            if (c.split)
+                m_Particles->ribbonGroup[i] = static_cast<uint32_t>(i % 4 == 0 ? 9 : (i % 4 == 1 ? 0x80000003u : 3));
+        }
+        if (c.mode == TrailModule::kModePerParticle)
+        {
+            m_Particles->EnsureTrailHistory();
+            ParticleTrailHistory& history = m_Particles->trailHistory;
+            ASSERT_TRUE(history.Resize(n, 8));
+            const uint64_t cap = history.capacityPerParticle;
+            for (size_t i = 0; i < n; ++i)
+            {
+                history.start[i] = i % cap;
+                history.count[i] = std::min<uint64_t>(i, cap);
+                for (uint64_t k = 0; k < cap; ++k)
+                    history.points[i * cap + k] = ParticleTrailHistory::Point{float(i) - 0.3f * float(k), 0.2f * float(k % 3), -5.0f - 0.1f * float(k), 0.0f};
+            }
+            m_Particles->UpdateTrailVertexCount();
+        }
+        uint64_t hash = 14695981039346656037ull;
+        for (uint32_t stride : {24u, 52u})
+            for (uint8_t b : RunBytes(stride, 0))
+                hash = (hash ^ b) * 1099511628211ull;
+        EXPECT_EQ(hash, c.expected) << "HASH " << c.name << " = 0x" << std::hex << hash;
+    }
 }
