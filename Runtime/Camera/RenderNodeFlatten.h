@@ -90,6 +90,51 @@ struct RenderNodeFlattener
         node.renderer = const_cast<BaseRenderer*>(&r);
     }
 
+    // Zeroes the bytes of a node that a renderer walk's steps (Basic, the material list, the type's
+    // draw data and callbacks) leave unwritten: the custom draw callback, the lod mask's word, the
+    // probe fields (the lighting step fills them when it runs) and the tail from the renderer's
+    // instance id on, padding included. A walked node then has the bytes of one cleared whole
+    // first, without storing most of the node twice. The assertions pin the layout this assumes.
+    [[gnu::always_inline]] static void ClearUnwrittenBytes(RenderNode& node)
+    {
+        static_assert(offsetof(RenderNode, customDrawCallback) == offsetof(RenderNode, batchingKey2) + sizeof(uint32_t));
+        static_assert(offsetof(RenderNode, worldMatrix) == offsetof(RenderNode, customDrawCallback) + sizeof(void*));
+        static_assert(offsetof(RenderNode, prevWorldMatrix) == offsetof(RenderNode, worldMatrix) + sizeof(Matrix4x4f));
+        static_assert(offsetof(RenderNode, worldBounds) == offsetof(RenderNode, prevWorldMatrix) + sizeof(Matrix4x4f));
+        static_assert(offsetof(RenderNode, localBounds) == offsetof(RenderNode, worldBounds) + sizeof(AABB));
+        static_assert(offsetof(RenderNode, transformType) == offsetof(RenderNode, localBounds) + sizeof(AABB));
+        static_assert(offsetof(RenderNode, staticBatchInfo) == offsetof(RenderNode, transformType) + sizeof(uint32_t));
+        static_assert(offsetof(RenderNode, sortingKey) == offsetof(RenderNode, staticBatchInfo) + sizeof(StaticBatchInfo));
+        static_assert(offsetof(RenderNode, sortingGroup) == offsetof(RenderNode, sortingKey) + sizeof(uint32_t));
+        static_assert(offsetof(RenderNode, customProperties) == offsetof(RenderNode, sortingGroup) + sizeof(uint32_t));
+        static_assert(offsetof(RenderNode, lightmapScaleOffset) == offsetof(RenderNode, customProperties) + sizeof(void*));
+        static_assert(offsetof(RenderNode, realtimeLightmapScaleOffset) == offsetof(RenderNode, lightmapScaleOffset) + sizeof(Vector4f));
+        static_assert(offsetof(RenderNode, lightmapIndex) == offsetof(RenderNode, realtimeLightmapScaleOffset) + sizeof(Vector4f));
+        static_assert(offsetof(RenderNode, realtimeLightmapIndex) == offsetof(RenderNode, lightmapIndex) + sizeof(uint16_t));
+        static_assert(offsetof(RenderNode, lightProbeHint) == offsetof(RenderNode, realtimeLightmapIndex) + sizeof(uint16_t));
+        static_assert(offsetof(RenderNode, rendererFlags) == offsetof(RenderNode, lightProbeHint) + sizeof(int32_t));
+        static_assert(offsetof(RenderNode, nodeKind) == offsetof(RenderNode, rendererFlags) + sizeof(uint32_t));
+        static_assert(offsetof(RenderNode, layer) == offsetof(RenderNode, nodeKind) + sizeof(uint32_t));
+        static_assert(offsetof(RenderNode, materialCount) == offsetof(RenderNode, layer) + sizeof(int32_t));
+        static_assert(offsetof(RenderNode, geometryID) == offsetof(RenderNode, materialCount) + sizeof(int32_t));
+        static_assert(offsetof(RenderNode, lodFade) == offsetof(RenderNode, geometryID) + sizeof(int32_t));
+        static_assert(offsetof(RenderNode, lodMask) == offsetof(RenderNode, lodFade) + sizeof(float));
+        static_assert(offsetof(RenderNode, sortingFudge) == offsetof(RenderNode, lodMask) + 4);
+        static_assert(offsetof(RenderNode, customPropertiesHash) == offsetof(RenderNode, sortingFudge) + sizeof(float));
+        static_assert(offsetof(RenderNode, customPropertiesLayoutHash) == offsetof(RenderNode, customPropertiesHash) + sizeof(uint32_t));
+        static_assert(offsetof(RenderNode, probeVolumeIndex) == offsetof(RenderNode, customPropertiesLayoutHash) + sizeof(uint32_t));
+        static_assert(offsetof(RenderNode, subSortOrder) == offsetof(RenderNode, probeVolumeIndex) + sizeof(int16_t));
+        static_assert(offsetof(RenderNode, probeAnchorIndices) == offsetof(RenderNode, subSortOrder) + sizeof(uint16_t));
+        static_assert(offsetof(RenderNode, customData) == offsetof(RenderNode, materials) + sizeof(void*));
+        static_assert(offsetof(RenderNode, cleanupCallback) == offsetof(RenderNode, customData) + sizeof(void*));
+        static_assert(offsetof(RenderNode, rendererInstanceID) == offsetof(RenderNode, cleanupCallback) + sizeof(void*));
+        char* bytes = reinterpret_cast<char*>(&node);
+        std::memset(bytes + offsetof(RenderNode, customDrawCallback), 0, sizeof(void*));
+        std::memset(bytes + offsetof(RenderNode, lodMask), 0, offsetof(RenderNode, sortingFudge) - offsetof(RenderNode, lodMask));
+        std::memset(bytes + offsetof(RenderNode, probeAnchorIndices), 0, offsetof(RenderNode, materials) - offsetof(RenderNode, probeAnchorIndices));
+        std::memset(bytes + offsetof(RenderNode, rendererInstanceID), 0, sizeof(RenderNode) - offsetof(RenderNode, rendererInstanceID));
+    }
+
     // A renderer's material ids as the flattening reads them: a Renderer component's list
     // directly (no subclass overrides its two material slots), any other renderer through them.
     class MaterialIDs
@@ -157,9 +202,22 @@ struct RenderNodeFlattener
         return data;
     }
 
-    // BaseRenderer::FlattenSharedMaterialData.
+    // The last material slot a main-thread walk resolved on the ready path: its id and record.
+    // The renderers of a run mostly name the same material, and while the walk itself neither
+    // loads, rebuilds nor deletes anything (nothing but this thread changes a material's record or
+    // deletes it while the main thread flattens), the next slot naming that id resolves to the same
+    // record and queue. The walk forgets it (Forget) before any step that may change objects.
+    struct MaterialRun
+    {
+        int32_t id = 0; // 0: nothing remembered
+        RenderNodeMaterial record{nullptr, 0};
+        void Forget() { id = 0; }
+    };
+
+    // BaseRenderer::FlattenSharedMaterialData. With `run` (and `references`), a slot naming the
+    // run's material takes the run's record without resolving it again.
     [[gnu::always_inline]] static bool MaterialsOnMainThread(const BaseRenderer& r, LinearBlockBuffer& pageBuffer, RenderNode& node,
-        ThreadSharedReferenceBatch<SharedMaterialData>* references, LoadedObjectCache* lookup)
+        ThreadSharedReferenceBatch<SharedMaterialData>* references, LoadedObjectCache* lookup, MaterialRun* run = nullptr)
     {
         const MaterialIDs ids(r);
         RenderNodeMaterial* materials = StartMaterialList(r, ids, pageBuffer, node);
@@ -169,12 +227,19 @@ struct RenderNodeFlattener
         for (int i = 0; i < count; ++i)
         {
             const int32_t id = ids.Get(i);
+            if (run != nullptr && id != 0 && id == run->id)
+            {
+                references->Take(run->record.sharedMaterial);
+                materials[i] = run->record;
+                continue;
+            }
             Object* object = id == 0 ? nullptr : lookup != nullptr ? lookup->Find(id) : Object::IDToPointer(id);
             Material* material = AsMaterial(object);
             const bool fallback = material == nullptr;
             if (fallback)
                 material = GetDefaultMaterial();
             SharedMaterialData* data = nullptr;
+            bool fromReadyRecord = false;
             if (material != nullptr)
             {
                 // A record that is built for the shader it can have and not stale needs nothing
@@ -190,7 +255,10 @@ struct RenderNodeFlattener
                         lookup->SetNote(data);
                 }
                 if (data != nullptr)
+                {
                     references->Take(data);
+                    fromReadyRecord = !fallback;
+                }
                 else
                 {
                     // A rebuild may copy a record that looks unshared while references are only
@@ -201,6 +269,13 @@ struct RenderNodeFlattener
                 }
             }
             materials[i] = RenderNodeMaterial{data, fallback ? -1 : material->GetCustomRenderQueue()};
+            // Only a loaded material's ready record is remembered: the fallback and a rebuilt
+            // record are resolved anew each time.
+            if (run != nullptr)
+            {
+                run->id = fromReadyRecord ? id : 0;
+                run->record = materials[i];
+            }
         }
         node.materials = materials;
         return true;
@@ -249,6 +324,7 @@ struct RenderNodeFlattener
     // list it points to a short way ahead.
     static constexpr int32_t kRendererPrefetchDistance = 12;
     static constexpr int32_t kMaterialListPrefetchDistance = 6;
+    static constexpr int32_t kEntryPrefetchDistance = 24;
 
     static void PrefetchRange(const void* start, size_t bytes)
     {
@@ -260,6 +336,10 @@ struct RenderNodeFlattener
     [[gnu::always_inline]] static void PrefetchAhead(const RenderNodePrepareContext& context)
     {
         const int32_t end = static_cast<int32_t>(context.end);
+        // The scene entry that names a renderer beyond the far one: the entries of a visible list
+        // need not be consecutive, and reading the far renderer's pointer should not wait.
+        if (context.position + kEntryPrefetchDistance < end)
+            __builtin_prefetch(&context.sceneList.entries[context.visibleIndices[context.position + kEntryPrefetchDistance]]);
         if (context.position + kRendererPrefetchDistance < end)
         {
             // Read nothing of the far renderer (that would wait for it): its lines are requested
@@ -305,16 +385,17 @@ struct RenderNodeFlattener
 
     // RenderNodePrepareContext::FlattenRendererData, with the preparation's flags read once per
     // walk by the caller.
+    // `run` serves the main-thread variant only (see MaterialRun).
     template <bool kOnWorker>
     [[gnu::always_inline]] static bool RendererData(RenderNodePrepareContext& context, const BaseRenderer& renderer, RenderNode& node, uint32_t flags,
-        ThreadSharedReferenceBatch<SharedMaterialData>* materialReferences)
+        ThreadSharedReferenceBatch<SharedMaterialData>* materialReferences, MaterialRun* run = nullptr)
     {
         PrefetchAhead(context);
         Basic(renderer, node, LODFade(context), context.Entry().layer);
         if ((flags & kPrepareFlattenLightingData) != 0)
             renderer.FlattenLightingData(context.GetLightProbeContext(), node);
         const bool flattened = kOnWorker ? MaterialsOnWorker(renderer, *context.pageBuffer, node, materialReferences, &context.materialLookup)
-                                         : MaterialsOnMainThread(renderer, *context.pageBuffer, node, materialReferences, &context.materialLookup);
+                                         : MaterialsOnMainThread(renderer, *context.pageBuffer, node, materialReferences, &context.materialLookup, run);
         if (flattened)
             return true;
         // The slot is reused: give back what the basic step took.

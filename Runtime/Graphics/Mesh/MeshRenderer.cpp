@@ -129,6 +129,7 @@ void FlattenMeshRenderers(RenderNodePrepareContext& context)
 {
     // Flushed when the walk returns (the destructors), before any node it wrote can be released.
     FlattenReferences references;
+    RenderNodeFlattener::MaterialRun materialRun;
     const uint32_t flags = context.GetFlags();
     for (; context.position < static_cast<int32_t>(context.end); ++context.position)
     {
@@ -155,12 +156,13 @@ void FlattenMeshRenderers(RenderNodePrepareContext& context)
         {
             // The upload copies buffers that look unshared: the promised references count first.
             references.Flush();
+            materialRun.Forget();
             mesh->CreateMesh();
         }
         const Mesh* additional = renderer.GetCachedAdditionalMesh();
         RenderNode& node = context.nodes[context.writeIndex];
-        std::memset(static_cast<void*>(&node), 0, sizeof(RenderNode));
-        if (!RenderNodeFlattener::RendererData<kOnWorker>(context, renderer, node, flags, &references.materials))
+        RenderNodeFlattener::ClearUnwrittenBytes(node);
+        if (!RenderNodeFlattener::RendererData<kOnWorker>(context, renderer, node, flags, &references.materials, kOnWorker ? nullptr : &materialRun))
             continue;
         node.geometryID = static_cast<int32_t>(mesh->GetInternalMeshID());
         MeshRenderData* record = static_cast<MeshRenderData*>(context.pageBuffer->Allocate(sizeof(MeshRenderData)));

@@ -312,6 +312,128 @@ TEST_F(MeshRendererTest, AWalkBuildsAnUnbuiltMaterialOnceAndEveryNodeHoldsItsRef
     EXPECT_EQ(mesh->GetMeshBuffersRecord().GetRefCount(), bufferRefs);
 }
 
+// Consecutive slots naming one material share its record without resolving it again, within
+// one walk: every slot still gets its own material's record and queue, the default material's
+// for an empty or unknown id, one reference each; a later walk reads the material anew.
+TEST_F(MeshRendererTest, AWalkGivesEverySlotItsOwnMaterialsRecordAndQueue)
+{
+    Mesh* mesh = MakeMesh();
+    mesh->CreateMesh();
+    Material* a = Make<Material>(ClassType::Material);
+    Material* b = Make<Material>(ClassType::Material);
+    a->SetCustomRenderQueue(2500);
+    b->SetCustomRenderQueue(3000);
+    const int32_t A = a->GetInstanceID(), B = b->GetInstanceID(), kUnknown = -999998;
+    const std::vector<std::vector<int32_t>> lists = {{A}, {A}, {B}, {A}, {0}, {A, B}, {A, B, A}, {kUnknown, A}};
+    std::vector<BaseRenderer*> renderers;
+    for (const std::vector<int32_t>& ids : lists)
+    {
+        MeshRenderer* r = Add<MeshRenderer>(*MakeGameObject("listed"), ClassType::MeshRenderer);
+        r->SetMeshInstanceID(mesh->GetInstanceID());
+        r->SetMaterialCount(static_cast<int>(ids.size()));
+        for (size_t i = 0; i < ids.size(); ++i)
+            r->SetMaterial(ids[i], static_cast<int>(i));
+        renderers.push_back(r);
+    }
+    Material* fallback = GetDefaultMaterial();
+    ASSERT_NE(fallback, nullptr);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SharedMaterialData* records[3] = {};
+        int32_t held[3] = {};
+        {
+            FlattenRun run(renderers);
+            MeshRenderer::FlattenRenderNodes(run.context);
+            ASSERT_EQ(run.context.writeIndex, lists.size());
+            records[0] = a->GetReadySharedMaterialDataThreaded();
+            records[1] = b->GetReadySharedMaterialDataThreaded();
+            records[2] = fallback->GetReadySharedMaterialDataThreaded();
+            ASSERT_TRUE(records[0] != nullptr && records[1] != nullptr && records[2] != nullptr);
+            int slots[3] = {};
+            for (size_t n = 0; n < lists.size(); ++n)
+            {
+                const RenderNode& node = run.queue.GetNode(n);
+                ASSERT_EQ(node.materialCount, static_cast<int32_t>(lists[n].size())) << n;
+                for (size_t i = 0; i < lists[n].size(); ++i)
+                {
+                    const int32_t id = lists[n][i];
+                    const int which = id == A ? 0 : id == B ? 1 : 2;
+                    const int32_t queue = which == 0 ? a->GetCustomRenderQueue() : which == 1 ? 3000 : -1;
+                    EXPECT_EQ(node.materials[i].sharedMaterial, records[which]) << "node " << n << " slot " << i;
+                    EXPECT_EQ(node.materials[i].customRenderQueue, queue) << "node " << n << " slot " << i;
+                    ++slots[which];
+                }
+            }
+            for (int m = 0; m < 3; ++m)
+                held[m] = records[m]->GetRefCount() - slots[m];
+        }
+        for (int m = 0; m < 3; ++m)
+            EXPECT_EQ(records[m]->GetRefCount(), held[m]) << "one reference per slot, material " << m;
+        // The next walk reads the material's queue again.
+        a->SetCustomRenderQueue(2600);
+    }
+}
+
+// A walk writes every byte of a node: the slots it fills may hold anything (a queue's array is
+// not cleared), and the nodes must come out as from cleared slots.
+TEST_F(MeshRendererTest, AWalkWritesEveryByteOfItsNodesWhateverTheSlotsHeld)
+{
+    Mesh* mesh = MakeMesh();
+    mesh->CreateMesh();
+    Material* material = Make<Material>(ClassType::Material);
+    std::vector<BaseRenderer*> renderers;
+    for (int i = 0; i < 3; ++i)
+    {
+        MeshRenderer* r = Add<MeshRenderer>(*MakeGameObject("node"), ClassType::MeshRenderer);
+        r->SetMeshInstanceID(mesh->GetInstanceID());
+        r->SetMaterialCount(1);
+        r->SetMaterial(material->GetInstanceID(), 0);
+        if (i == 1)
+            r->SetStaticBatchInfo(StaticBatchInfo{1, 2});
+        r->SetNodeFlagSwitch(i == 2);
+        renderers.push_back(r);
+    }
+    // The nodes with the pointers into each queue's own pages left out; those records compared.
+    auto flatten = [&](int fill, std::vector<RenderNode>& nodes, std::vector<RenderNodeMaterial>& materials, std::vector<MeshRenderData>& records) {
+        FlattenRun run(renderers);
+        std::memset(static_cast<void*>(run.queue.GetNodes()), fill, run.count * sizeof(RenderNode));
+        MeshRenderer::FlattenRenderNodes(run.context);
+        ASSERT_EQ(run.context.writeIndex, run.count);
+        for (uint32_t n = 0; n < run.count; ++n)
+        {
+            RenderNode node;
+            std::memcpy(static_cast<void*>(&node), &run.queue.GetNode(n), sizeof(RenderNode));
+            ASSERT_EQ(node.materialCount, 1);
+            materials.push_back(node.materials[0]);
+            records.push_back(*static_cast<const MeshRenderData*>(node.customData));
+            std::memset(static_cast<void*>(&node.materials), 0, sizeof(node.materials));
+            std::memset(static_cast<void*>(&node.customData), 0, sizeof(node.customData));
+            nodes.push_back(node);
+        }
+    };
+    std::vector<RenderNode> cleared, dirty;
+    std::vector<RenderNodeMaterial> clearedMaterials, dirtyMaterials;
+    std::vector<MeshRenderData> clearedRecords, dirtyRecords;
+    flatten(0x00, cleared, clearedMaterials, clearedRecords);
+    flatten(0xCD, dirty, dirtyMaterials, dirtyRecords);
+    ASSERT_EQ(dirty.size(), cleared.size());
+    for (size_t n = 0; n < cleared.size(); ++n)
+    {
+        const unsigned char* x = reinterpret_cast<const unsigned char*>(&cleared[n]);
+        const unsigned char* y = reinterpret_cast<const unsigned char*>(&dirty[n]);
+        for (size_t i = 0; i < sizeof(RenderNode); ++i)
+            EXPECT_EQ(x[i], y[i]) << "node " << n << " byte " << i;
+        EXPECT_EQ(clearedMaterials[n].sharedMaterial, dirtyMaterials[n].sharedMaterial) << n;
+        EXPECT_EQ(clearedMaterials[n].customRenderQueue, dirtyMaterials[n].customRenderQueue) << n;
+        const MeshRenderData& c = clearedRecords[n];
+        const MeshRenderData& d = dirtyRecords[n];
+        EXPECT_TRUE(c.meshData == d.meshData && c.additionalMeshData == d.additionalMeshData && c.meshBuffers == d.meshBuffers &&
+                    c.additionalMeshBuffers == d.additionalMeshBuffers && c.rendererInstanceID == d.rendererInstanceID &&
+                    c.stream0Replacement == d.stream0Replacement && c.appendedNormalStream == d.appendedNormalStream)
+            << n;
+    }
+}
+
 TEST_F(MeshRendererTest, JobsLeaveRenderersWithPendingUploadsToTheMainThread)
 {
     Mesh* ready = MakeMesh();
