@@ -284,19 +284,34 @@ size_t ParticleSystemParticles::KillDead(size_t begin, size_t end, int* newParti
     uint32_t moveTo[kMoveBatch];
     uint32_t moveFrom[kMoveBatch];
     size_t pending = 0;
+    // Four arrays a pass (eight streams) share the loads of each move's indices.
+    const auto moveArrays = [&](auto** arrays, int n) {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            auto* a = arrays[i];
+            auto* b = arrays[i + 1];
+            auto* c = arrays[i + 2];
+            auto* d = arrays[i + 3];
+            for (size_t k = 0; k < pending; ++k)
+            {
+                const uint32_t to = moveTo[k], from = moveFrom[k];
+                a[to] = a[from];
+                b[to] = b[from];
+                c[to] = c[from];
+                d[to] = d[from];
+            }
+        }
+        for (; i < n; ++i)
+        {
+            auto* a = arrays[i];
+            for (size_t k = 0; k < pending; ++k)
+                a[moveTo[k]] = a[moveFrom[k]];
+        }
+    };
     const auto makeMoves = [&]() {
-        for (int i = 0; i < floatCount; ++i)
-        {
-            float* a = floats[i];
-            for (size_t k = 0; k < pending; ++k)
-                a[moveTo[k]] = a[moveFrom[k]];
-        }
-        for (int i = 0; i < wordCount; ++i)
-        {
-            uint32_t* a = words[i];
-            for (size_t k = 0; k < pending; ++k)
-                a[moveTo[k]] = a[moveFrom[k]];
-        }
+        moveArrays(floats, floatCount);
+        moveArrays(words, wordCount);
         pending = 0;
     };
     for (size_t group = begin; group < end && group < count; group += 4)
