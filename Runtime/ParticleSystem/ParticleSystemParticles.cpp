@@ -255,8 +255,8 @@ size_t ParticleSystemParticles::KillDead(size_t begin, size_t end, int* newParti
     }
     const bool trails = keepTrails && hasTrailHistory;
     // The walk decides every move from the ages (and trail counts) alone: it moves those at once
-    // and records the moves of the other arrays, which are then made one array at a time in the
-    // walk's order. Each array is then read at its tail and written at its dead slots as two
+    // and records the moves of the other arrays, which are then made a few arrays at a time in
+    // the walk's order. Each array is read at its tail and written at its dead slots as two
     // steady streams, where moving a particle through every array at once keeps two streams per
     // array open (some thirty), more than the processor's prefetching follows.
     float* floats[kMaxPresentArrays];
