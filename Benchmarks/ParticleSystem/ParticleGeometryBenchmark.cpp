@@ -154,13 +154,16 @@ void BillboardStoresFloor(benchmark::State& state)
             const __m128 age = _mm_loadu_ps(&p.agePercent[i]), color = _mm_loadu_ps(reinterpret_cast<const float*>(&s.scratch.colors[i]));
             const __m128 a = _mm_add_ps(x, y), b = _mm_add_ps(z, roll), c = _mm_add_ps(size, age);
             const __m128 blocks[9] = {a, b, c, color, _mm_add_ps(a, b), _mm_add_ps(b, c), _mm_add_ps(c, a), _mm_sub_ps(a, b), _mm_sub_ps(b, c)};
-            for (int k = 0; k < 36; ++k)
-            {
-                if constexpr (kStreamed)
-                    _mm_stream_ps(out + 4 * k, blocks[k % 9]);
-                else
-                    _mm_storeu_ps(out + 4 * k, blocks[k % 9]);
-            }
+            // The block index is a constant of each store (an index computed per store cost
+            // more than the stores themselves).
+            for (int quad = 0; quad < 4; ++quad)
+                for (int k = 0; k < 9; ++k)
+                {
+                    if constexpr (kStreamed)
+                        _mm_stream_ps(out + 36 * quad + 4 * k, blocks[k]);
+                    else
+                        _mm_storeu_ps(out + 36 * quad + 4 * k, blocks[k]);
+                }
         }
         if constexpr (kStreamed)
             _mm_sfence();

@@ -437,9 +437,9 @@ struct V3x8
 
 // The particles of whole groups of eight in storage order from the first; returns how many it
 // wrote (a multiple of 8). The rest go four at a time.
-template<bool kEvenBasis>
+template<bool kEvenBasis, bool kStream>
 [[gnu::target("avx")]] size_t GeneratePlainRollBillboards8T(uint8_t* out, const ParticleGeometryParams& params, V3 b1, V3 b2,
-    const ParticleSystemParticles& particles, const ParticleGeometryScratch& scratch, bool stream)
+    const ParticleSystemParticles& particles, const ParticleGeometryScratch& scratch)
 {
     const size_t count = particles.GetParticleCount() / 8 * 8;
     const float* px = particles.position[0].data();
@@ -516,7 +516,7 @@ template<bool kEvenBasis>
             nA = ScaledUnit0(o0, bend);
             nB = ScaledUnit0(o1, bend);
         }
-        if (stream)
+        if (kStream)
         {
             StreamPlainQuads4(out, Low(c), baseX, baseYZ, Low(o0), Low(o1), Low(nA), Low(nB), _mm256_castps256_ps128(colorBits));
             StreamPlainQuads4(out + 16 * kDefaultVertexSize, High(c), baseX, baseYZ, High(o0), High(o1), High(nA), High(nB),
@@ -675,8 +675,16 @@ void GeneratePlainRollBillboards4(uint8_t* out, const ParticleGeometryParams& pa
 #if ONDREL_RUNTIME_AVX
     // Eight at a time in storage order; a draw order gathers, four at a time.
     if (scratch.drawOrder == nullptr && particles.GetParticleCount() >= 8 && ProcessorHasAvx())
-        first = even ? GeneratePlainRollBillboards8T<true>(out, params, b1, b2, particles, scratch, stream)
-                     : GeneratePlainRollBillboards8T<false>(out, params, b1, b2, particles, scratch, stream);
+    {
+        // One loop per store kind: with both kinds in one loop the compiler spills more of the
+        // generator's values to the stack.
+        if (stream)
+            first = even ? GeneratePlainRollBillboards8T<true, true>(out, params, b1, b2, particles, scratch)
+                         : GeneratePlainRollBillboards8T<false, true>(out, params, b1, b2, particles, scratch);
+        else
+            first = even ? GeneratePlainRollBillboards8T<true, false>(out, params, b1, b2, particles, scratch)
+                         : GeneratePlainRollBillboards8T<false, false>(out, params, b1, b2, particles, scratch);
+    }
 #endif
     out += first * 4 * kDefaultVertexSize;
     if (even)

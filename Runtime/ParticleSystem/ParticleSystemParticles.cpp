@@ -254,22 +254,66 @@ size_t ParticleSystemParticles::KillDead(size_t begin, size_t end, int* newParti
         begin = first / 4 * 4;
     }
     const bool trails = keepTrails && hasTrailHistory;
-    // The present arrays' data, taken once (no array changes size until the end): a removal
-    // moves one element in each.
+    // The walk decides every move from the ages (and trail counts) alone: it moves those at once
+    // and records the moves of the other arrays, which are then made a few arrays at a time in
+    // the walk's order. Each array is read at its tail and written at its dead slots as two
+    // steady streams, where moving a particle through every array at once keeps two streams per
+    // array open (some thirty), more than the processor's prefetching follows.
     float* floats[kMaxPresentArrays];
     uint32_t* words[kMaxPresentArrays];
     int floatCount = 0;
     int wordCount = 0;
     ForEachPresentArray([&](auto& a) {
         if constexpr (std::is_same_v<std::remove_reference_t<decltype(a[0])>, float>)
-            floats[floatCount++] = a.data();
+        {
+            if (&a != &agePercent)
+                floats[floatCount++] = a.data();
+        }
         else
             words[wordCount++] = a.data();
     });
-    const float* age = agePercent.data();
+    float* age = agePercent.data();
     const bool moveLightBits = hasLightBits;
     const bool moveTrails = hasTrailHistory;
     const auto isDead = [&](size_t i) { return age[i] > 100.0f && !(trails && i < trailHistory.count.size() && trailHistory.count[i] != 0); };
+    // Moves recorded and not yet made (slot moveTo[k] takes slot moveFrom[k]'s values), made in
+    // batches that stay in the first-level cache. Made in the same order in every array they
+    // give each array the values the walk would have given it. Indices fit 32 bits: a storage
+    // is limited to kMaxParticlesPerSystem particles.
+    constexpr size_t kMoveBatch = 512;
+    uint32_t moveTo[kMoveBatch];
+    uint32_t moveFrom[kMoveBatch];
+    size_t pending = 0;
+    // Four arrays a pass (eight streams) share the loads of each move's indices.
+    const auto moveArrays = [&](auto** arrays, int n) {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            auto* a = arrays[i];
+            auto* b = arrays[i + 1];
+            auto* c = arrays[i + 2];
+            auto* d = arrays[i + 3];
+            for (size_t k = 0; k < pending; ++k)
+            {
+                const uint32_t to = moveTo[k], from = moveFrom[k];
+                a[to] = a[from];
+                b[to] = b[from];
+                c[to] = c[from];
+                d[to] = d[from];
+            }
+        }
+        for (; i < n; ++i)
+        {
+            auto* a = arrays[i];
+            for (size_t k = 0; k < pending; ++k)
+                a[moveTo[k]] = a[moveFrom[k]];
+        }
+    };
+    const auto makeMoves = [&]() {
+        moveArrays(floats, floatCount);
+        moveArrays(words, wordCount);
+        pending = 0;
+    };
     for (size_t group = begin; group < end && group < count; group += 4)
     {
 #if defined(__SSE2__)
@@ -289,10 +333,11 @@ size_t ParticleSystemParticles::KillDead(size_t begin, size_t end, int* newParti
                 --count;
                 if (lane != count)
                 {
-                    for (int i = 0; i < floatCount; ++i)
-                        floats[i][lane] = floats[i][count];
-                    for (int i = 0; i < wordCount; ++i)
-                        words[i][lane] = words[i][count];
+                    age[lane] = age[count];
+                    moveTo[pending] = static_cast<uint32_t>(lane);
+                    moveFrom[pending] = static_cast<uint32_t>(count);
+                    if (++pending == kMoveBatch)
+                        makeMoves();
                     if (moveLightBits && count < lightBits.size())
                         lightBits.set(lane, lightBits.test(count));
                     if (moveTrails)
@@ -311,6 +356,7 @@ size_t ParticleSystemParticles::KillDead(size_t begin, size_t end, int* newParti
             }
         }
     }
+    makeMoves();
     if (newParticles != nullptr)
         *newParticles -= static_cast<int>(removed);
     if (removed != 0)

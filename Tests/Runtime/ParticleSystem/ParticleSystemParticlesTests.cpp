@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -173,6 +174,84 @@ TEST(ParticleSystemParticles, KillDeadKeepsTheGroupOrderExactly)
             EXPECT_EQ(p.randomSeed[i], seeds[number]) << "slot " << i;
             EXPECT_EQ(std::memcmp(&p.agePercent[i], &ages[number], 4), 0) << "slot " << i;
         }
+    }
+}
+
+TEST(ParticleSystemParticles, KillDeadMovesEveryPresentArrayWithItsParticle)
+{
+    // Every optional array present, each slot holding its particle's number in every array (the
+    // age aside) and a light bit of its own. Dead heads give exactly that many moves from a live
+    // tail (around the number of moves the removal gathers before making them); dead runs at the
+    // end make moved-in particles die again, and a random mix moves particles more than once.
+    struct Case
+    {
+        size_t count;
+        size_t deadHead;
+        size_t deadTail;
+        int deadPercent;
+    };
+    const Case cases[] = {{2100, 1, 0, 0}, {2100, 511, 0, 0}, {2100, 512, 0, 0}, {2100, 513, 0, 0}, {2100, 1025, 0, 0},
+        {2100, 700, 600, 0}, {3001, 0, 9, 45}, {4096, 0, 0, 80}};
+    ParticleRandom random(9);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.count << " particles, " << c.deadHead << " dead first, " << c.deadTail << " dead last, "
+                                        << c.deadPercent << " % of the rest");
+        ParticleSystemParticles p(kMemDefault);
+        EmitTestParticles(p, 100000, c.count, random);
+        p.EnsureRotationAxis();
+        p.EnsureAngularVelocity();
+        p.Ensure3DRotation();
+        p.Ensure3DSize();
+        p.EnsureSize();
+        p.EnsureInitialVelocity();
+        p.EnsureNoiseSum();
+        p.EnsureNoiseImpulse();
+        p.EnsureSpeedModifier();
+        p.EnsureLightBits();
+        p.EnsureRibbonGroup();
+        p.EnsureCustomData(0);
+        p.EnsureCustomData(1);
+        p.EnsureEmitAccumulators(2);
+        std::vector<float> ages(c.count);
+        for (size_t i = 0; i < c.count; ++i)
+        {
+            const bool dead = i < c.deadHead || i + c.deadTail >= c.count || static_cast<int>(random.Get() % 100) < c.deadPercent;
+            ages[i] = dead ? 100.25f : static_cast<float>(i % 100);
+            p.agePercent[i] = ages[i];
+            p.lightBits.set(i, i % 3 == 0);
+        }
+        int k = 0;
+        p.ForEachPresentArray([&](auto& a) {
+            ++k;
+            if (&a == static_cast<void*>(&p.agePercent))
+                return;
+            for (size_t i = 0; i < c.count; ++i)
+                a[i] = static_cast<std::remove_reference_t<decltype(a[0])>>(i * 64 + static_cast<size_t>(k));
+        });
+        std::vector<float> numbers(c.count);
+        for (size_t i = 0; i < c.count; ++i)
+            numbers[i] = static_cast<float>(i * 64 + 1); // position x is the first array
+        const std::vector<float> expected = RemoveDeadInGroupOrder(numbers, ages, 0, c.count);
+        EXPECT_EQ(p.KillDead(0, c.count, nullptr, false), c.count - expected.size());
+        ASSERT_EQ(ParticleNumbers(p), expected);
+        k = 0;
+        size_t wrong = 0;
+        p.ForEachPresentArray([&](auto& a) {
+            ++k;
+            ASSERT_EQ(a.size(), expected.size()) << "array " << k;
+            for (size_t i = 0; i < a.size(); ++i)
+            {
+                const size_t number = (static_cast<size_t>(expected[i]) - 1) / 64;
+                const bool same = &a == static_cast<void*>(&p.agePercent)
+                    ? std::memcmp(&a[i], &ages[number], 4) == 0
+                    : a[i] == static_cast<std::remove_reference_t<decltype(a[0])>>(number * 64 + static_cast<size_t>(k));
+                if (!same && ++wrong <= 5)
+                    ADD_FAILURE() << "array " << k << ", slot " << i << " does not hold particle " << number;
+            }
+        });
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(p.lightBits.test(i), (static_cast<size_t>(expected[i]) - 1) / 64 % 3 == 0) << "light bit of slot " << i;
     }
 }
 
