@@ -285,7 +285,7 @@ size_t ParticleSystemParticles::KillDead(size_t begin, size_t end, int* newParti
     uint32_t moveFrom[kMoveBatch];
     size_t pending = 0;
     // Four arrays a pass (eight streams) share the loads of each move's indices.
-    const auto moveArrays = [&](auto** arrays, int n) {
+    const auto moveArrays = [&moveTo, &moveFrom](auto** arrays, int n, size_t pending) {
         int i = 0;
         for (; i + 4 <= n; i += 4)
         {
@@ -309,50 +309,148 @@ size_t ParticleSystemParticles::KillDead(size_t begin, size_t end, int* newParti
                 a[moveTo[k]] = a[moveFrom[k]];
         }
     };
+    // The count of moves is passed by value so that the walk keeps it in a register.
+    const auto makeMovesOf = [&](size_t n) {
+        moveArrays(floats, floatCount, n);
+        moveArrays(words, wordCount, n);
+    };
     const auto makeMoves = [&]() {
-        moveArrays(floats, floatCount);
-        moveArrays(words, wordCount);
+        makeMovesOf(pending);
         pending = 0;
     };
-    for (size_t group = begin; group < end && group < count; group += 4)
+    if (!trails)
     {
-#if defined(__SSE2__)
-        // A whole group alive (the common case) is passed with one comparison.
-        if (group + 4 <= count && _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(age + group), _mm_set1_ps(100.0f))) == 0)
-            continue;
-#endif
-        bool again = true;
-        while (again)
+        // Without the trail rule a particle is dead by its age alone, so each pass over a group
+        // takes the dead lanes as a bit mask and follows it from the highest lane down, the dead
+        // particles that moved in giving the mask of the next pass. A move whose particle is dead
+        // is left out of the recorded moves: that slot is always written again (or dropped) later
+        // in the walk, and a move out of it carries a dead particle too, left out in turn; so
+        // every slot that ends holding a live particle holds its values in every array.
+        // The groups holding a dead particle are first listed a stretch at a time by a scan
+        // without branches (most groups have none): a group's lanes change only when the walk
+        // reaches it or when they leave the storage as the last particles, so its listed mask
+        // holds until then, cut to the count.
+        constexpr size_t kScanGroups = 256;
+        uint32_t hitGroup[kScanGroups];
+        unsigned hitMask[kScanGroups];
+        size_t group = begin;
+        size_t waiting = 0;
+        while (group < end && group < count)
         {
-            again = false;
-            const size_t top = std::min(group + 4, count);
-            for (size_t lane = top; lane-- > group;)
+            const size_t scanEnd = std::min(group + 4 * kScanGroups, std::min(end, count));
+            size_t hits = 0;
+            for (; group < scanEnd && group + 4 <= count; group += 4)
             {
-                if (!isDead(lane))
-                    continue;
-                --count;
-                if (lane != count)
+#if defined(__SSE2__)
+                const unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(age + group), _mm_set1_ps(100.0f))));
+#else
+                unsigned mask = 0;
+                for (size_t k = 0; k < 4; ++k)
+                    mask |= static_cast<unsigned>(age[group + k] > 100.0f) << k;
+#endif
+                hitGroup[hits] = static_cast<uint32_t>(group);
+                hitMask[hits] = mask;
+                hits += mask != 0 ? 1 : 0;
+            }
+            if (group < scanEnd)
+            {
+                // The last group, cut by the count.
+                unsigned mask = 0;
+                for (size_t lane = group; lane < count; ++lane)
+                    mask |= static_cast<unsigned>(age[lane] > 100.0f) << (lane - group);
+                hitGroup[hits] = static_cast<uint32_t>(group);
+                hitMask[hits] = mask;
+                hits += mask != 0 ? 1 : 0;
+                group += 4;
+            }
+            for (size_t h = 0; h < hits; ++h)
+            {
+                const size_t at = hitGroup[h];
+                if (at >= end || at >= count)
+                    break;
+                unsigned dead = hitMask[h];
+                while (dead != 0)
                 {
-                    age[lane] = age[count];
-                    moveTo[pending] = static_cast<uint32_t>(lane);
-                    moveFrom[pending] = static_cast<uint32_t>(count);
-                    if (++pending == kMoveBatch)
-                        makeMoves();
-                    if (moveLightBits && count < lightBits.size())
-                        lightBits.set(lane, lightBits.test(count));
-                    if (moveTrails)
-                        trailHistory.CopyEntry(lane, count);
-                    // A particle that moved in may be dead as well (unless only trail keepers
-                    // remain): then the group is walked again. Only moves change what a lane
-                    // holds, and a particle moved in now stays in the group (a later move of this
-                    // walk only takes it to a lower lane, tested there again), so testing each
-                    // one where it lands finds every dead particle a test of the group after the
-                    // walk would.
-                    again |= isDead(lane);
+                    // Lanes at or past the count left the storage (as last particles) meanwhile.
+                    if (count < at + 4)
+                        dead &= (1u << (count - at)) - 1u;
+                    unsigned next = 0;
+                    while (dead != 0)
+                    {
+                        const unsigned bit = 31u - static_cast<unsigned>(__builtin_clz(dead));
+                        dead &= ~(1u << bit);
+                        const size_t lane = at + bit;
+                        --count;
+                        ++removed;
+                        if (lane == count)
+                            continue;
+                        const float moved = age[count];
+                        age[lane] = moved;
+                        const bool movedDead = moved > 100.0f;
+                        next |= static_cast<unsigned>(movedDead) << bit;
+                        moveTo[waiting] = static_cast<uint32_t>(lane);
+                        moveFrom[waiting] = static_cast<uint32_t>(count);
+                        waiting += movedDead ? 0 : 1;
+                        if (waiting == kMoveBatch)
+                        {
+                            makeMovesOf(waiting);
+                            waiting = 0;
+                        }
+                        if (moveLightBits && count < lightBits.size())
+                            lightBits.set(lane, lightBits.test(count));
+                        if (moveTrails)
+                            trailHistory.CopyEntry(lane, count);
+                    }
+                    dead = next;
                 }
-                ++removed;
                 if (end > count)
                     end = count;
+            }
+        }
+        pending = waiting;
+    }
+    else
+    {
+        for (size_t group = begin; group < end && group < count; group += 4)
+        {
+#if defined(__SSE2__)
+            // A whole group alive (the common case) is passed with one comparison.
+            if (group + 4 <= count && _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(age + group), _mm_set1_ps(100.0f))) == 0)
+                continue;
+#endif
+            bool again = true;
+            while (again)
+            {
+                again = false;
+                const size_t top = std::min(group + 4, count);
+                for (size_t lane = top; lane-- > group;)
+                {
+                    if (!isDead(lane))
+                        continue;
+                    --count;
+                    if (lane != count)
+                    {
+                        age[lane] = age[count];
+                        moveTo[pending] = static_cast<uint32_t>(lane);
+                        moveFrom[pending] = static_cast<uint32_t>(count);
+                        if (++pending == kMoveBatch)
+                            makeMoves();
+                        if (moveLightBits && count < lightBits.size())
+                            lightBits.set(lane, lightBits.test(count));
+                        if (moveTrails)
+                            trailHistory.CopyEntry(lane, count);
+                        // A particle that moved in may be dead as well (unless only trail keepers
+                        // remain): then the group is walked again. Only moves change what a lane
+                        // holds, and a particle moved in now stays in the group (a later move of this
+                        // walk only takes it to a lower lane, tested there again), so testing each
+                        // one where it lands finds every dead particle a test of the group after the
+                        // walk would.
+                        again |= isDead(lane);
+                    }
+                    ++removed;
+                    if (end > count)
+                        end = count;
+                }
             }
         }
     }

@@ -136,7 +136,7 @@ std::vector<float> RemoveDeadInGroupOrder(std::vector<float> numbers, std::vecto
 TEST(ParticleSystemParticles, KillDeadKeepsTheGroupOrderExactly)
 {
     // Dead runs at the end, whole dead groups, dead particles moving into dead slots, ranges
-    // that end inside a group, NaN ages (alive) and counts that are no multiple of 4.
+    // that end inside a group or cross the stretches the dead groups are listed by, NaN ages (alive) and counts that are no multiple of 4.
     struct Case
     {
         size_t count;
@@ -145,7 +145,9 @@ TEST(ParticleSystemParticles, KillDeadKeepsTheGroupOrderExactly)
         size_t end;
     };
     const Case cases[] = {{6, 50, 0, 6}, {13, 100, 0, 13}, {37, 30, 0, 37}, {64, 10, 0, 64}, {103, 60, 0, 103}, {250, 90, 0, 250},
-        {101, 40, 8, 70}, {99, 25, 32, 1000}, {1000, 10, 0, 1000}, {1001, 70, 4, 1001}};
+        {101, 40, 8, 70}, {99, 25, 32, 1000}, {1000, 10, 0, 1000}, {1001, 70, 4, 1001},
+        // Around the stretch of 1,024 particles the groups are listed by, starting and ending inside one.
+        {1023, 20, 0, 1023}, {1024, 50, 0, 1024}, {1025, 95, 0, 1025}, {2050, 40, 1020, 2050}, {3000, 15, 500, 2049}};
     ParticleRandom random(5);
     for (const Case& c : cases)
     {
@@ -182,7 +184,8 @@ TEST(ParticleSystemParticles, KillDeadMovesEveryPresentArrayWithItsParticle)
     // Every optional array present, each slot holding its particle's number in every array (the
     // age aside) and a light bit of its own. Dead heads give exactly that many moves from a live
     // tail (around the number of moves the removal gathers before making them); dead runs at the
-    // end make moved-in particles die again, and a random mix moves particles more than once.
+    // end make moved-in particles die again (their moves left out of the batches), and a random
+    // mix moves particles more than once.
     struct Case
     {
         size_t count;
@@ -191,7 +194,7 @@ TEST(ParticleSystemParticles, KillDeadMovesEveryPresentArrayWithItsParticle)
         int deadPercent;
     };
     const Case cases[] = {{2100, 1, 0, 0}, {2100, 511, 0, 0}, {2100, 512, 0, 0}, {2100, 513, 0, 0}, {2100, 1025, 0, 0},
-        {2100, 700, 600, 0}, {3001, 0, 9, 45}, {4096, 0, 0, 80}};
+        {2100, 700, 600, 0}, {3001, 0, 9, 45}, {4096, 0, 0, 80}, {5000, 600, 1100, 30}};
     ParticleRandom random(9);
     for (const Case& c : cases)
     {
