@@ -295,8 +295,8 @@ void SteppedValueAnimator::UpdateRange()
         for (int32_t k = 0; k < read; ++k)
         {
             const Vector3 direction = turns[k] * Vector3(0.0f, 0.0f, 1.0f);
-            // A probe without a direction (a zero scale) sees nothing: its squared length below
-            // (1e-6)², or not a number.
+            // A probe whose rotation gives no direction (a degenerate rotation, or one that is not
+            // a number) sees nothing: its squared length below (1e-6)², or not a number.
             const float lengthSquared = Vector3::SqrMagnitude(direction);
             if (!std::isfinite(lengthSquared) || lengthSquared < 1e-12f)
                 continue;

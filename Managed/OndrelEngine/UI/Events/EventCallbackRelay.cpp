@@ -15,28 +15,33 @@ namespace
     call->InvokeCallback(record);
 }
 
-// Runs one entry whose callback is present. While the callback's prepared list is the one the
-// entry's last run found, unchanged, and its only call is of the event's own call class, the
-// call is made here directly, as the event's own run would make it; anything else goes through
-// the entry's Run.
-inline void RelayRunEntry(EventCallbackEntry* entry, mr::Ref<UiEventRecord> record)
+// Makes the call an entry's last run found, when it still stands: the callback's prepared list is
+// the one that run found, unchanged, and its only call is of the event's own call class. The call
+// is then made directly, as the event's own run would make it. False when the entry needs a full
+// run instead. Both the relay's loop and the entry's Run come through here.
+[[gnu::always_inline]] inline bool RunRememberedCall(EventCallbackEntry* entry, mr::Ref<UiEventRecord> record)
 {
     EventCallbackEvent* event = entry->callback.get();
     Events::InvokableCallList* calls = event->calls.get();
-    if (!event->callsDirty && calls != nullptr && !calls->m_NeedsUpdate) [[likely]]
-    {
-        Events::CallList* list = calls->m_ExecutingCalls.get();
-        EventCallbackEntry::RelayCall* only = entry->runCall.get();
-        if (list != nullptr && list == entry->runList.get() && list->_version == entry->runVersion && only != nullptr) [[likely]]
-        {
-            RelayInvokeOnly(only, record);
-            // What a listener's own invoke of this event added to the list.
-            if (list->_size > 1) [[unlikely]]
-                event->RunCalls(mr::Ref<Events::CallList>(list), 1, record);
-            return;
-        }
-    }
-    entry->Run(record);
+    if (event->callsDirty || calls == nullptr || calls->m_NeedsUpdate) [[unlikely]]
+        return false;
+    Events::CallList* list = calls->m_ExecutingCalls.get();
+    EventCallbackEntry::RelayCall* only = entry->runCall.get();
+    if (list == nullptr || list != entry->runList.get() || list->_version != entry->runVersion || only == nullptr) [[unlikely]]
+        return false;
+    RelayInvokeOnly(only, record);
+    // What a listener's own invoke of this event added to the list.
+    if (list->_size > 1) [[unlikely]]
+        event->RunCalls(mr::Ref<Events::CallList>(list), 1, record);
+    return true;
+}
+
+// Runs one entry whose callback is present: the remembered call inline, anything else through
+// the entry's Run.
+inline void RelayRunEntry(EventCallbackEntry* entry, mr::Ref<UiEventRecord> record)
+{
+    if (!RunRememberedCall(entry, record))
+        entry->Run(record);
 }
 
 // Whether any of four entries is missing, and whether any has this kind, each as one test.
@@ -52,18 +57,9 @@ inline bool RelayAnyOfKind(EventCallbackEntry* a, EventCallbackEntry* b, EventCa
 
 void EventCallbackEntry::Run(mr::Ref<UiEventRecord> record)
 {
+    if (RunRememberedCall(this, record))
+        return;
     EventCallbackEvent* event = callback.get();
-    Events::InvokableCallList* calls = event->calls.get();
-    if (!event->callsDirty && calls != nullptr && !calls->m_NeedsUpdate)
-    {
-        mr::Ref<Events::CallList> list = calls->m_ExecutingCalls;
-        if (list.ObjectStart() == runList.ObjectStart() && list->_version == runVersion && runCall.ObjectStart() != nullptr)
-        {
-            runCall->InvokeCallback(record);
-            event->RunCalls(list, 1, record); // what a listener's own invoke of this event added
-            return;
-        }
-    }
     mr::Ref<Events::CallList> list = event->PreparedCalls();
     runList = list;
     runVersion = list->_version;
