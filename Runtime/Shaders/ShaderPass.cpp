@@ -305,6 +305,20 @@ inline int StencilReference(const ShaderState& state, const ShaderPropertySheet*
     return reference != reference ? 0 : static_cast<int>(std::clamp(reference, -2147483648.0f, 2147483520.0f));
 }
 
+// The four state objects of a draw to the device, in the order every path sets them; without the
+// pass's own stencil state, only its reference.
+[[gnu::always_inline]] inline void SetDeviceStates(GfxDevice& device, const DeviceBlendState* blend, const DeviceDepthState* depth,
+    const DeviceRasterState* raster, const DeviceStencilState* stencil, int stencilRef, bool applyStencilState)
+{
+    device.SetBlendState(blend);
+    device.SetDepthState(depth);
+    device.SetRasterState(raster);
+    if (__builtin_expect(applyStencilState, 1))
+        device.SetStencilState(stencil, stencilRef);
+    else
+        device.SetDefaultStencilRef(stencilRef);
+}
+
 // The states of a draw whose objects are made for it (`cached` null) or that a script pipeline
 // overrides.
 [[gnu::noinline]] void SetStatesForDraw(GfxDevice& device, const ShaderState& state, const ShaderStateObjects* cached, uint32_t stateKey,
@@ -320,13 +334,7 @@ inline int StencilReference(const ShaderState& state, const ShaderPropertySheet*
     states.stencil = objects.stencil;
     if (stateOverride != nullptr)
         ApplyRenderStateOverride(*stateOverride, states, stencilRef);
-    device.SetBlendState(states.blend);
-    device.SetDepthState(states.depth);
-    device.SetRasterState(states.raster);
-    if (applyStencilState)
-        device.SetStencilState(states.stencil, stencilRef);
-    else
-        device.SetDefaultStencilRef(stencilRef);
+    SetDeviceStates(device, states.blend, states.depth, states.raster, states.stencil, stencilRef, applyStencilState);
 }
 } // namespace ShaderPassDetail
 
@@ -389,17 +397,7 @@ uint32_t ShaderPass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet* per
     threadable->SetShadersThreadable(binding->gpuPrograms, binding->parameters, kNoValues);
     device->ClearMatrixChanges();
     const int stencilRef = StencilReference(m_State, perDrawSheet, &passContext.properties);
-    const DeviceBlendState* blend = objects->blend;
-    const DeviceDepthState* depth = objects->depth;
-    const DeviceRasterState* raster = objects->raster;
-    const DeviceStencilState* stencil = objects->stencil;
-    device->SetBlendState(blend);
-    device->SetDepthState(depth);
-    device->SetRasterState(raster);
-    if (__builtin_expect(passContext.applyStencilState != 0, 1))
-        device->SetStencilState(stencil, stencilRef);
-    else
-        device->SetDefaultStencilRef(stencilRef);
+    SetDeviceStates(*device, objects->blend, objects->depth, objects->raster, objects->stencil, stencilRef, passContext.applyStencilState != 0);
     return binding->vertexChannels;
 }
 
