@@ -362,13 +362,15 @@ inline __m128i Modulate4(__m128i a, __m128i b)
 #if defined(ONDREL_TRAILS_AVX)
 // The segments of a built strip's points eight at a time where the processor has AVX: the
 // four-lane loop's operations lane for lane, the running length summed in the same order. Takes
-// the whole blocks of eight from segment 1 on and returns the first segment it left.
-[[gnu::target("avx")]] size_t PlainSegments8(const float* x, const float* y, const float* z, float* run, float* sx, float* sy, size_t f, float& total)
+// the whole blocks of eight from segment `first` (1 or where the last call stopped) on whose
+// points lie below `placed`, and returns the first segment it left.
+[[gnu::target("avx")]] size_t PlainSegments8(const float* x, const float* y, const float* z, float* run, float* sx, float* sy, size_t first,
+    size_t placed, float& total)
 {
     const __m256 one = _mm256_set1_ps(1.0f), tiny = _mm256_set1_ps(1e-20f), negative = _mm256_set1_ps(-0.0f);
     float sum = total;
-    size_t k = 1;
-    for (; k + 8 <= f; k += 8)
+    size_t k = first;
+    for (; k + 8 <= placed; k += 8)
     {
         const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(x + k), _mm256_loadu_ps(x + k - 1));
         const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(y + k), _mm256_loadu_ps(y + k - 1));
@@ -403,23 +405,72 @@ inline __m128i Modulate4(__m128i a, __m128i b)
 }
 #endif
 
+// No eight-lane form of a strip's world points, half widths or colours: they are taken four at a time.
+struct NoLanes8
+{
+};
+
+#if defined(ONDREL_TRAILS_AVX)
+// a at points m … m + 7 of a run that storage holds from `base` on in order (kStep 1) or in
+// reverse (kStep −1).
+template<int kStep>
+[[gnu::target("avx")]] inline __m256 LoadRun8(const void* a, ptrdiff_t base, size_t m)
+{
+    static_assert(kStep == 1 || kStep == -1, "runs in storage");
+    const float* at = static_cast<const float*>(a);
+    if (kStep == 1)
+        return _mm256_loadu_ps(at + base + static_cast<ptrdiff_t>(m));
+    // Loaded into a register first: a swap of halves that reads memory (what the compiler would
+    // make of the two shuffles) is much slower than one between registers.
+    __m256 v = _mm256_loadu_ps(at + base - static_cast<ptrdiff_t>(m) - 7);
+    __asm__("" : "+x"(v));
+    const __m256 r = _mm256_permute_ps(v, _MM_SHUFFLE(0, 1, 2, 3));
+    return _mm256_permute2f128_ps(r, r, 1);
+}
+
+// The world points of such a run eight at a time.
+template<int kStepOfRun>
+struct RibbonPoints8
+{
+    static constexpr int kStep = kStepOfRun;
+    const float *px, *py, *pz;
+    ptrdiff_t base;
+    size_t f;
+};
+#endif
+
 // Camera-space points eight at a time where the processor has AVX, the four-lane loop's
-// operations lane for lane; points(k) as for BuildPlainStrip. Places the whole blocks of eight
-// below `padded` and returns the first point it left.
-template<class Points>
-[[gnu::target("avx")]] size_t PlacePlainPoints8(float* x, float* y, float* z, const Matrix4x4f& m, size_t padded, Points points)
+// operations lane for lane; points(k) as for BuildPlainStrip, points8 (when not NoLanes8) the
+// same run's points eight at a time. Places the whole blocks of eight from `first` (a multiple
+// of eight) below `end` and returns the first point it left.
+template<class Points, class Points8>
+[[gnu::target("avx")]] size_t PlacePlainPoints8(float* x, float* y, float* z, const Matrix4x4f& m, size_t first, size_t end, const Points& points,
+    const Points8& points8)
 {
     const __m256 m0 = _mm256_set1_ps(m[0]), m1 = _mm256_set1_ps(m[1]), m2 = _mm256_set1_ps(m[2]);
     const __m256 m4 = _mm256_set1_ps(m[4]), m5 = _mm256_set1_ps(m[5]), m6 = _mm256_set1_ps(m[6]);
     const __m256 m8 = _mm256_set1_ps(m[8]), m9 = _mm256_set1_ps(m[9]), m10 = _mm256_set1_ps(m[10]);
     const __m256 m12 = _mm256_set1_ps(m[12]), m13 = _mm256_set1_ps(m[13]), m14 = _mm256_set1_ps(m[14]);
-    size_t k = 0;
-    for (; k + 8 <= padded; k += 8)
+    size_t k = first;
+    for (; k + 8 <= end; k += 8)
     {
-        const Lanes3 low = points(k), high = points(k + 4);
-        const __m256 wx = _mm256_insertf128_ps(_mm256_castps128_ps256(low.x), high.x, 1);
-        const __m256 wy = _mm256_insertf128_ps(_mm256_castps128_ps256(low.y), high.y, 1);
-        const __m256 wz = _mm256_insertf128_ps(_mm256_castps128_ps256(low.z), high.z, 1);
+        __m256 wx = _mm256_setzero_ps(), wy = wx, wz = wx;
+        bool whole = false;
+        if constexpr (!std::is_same_v<Points8, NoLanes8>)
+            if (k + 8 <= points8.f)
+            {
+                wx = LoadRun8<Points8::kStep>(points8.px, points8.base, k);
+                wy = LoadRun8<Points8::kStep>(points8.py, points8.base, k);
+                wz = LoadRun8<Points8::kStep>(points8.pz, points8.base, k);
+                whole = true;
+            }
+        if (!whole)
+        {
+            const Lanes3 low = points(k), high = points(k + 4);
+            wx = _mm256_insertf128_ps(_mm256_castps128_ps256(low.x), high.x, 1);
+            wy = _mm256_insertf128_ps(_mm256_castps128_ps256(low.y), high.y, 1);
+            wz = _mm256_insertf128_ps(_mm256_castps128_ps256(low.z), high.z, 1);
+        }
         _mm256_storeu_ps(x + k, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0, wx), _mm256_mul_ps(m4, wy)), _mm256_mul_ps(m8, wz)), m12));
         _mm256_storeu_ps(y + k, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m1, wx), _mm256_mul_ps(m5, wy)), _mm256_mul_ps(m9, wz)), m13));
         _mm256_storeu_ps(z + k, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m2, wx), _mm256_mul_ps(m6, wy)), _mm256_mul_ps(m10, wz)), m14));
@@ -429,8 +480,8 @@ template<class Points>
 
 // Camera-space points, running lengths and sides of the f ≥ 2 points of a strip; points(k) gives
 // the world positions of points k … k + 3, lanes past the last point repeating it.
-template<class Points>
-float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Points&& points)
+template<class Points, class Points8 = NoLanes8>
+float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Points&& points, const Points8& points8 = Points8{})
 {
     const __m128 m0 = _mm_set1_ps(m[0]), m1 = _mm_set1_ps(m[1]), m2 = _mm_set1_ps(m[2]);
     const __m128 m4 = _mm_set1_ps(m[4]), m5 = _mm_set1_ps(m[5]), m6 = _mm_set1_ps(m[6]);
@@ -440,10 +491,21 @@ float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Point
     float *const x = s.x, *const y = s.y, *const z = s.z, *const run = s.run, *const sx = s.sx, *const sy = s.sy;
     // Lanes past the last point repeat it, so that every lane a block reads is defined.
     const size_t padded = (f + 7) & ~size_t(3);
-    size_t placed = 0;
+    size_t placed = 0, start = 1;
+    float total = 0.0f;
+    run[0] = 0.0f;
 #if defined(ONDREL_TRAILS_AVX)
     if (f >= 9 && ProcessorHasAvx())
-        placed = PlacePlainPoints8(x, y, z, m, padded, points);
+    {
+        // A piece of the strip at a time, placed and then summed while its points are still in the
+        // first-level cache (each pass over the whole strip would find them in the last level).
+        constexpr size_t kPiece = 1024;
+        for (size_t piece = 0; piece + 8 <= padded; piece += kPiece)
+        {
+            placed = PlacePlainPoints8(x, y, z, m, placed, std::min(padded, piece + kPiece), points, points8);
+            start = PlainSegments8(x, y, z, run, sx, sy, start, std::min(f, placed), total);
+        }
+    }
 #endif
     for (size_t k = placed; k < padded; k += 4)
     {
@@ -453,14 +515,7 @@ float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Point
         _mm_storeu_ps(y + k, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m1, wx), _mm_mul_ps(m5, wy)), _mm_mul_ps(m9, wz)), m13));
         _mm_storeu_ps(z + k, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m2, wx), _mm_mul_ps(m6, wy)), _mm_mul_ps(m10, wz)), m14));
     }
-    float total = 0.0f;
-    run[0] = 0.0f;
     const __m128 one = _mm_set1_ps(1.0f), tiny = _mm_set1_ps(1e-20f);
-    size_t start = 1;
-#if defined(ONDREL_TRAILS_AVX)
-    if (f >= 9 && ProcessorHasAvx())
-        start = PlainSegments8(x, y, z, run, sx, sy, f, total);
-#endif
     for (size_t k = start; k < f; k += 4)
     {
         const __m128 dx = _mm_sub_ps(_mm_loadu_ps(x + k), _mm_loadu_ps(x + k - 1));
@@ -509,11 +564,6 @@ float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Point
         sx[k] = sx[f - 1], sy[k] = sy[f - 1], run[k] = total;
     return total;
 }
-
-// No eight-lane form of a strip's half widths and colours: the writer takes them four at a time.
-struct NoLanes8
-{
-};
 
 #if defined(ONDREL_TRAILS_AVX)
 // Points m … m + 7 as floats, for the texture modes by segment only.
@@ -995,15 +1045,7 @@ struct RibbonLanes8
     uint32_t lifetimeColour, trailColour;
     bool sizeWidth, size3D, inherit, lifetimeWhite, trailWhite;
 
-    // a at points m … m + 7.
-    [[gnu::target("avx")]] __m256 Load(const void* a, size_t m) const
-    {
-        const float* at = static_cast<const float*>(a);
-        if (kStep == 1)
-            return _mm256_loadu_ps(at + base + static_cast<ptrdiff_t>(m));
-        const __m256 v = _mm256_loadu_ps(at + base - static_cast<ptrdiff_t>(m) - 7);
-        return _mm256_permute_ps(_mm256_permute2f128_ps(v, v, 1), _MM_SHUFFLE(0, 1, 2, 3));
-    }
+    [[gnu::target("avx")]] __m256 Load(const void* a, size_t m) const { return LoadRun8<kStep>(a, base, m); }
     [[gnu::target("avx")]] void operator()(size_t m, __m256& h, __m256& colour) const
     {
         __m256 factor = _mm256_set1_ps(1.0f);
@@ -1043,9 +1085,16 @@ void PlainRibbonRun(PlainWriter& plain, PlainStripScratch& scratch, const Partic
     const RibbonRun<kStep> run = where; // a local copy: the output's stores leave it alone
     const size_t f = run.f;
     const float *const px = particles.position[0].data(), *const py = particles.position[1].data(), *const pz = particles.position[2].data();
-    const float total = BuildPlainStrip(scratch, job.pointMatrix, f, [=](size_t k) __attribute__((always_inline)) {
-        return Lanes3{run.LoadFloats(px, k), run.LoadFloats(py, k), run.LoadFloats(pz, k)};
-    });
+    auto points = [=](size_t k) __attribute__((always_inline)) { return Lanes3{run.LoadFloats(px, k), run.LoadFloats(py, k), run.LoadFloats(pz, k)}; };
+#if defined(ONDREL_TRAILS_AVX)
+    float total;
+    if constexpr (kStep != 0)
+        total = BuildPlainStrip(scratch, job.pointMatrix, f, points, RibbonPoints8<kStep>{px, py, pz, run.base, f});
+    else
+        total = BuildPlainStrip(scratch, job.pointMatrix, f, points);
+#else
+    const float total = BuildPlainStrip(scratch, job.pointMatrix, f, points);
+#endif
     TrailParticleAttributes a;
     auto attributes = [&](size_t m) -> const TrailParticleAttributes& {
         EvaluateTrailParticleAttributes(a, particles, run.Index(m), trail, fixed, colours, uniformScale, job.meshMode);
