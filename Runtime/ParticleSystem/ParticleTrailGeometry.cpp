@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -361,13 +362,15 @@ inline __m128i Modulate4(__m128i a, __m128i b)
 #if defined(ONDREL_TRAILS_AVX)
 // The segments of a built strip's points eight at a time where the processor has AVX: the
 // four-lane loop's operations lane for lane, the running length summed in the same order. Takes
-// the whole blocks of eight from segment 1 on and returns the first segment it left.
-[[gnu::target("avx")]] size_t PlainSegments8(const float* x, const float* y, const float* z, float* run, float* sx, float* sy, size_t f, float& total)
+// the whole blocks of eight from segment `first` (1 or where the last call stopped) on whose
+// points lie below `placed`, and returns the first segment it left.
+[[gnu::target("avx")]] size_t PlainSegments8(const float* x, const float* y, const float* z, float* run, float* sx, float* sy, size_t first,
+    size_t placed, float& total)
 {
     const __m256 one = _mm256_set1_ps(1.0f), tiny = _mm256_set1_ps(1e-20f), negative = _mm256_set1_ps(-0.0f);
     float sum = total;
-    size_t k = 1;
-    for (; k + 8 <= f; k += 8)
+    size_t k = first;
+    for (; k + 8 <= placed; k += 8)
     {
         const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(x + k), _mm256_loadu_ps(x + k - 1));
         const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(y + k), _mm256_loadu_ps(y + k - 1));
@@ -402,23 +405,72 @@ inline __m128i Modulate4(__m128i a, __m128i b)
 }
 #endif
 
+// No eight-lane form of a strip's world points, half widths or colours: they are taken four at a time.
+struct NoLanes8
+{
+};
+
+#if defined(ONDREL_TRAILS_AVX)
+// a at points m … m + 7 of a run that storage holds from `base` on in order (kStep 1) or in
+// reverse (kStep −1).
+template<int kStep>
+[[gnu::target("avx")]] inline __m256 LoadRun8(const void* a, ptrdiff_t base, size_t m)
+{
+    static_assert(kStep == 1 || kStep == -1, "runs in storage");
+    const float* at = static_cast<const float*>(a);
+    if (kStep == 1)
+        return _mm256_loadu_ps(at + base + static_cast<ptrdiff_t>(m));
+    // Loaded into a register first: a swap of halves that reads memory (what the compiler would
+    // make of the two shuffles) is much slower than one between registers.
+    __m256 v = _mm256_loadu_ps(at + base - static_cast<ptrdiff_t>(m) - 7);
+    __asm__("" : "+x"(v));
+    const __m256 r = _mm256_permute_ps(v, _MM_SHUFFLE(0, 1, 2, 3));
+    return _mm256_permute2f128_ps(r, r, 1);
+}
+
+// The world points of such a run eight at a time.
+template<int kStepOfRun>
+struct RibbonPoints8
+{
+    static constexpr int kStep = kStepOfRun;
+    const float *px, *py, *pz;
+    ptrdiff_t base;
+    size_t f;
+};
+#endif
+
 // Camera-space points eight at a time where the processor has AVX, the four-lane loop's
-// operations lane for lane; points(k) as for BuildPlainStrip. Places the whole blocks of eight
-// below `padded` and returns the first point it left.
-template<class Points>
-[[gnu::target("avx")]] size_t PlacePlainPoints8(float* x, float* y, float* z, const Matrix4x4f& m, size_t padded, Points points)
+// operations lane for lane; points(k) as for BuildPlainStrip, points8 (when not NoLanes8) the
+// same run's points eight at a time. Places the whole blocks of eight from `first` (a multiple
+// of eight) below `end` and returns the first point it left.
+template<class Points, class Points8>
+[[gnu::target("avx")]] size_t PlacePlainPoints8(float* x, float* y, float* z, const Matrix4x4f& m, size_t first, size_t end, const Points& points,
+    const Points8& points8)
 {
     const __m256 m0 = _mm256_set1_ps(m[0]), m1 = _mm256_set1_ps(m[1]), m2 = _mm256_set1_ps(m[2]);
     const __m256 m4 = _mm256_set1_ps(m[4]), m5 = _mm256_set1_ps(m[5]), m6 = _mm256_set1_ps(m[6]);
     const __m256 m8 = _mm256_set1_ps(m[8]), m9 = _mm256_set1_ps(m[9]), m10 = _mm256_set1_ps(m[10]);
     const __m256 m12 = _mm256_set1_ps(m[12]), m13 = _mm256_set1_ps(m[13]), m14 = _mm256_set1_ps(m[14]);
-    size_t k = 0;
-    for (; k + 8 <= padded; k += 8)
+    size_t k = first;
+    for (; k + 8 <= end; k += 8)
     {
-        const Lanes3 low = points(k), high = points(k + 4);
-        const __m256 wx = _mm256_insertf128_ps(_mm256_castps128_ps256(low.x), high.x, 1);
-        const __m256 wy = _mm256_insertf128_ps(_mm256_castps128_ps256(low.y), high.y, 1);
-        const __m256 wz = _mm256_insertf128_ps(_mm256_castps128_ps256(low.z), high.z, 1);
+        __m256 wx = _mm256_setzero_ps(), wy = wx, wz = wx;
+        bool whole = false;
+        if constexpr (!std::is_same_v<Points8, NoLanes8>)
+            if (k + 8 <= points8.f)
+            {
+                wx = LoadRun8<Points8::kStep>(points8.px, points8.base, k);
+                wy = LoadRun8<Points8::kStep>(points8.py, points8.base, k);
+                wz = LoadRun8<Points8::kStep>(points8.pz, points8.base, k);
+                whole = true;
+            }
+        if (!whole)
+        {
+            const Lanes3 low = points(k), high = points(k + 4);
+            wx = _mm256_insertf128_ps(_mm256_castps128_ps256(low.x), high.x, 1);
+            wy = _mm256_insertf128_ps(_mm256_castps128_ps256(low.y), high.y, 1);
+            wz = _mm256_insertf128_ps(_mm256_castps128_ps256(low.z), high.z, 1);
+        }
         _mm256_storeu_ps(x + k, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0, wx), _mm256_mul_ps(m4, wy)), _mm256_mul_ps(m8, wz)), m12));
         _mm256_storeu_ps(y + k, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m1, wx), _mm256_mul_ps(m5, wy)), _mm256_mul_ps(m9, wz)), m13));
         _mm256_storeu_ps(z + k, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m2, wx), _mm256_mul_ps(m6, wy)), _mm256_mul_ps(m10, wz)), m14));
@@ -428,8 +480,8 @@ template<class Points>
 
 // Camera-space points, running lengths and sides of the f ≥ 2 points of a strip; points(k) gives
 // the world positions of points k … k + 3, lanes past the last point repeating it.
-template<class Points>
-float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Points&& points)
+template<class Points, class Points8 = NoLanes8>
+float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Points&& points, const Points8& points8 = Points8{})
 {
     const __m128 m0 = _mm_set1_ps(m[0]), m1 = _mm_set1_ps(m[1]), m2 = _mm_set1_ps(m[2]);
     const __m128 m4 = _mm_set1_ps(m[4]), m5 = _mm_set1_ps(m[5]), m6 = _mm_set1_ps(m[6]);
@@ -439,10 +491,21 @@ float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Point
     float *const x = s.x, *const y = s.y, *const z = s.z, *const run = s.run, *const sx = s.sx, *const sy = s.sy;
     // Lanes past the last point repeat it, so that every lane a block reads is defined.
     const size_t padded = (f + 7) & ~size_t(3);
-    size_t placed = 0;
+    size_t placed = 0, start = 1;
+    float total = 0.0f;
+    run[0] = 0.0f;
 #if defined(ONDREL_TRAILS_AVX)
     if (f >= 9 && ProcessorHasAvx())
-        placed = PlacePlainPoints8(x, y, z, m, padded, points);
+    {
+        // A piece of the strip at a time, placed and then summed while its points are still in the
+        // first-level cache (each pass over the whole strip would find them in the last level).
+        constexpr size_t kPiece = 1024;
+        for (size_t piece = 0; piece + 8 <= padded; piece += kPiece)
+        {
+            placed = PlacePlainPoints8(x, y, z, m, placed, std::min(padded, piece + kPiece), points, points8);
+            start = PlainSegments8(x, y, z, run, sx, sy, start, std::min(f, placed), total);
+        }
+    }
 #endif
     for (size_t k = placed; k < padded; k += 4)
     {
@@ -452,14 +515,7 @@ float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Point
         _mm_storeu_ps(y + k, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m1, wx), _mm_mul_ps(m5, wy)), _mm_mul_ps(m9, wz)), m13));
         _mm_storeu_ps(z + k, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m2, wx), _mm_mul_ps(m6, wy)), _mm_mul_ps(m10, wz)), m14));
     }
-    float total = 0.0f;
-    run[0] = 0.0f;
     const __m128 one = _mm_set1_ps(1.0f), tiny = _mm_set1_ps(1e-20f);
-    size_t start = 1;
-#if defined(ONDREL_TRAILS_AVX)
-    if (f >= 9 && ProcessorHasAvx())
-        start = PlainSegments8(x, y, z, run, sx, sy, f, total);
-#endif
     for (size_t k = start; k < f; k += 4)
     {
         const __m128 dx = _mm_sub_ps(_mm_loadu_ps(x + k), _mm_loadu_ps(x + k - 1));
@@ -510,10 +566,6 @@ float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Point
 }
 
 #if defined(ONDREL_TRAILS_AVX)
-// Eight interior points at a time where the processor has AVX, for strips whose width and colour
-// do not depend on t: the four-lane loop's operations lane for lane and in its order (no fused
-// products), so the same bits. Takes the whole blocks of eight from point 1 on and returns the
-// first point it left for the four-lane loop.
 // Points m … m + 7 as floats, for the texture modes by segment only.
 [[gnu::target("avx")]] inline __m256 PointIndices8(size_t m)
 {
@@ -521,43 +573,80 @@ float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Point
     return _mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(first), _mm_add_epi32(first, _mm_set1_epi32(4)), 1));
 }
 
-template<class Lanes>
-[[gnu::target("avx")]] size_t EmitPlainInterior8(PlainWriter& out, const PlainStripScratch& s, float total, size_t c, int mode, float inverseLength,
-    float inverseSegments, Lanes lanesOf)
+// One block of eight points' sixteen vertices from their world-space sides A (v 1) and B (v 0),
+// shared colour bits and u: each point's 48 bytes are x y z colour | u 1 x y | z colour u 0 (A's
+// record, then B's), so three 4 × 4 transposes in each half give the three 16-byte quarters of
+// points k and k + 4, and pairs of quarters make twelve whole 32-byte stores.
+[[gnu::target("avx")]] inline void StorePlainBlock8(uint8_t* at, __m256 XA, __m256 YA, __m256 ZA, __m256 XB, __m256 YB, __m256 ZB, __m256 colour, __m256 u)
+{
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256 t0 = _mm256_unpacklo_ps(XA, YA), t1 = _mm256_unpackhi_ps(XA, YA);
+    const __m256 t2 = _mm256_unpacklo_ps(ZA, colour), t3 = _mm256_unpackhi_ps(ZA, colour);
+    const __m256 a0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)), a1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 a2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)), a3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u0 = _mm256_unpacklo_ps(u, one), u1 = _mm256_unpackhi_ps(u, one);
+    const __m256 t4 = _mm256_unpacklo_ps(XB, YB), t5 = _mm256_unpackhi_ps(XB, YB);
+    const __m256 b0 = _mm256_shuffle_ps(u0, t4, _MM_SHUFFLE(1, 0, 1, 0)), b1 = _mm256_shuffle_ps(u0, t4, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 b2 = _mm256_shuffle_ps(u1, t5, _MM_SHUFFLE(1, 0, 1, 0)), b3 = _mm256_shuffle_ps(u1, t5, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 t6 = _mm256_unpacklo_ps(ZB, colour), t7 = _mm256_unpackhi_ps(ZB, colour);
+    // u 0 pairs: u 1 pairs with the 1 replaced by 0.
+    const __m256 z0 = _mm256_blend_ps(u0, zero, 0xAA), z1 = _mm256_blend_ps(u1, zero, 0xAA);
+    const __m256 c0 = _mm256_shuffle_ps(t6, z0, _MM_SHUFFLE(1, 0, 1, 0)), c1 = _mm256_shuffle_ps(t6, z0, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 c2 = _mm256_shuffle_ps(t7, z1, _MM_SHUFFLE(1, 0, 1, 0)), c3 = _mm256_shuffle_ps(t7, z1, _MM_SHUFFLE(3, 2, 3, 2));
+    float* o = reinterpret_cast<float*>(at);
+    _mm256_storeu_ps(o + 0, _mm256_permute2f128_ps(a0, b0, 0x20));
+    _mm256_storeu_ps(o + 8, _mm256_permute2f128_ps(c0, a1, 0x20));
+    _mm256_storeu_ps(o + 16, _mm256_permute2f128_ps(b1, c1, 0x20));
+    _mm256_storeu_ps(o + 24, _mm256_permute2f128_ps(a2, b2, 0x20));
+    _mm256_storeu_ps(o + 32, _mm256_permute2f128_ps(c2, a3, 0x20));
+    _mm256_storeu_ps(o + 40, _mm256_permute2f128_ps(b3, c3, 0x20));
+    _mm256_storeu_ps(o + 48, _mm256_permute2f128_ps(a0, b0, 0x31));
+    _mm256_storeu_ps(o + 56, _mm256_permute2f128_ps(c0, a1, 0x31));
+    _mm256_storeu_ps(o + 64, _mm256_permute2f128_ps(b1, c1, 0x31));
+    _mm256_storeu_ps(o + 72, _mm256_permute2f128_ps(a2, b2, 0x31));
+    _mm256_storeu_ps(o + 80, _mm256_permute2f128_ps(c2, a3, 0x31));
+    _mm256_storeu_ps(o + 88, _mm256_permute2f128_ps(b3, c3, 0x31));
+}
+
+// The interior loop for one texture mode (chosen once per strip, not per block). lanesOf is held
+// by value: the vertex stores could otherwise be taken to change what it reads.
+template<int kMode, class Lanes, class Lanes8>
+[[gnu::target("avx")]] size_t EmitPlainInterior8Mode(PlainWriter& out, const PlainStripScratch& s, float total, size_t c, float inverseLength,
+    float inverseSegments, Lanes lanesOf, Lanes8 lanes8)
 {
     const Matrix4x4f& w = *out.cameraToWorld;
     const __m256 w0 = _mm256_set1_ps(w[0]), w1 = _mm256_set1_ps(w[1]), w2 = _mm256_set1_ps(w[2]);
     const __m256 w4 = _mm256_set1_ps(w[4]), w5 = _mm256_set1_ps(w[5]), w6 = _mm256_set1_ps(w[6]);
     const __m256 w8 = _mm256_set1_ps(w[8]), w9 = _mm256_set1_ps(w[9]), w10 = _mm256_set1_ps(w[10]);
     const __m256 w12 = _mm256_set1_ps(w[12]), w13 = _mm256_set1_ps(w[13]), w14 = _mm256_set1_ps(w[14]);
-    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), two = _mm256_set1_ps(2.0f), four = _mm256_set1_ps(4.0f);
+    const __m256 zero = _mm256_setzero_ps(), two = _mm256_set1_ps(2.0f), four = _mm256_set1_ps(4.0f);
     const __m256 half = _mm256_set1_ps(0.5f), tiny = _mm256_set1_ps(1e-12f);
+    const __m256 lengthScale = _mm256_set1_ps(inverseLength), tile = _mm256_set1_ps(total), segmentScale = _mm256_set1_ps(inverseSegments);
     const float *const x = s.x, *const y = s.y, *const z = s.z, *const run = s.run, *const sx = s.sx, *const sy = s.sy;
     size_t m = 1;
     for (; m + 8 <= c; m += 8)
     {
-        __m128 h0, h1;
-        __m128i c0, c1;
-        lanesOf(m, h0, c0);
-        lanesOf(m + 4, h1, c1);
-        const __m256 h = _mm256_insertf128_ps(_mm256_castps128_ps256(h0), h1, 1);
-        const __m256 colour = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castsi128_ps(c0)), _mm_castsi128_ps(c1), 1);
-        __m256 u;
-        switch (mode)
+        __m256 h, colour;
+        if constexpr (std::is_same_v<Lanes8, NoLanes8>)
         {
-            case 1:
-                u = _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(run + m), _mm256_set1_ps(inverseLength)), _mm256_set1_ps(total));
-                break;
-            case 2:
-                u = _mm256_mul_ps(PointIndices8(m), _mm256_set1_ps(inverseSegments));
-                break;
-            case 3:
-                u = PointIndices8(m);
-                break;
-            default:
-                u = _mm256_mul_ps(_mm256_loadu_ps(run + m), _mm256_set1_ps(inverseLength));
-                break;
+            __m128 h0, h1;
+            __m128i c0, c1;
+            lanesOf(m, h0, c0);
+            lanesOf(m + 4, h1, c1);
+            h = _mm256_insertf128_ps(_mm256_castps128_ps256(h0), h1, 1);
+            colour = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castsi128_ps(c0)), _mm_castsi128_ps(c1), 1);
         }
+        else
+            lanes8(m, h, colour);
+        __m256 u;
+        if (kMode == 1)
+            u = _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(run + m), lengthScale), tile);
+        else if (kMode == 2)
+            u = _mm256_mul_ps(PointIndices8(m), segmentScale);
+        else if (kMode == 3)
+            u = PointIndices8(m);
+        else
+            u = _mm256_mul_ps(_mm256_loadu_ps(run + m), lengthScale);
         const __m256 s0x = _mm256_loadu_ps(sx + m), s0y = _mm256_loadu_ps(sy + m);
         const __m256 s1x = _mm256_loadu_ps(sx + m + 1), s1y = _mm256_loadu_ps(sy + m + 1);
         const __m256 bx = _mm256_add_ps(s0x, s1x), by = _mm256_add_ps(s0y, s1y), bz = _mm256_add_ps(zero, zero);
@@ -582,41 +671,41 @@ template<class Lanes>
             mz = _mm256_or_ps(_mm256_and_ps(turned, mz), _mm256_andnot_ps(turned, _mm256_mul_ps(zeroSide, reversal)));
         }
         const __m256 px = _mm256_loadu_ps(x + m), py = _mm256_loadu_ps(y + m), pz = _mm256_loadu_ps(z + m);
+        // Side A = p + miter (v 1), side B = p − miter (v 0), each back to world space.
+        const __m256 ax = _mm256_add_ps(px, mx), ay = _mm256_add_ps(py, my), az = _mm256_add_ps(pz, mz);
+        const __m256 bxw = _mm256_sub_ps(px, mx), byw = _mm256_sub_ps(py, my), bzw = _mm256_sub_ps(pz, mz);
+        const __m256 XA = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w0, ax), _mm256_mul_ps(w4, ay)), _mm256_mul_ps(w8, az)), w12);
+        const __m256 YA = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w1, ax), _mm256_mul_ps(w5, ay)), _mm256_mul_ps(w9, az)), w13);
+        const __m256 ZA = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w2, ax), _mm256_mul_ps(w6, ay)), _mm256_mul_ps(w10, az)), w14);
+        const __m256 XB = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w0, bxw), _mm256_mul_ps(w4, byw)), _mm256_mul_ps(w8, bzw)), w12);
+        const __m256 YB = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w1, bxw), _mm256_mul_ps(w5, byw)), _mm256_mul_ps(w9, bzw)), w13);
+        const __m256 ZB = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w2, bxw), _mm256_mul_ps(w6, byw)), _mm256_mul_ps(w10, bzw)), w14);
         uint8_t* at = out.stream.Reserve(8 * 2 * kPlainStride);
-        for (int side = 0; side < 2; ++side)
-        {
-            const __m256 ax = side == 0 ? _mm256_add_ps(px, mx) : _mm256_sub_ps(px, mx);
-            const __m256 ay = side == 0 ? _mm256_add_ps(py, my) : _mm256_sub_ps(py, my);
-            const __m256 az = side == 0 ? _mm256_add_ps(pz, mz) : _mm256_sub_ps(pz, mz);
-            const __m256 X = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w0, ax), _mm256_mul_ps(w4, ay)), _mm256_mul_ps(w8, az)), w12);
-            const __m256 Y = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w1, ax), _mm256_mul_ps(w5, ay)), _mm256_mul_ps(w9, az)), w13);
-            const __m256 Z = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w2, ax), _mm256_mul_ps(w6, ay)), _mm256_mul_ps(w10, az)), w14);
-            // Per half: points k and k + 4 of the block as x y z colour.
-            const __m256 t0 = _mm256_unpacklo_ps(X, Y), t1 = _mm256_unpackhi_ps(X, Y);
-            const __m256 t2 = _mm256_unpacklo_ps(Z, colour), t3 = _mm256_unpackhi_ps(Z, colour);
-            const __m256 v0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)), v1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
-            const __m256 v2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)), v3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
-            const __m256 v = side == 0 ? one : zero;
-            const __m256 uvLow = _mm256_unpacklo_ps(u, v), uvHigh = _mm256_unpackhi_ps(u, v);
-            uint8_t* vertex = at + side * kPlainStride;
-            const __m128 vertices[8] = {_mm256_castps256_ps128(v0), _mm256_castps256_ps128(v1), _mm256_castps256_ps128(v2),
-                _mm256_castps256_ps128(v3), _mm256_extractf128_ps(v0, 1), _mm256_extractf128_ps(v1, 1), _mm256_extractf128_ps(v2, 1),
-                _mm256_extractf128_ps(v3, 1)};
-            const __m128 uvs[4] = {_mm256_castps256_ps128(uvLow), _mm256_castps256_ps128(uvHigh), _mm256_extractf128_ps(uvLow, 1),
-                _mm256_extractf128_ps(uvHigh, 1)};
-            for (int k = 0; k < 8; ++k)
-            {
-                uint8_t* each = vertex + k * 2 * kPlainStride;
-                _mm_storeu_ps(reinterpret_cast<float*>(each), vertices[k]);
-                if (k % 2 == 0)
-                    _mm_storel_pi(reinterpret_cast<__m64*>(each + 16), uvs[k / 2]);
-                else
-                    _mm_storeh_pi(reinterpret_cast<__m64*>(each + 16), uvs[k / 2]);
-            }
-        }
+        StorePlainBlock8(at, XA, YA, ZA, XB, YB, ZB, colour, u);
         out.stream.Commit(8 * 2 * kPlainStride);
     }
     return m;
+}
+
+// Eight interior points at a time where the processor has AVX, for strips whose width and colour
+// do not depend on t: the four-lane loop's operations lane for lane and in its order (no fused
+// products), so the same bits. Takes the whole blocks of eight from point 1 on and returns the
+// first point it left for the four-lane loop.
+template<class Lanes, class Lanes8>
+size_t EmitPlainInterior8(PlainWriter& out, const PlainStripScratch& s, float total, size_t c, int mode, float inverseLength,
+    float inverseSegments, Lanes& lanesOf, const Lanes8& lanes8)
+{
+    switch (mode)
+    {
+        case 1:
+            return EmitPlainInterior8Mode<1>(out, s, total, c, inverseLength, inverseSegments, lanesOf, lanes8);
+        case 2:
+            return EmitPlainInterior8Mode<2>(out, s, total, c, inverseLength, inverseSegments, lanesOf, lanes8);
+        case 3:
+            return EmitPlainInterior8Mode<3>(out, s, total, c, inverseLength, inverseSegments, lanesOf, lanes8);
+        default:
+            return EmitPlainInterior8Mode<0>(out, s, total, c, inverseLength, inverseSegments, lanesOf, lanes8);
+    }
 }
 #endif
 
@@ -624,9 +713,9 @@ template<class Lanes>
 // point m's particle attributes; while the trail's width and colour are fixed, lanes(m, h, colour)
 // gives the half widths and colours of points m … m + 3 at once (lanes past the last point are
 // computed, not written), each as the scalar path computes it from attributes(m).
-template<class Attributes, class Lanes>
+template<class Attributes, class Lanes, class Lanes8 = NoLanes8>
 void EmitPlainStrip(PlainWriter& out, const PlainStripScratch& s, float total, size_t f, const TrailModule& trail, const TrailCurveValues& fixed,
-    Attributes&& attributes, Lanes&& lanesOf)
+    Attributes&& attributes, Lanes&& lanesOf, const Lanes8& lanes8 = Lanes8{})
 {
     const size_t c = f - 1;
     const float inverseLength = total > 0.0f ? 1.0f / total : 0.0f;
@@ -689,7 +778,7 @@ void EmitPlainStrip(PlainWriter& out, const PlainStripScratch& s, float total, s
     size_t start = 1;
 #if defined(ONDREL_TRAILS_AVX)
     if (fixedPoints && c >= 9 && ProcessorHasAvx())
-        start = EmitPlainInterior8(out, s, total, c, mode, inverseLength, inverseSegments, lanesOf);
+        start = EmitPlainInterior8(out, s, total, c, mode, inverseLength, inverseSegments, lanesOf, lanes8);
 #endif
     // Interior points four at a time (lanes past the last interior point are computed, not written).
     for (size_t m = start; m < c; m += 4)
@@ -939,6 +1028,54 @@ struct RibbonRun
     __m128 LoadFloats(const float* a, size_t k) const { return _mm_castsi128_ps(Load(a, k)); }
 };
 
+#if defined(ONDREL_TRAILS_AVX)
+// The half widths and colours of eight points of a run that storage holds in order (kStep 1) or
+// in reverse (kStep −1), all eight within the run: the four-lane form's operations lane for lane,
+// from eight-lane loads of the sizes and colours. For attributes that take no scalar step (no
+// colour over lifetime, no cube roots).
+template<int kStep>
+struct RibbonLanes8
+{
+    static_assert(kStep == 1 || kStep == -1, "runs in storage");
+    const float* sizes0;
+    const float* sizes1;
+    const uint32_t* colours;
+    ptrdiff_t base;
+    float scale, width;
+    uint32_t lifetimeColour, trailColour;
+    bool sizeWidth, size3D, inherit, lifetimeWhite, trailWhite;
+
+    [[gnu::target("avx")]] __m256 Load(const void* a, size_t m) const { return LoadRun8<kStep>(a, base, m); }
+    [[gnu::target("avx")]] void operator()(size_t m, __m256& h, __m256& colour) const
+    {
+        __m256 factor = _mm256_set1_ps(1.0f);
+        if (sizeWidth)
+        {
+            factor = Load(sizes0, m);
+            if (size3D)
+                factor = _mm256_sqrt_ps(_mm256_mul_ps(factor, Load(sizes1, m)));
+        }
+        h = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(factor, _mm256_set1_ps(scale)), _mm256_set1_ps(width)), _mm256_set1_ps(0.5f));
+        colour = inherit ? Load(colours, m) : _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+        if (!lifetimeWhite || !trailWhite)
+        {
+            __m128i low = _mm_castps_si128(_mm256_castps256_ps128(colour)), high = _mm_castps_si128(_mm256_extractf128_ps(colour, 1));
+            if (!lifetimeWhite)
+            {
+                const __m128i by = _mm_set1_epi32(static_cast<int>(lifetimeColour));
+                low = Modulate4(low, by), high = Modulate4(high, by);
+            }
+            if (!trailWhite)
+            {
+                const __m128i by = _mm_set1_epi32(static_cast<int>(trailColour));
+                low = Modulate4(by, low), high = Modulate4(by, high);
+            }
+            colour = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castsi128_ps(low)), _mm_castsi128_ps(high), 1);
+        }
+    }
+};
+#endif
+
 // The ribbon runs through the plain writer. sorted: the order through sorted entries, or null
 // when storage holds it (reversed when `reversed`).
 template<int kStep>
@@ -948,9 +1085,16 @@ void PlainRibbonRun(PlainWriter& plain, PlainStripScratch& scratch, const Partic
     const RibbonRun<kStep> run = where; // a local copy: the output's stores leave it alone
     const size_t f = run.f;
     const float *const px = particles.position[0].data(), *const py = particles.position[1].data(), *const pz = particles.position[2].data();
-    const float total = BuildPlainStrip(scratch, job.pointMatrix, f, [=](size_t k) __attribute__((always_inline)) {
-        return Lanes3{run.LoadFloats(px, k), run.LoadFloats(py, k), run.LoadFloats(pz, k)};
-    });
+    auto points = [=](size_t k) __attribute__((always_inline)) { return Lanes3{run.LoadFloats(px, k), run.LoadFloats(py, k), run.LoadFloats(pz, k)}; };
+#if defined(ONDREL_TRAILS_AVX)
+    float total;
+    if constexpr (kStep != 0)
+        total = BuildPlainStrip(scratch, job.pointMatrix, f, points, RibbonPoints8<kStep>{px, py, pz, run.base, f});
+    else
+        total = BuildPlainStrip(scratch, job.pointMatrix, f, points);
+#else
+    const float total = BuildPlainStrip(scratch, job.pointMatrix, f, points);
+#endif
     TrailParticleAttributes a;
     auto attributes = [&](size_t m) -> const TrailParticleAttributes& {
         EvaluateTrailParticleAttributes(a, particles, run.Index(m), trail, fixed, colours, uniformScale, job.meshMode);
@@ -1003,6 +1147,16 @@ void PlainRibbonRun(PlainWriter& plain, PlainStripScratch& scratch, const Partic
         if (!trailWhite)
             colour = Modulate4(trailColour, colour);
     };
+#if defined(ONDREL_TRAILS_AVX)
+    if constexpr (kStep != 0)
+        if (!laneWise)
+        {
+            const RibbonLanes8<kStep> lanes8{sizes0, sizes1, colours, run.base, uniformScale, fixedWidth, fixed.lifetimeColour, fixedTrailColour,
+                sizeWidth, size3D, inherit, lifetimeWhite, trailWhite};
+            EmitPlainStrip(plain, scratch, total, f, trail, fixed, attributes, lanes, lanes8);
+            return;
+        }
+#endif
     EmitPlainStrip(plain, scratch, total, f, trail, fixed, attributes, lanes);
 }
 

@@ -797,11 +797,12 @@ TEST_F(ParticleTrailGeometryTest, PerParticleTrailsRunFromTheHeadThroughTheRecor
 }
 
 // The bytes of both layouts, fingerprinted over what the writers choose between: strip lengths
-// around the four- and eight-point blocks, ribbons through every storage order (rising, falling,
-// scrambled, repeated ages, lifetimes of zero), several ribbons and split groups, every texture
-// mode, fixed and varying curves, no inherited colour, widths from 3D sizes and the emitter's
-// scale, degenerate strips (every point in one place, segments along the view, reversals) and
-// per-particle trails. A change to how the work is split must keep every byte.
+// around the four- and eight-point blocks and the 1,024-point pieces a long strip is built in,
+// ribbons through every storage order (rising, falling, scrambled, repeated ages, lifetimes of
+// zero), several ribbons and split groups, every texture mode, fixed and varying curves, no
+// inherited colour, widths from 3D sizes and the emitter's scale, degenerate strips (every point
+// in one place, segments along the view, reversals) and per-particle trails. A change to how the
+// work is split must keep every byte.
 TEST_F(ParticleTrailGeometryTest, EveryWriterKeepsItsBytes)
 {
     TrailModule& trail = m_Modules->trail;
@@ -867,6 +868,9 @@ TEST_F(ParticleTrailGeometryTest, EveryWriterKeepsItsBytes)
         {"long rising", TrailModule::kModeRibbon, 1003, 1, 0, kRising, kWave, kFixed, false, 0x3f8fa00c100d7830ull},
         {"long falling", TrailModule::kModeRibbon, 1002, 1, 1, kFalling, kWave, kFixed, false, 0xb6a7de3ec24d8de5ull},
         {"long scrambled", TrailModule::kModeRibbon, 1001, 1, 3, kScrambled, kWave, kFixed, false, 0x76ddf46132ed793cull},
+        {"three pieces rising", TrailModule::kModeRibbon, 2051, 1, 1, kRising, kWave, kFixed, false, 0x903247a317244da1ull},
+        {"long falling, 3D sizes, not inherited", TrailModule::kModeRibbon, 1100, 1, 0, kFalling, kWave, kSize3D | kNoInheritedColour | kScaled, false, 0x01acd1f02256eec2ull},
+        {"long rising, white trail, no size", TrailModule::kModeRibbon, 1029, 1, 2, kRising, kWave, kNoSizeWidth | kWhiteTrailColour, false, 0x7559eabd52ca29b3ull},
         {"repeated ages", TrailModule::kModeRibbon, 100, 1, 0, kRepeated, kWave, kFixed, false, 0xf0244b23aeb26eb1ull},
         {"zero lifetimes", TrailModule::kModeRibbon, 37, 1, 0, kZeroLifetimes, kWave, kVaryingLifetimeColour, false, 0xc176b79e29eb6d7aull},
         {"two ribbons", TrailModule::kModeRibbon, 61, 2, 0, kRising, kWave, kFixed, false, 0xc7f6162d246b268eull},
