@@ -648,7 +648,7 @@ void BuildWideLightCulling(const LightCullingContext& context, WideLightCulling&
         wide.nz[k].Set(-plane.m_Normal.z);
         wide.nd[k].Set(-plane.m_Distance);
     }
-    for (int eye = 0; eye < 2; ++eye)
+    for (int eye = 0; eye < (context.stereo ? 2 : 1); ++eye)
         for (int i = 0; i < 16; ++i)
             wide.eyes[eye][i].Set(context.eyeWorldToClip[eye][i]);
 }
@@ -691,6 +691,27 @@ ONDREL_LIGHT_CULLING_AVX inline void BuildHullLanes8(const SharedLightData& ligh
     hull.x = Join(h.x[0], h.x[1]);
     hull.y = Join(h.y[0], h.y[1]);
     hull.z = Join(h.z[0], h.z[1]);
+}
+
+// AppendAll of a chunk's values (4-byte ints or floats) in whole vectors of eight: the list's room
+// beyond its new end is written too, where it has it (it holds nothing yet); else as AppendAll.
+template <class T>
+ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline void AppendAll8(dynamic_array<T>& list, const T* values, int n)
+{
+    static_assert(sizeof(T) == 4, "eight values to a vector");
+    if (n <= 0)
+        return;
+    const size_t base = list.size();
+    const size_t rounded = (static_cast<size_t>(n) + 7) & ~size_t{7};
+    if (base + rounded > list.capacity())
+    {
+        AppendAll(list, values, n);
+        return;
+    }
+    list.resize_uninitialized(base + static_cast<size_t>(n));
+    T* to = list.data() + base;
+    for (size_t k = 0; k < rounded; k += 8)
+        _mm256_storeu_ps(reinterpret_cast<float*>(to + k), _mm256_loadu_ps(reinterpret_cast<const float*>(values + k)));
 }
 
 // A hull's clip coordinates in one eye, each as ((m[k]·x + m[4+k]·y) + m[8+k]·z) + m[12+k], the
@@ -783,15 +804,20 @@ ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline bool CrossingHullEmpty8(c
 }
 
 // The bounds of a hull that crosses the eye's or the near plane: empty when the margins show it,
-// else the clipper's.
-ONDREL_LIGHT_CULLING_AVX [[gnu::noinline]] __m128 CrossingHullBounds8(const HullClip8& clip, const ClipMatrixLanes& lanes,
-    const SharedLightData& light, const Matrix4x4f& worldToClip)
+// else the clipper's (apart, as it is rare).
+ONDREL_LIGHT_CULLING_AVX [[gnu::noinline]] __m128 ClippedHullBounds8(const SharedLightData& light, const Matrix4x4f& worldToClip)
 {
-    if (CrossingHullEmpty8(clip, lanes.mu))
-        return _mm_setr_ps(1.0f, 1.0f, 0.0f, 0.0f);
     alignas(16) float b[4];
     ClippedLightScreenBounds(light, worldToClip, &b[0], &b[2]);
     return _mm_load_ps(b);
+}
+
+ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline __m128 CrossingHullBounds8(const HullClip8& clip, float mu, const SharedLightData& light,
+    const Matrix4x4f& worldToClip)
+{
+    if (CrossingHullEmpty8(clip, mu)) [[likely]]
+        return _mm_setr_ps(1.0f, 1.0f, 0.0f, 0.0f);
+    return ClippedHullBounds8(light, worldToClip);
 }
 
 // The rectangle of bounds (all zeros when empty, written without a branch on it); gives 1 when
@@ -834,8 +860,8 @@ ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline void LightPairScreenRects
         }
         else
         {
-            boundsA = frontA ? FrontHullBounds8(clipA) : CrossingHullBounds8(clipA, eyeLanes, a, context.eyeWorldToClip[eye]);
-            boundsB = frontB ? FrontHullBounds8(clipB) : CrossingHullBounds8(clipB, eyeLanes, b, context.eyeWorldToClip[eye]);
+            boundsA = frontA ? FrontHullBounds8(clipA) : CrossingHullBounds8(clipA, eyeLanes.mu, a, context.eyeWorldToClip[eye]);
+            boundsB = frontB ? FrontHullBounds8(clipB) : CrossingHullBounds8(clipB, eyeLanes.mu, b, context.eyeWorldToClip[eye]);
         }
         bitsA |= StoreLightRect(boundsA, rectsA[eye]) << eye;
         bitsB |= StoreLightRect(boundsB, rectsB[eye]) << eye;
@@ -925,9 +951,9 @@ ONDREL_LIGHT_CULLING_AVX [[gnu::noinline]] int CullLightsChunks8(const LightCull
                 offScreenCount += static_cast<int>((nearView >> lane) & 1u);
             }
         }
-        AppendAll(out.visible, visibleChunk, visibleCount);
-        AppendAll(out.offScreen, offScreenChunk, offScreenCount);
-        AppendAll(out.offScreenFade, fadeChunk, offScreenCount);
+        AppendAll8(out.visible, visibleChunk, visibleCount);
+        AppendAll8(out.offScreen, offScreenChunk, offScreenCount);
+        AppendAll8(out.offScreenFade, fadeChunk, offScreenCount);
         if (visibleCount == 0)
             continue;
         if (eyes == 1)
@@ -1081,7 +1107,17 @@ void CullLightsJob(const LightCullingContext& context, const SharedLightData* co
 void CullLightsJob(const LightCullingJobData& job, const SharedLightData* const* lights, const Vector4f* spheres, int begin,
     int end, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out)
 {
-    CullLightsBlock(job.GetContext(), &GetPrepared(job), lights, spheres, begin, end, rects, eyeMasks, out);
+    const PreparedLightCulling& prepared = GetPrepared(job);
+#if ONDREL_SIMD_SSE2 && ONDREL_RUNTIME_AVX
+    // A block of whole groups of eight needs nothing of the four-lane code's set-up.
+    if (prepared.hasWide)
+    {
+        begin = CullLightsChunks8(job.GetContext(), prepared, lights, spheres, begin, end, rects, eyeMasks, out);
+        if (begin >= end)
+            return;
+    }
+#endif
+    CullLightsBlock(job.GetContext(), &prepared, lights, spheres, begin, end, rects, eyeMasks, out);
 }
 
 namespace
