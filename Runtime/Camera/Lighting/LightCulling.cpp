@@ -441,12 +441,98 @@ struct EyeLanes
 inline void BuildEyeLanes(const LightCullingContext&, EyeLanes&) {}
 #endif
 
+// Whether a hull holds the whole view near the eye: four points of the near plane's rectangle grown
+// past each side (checked by projecting them again: in front of the near plane and beyond the
+// side by a margin far above any rounding) lie inside the hull by a margin. The part of the hull
+// the clipper keeps then reaches beyond every side of the view, so its bounds, clamped to the
+// view, are the whole view. Only for a projection whose near plane lies in front of the eye (as
+// the crossing test asks), where the clipped points stay well away from the eye's plane.
+bool HullHoldsTheView(const SharedLightData& light, const Vector3f* corners, int cornerCount, const Matrix4x4f& m)
+{
+    int k = 3;
+    if (std::fabs(m[7]) > std::fabs(m[k]))
+        k = 7;
+    if (std::fabs(m[11]) > std::fabs(m[k]))
+        k = 11;
+    const float mu = (m[k - 1] + m[k]) / m[k];
+    if (!(mu > 0.0f && mu < 1e6f))
+        return false;
+    Matrix4x4f clipToWorld;
+    if (!InvertMatrix4x4Full(m, clipToWorld))
+        return false;
+    // The hull's faces as planes facing in (a point inside has every distance above the margin).
+    const HullFaces& faces = light.m_Type == kLightSpot ? kSpotHull : kCubeHull;
+    Vector3f centre(0.0f, 0.0f, 0.0f);
+    for (int i = 0; i < cornerCount; ++i)
+        centre += corners[i];
+    centre *= 1.0f / static_cast<float>(cornerCount);
+    Vector3f normals[6];
+    float offsets[6];
+    float size = 0.0f;
+    for (int i = 0; i < cornerCount; ++i)
+        size = std::max(size, Magnitude(corners[i] - centre));
+    if (!(size > 0.0f && size < 1e30f))
+        return false;
+    for (int f = 0; f < faces.count; ++f)
+    {
+        const Vector3f& a = corners[faces.corners[f][0]];
+        Vector3f n = Cross(corners[faces.corners[f][1]] - a, corners[faces.corners[f][2]] - a);
+        const float length = Magnitude(n);
+        if (!(length > 1e-6f * size * size))
+            return false; // a degenerate face
+        n *= 1.0f / length;
+        float offset = -Dot(n, a);
+        if (Dot(n, centre) + offset < 0.0f)
+        {
+            n = -n;
+            offset = -offset;
+        }
+        normals[f] = n;
+        offsets[f] = offset;
+    }
+    const float margin = 1e-3f * size;
+    static constexpr float kSides[4][2] = {{-1.02f, 0.0f}, {1.02f, 0.0f}, {0.0f, -1.02f}, {0.0f, 1.02f}};
+    for (const auto& side : kSides)
+    {
+        // A point a little in front of the near plane (z = -0.98 of the view's depth range).
+        const Vector4f clip(side[0], side[1], -0.98f, 1.0f);
+        float h[4];
+        for (int r = 0; r < 4; ++r)
+            h[r] = clipToWorld[r] * clip.x + clipToWorld[4 + r] * clip.y + clipToWorld[8 + r] * clip.z + clipToWorld[12 + r];
+        if (!(std::fabs(h[3]) > 0.0f))
+            return false;
+        const Vector3f p(h[0] / h[3], h[1] / h[3], h[2] / h[3]);
+        // Projected again: in front of the eye and the near plane, beyond the side.
+        const float x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+        const float y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+        const float z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+        const float w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+        if (!(w > 0.0f && z + w > 0.005f * w))
+            return false;
+        if (side[0] != 0.0f && !(x * side[0] > 1.01f * w))
+            return false;
+        if (side[1] != 0.0f && !(y * side[1] > 1.01f * w))
+            return false;
+        for (int f = 0; f < faces.count; ++f)
+            if (!(Dot(normals[f], p) + offsets[f] > margin))
+                return false;
+    }
+    return true;
+}
+
 // The bounds of a hull the clipper must decide, apart from the projected path: rare, and its
 // buffers would otherwise weigh on every light's call.
 [[gnu::noinline]] void ClippedLightScreenBounds(const SharedLightData& light, const Matrix4x4f& worldToClip, float low[2], float high[2])
 {
     Vector3f corners[8];
     const int cornerCount = LightHullCorners(light, corners);
+    // A light around the eye covers the whole view: the clipper's answer, without its work.
+    if (HullHoldsTheView(light, corners, cornerCount, worldToClip))
+    {
+        low[0] = low[1] = -1.0f;
+        high[0] = high[1] = 1.0f;
+        return;
+    }
     MinMaxAABB box;
     HullScreenBounds(corners, cornerCount, light.m_Type == kLightSpot ? kSpotHull : kCubeHull, worldToClip, box);
     low[0] = box.m_Min.x;
@@ -693,8 +779,10 @@ ONDREL_LIGHT_CULLING_AVX inline void BuildHullLanes8(const SharedLightData& ligh
     hull.z = Join(h.z[0], h.z[1]);
 }
 
-// AppendAll of a chunk's values (4-byte ints or floats) in whole vectors of eight: the list's room
-// beyond its new end is written too, where it has it (it holds nothing yet); else as AppendAll.
+// AppendAll of a chunk's values (4-byte ints or floats, at most kMaxAppend8 of them, read from an
+// array of that length) in whole vectors of eight: the list's room beyond its new end is written
+// too, where it has it (it holds nothing yet); else as AppendAll.
+constexpr int kMaxAppend8 = 32;
 template <class T>
 ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline void AppendAll8(dynamic_array<T>& list, const T* values, int n)
 {
@@ -709,9 +797,17 @@ ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline void AppendAll8(dynamic_a
         return;
     }
     list.resize_uninitialized(base + static_cast<size_t>(n));
-    T* to = list.data() + base;
-    for (size_t k = 0; k < rounded; k += 8)
-        _mm256_storeu_ps(reinterpret_cast<float*>(to + k), _mm256_loadu_ps(reinterpret_cast<const float*>(values + k)));
+    float* to = reinterpret_cast<float*>(list.data() + base);
+    const float* from = reinterpret_cast<const float*>(values);
+    // Written out for the chunk's at most 32 values: as a loop, the compiler makes it a copy call.
+    static_assert(kMaxAppend8 == 32, "four vectors at most");
+    _mm256_storeu_ps(to, _mm256_loadu_ps(from));
+    if (rounded > 8)
+        _mm256_storeu_ps(to + 8, _mm256_loadu_ps(from + 8));
+    if (rounded > 16)
+        _mm256_storeu_ps(to + 16, _mm256_loadu_ps(from + 16));
+    if (rounded > 24)
+        _mm256_storeu_ps(to + 24, _mm256_loadu_ps(from + 24));
 }
 
 // A hull's clip coordinates in one eye, each as ((m[k]·x + m[4+k]·y) + m[8+k]·z) + m[12+k], the
@@ -895,7 +991,7 @@ ONDREL_LIGHT_CULLING_AVX [[gnu::noinline]] int CullLightsChunks8(const LightCull
     const __m256 zero = _mm256_setzero_ps();
     const __m256 infinity = _mm256_set1_ps(std::numeric_limits<float>::infinity());
     const int eyes = context.stereo ? 2 : 1;
-    constexpr int kChunk = 32;
+    constexpr int kChunk = kMaxAppend8;
     int visibleChunk[kChunk], offScreenChunk[kChunk];
     float fadeChunk[kChunk];
     while (i + 8 <= end)

@@ -940,6 +940,37 @@ TEST_F(LightFixture, ScreenRectanglesEqualClippingTheWholeHull)
         slivers += check(1000 + c) && hair > 0.0f;
     }
     EXPECT_EQ(slivers, 16) << "every cube a hair onto the view has a rectangle in eye 0";
+    // Hulls around the eye: the whole view when they hold it near the eye, else what the
+    // clipper keeps (a cube whose side passes just beside the eye, a spot light behind the eye).
+    struct AroundEye
+    {
+        int type;
+        Vector3f position;
+        float range;
+        bool wholeView;
+    };
+    const AroundEye around[] = {
+        {kLightPoint, Vector3f(0.0f, 0.0f, 0.0f), 2.0f, true},
+        {kLightPoint, Vector3f(0.4f, -0.3f, 0.2f), 1.0f, true},
+        {kLightPoint, Vector3f(0.0f, 0.0f, 0.3f), 0.31f, true},
+        {kLightPoint, Vector3f(0.25f, 0.0f, 0.3f), 0.31f, false},
+        {kLightPoint, Vector3f(0.0f, 0.0f, -0.9f), 1.0f, false},
+        {kLightSpot, Vector3f(0.0f, 0.0f, -1.0f), 20.0f, true},
+        {kLightSpot, Vector3f(0.0f, 0.0f, -0.05f), 20.0f, true},
+        {kLightSpot, Vector3f(2.0f, 0.0f, -0.05f), 1.0f, false},
+    };
+    for (const AroundEye& a : around)
+    {
+        light->m_Type = a.type;
+        light->m_Range = a.range;
+        light->m_CotanHalfSpotAngle = 1.0f / std::tan(60.0f * 3.14159265f / 180.0f);
+        light->m_LocalToWorld.SetTranslate(a.position);
+        check(2000);
+        Rectf rects[2];
+        ComputeLightScreenRects(context, *light, rects);
+        const bool whole = rects[0].x == 0.0f && rects[0].y == 0.0f && rects[0].width == 1.0f && rects[0].height == 1.0f;
+        EXPECT_EQ(whole, a.wholeView) << a.position.x << " " << a.position.z << " " << a.range;
+    }
     EXPECT_GT(clipped, 1000) << "enough hulls reach behind the eye";
     EXPECT_GT(emptyCrossing, 300) << "enough of them lie beside the view";
     EXPECT_GT(nonEmpty, 2000);
