@@ -929,8 +929,7 @@ ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline unsigned StoreLightRect(_
     return static_cast<unsigned>(_mm_movemask_ps(both)) & 1u;
 }
 
-// LightScreenRects with the eight-lane hull for two lights at once (`b` may be `a` again when
-// there is one): their chains of sums, divisions and bounds overlap, and the branch on crossing
+// LightScreenRects with the eight-lane hull for two lights at once: their chains of sums, divisions and bounds overlap, and the branch on crossing
 // hulls is taken once for both in the common case. Always inline: called from the chunk's loops
 // with `kEyes` a constant, where the hulls stay in registers.
 template <int kEyes>
@@ -966,20 +965,39 @@ ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline void LightPairScreenRects
     maskB = static_cast<uint8_t>(bitsB);
 }
 
+// The same for one light.
+template <int kEyes>
+ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline uint8_t LightScreenRects8(const LightCullingContext& context,
+    const PreparedLightCulling& prepared, const SharedLightData& light, Rectf* rects)
+{
+    HullLanes8 hull;
+    BuildHullLanes8(light, hull);
+    unsigned bits = 0;
+    for (int eye = 0; eye < kEyes; ++eye)
+    {
+        const HullClip8 clip = ProjectHull8(hull, prepared.wide.eyes[eye]);
+        const __m128 bounds = HullInFront8(clip) ? FrontHullBounds8(clip)
+                                                 : CrossingHullBounds8(clip, prepared.eyes.eyes[eye].mu, light, context.eyeWorldToClip[eye]);
+        bits |= StoreLightRect(bounds, rects[eye]) << eye;
+    }
+    return static_cast<uint8_t>(bits);
+}
+
 // A chunk's visible lights' rectangles, two lights at a time.
 template <int kEyes>
 ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline void ChunkScreenRects8(const LightCullingContext& context,
     const PreparedLightCulling& prepared, const SharedLightData* const* lights, const int* visible, int visibleCount, Rectf* rects,
     uint8_t* eyeMasks)
 {
-    for (int k = 0; k < visibleCount; k += 2)
+    int k = 0;
+    for (; k + 2 <= visibleCount; k += 2)
     {
-        const int first = visible[k];
-        // An odd count's last light goes with itself: the same values written twice.
-        const int second = visible[k + 1 < visibleCount ? k + 1 : k];
+        const int first = visible[k], second = visible[k + 1];
         LightPairScreenRects8<kEyes>(context, prepared, *lights[first], *lights[second], &rects[first * 2], &rects[second * 2],
             eyeMasks[first], eyeMasks[second]);
     }
+    if (k < visibleCount)
+        eyeMasks[visible[k]] = LightScreenRects8<kEyes>(context, prepared, *lights[visible[k]], &rects[visible[k] * 2]);
 }
 
 // The block's chunks of eight-sphere tests, as far as whole groups of eight go; returns where the
