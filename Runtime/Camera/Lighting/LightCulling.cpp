@@ -460,8 +460,10 @@ bool HullHoldsTheView(const SharedLightData& light, const Vector3f* corners, int
     Matrix4x4f clipToWorld;
     if (!InvertMatrix4x4Full(m, clipToWorld))
         return false;
-    // The hull's faces as planes facing in (a point inside has every distance above the margin).
-    const HullFaces& faces = light.m_Type == kLightSpot ? kSpotHull : kCubeHull;
+    // The hull's faces as planes facing in (a point inside has every distance above the margin);
+    // a cube's are its lowest and highest corners' coordinates.
+    const bool cube = light.m_Type != kLightSpot;
+    const HullFaces& faces = cube ? kCubeHull : kSpotHull;
     Vector3f centre(0.0f, 0.0f, 0.0f);
     for (int i = 0; i < cornerCount; ++i)
         centre += corners[i];
@@ -473,7 +475,7 @@ bool HullHoldsTheView(const SharedLightData& light, const Vector3f* corners, int
         size = std::max(size, Magnitude(corners[i] - centre));
     if (!(size > 0.0f && size < 1e30f))
         return false;
-    for (int f = 0; f < faces.count; ++f)
+    for (int f = 0; f < (cube ? 0 : faces.count); ++f)
     {
         const Vector3f& a = corners[faces.corners[f][0]];
         Vector3f n = Cross(corners[faces.corners[f][1]] - a, corners[faces.corners[f][2]] - a);
@@ -513,9 +515,16 @@ bool HullHoldsTheView(const SharedLightData& light, const Vector3f* corners, int
             return false;
         if (side[1] != 0.0f && !(y * side[1] > 1.01f * w))
             return false;
-        for (int f = 0; f < faces.count; ++f)
-            if (!(Dot(normals[f], p) + offsets[f] > margin))
-                return false;
+        if (cube)
+        {
+            for (int i = 0; i < 3; ++i)
+                if (!(p[i] - corners[0][i] > margin && corners[7][i] - p[i] > margin))
+                    return false;
+        }
+        else
+            for (int f = 0; f < faces.count; ++f)
+                if (!(Dot(normals[f], p) + offsets[f] > margin))
+                    return false;
     }
     return true;
 }
