@@ -819,6 +819,37 @@ ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline void AppendAll8(dynamic_a
         _mm256_storeu_ps(to + 24, _mm256_loadu_ps(from + 24));
 }
 
+// The lanes of each eight-lane mask, lowest first, and how many there are.
+struct LaneLists
+{
+    uint8_t lanes[256][8];
+    uint8_t counts[256];
+};
+constexpr LaneLists MakeLaneLists()
+{
+    LaneLists lists{};
+    for (int mask = 0; mask < 256; ++mask)
+    {
+        int n = 0;
+        for (int lane = 0; lane < 8; ++lane)
+            if ((mask >> lane) & 1)
+                lists.lanes[mask][n++] = static_cast<uint8_t>(lane);
+        lists.counts[mask] = static_cast<uint8_t>(n);
+    }
+    return lists;
+}
+constexpr LaneLists kLaneLists = MakeLaneLists();
+
+// Appends the indices first + lane of a mask's lanes to `to` (room for eight more); gives their count.
+ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline int AppendLanes8(int* to, int first, unsigned mask)
+{
+    const __m128i lanes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kLaneLists.lanes[mask]));
+    const __m128i base = _mm_set1_epi32(first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_add_epi32(_mm_cvtepu8_epi32(lanes), base));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), _mm_add_epi32(_mm_cvtepu8_epi32(_mm_srli_si128(lanes, 4)), base));
+    return kLaneLists.counts[mask];
+}
+
 // A hull's clip coordinates in one eye, each as ((m[k]·x + m[4+k]·y) + m[8+k]·z) + m[12+k], the
 // four-lane sums.
 struct HullClip8
@@ -1057,11 +1088,7 @@ ONDREL_LIGHT_CULLING_AVX [[gnu::noinline]] int CullLightsChunks8(const LightCull
             if (reached == 0)
                 continue;
             const unsigned inView = static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(reachedLanes, _mm256_cmp_ps(outside, r, _CMP_LT_OQ))));
-            for (int lane = 0; lane < 8; ++lane)
-            {
-                visibleChunk[visibleCount] = i + lane;
-                visibleCount += static_cast<int>((inView >> lane) & 1u);
-            }
+            visibleCount += AppendLanes8(visibleChunk + visibleCount, i, inView);
             const unsigned nearView = reached & ~inView;
             if (nearView == 0)
                 continue;
