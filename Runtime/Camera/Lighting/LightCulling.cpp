@@ -969,9 +969,10 @@ ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline unsigned StoreLightRect(_
     return static_cast<unsigned>(_mm_movemask_ps(both)) & 1u;
 }
 
-// LightScreenRects with the eight-lane hull for two lights at once: their chains of sums, divisions and bounds overlap, and the branch on crossing
-// hulls is taken once for both in the common case. Always inline: called from the chunk's loops
-// with `kEyes` a constant, where the hulls stay in registers.
+// LightScreenRects with the eight-lane hull for two lights at once: their chains of sums,
+// divisions and bounds overlap, and the branch on crossing hulls is taken once for both in the
+// common case. Always inline: called from the chunk's loops with `kEyes` a constant, where the
+// hulls stay in registers.
 template <int kEyes>
 ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline void LightPairScreenRects8(const LightCullingContext& context,
     const PreparedLightCulling& prepared, const SharedLightData& a, const SharedLightData& b, Rectf* rectsA, Rectf* rectsB, uint8_t& maskA,
