@@ -16,6 +16,11 @@
 #include "Runtime/Interfaces/ICullingModule.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/ProcessorFeatures.h"
+
+#if ONDREL_SIMD_SSE2 && ONDREL_RUNTIME_AVX
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -304,6 +309,8 @@ void BuildClipMatrixLanes(const Matrix4x4f& m, ClipMatrixLanes& lanes)
     lanes.mu = mu > 0.0f && mu < 1e6f ? mu : 0.0f;
 }
 
+HullBoundsResult CrossingHullBounds(const __m128 cx[2], const __m128 cy[2], const __m128 cz[2], const __m128 cw[2], const ClipMatrixLanes& lanes);
+
 // The screen bounds of a hull wholly in front of the eye and the near plane (as low x, low y, high
 // x, high y), and the hulls that cross those planes but lie beyond one side of the view with a
 // margin far above the clipper's rounding (every point it could keep is then off that side, so
@@ -350,28 +357,33 @@ HullBoundsResult FastHullScreenBounds(const HullLanes& hull, const ClipMatrixLan
     // NaN counts as behind, as in the clipper's test.
     const __m128 front0 = _mm_and_ps(_mm_cmpge_ps(cw[0], zero), _mm_cmpge_ps(_mm_add_ps(cz[0], cw[0]), zero));
     const __m128 front1 = _mm_and_ps(_mm_cmpge_ps(cw[1], zero), _mm_cmpge_ps(_mm_add_ps(cz[1], cw[1]), zero));
-    if (_mm_movemask_ps(_mm_and_ps(front0, front1)) == 0xF)
-    {
-        // A NaN point leaves the bounds unchanged: the accumulator is always the second operand.
-        const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
-        const __m128 px0 = _mm_div_ps(cx[0], cw[0]), py0 = _mm_div_ps(cy[0], cw[0]);
-        const __m128 px1 = _mm_div_ps(cx[1], cw[1]), py1 = _mm_div_ps(cy[1], cw[1]);
-        const __m128 minX = _mm_min_ps(px1, _mm_min_ps(px0, infinity));
-        const __m128 minY = _mm_min_ps(py1, _mm_min_ps(py0, infinity));
-        const __m128 maxX = _mm_max_ps(px1, _mm_max_ps(px0, _mm_sub_ps(zero, infinity)));
-        const __m128 maxY = _mm_max_ps(py1, _mm_max_ps(py0, _mm_sub_ps(zero, infinity)));
-        // Across the lanes, x and y side by side: (min x, min y, ...) and (max x, max y, ...).
-        __m128 lo = _mm_min_ps(_mm_unpacklo_ps(minX, minY), _mm_unpackhi_ps(minX, minY));
-        __m128 hi = _mm_max_ps(_mm_unpacklo_ps(maxX, maxY), _mm_unpackhi_ps(maxX, maxY));
-        lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
-        hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
-        // Clamped to [-1, 1]; neither holds a NaN.
-        lo = _mm_max_ps(lo, _mm_set1_ps(-1.0f));
-        hi = _mm_min_ps(hi, _mm_set1_ps(1.0f));
-        bounds = _mm_movelh_ps(lo, hi);
-        return HullBoundsResult::kBounds;
-    }
+    if (_mm_movemask_ps(_mm_and_ps(front0, front1)) != 0xF)
+        return CrossingHullBounds(cx, cy, cz, cw, lanes);
+    // A NaN point leaves the bounds unchanged: the accumulator is always the second operand.
+    const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    const __m128 px0 = _mm_div_ps(cx[0], cw[0]), py0 = _mm_div_ps(cy[0], cw[0]);
+    const __m128 px1 = _mm_div_ps(cx[1], cw[1]), py1 = _mm_div_ps(cy[1], cw[1]);
+    const __m128 minX = _mm_min_ps(px1, _mm_min_ps(px0, infinity));
+    const __m128 minY = _mm_min_ps(py1, _mm_min_ps(py0, infinity));
+    const __m128 maxX = _mm_max_ps(px1, _mm_max_ps(px0, _mm_sub_ps(zero, infinity)));
+    const __m128 maxY = _mm_max_ps(py1, _mm_max_ps(py0, _mm_sub_ps(zero, infinity)));
+    // Across the lanes, x and y side by side: (min x, min y, ...) and (max x, max y, ...).
+    __m128 lo = _mm_min_ps(_mm_unpacklo_ps(minX, minY), _mm_unpackhi_ps(minX, minY));
+    __m128 hi = _mm_max_ps(_mm_unpacklo_ps(maxX, maxY), _mm_unpackhi_ps(maxX, maxY));
+    lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
+    hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+    // Clamped to [-1, 1]; neither holds a NaN.
+    lo = _mm_max_ps(lo, _mm_set1_ps(-1.0f));
+    hi = _mm_min_ps(hi, _mm_set1_ps(1.0f));
+    bounds = _mm_movelh_ps(lo, hi);
+    return HullBoundsResult::kBounds;
+}
 
+// A hull with a corner behind the eye's or the near plane (its clip coordinates in two groups of
+// four corners): empty, or for the clipper to decide.
+HullBoundsResult CrossingHullBounds(const __m128 cx[2], const __m128 cy[2], const __m128 cz[2], const __m128 cw[2], const ClipMatrixLanes& lanes)
+{
+    const __m128 zero = _mm_setzero_ps();
     // Crossing hulls. The clipper keeps points of the hull in front of the near plane (up to its
     // rounding); a point there lies in front of the eye when z + w - mu * w < 0 holds over the
     // whole hull for some mu > 0 (a perspective projection's near and eye planes are parallel).
@@ -429,12 +441,107 @@ struct EyeLanes
 inline void BuildEyeLanes(const LightCullingContext&, EyeLanes&) {}
 #endif
 
+// Whether a hull holds the whole view near the eye: four points of the near plane's rectangle grown
+// past each side (checked by projecting them again: in front of the near plane and beyond the
+// side by a margin far above any rounding) lie inside the hull by a margin. The part of the hull
+// the clipper keeps then reaches beyond every side of the view, so its bounds, clamped to the
+// view, are the whole view. Only for a projection whose near plane lies in front of the eye (as
+// the crossing test asks), where the clipped points stay well away from the eye's plane.
+bool HullHoldsTheView(const SharedLightData& light, const Vector3f* corners, int cornerCount, const Matrix4x4f& m)
+{
+    int k = 3;
+    if (std::fabs(m[7]) > std::fabs(m[k]))
+        k = 7;
+    if (std::fabs(m[11]) > std::fabs(m[k]))
+        k = 11;
+    const float mu = (m[k - 1] + m[k]) / m[k];
+    if (!(mu > 0.0f && mu < 1e6f))
+        return false;
+    Matrix4x4f clipToWorld;
+    if (!InvertMatrix4x4Full(m, clipToWorld))
+        return false;
+    // The hull's faces as planes facing in (a point inside has every distance above the margin);
+    // a cube's are its lowest and highest corners' coordinates.
+    const bool cube = light.m_Type != kLightSpot;
+    const HullFaces& faces = cube ? kCubeHull : kSpotHull;
+    Vector3f centre(0.0f, 0.0f, 0.0f);
+    for (int i = 0; i < cornerCount; ++i)
+        centre += corners[i];
+    centre *= 1.0f / static_cast<float>(cornerCount);
+    Vector3f normals[6];
+    float offsets[6];
+    float size = 0.0f;
+    for (int i = 0; i < cornerCount; ++i)
+        size = std::max(size, Magnitude(corners[i] - centre));
+    if (!(size > 0.0f && size < 1e30f))
+        return false;
+    for (int f = 0; f < (cube ? 0 : faces.count); ++f)
+    {
+        const Vector3f& a = corners[faces.corners[f][0]];
+        Vector3f n = Cross(corners[faces.corners[f][1]] - a, corners[faces.corners[f][2]] - a);
+        const float length = Magnitude(n);
+        if (!(length > 1e-6f * size * size))
+            return false; // a degenerate face
+        n *= 1.0f / length;
+        float offset = -Dot(n, a);
+        if (Dot(n, centre) + offset < 0.0f)
+        {
+            n = -n;
+            offset = -offset;
+        }
+        normals[f] = n;
+        offsets[f] = offset;
+    }
+    const float margin = 1e-3f * size;
+    static constexpr float kSides[4][2] = {{-1.02f, 0.0f}, {1.02f, 0.0f}, {0.0f, -1.02f}, {0.0f, 1.02f}};
+    for (const auto& side : kSides)
+    {
+        // A point a little in front of the near plane (z = -0.98 of the view's depth range).
+        const Vector4f clip(side[0], side[1], -0.98f, 1.0f);
+        float h[4];
+        for (int r = 0; r < 4; ++r)
+            h[r] = clipToWorld[r] * clip.x + clipToWorld[4 + r] * clip.y + clipToWorld[8 + r] * clip.z + clipToWorld[12 + r];
+        if (!(std::fabs(h[3]) > 0.0f))
+            return false;
+        const Vector3f p(h[0] / h[3], h[1] / h[3], h[2] / h[3]);
+        // Projected again: in front of the eye and the near plane, beyond the side.
+        const float x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+        const float y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+        const float z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+        const float w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+        if (!(w > 0.0f && z + w > 0.005f * w))
+            return false;
+        if (side[0] != 0.0f && !(x * side[0] > 1.01f * w))
+            return false;
+        if (side[1] != 0.0f && !(y * side[1] > 1.01f * w))
+            return false;
+        if (cube)
+        {
+            for (int i = 0; i < 3; ++i)
+                if (!(p[i] - corners[0][i] > margin && corners[7][i] - p[i] > margin))
+                    return false;
+        }
+        else
+            for (int f = 0; f < faces.count; ++f)
+                if (!(Dot(normals[f], p) + offsets[f] > margin))
+                    return false;
+    }
+    return true;
+}
+
 // The bounds of a hull the clipper must decide, apart from the projected path: rare, and its
 // buffers would otherwise weigh on every light's call.
 [[gnu::noinline]] void ClippedLightScreenBounds(const SharedLightData& light, const Matrix4x4f& worldToClip, float low[2], float high[2])
 {
     Vector3f corners[8];
     const int cornerCount = LightHullCorners(light, corners);
+    // A light around the eye covers the whole view: the clipper's answer, without its work.
+    if (HullHoldsTheView(light, corners, cornerCount, worldToClip))
+    {
+        low[0] = low[1] = -1.0f;
+        high[0] = high[1] = 1.0f;
+        return;
+    }
     MinMaxAABB box;
     HullScreenBounds(corners, cornerCount, light.m_Type == kLightSpot ? kSpotHull : kCubeHull, worldToClip, box);
     low[0] = box.m_Min.x;
@@ -607,14 +714,407 @@ struct PlaneLanes
 inline void BuildPlaneLanes(const LightCullingContext&, PlaneLanes&) {}
 #endif
 
+// A value in all eight lanes, where an eight-lane operation reads it straight from memory.
+struct alignas(32) WideLanes
+{
+    float v[8];
+    void Set(float value)
+    {
+        for (float& lane : v)
+            lane = value;
+    }
+};
+
+// The culling planes (negated, as PlaneLanes) and each eye's clip matrix in eight lanes.
+struct WideLightCulling
+{
+    WideLanes nx[LightCullingContext::kPlaneCount], ny[LightCullingContext::kPlaneCount];
+    WideLanes nz[LightCullingContext::kPlaneCount], nd[LightCullingContext::kPlaneCount];
+    WideLanes eyes[2][16];
+};
+
+void BuildWideLightCulling(const LightCullingContext& context, WideLightCulling& wide)
+{
+    for (int k = 0; k < LightCullingContext::kPlaneCount; ++k)
+    {
+        const Plane& plane = context.planes[k];
+        wide.nx[k].Set(-plane.m_Normal.x);
+        wide.ny[k].Set(-plane.m_Normal.y);
+        wide.nz[k].Set(-plane.m_Normal.z);
+        wide.nd[k].Set(-plane.m_Distance);
+    }
+    for (int eye = 0; eye < (context.stereo ? 2 : 1); ++eye)
+        for (int i = 0; i < 16; ++i)
+            wide.eyes[eye][i].Set(context.eyeWorldToClip[eye][i]);
+}
+
 // What a camera's blocks share (kept in LightCullingJobData's storage).
 struct PreparedLightCulling
 {
     PlaneLanes planes;
     EyeLanes eyes;
+    // Made only where the eight-lane path runs.
+    bool hasWide = false;
+    WideLightCulling wide;
 };
 static_assert(sizeof(PreparedLightCulling) <= LightCullingJobData::kPreparedBytes, "the job data's storage is too small");
-static_assert(alignof(PreparedLightCulling) <= 16, "the job data's storage is aligned to 16");
+static_assert(alignof(PreparedLightCulling) <= 32, "the job data's storage is aligned to 32");
+
+#if ONDREL_SIMD_SSE2 && ONDREL_RUNTIME_AVX
+// Eight lanes where the processor has them: the same operations on the same values as the four-lane
+// code, eight spheres a test and a light's whole hull (a cube's eight corners, a spot light's four
+// far corners beside its apex) a projection, so every distance, list and rectangle is the same to
+// the bit.
+#define ONDREL_LIGHT_CULLING_AVX [[gnu::target("avx")]]
+
+// A light's hull corners in eight lanes: a cube's lower face then its upper face, a spot light's
+// far corners then its apex in the four upper lanes (the groups of HullLanes side by side).
+struct HullLanes8
+{
+    __m256 x, y, z;
+};
+
+ONDREL_LIGHT_CULLING_AVX inline __m256 Join(__m128 low, __m128 high)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+ONDREL_LIGHT_CULLING_AVX inline void BuildHullLanes8(const SharedLightData& light, HullLanes8& hull)
+{
+    HullLanes h;
+    BuildHullLanes(light, h);
+    hull.x = Join(h.x[0], h.x[1]);
+    hull.y = Join(h.y[0], h.y[1]);
+    hull.z = Join(h.z[0], h.z[1]);
+}
+
+// AppendAll of a chunk's values (4-byte ints or floats, at most kMaxAppend8 of them, read from an
+// array of that length) in whole vectors of eight: the list's room beyond its new end is written
+// too, where it has it (it holds nothing yet); else as AppendAll.
+constexpr int kMaxAppend8 = 32;
+template <class T>
+ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline void AppendAll8(dynamic_array<T>& list, const T* values, int n)
+{
+    static_assert(sizeof(T) == 4, "eight values to a vector");
+    if (n <= 0)
+        return;
+    const size_t base = list.size();
+    const size_t rounded = (static_cast<size_t>(n) + 7) & ~size_t{7};
+    if (base + rounded > list.capacity())
+    {
+        AppendAll(list, values, n);
+        return;
+    }
+    list.resize_uninitialized(base + static_cast<size_t>(n));
+    float* to = reinterpret_cast<float*>(list.data() + base);
+    const float* from = reinterpret_cast<const float*>(values);
+    // Written out for the chunk's at most 32 values: as a loop, the compiler makes it a copy call.
+    static_assert(kMaxAppend8 == 32, "four vectors at most");
+    _mm256_storeu_ps(to, _mm256_loadu_ps(from));
+    if (rounded > 8)
+        _mm256_storeu_ps(to + 8, _mm256_loadu_ps(from + 8));
+    if (rounded > 16)
+        _mm256_storeu_ps(to + 16, _mm256_loadu_ps(from + 16));
+    if (rounded > 24)
+        _mm256_storeu_ps(to + 24, _mm256_loadu_ps(from + 24));
+}
+
+// The lanes of each eight-lane mask, lowest first, and how many there are.
+struct LaneLists
+{
+    uint8_t lanes[256][8];
+    uint8_t counts[256];
+};
+constexpr LaneLists MakeLaneLists()
+{
+    LaneLists lists{};
+    for (int mask = 0; mask < 256; ++mask)
+    {
+        int n = 0;
+        for (int lane = 0; lane < 8; ++lane)
+            if ((mask >> lane) & 1)
+                lists.lanes[mask][n++] = static_cast<uint8_t>(lane);
+        lists.counts[mask] = static_cast<uint8_t>(n);
+    }
+    return lists;
+}
+constexpr LaneLists kLaneLists = MakeLaneLists();
+
+// Appends the indices first + lane of a mask's lanes to `to` (room for eight more); gives their count.
+ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline int AppendLanes8(int* to, int first, unsigned mask)
+{
+    const __m128i lanes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kLaneLists.lanes[mask]));
+    const __m128i base = _mm_set1_epi32(first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_add_epi32(_mm_cvtepu8_epi32(lanes), base));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), _mm_add_epi32(_mm_cvtepu8_epi32(_mm_srli_si128(lanes, 4)), base));
+    return kLaneLists.counts[mask];
+}
+
+// A hull's clip coordinates in one eye, each as ((m[k]·x + m[4+k]·y) + m[8+k]·z) + m[12+k], the
+// four-lane sums.
+struct HullClip8
+{
+    __m256 c[4];
+};
+
+ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline __m256 Wide(const WideLanes& lanes)
+{
+    return _mm256_load_ps(lanes.v);
+}
+
+ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline HullClip8 ProjectHull8(const HullLanes8& hull, const WideLanes* m)
+{
+    HullClip8 clip;
+    for (int k = 0; k < 4; ++k)
+    {
+        const __m256 xy = _mm256_add_ps(_mm256_mul_ps(Wide(m[k]), hull.x), _mm256_mul_ps(Wide(m[4 + k]), hull.y));
+        clip.c[k] = _mm256_add_ps(_mm256_add_ps(xy, _mm256_mul_ps(Wide(m[8 + k]), hull.z)), Wide(m[12 + k]));
+    }
+    return clip;
+}
+
+ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline float HorizontalMax8(__m256 v)
+{
+    return HorizontalMax(_mm_max_ps(_mm256_extractf128_ps(v, 1), _mm256_castps256_ps128(v)));
+}
+
+// Every corner in front of the eye's and the near plane (NaN counts as behind, as in the clipper's test).
+ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline bool HullInFront8(const HullClip8& clip)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 front =
+        _mm256_and_ps(_mm256_cmp_ps(clip.c[3], zero, _CMP_GE_OQ), _mm256_cmp_ps(_mm256_add_ps(clip.c[2], clip.c[3]), zero, _CMP_GE_OQ));
+    return _mm256_movemask_ps(front) == 0xFF;
+}
+
+// The bounds (low x, low y, high x, high y) of a hull in front, as FastHullScreenBounds gives them.
+// A NaN point leaves the bounds unchanged (it takes the infinity it is compared with); the bounds
+// then hold no NaN, and their order of comparison does not matter.
+ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline __m128 FrontHullBounds8(const HullClip8& clip)
+{
+    const __m256 infinity = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    const __m256 px = _mm256_div_ps(clip.c[0], clip.c[3]), py = _mm256_div_ps(clip.c[1], clip.c[3]);
+    const __m256 minX8 = _mm256_min_ps(px, infinity), minY8 = _mm256_min_ps(py, infinity);
+    const __m256 maxX8 = _mm256_max_ps(px, _mm256_sub_ps(_mm256_setzero_ps(), infinity));
+    const __m256 maxY8 = _mm256_max_ps(py, _mm256_sub_ps(_mm256_setzero_ps(), infinity));
+    const __m128 minX = _mm_min_ps(_mm256_extractf128_ps(minX8, 1), _mm256_castps256_ps128(minX8));
+    const __m128 minY = _mm_min_ps(_mm256_extractf128_ps(minY8, 1), _mm256_castps256_ps128(minY8));
+    const __m128 maxX = _mm_max_ps(_mm256_extractf128_ps(maxX8, 1), _mm256_castps256_ps128(maxX8));
+    const __m128 maxY = _mm_max_ps(_mm256_extractf128_ps(maxY8, 1), _mm256_castps256_ps128(maxY8));
+    __m128 lo = _mm_min_ps(_mm_unpacklo_ps(minX, minY), _mm_unpackhi_ps(minX, minY));
+    __m128 hi = _mm_max_ps(_mm_unpacklo_ps(maxX, maxY), _mm_unpackhi_ps(maxX, maxY));
+    lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
+    hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+    lo = _mm_max_ps(lo, _mm_set1_ps(-1.0f));
+    hi = _mm_min_ps(hi, _mm_set1_ps(1.0f));
+    return _mm_movelh_ps(lo, hi);
+}
+
+// Whether a hull that crosses the eye's or the near plane is empty by CrossingHullBounds' tests,
+// made over the eight corners at once: the same margins from the same largest coordinate, and
+// the same verdict (the maxima it compares hold no NaN, so their order does not matter).
+ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline bool CrossingHullEmpty8(const HullClip8& clip, float mu)
+{
+    if (mu == 0.0f)
+        return false;
+    const __m256 cx = clip.c[0], cy = clip.c[1], cz = clip.c[2], cw = clip.c[3];
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 scale = _mm256_max_ps(_mm256_max_ps(_mm256_and_ps(magnitude, cx), _mm256_and_ps(magnitude, cy)),
+        _mm256_max_ps(_mm256_and_ps(magnitude, cz), _mm256_and_ps(magnitude, cw)));
+    const float largest = HorizontalMax8(scale);
+    const __m256 sum = _mm256_add_ps(_mm256_add_ps(cx, cy), _mm256_add_ps(cz, cw));
+    if (!(largest < 1e30f) || _mm256_movemask_ps(_mm256_cmp_ps(sum, sum, _CMP_UNORD_Q)) != 0) // NaN anywhere
+        return false;
+    const float margin = 1e-4f * largest;
+    const __m256 phi = _mm256_sub_ps(_mm256_add_ps(cz, cw), _mm256_mul_ps(_mm256_set1_ps(mu), cw));
+    if (!(HorizontalMax8(phi) < -margin * (1.0f + mu)))
+        return false;
+    // The four sides' maxima over the corners at once: (left, right, bottom, top).
+    const __m256 sides[4] = {_mm256_add_ps(cx, cw), _mm256_sub_ps(cw, cx), _mm256_add_ps(cy, cw), _mm256_sub_ps(cw, cy)};
+    __m128 half[4];
+    for (int k = 0; k < 4; ++k)
+        half[k] = _mm_max_ps(_mm256_extractf128_ps(sides[k], 1), _mm256_castps256_ps128(sides[k]));
+    _MM_TRANSPOSE4_PS(half[0], half[1], half[2], half[3]);
+    const __m128 maxima = _mm_max_ps(_mm_max_ps(half[0], half[1]), _mm_max_ps(half[2], half[3]));
+    return _mm_movemask_ps(_mm_cmplt_ps(maxima, _mm_set1_ps(-2.0f * margin))) != 0;
+}
+
+// The bounds of a hull that crosses the eye's or the near plane: empty when the margins show it,
+// else the clipper's (apart, as it is rare).
+ONDREL_LIGHT_CULLING_AVX [[gnu::noinline]] __m128 ClippedHullBounds8(const SharedLightData& light, const Matrix4x4f& worldToClip)
+{
+    alignas(16) float b[4];
+    ClippedLightScreenBounds(light, worldToClip, &b[0], &b[2]);
+    return _mm_load_ps(b);
+}
+
+ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline __m128 CrossingHullBounds8(const HullClip8& clip, float mu, const SharedLightData& light,
+    const Matrix4x4f& worldToClip)
+{
+    if (CrossingHullEmpty8(clip, mu)) [[likely]]
+        return _mm_setr_ps(1.0f, 1.0f, 0.0f, 0.0f);
+    return ClippedHullBounds8(light, worldToClip);
+}
+
+// The rectangle of bounds (all zeros when empty, written without a branch on it); gives 1 when
+// it is not empty. Not empty when low < high on both axes; the rectangle is
+// ((low + 1) / 2, (high - low) / 2).
+ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline unsigned StoreLightRect(__m128 bounds, Rectf& rect)
+{
+    const __m128 high = _mm_movehl_ps(bounds, bounds);
+    const __m128 less = _mm_cmplt_ps(bounds, high);
+    const __m128 both = _mm_and_ps(_mm_shuffle_ps(less, less, _MM_SHUFFLE(0, 0, 0, 0)), _mm_shuffle_ps(less, less, _MM_SHUFFLE(1, 1, 1, 1)));
+    const __m128 offsets = _mm_movelh_ps(_mm_add_ps(bounds, _mm_set1_ps(1.0f)), _mm_sub_ps(high, bounds));
+    _mm_storeu_ps(&rect.x, _mm_and_ps(both, _mm_mul_ps(offsets, _mm_set1_ps(0.5f))));
+    return static_cast<unsigned>(_mm_movemask_ps(both)) & 1u;
+}
+
+// LightScreenRects with the eight-lane hull for two lights at once: their chains of sums,
+// divisions and bounds overlap, and the branch on crossing hulls is taken once for both in the
+// common case. Always inline: called from the chunk's loops with `kEyes` a constant, where the
+// hulls stay in registers.
+template <int kEyes>
+ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline void LightPairScreenRects8(const LightCullingContext& context,
+    const PreparedLightCulling& prepared, const SharedLightData& a, const SharedLightData& b, Rectf* rectsA, Rectf* rectsB, uint8_t& maskA,
+    uint8_t& maskB)
+{
+    HullLanes8 hullA, hullB;
+    BuildHullLanes8(a, hullA);
+    BuildHullLanes8(b, hullB);
+    unsigned bitsA = 0, bitsB = 0;
+    for (int eye = 0; eye < kEyes; ++eye)
+    {
+        const ClipMatrixLanes& eyeLanes = prepared.eyes.eyes[eye];
+        const WideLanes* matrix = prepared.wide.eyes[eye];
+        const HullClip8 clipA = ProjectHull8(hullA, matrix), clipB = ProjectHull8(hullB, matrix);
+        const bool frontA = HullInFront8(clipA), frontB = HullInFront8(clipB);
+        __m128 boundsA, boundsB;
+        if (frontA && frontB) [[likely]]
+        {
+            boundsA = FrontHullBounds8(clipA);
+            boundsB = FrontHullBounds8(clipB);
+        }
+        else
+        {
+            boundsA = frontA ? FrontHullBounds8(clipA) : CrossingHullBounds8(clipA, eyeLanes.mu, a, context.eyeWorldToClip[eye]);
+            boundsB = frontB ? FrontHullBounds8(clipB) : CrossingHullBounds8(clipB, eyeLanes.mu, b, context.eyeWorldToClip[eye]);
+        }
+        bitsA |= StoreLightRect(boundsA, rectsA[eye]) << eye;
+        bitsB |= StoreLightRect(boundsB, rectsB[eye]) << eye;
+    }
+    maskA = static_cast<uint8_t>(bitsA);
+    maskB = static_cast<uint8_t>(bitsB);
+}
+
+// The same for one light.
+template <int kEyes>
+ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline uint8_t LightScreenRects8(const LightCullingContext& context,
+    const PreparedLightCulling& prepared, const SharedLightData& light, Rectf* rects)
+{
+    HullLanes8 hull;
+    BuildHullLanes8(light, hull);
+    unsigned bits = 0;
+    for (int eye = 0; eye < kEyes; ++eye)
+    {
+        const HullClip8 clip = ProjectHull8(hull, prepared.wide.eyes[eye]);
+        const __m128 bounds = HullInFront8(clip) ? FrontHullBounds8(clip)
+                                                 : CrossingHullBounds8(clip, prepared.eyes.eyes[eye].mu, light, context.eyeWorldToClip[eye]);
+        bits |= StoreLightRect(bounds, rects[eye]) << eye;
+    }
+    return static_cast<uint8_t>(bits);
+}
+
+// A chunk's visible lights' rectangles, two lights at a time.
+template <int kEyes>
+ONDREL_LIGHT_CULLING_AVX [[gnu::always_inline]] inline void ChunkScreenRects8(const LightCullingContext& context,
+    const PreparedLightCulling& prepared, const SharedLightData* const* lights, const int* visible, int visibleCount, Rectf* rects,
+    uint8_t* eyeMasks)
+{
+    int k = 0;
+    for (; k + 2 <= visibleCount; k += 2)
+    {
+        const int first = visible[k], second = visible[k + 1];
+        LightPairScreenRects8<kEyes>(context, prepared, *lights[first], *lights[second], &rects[first * 2], &rects[second * 2],
+            eyeMasks[first], eyeMasks[second]);
+    }
+    if (k < visibleCount)
+        eyeMasks[visible[k]] = LightScreenRects8<kEyes>(context, prepared, *lights[visible[k]], &rects[visible[k] * 2]);
+}
+
+// The block's chunks of eight-sphere tests, as far as whole groups of eight go; returns where the
+// four-lane code takes over.
+ONDREL_LIGHT_CULLING_AVX [[gnu::noinline]] int CullLightsChunks8(const LightCullingContext& context, const PreparedLightCulling& prepared,
+    const SharedLightData* const* lights, const Vector4f* spheres, int i, int end, Rectf* rects, uint8_t* eyeMasks,
+    LightCullingBlockOutput& out)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 infinity = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    const int eyes = context.stereo ? 2 : 1;
+    constexpr int kChunk = kMaxAppend8;
+    int visibleChunk[kChunk], offScreenChunk[kChunk];
+    float fadeChunk[kChunk];
+    while (i + 8 <= end)
+    {
+        const int chunkEnd = i + std::min(kChunk, (end - i) & ~7);
+        int visibleCount = 0, offScreenCount = 0;
+        for (; i < chunkEnd; i += 8)
+        {
+            // Spheres i..i+3 in the lower lanes, i+4..i+7 in the upper ones, transposed within
+            // each half as the four-lane test transposes them.
+            const __m256 a = Join(_mm_loadu_ps(&spheres[i].x), _mm_loadu_ps(&spheres[i + 4].x));
+            const __m256 b = Join(_mm_loadu_ps(&spheres[i + 1].x), _mm_loadu_ps(&spheres[i + 5].x));
+            const __m256 c = Join(_mm_loadu_ps(&spheres[i + 2].x), _mm_loadu_ps(&spheres[i + 6].x));
+            const __m256 d = Join(_mm_loadu_ps(&spheres[i + 3].x), _mm_loadu_ps(&spheres[i + 7].x));
+            const __m256 ab0 = _mm256_unpacklo_ps(a, b), ab1 = _mm256_unpackhi_ps(a, b);
+            const __m256 cd0 = _mm256_unpacklo_ps(c, d), cd1 = _mm256_unpackhi_ps(c, d);
+            const __m256 x = _mm256_shuffle_ps(ab0, cd0, _MM_SHUFFLE(1, 0, 1, 0));
+            const __m256 y = _mm256_shuffle_ps(ab0, cd0, _MM_SHUFFLE(3, 2, 3, 2));
+            const __m256 z = _mm256_shuffle_ps(ab1, cd1, _MM_SHUFFLE(1, 0, 1, 0));
+            const __m256 r = _mm256_shuffle_ps(ab1, cd1, _MM_SHUFFLE(3, 2, 3, 2));
+            __m256 nearest = infinity, inside = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+            for (int k = 0; k < LightCullingContext::kPlaneCount; ++k)
+            {
+                const WideLightCulling& wide = prepared.wide;
+                const __m256 beyond = _mm256_add_ps(
+                    _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(Wide(wide.nx[k]), x), _mm256_mul_ps(Wide(wide.ny[k]), y)), _mm256_mul_ps(Wide(wide.nz[k]), z)),
+                    Wide(wide.nd[k]));
+                const __m256 notOutside = _mm256_cmp_ps(beyond, zero, _CMP_NGT_UQ);
+                nearest = _mm256_min_ps(_mm256_add_ps(beyond, _mm256_and_ps(notOutside, infinity)), nearest);
+                inside = _mm256_and_ps(inside, notOutside);
+            }
+            const __m256 outside = _mm256_andnot_ps(inside, nearest);
+            std::memset(eyeMasks + i, 0, 8);
+            const __m256 reachedLanes = _mm256_cmp_ps(outside, _mm256_mul_ps(r, _mm256_set1_ps(2.0f)), _CMP_LT_OQ);
+            const unsigned reached = static_cast<unsigned>(_mm256_movemask_ps(reachedLanes));
+            if (reached == 0)
+                continue;
+            const unsigned inView = static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(reachedLanes, _mm256_cmp_ps(outside, r, _CMP_LT_OQ))));
+            visibleCount += AppendLanes8(visibleChunk + visibleCount, i, inView);
+            const unsigned nearView = reached & ~inView;
+            if (nearView == 0)
+                continue;
+            alignas(32) float fades[8];
+            _mm256_store_ps(fades, _mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_div_ps(_mm256_sub_ps(outside, r), r)));
+            for (int lane = 0; lane < 8; ++lane)
+            {
+                offScreenChunk[offScreenCount] = i + lane;
+                fadeChunk[offScreenCount] = fades[lane];
+                offScreenCount += static_cast<int>((nearView >> lane) & 1u);
+            }
+        }
+        AppendAll8(out.visible, visibleChunk, visibleCount);
+        AppendAll8(out.offScreen, offScreenChunk, offScreenCount);
+        AppendAll8(out.offScreenFade, fadeChunk, offScreenCount);
+        if (visibleCount == 0)
+            continue;
+        if (eyes == 1)
+            ChunkScreenRects8<1>(context, prepared, lights, visibleChunk, visibleCount, rects, eyeMasks);
+        else
+            ChunkScreenRects8<2>(context, prepared, lights, visibleChunk, visibleCount, rects, eyeMasks);
+    }
+    return i;
+}
+#endif
 
 // One block, with the camera's shared data when there is some, else with lanes of its own.
 void CullLightsBlock(const LightCullingContext& context, const PreparedLightCulling* prepared, const SharedLightData* const* lights,
@@ -637,6 +1137,11 @@ void CullLightsBlock(const LightCullingContext& context, const PreparedLightCull
     // A chunk's spheres are tested first, their lanes in view and just outside it gathered in
     // index order; the lists then take them at once and the rectangles follow in a loop of their
     // own, which keeps neither the planes nor the lists in registers around each light.
+#if ONDREL_RUNTIME_AVX
+    // With the camera's shared data only (made there for eight lanes as well).
+    if (prepared != nullptr && prepared->hasWide)
+        i = CullLightsChunks8(context, *prepared, lights, spheres, i, end, rects, eyeMasks, out);
+#endif
     constexpr int kChunk = 32;
     int visibleChunk[kChunk], offScreenChunk[kChunk];
     float fadeChunk[kChunk];
@@ -727,6 +1232,13 @@ LightCullingJobData::LightCullingJobData(const LightCullingContext& context) : m
     PreparedLightCulling* prepared = new (m_Prepared) PreparedLightCulling;
     BuildPlaneLanes(context, prepared->planes);
     BuildEyeLanes(context, prepared->eyes);
+#if ONDREL_SIMD_SSE2 && ONDREL_RUNTIME_AVX
+    if (ProcessorHasAvx())
+    {
+        BuildWideLightCulling(context, prepared->wide);
+        prepared->hasWide = true;
+    }
+#endif
 }
 
 void LightCullingBlockOutput::Reserve(int lightCount)
@@ -746,7 +1258,17 @@ void CullLightsJob(const LightCullingContext& context, const SharedLightData* co
 void CullLightsJob(const LightCullingJobData& job, const SharedLightData* const* lights, const Vector4f* spheres, int begin,
     int end, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out)
 {
-    CullLightsBlock(job.GetContext(), &GetPrepared(job), lights, spheres, begin, end, rects, eyeMasks, out);
+    const PreparedLightCulling& prepared = GetPrepared(job);
+#if ONDREL_SIMD_SSE2 && ONDREL_RUNTIME_AVX
+    // A block of whole groups of eight needs nothing of the four-lane code's set-up.
+    if (prepared.hasWide)
+    {
+        begin = CullLightsChunks8(job.GetContext(), prepared, lights, spheres, begin, end, rects, eyeMasks, out);
+        if (begin >= end)
+            return;
+    }
+#endif
+    CullLightsBlock(job.GetContext(), &prepared, lights, spheres, begin, end, rects, eyeMasks, out);
 }
 
 namespace

@@ -63,7 +63,8 @@ void CullLightsJob(const LightCullingContext& context, const SharedLightData* co
     int begin, int end, Rectf* rects, uint8_t* eyeMasks, LightCullingBlockOutput& out);
 
 // What the blocks of one camera's culling share, made once for the camera rather than once a
-// block: the culling planes and each eye's clip matrix laid out for the four-lane tests. It
+// block: the culling planes and each eye's clip matrix laid out for the four-lane tests (and for
+// eight lanes where the processor has them). It
 // refers to the context, which must outlive it and not change while it is used.
 class LightCullingJobData
 {
@@ -75,11 +76,11 @@ public:
     const LightCullingContext& GetContext() const { return *m_Context; }
     const void* GetPrepared() const { return m_Prepared; }
 
-    static constexpr size_t kPreparedBytes = 1280;
+    static constexpr size_t kPreparedBytes = 3072;
 
 private:
     const LightCullingContext* m_Context;
-    alignas(16) unsigned char m_Prepared[kPreparedBytes];
+    alignas(32) unsigned char m_Prepared[kPreparedBytes];
 };
 // The same block test with the camera's shared data; gives the same lists, rectangles and masks.
 void CullLightsJob(const LightCullingJobData& job, const SharedLightData* const* lights, const Vector4f* spheres, int begin,

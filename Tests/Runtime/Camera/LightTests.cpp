@@ -1,6 +1,7 @@
 // The light component: its record's defaults and derived values, the setters and consistency
 // repairs, cookies, final colours and shader values, copy on write, the stored form with its old
 // versions, and the light manager's list, transform tracking and main-light choice.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -732,9 +733,10 @@ TEST_F(LightFixture, CullingJobKeepsTheNearestPlaneRuleForEverySphere)
             radius = i % 2 ? nan : inf;
         spheres.push_back(Vector4f(p.x, p.y, p.z, radius));
     }
-    // Blocks around the job's chunk of 32 lights and its groups of 4 as well.
+    // Blocks around the job's chunk of 32 lights and its groups of 8 and 4 as well (and an empty one).
     for (const auto& [begin, end] : {std::pair{0, kCount}, std::pair{3, 19}, std::pair{19, 22}, std::pair{101, kCount}, std::pair{0, 32},
-             std::pair{0, 36}, std::pair{5, 69}, std::pair{64, 97}})
+             std::pair{0, 36}, std::pair{5, 69}, std::pair{64, 97}, std::pair{7, 7}, std::pair{10, 17}, std::pair{40, 48},
+             std::pair{40, 52}, std::pair{1, 16}, std::pair{100, 139}})
     {
         std::vector<Rectf> rects(kCount * 2, Rectf{-1.0f, -1.0f, -1.0f, -1.0f});
         std::vector<uint8_t> masks(kCount, 9);
@@ -838,6 +840,9 @@ TEST_F(LightFixture, ScreenRectanglesEqualClippingTheWholeHull)
         return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
     };
     int clipped = 0, nonEmpty = 0, emptyCrossing = 0;
+    std::vector<SharedLightData*> kept;
+    std::vector<Rectf> keptRects;
+    std::vector<uint8_t> keptMasks;
     // The rectangles of both eyes against clipping every face of the hull; returns eye 0's mask.
     const auto check = [&](int c) {
         // Every face of the hull through the clipper.
@@ -873,6 +878,16 @@ TEST_F(LightFixture, ScreenRectanglesEqualClippingTheWholeHull)
         }
         Rectf rects[2];
         const uint8_t mask = ComputeLightScreenRects(context, *light, rects);
+        // Kept for the culling job's pass below.
+        SharedLightData* copy = SharedLightData::Create(kMemTempAlloc);
+        copy->m_Type = light->m_Type;
+        copy->m_Range = light->m_Range;
+        copy->m_CotanHalfSpotAngle = light->m_CotanHalfSpotAngle;
+        copy->m_LocalToWorld = light->m_LocalToWorld;
+        kept.push_back(copy);
+        keptRects.push_back(rects[0]);
+        keptRects.push_back(rects[1]);
+        keptMasks.push_back(mask);
         for (int eye = 0; eye < 2; ++eye)
         {
             const Matrix4x4f& m = context.eyeWorldToClip[eye];
@@ -925,9 +940,55 @@ TEST_F(LightFixture, ScreenRectanglesEqualClippingTheWholeHull)
         slivers += check(1000 + c) && hair > 0.0f;
     }
     EXPECT_EQ(slivers, 16) << "every cube a hair onto the view has a rectangle in eye 0";
+    // Hulls around the eye: the whole view when they hold it near the eye, else what the
+    // clipper keeps (a cube whose side passes just beside the eye, a spot light behind the eye).
+    struct AroundEye
+    {
+        int type;
+        Vector3f position;
+        float range;
+        bool wholeView;
+    };
+    const AroundEye around[] = {
+        {kLightPoint, Vector3f(0.0f, 0.0f, 0.0f), 2.0f, true},
+        {kLightPoint, Vector3f(0.4f, -0.3f, 0.2f), 1.0f, true},
+        {kLightPoint, Vector3f(0.0f, 0.0f, 0.3f), 0.31f, true},
+        {kLightPoint, Vector3f(0.25f, 0.0f, 0.3f), 0.31f, false},
+        {kLightPoint, Vector3f(0.0f, 0.0f, -0.9f), 1.0f, false},
+        {kLightSpot, Vector3f(0.0f, 0.0f, -1.0f), 20.0f, true},
+        {kLightSpot, Vector3f(0.0f, 0.0f, -0.05f), 20.0f, true},
+        {kLightSpot, Vector3f(2.0f, 0.0f, -0.05f), 1.0f, false},
+    };
+    for (const AroundEye& a : around)
+    {
+        light->m_Type = a.type;
+        light->m_Range = a.range;
+        light->m_CotanHalfSpotAngle = 1.0f / std::tan(60.0f * 3.14159265f / 180.0f);
+        light->m_LocalToWorld.SetTranslate(a.position);
+        check(2000);
+        Rectf rects[2];
+        ComputeLightScreenRects(context, *light, rects);
+        const bool whole = rects[0].x == 0.0f && rects[0].y == 0.0f && rects[0].width == 1.0f && rects[0].height == 1.0f;
+        EXPECT_EQ(whole, a.wholeView) << a.position.x << " " << a.position.z << " " << a.range;
+    }
     EXPECT_GT(clipped, 1000) << "enough hulls reach behind the eye";
     EXPECT_GT(emptyCrossing, 300) << "enough of them lie beside the view";
     EXPECT_GT(nonEmpty, 2000);
+    // The culling job builds the same rectangles for the same lights, whatever width its groups
+    // have: every light visible (a sphere around the eye), blocks of uneven lengths.
+    const int count = static_cast<int>(kept.size());
+    const std::vector<Vector4f> spheres(kept.size(), Vector4f(0.0f, 0.0f, 0.0f, 1e30f));
+    std::vector<Rectf> jobRects(kept.size() * 2);
+    std::vector<uint8_t> jobMasks(kept.size());
+    const LightCullingJobData job(context);
+    LightCullingBlockOutput out;
+    for (int begin = 0, length = 1; begin < count; begin += length, length = length % 41 + 3)
+        CullLightsJob(job, kept.data(), spheres.data(), begin, std::min(count, begin + length), jobRects.data(), jobMasks.data(), out);
+    EXPECT_EQ(static_cast<int>(out.visible.size()), count);
+    EXPECT_EQ(jobMasks, keptMasks);
+    EXPECT_EQ(std::memcmp(jobRects.data(), keptRects.data(), keptRects.size() * sizeof(Rectf)), 0);
+    for (SharedLightData* d : kept)
+        d->Release();
     light->Release();
 }
 
