@@ -302,9 +302,6 @@ struct HeldCasterPlanes
     {
         const Vector3f& c = box.m_Center;
         const Vector3f& e = box.m_Extent;
-        // A NaN component fails the box, as the plain test does.
-        if ((c.x != c.x) | (c.y != c.y) | (c.z != c.z) | (e.x != e.x) | (e.y != e.y) | (e.z != e.z))
-            return false;
         const simd::float4 cx = simd::Splat(c.x), cy = simd::Splat(c.y), cz = simd::Splat(c.z);
         const simd::float4 ex = simd::Splat(e.x), ey = simd::Splat(e.y), ez = simd::Splat(e.z);
         const simd::float4 zero = simd::Zero();
@@ -315,7 +312,9 @@ struct HeldCasterPlanes
             if (simd::AnyLess(distance, zero))
                 return false;
         }
-        return true;
+        // A NaN component fails the box, as the plain test does. It makes every sum NaN, which
+        // fails no plane, so the test waits for the few boxes the planes keep.
+        return !((c.x != c.x) | (c.y != c.y) | (c.z != c.z) | (e.x != e.x) | (e.y != e.y) | (e.z != e.z));
     }
 };
 
@@ -325,6 +324,9 @@ struct HeldCasterPlanes<0>
     explicit HeldCasterPlanes(const PackedPlanes4*) {}
     bool Intersects(const AABB&) const { return true; } // no planes: no plane test
 };
+
+static_assert(RendererSceneEntry::kRemovedWhileBusyBit == 1u << 29 && RendererSceneEntry::kCastShadowsShift == 30,
+    "the culling flags' top three bits are the removed bit and the cast-shadows mode");
 
 // MinMaxAABB::Encapsulate, inlined into the culling loop: a NaN component compares false and
 // leaves its axis alone.
@@ -362,9 +364,10 @@ int CullCasterRangeWithPlanes(const ShadowCasterCullingLight& record, const Shad
         // The cheap parts of IsShadowCasterForLight with the renderer's own tests, in one branch:
         // a renderer that is gone, casts no shadows or whose layer the light or camera leaves out
         // needs no plane test.
-        const bool listed = (entry.renderer != nullptr) & ((flags & RendererSceneEntry::kRemovedWhileBusyBit) == 0) &
-                            ((static_cast<uint64_t>(entry.cullScene) & sceneMask) != 0) &
-                            ((flags >> RendererSceneEntry::kCastShadowsShift) != 0) & ((cullingMask & layerBit) != 0);
+        // The flags' top three bits are the removed bit and the cast-shadows mode: listed for
+        // 0b010, 0b100 and 0b110 (a mode, not removed), the set bits of 0x54.
+        const bool listed = (entry.renderer != nullptr) & (((0x54u >> (flags >> 29)) & 1u) != 0) &
+                            ((static_cast<uint64_t>(entry.cullScene) & sceneMask) != 0) & ((cullingMask & layerBit) != 0);
         if (!listed)
             continue;
         const AABB& box = list.bounds[i];
