@@ -169,8 +169,8 @@ TEST_F(ShadowCullingJobsTest, CasterCullingMatchesTheSerialPass)
 
 // List lengths around the 4,096-caster ranges, a pass of more ranges than one claim word holds
 // (its second part starts inside a list), 0 and 1 renderers, lists whose casters are all culled
-// (alone and beside lists that keep some), and the jobs that wait for a camera culling still
-// running: the lists and bounds of the serial pass each time.
+// (alone and beside lists that keep some), the jobs that wait for a camera culling still
+// running, and lights that want no bounds: the lists and bounds of the serial pass each time.
 TEST_F(ShadowCullingJobsTest, CasterCullingRangesAndPassesMatchTheSerialPass)
 {
     const CameraShadowParams camera = MakeShadowCamera(Vector3f(0, 0, 40), 60.0f, 1.0f, 0.5f, 100.0f, 60.0f);
@@ -181,6 +181,7 @@ TEST_F(ShadowCullingJobsTest, CasterCullingRangesAndPassesMatchTheSerialPass)
         int lightCount;
         bool allCulled[kRendererListCount];
         bool cameraCullingRunning;
+        bool wantBounds = true;
     };
     const Case cases[] = {
         {"around the range size", {4095, 4096, 4097, 8192, 8193}, 1, {}, false},
@@ -191,6 +192,8 @@ TEST_F(ShadowCullingJobsTest, CasterCullingRangesAndPassesMatchTheSerialPass)
         {"some lists culled", {9000, 4097, 1, 0, 20000}, 2, {false, true, true, false, false}, false},
         {"camera culling running", {20000, 0, 4096, 9000, 1}, 3, {}, true},
         {"camera culling running, over one claim word", {8191, 8192, 8193, 4097, 12289}, 3, {}, true},
+        {"no bounds wanted", {20000, 0, 4096, 9000, 1}, 2, {}, false, false},
+        {"camera culling running, no bounds wanted", {20000, 0, 4096, 9000, 1}, 2, {}, true, false},
     };
     ShadowLight sun(kLightDirectional, Vector3f(), Vector3f(0.2f, -1.0f, -0.3f));
     ShadowLight point(kLightPoint, Vector3f(10, 20, -10));
@@ -227,7 +230,10 @@ TEST_F(ShadowCullingJobsTest, CasterCullingRangesAndPassesMatchTheSerialPass)
         }
         ShadowCasterCullingLight records[3];
         for (int l = 0; l < c.lightCount; ++l)
+        {
             SetupLightCullingParameters(*lights[l], context, records[l]);
+            records[l].wantBounds = c.wantBounds;
+        }
         ScheduleShadowCasterCulling(records, 0, c.lightCount, context);
         release = true;
         for (int l = 0; l < c.lightCount; ++l)
@@ -249,6 +255,8 @@ TEST_F(ShadowCullingJobsTest, CasterCullingRangesAndPassesMatchTheSerialPass)
                 const IndexList& got = records[l].casters[i];
                 EXPECT_EQ(std::vector<int32_t>(got.indices, got.indices + got.size), expected) << "light " << l << " list " << i;
             }
+            if (!c.wantBounds)
+                expectedBounds = MinMaxAABB();
             EXPECT_EQ(records[l].casterBounds.m_Min, expectedBounds.m_Min) << "light " << l;
             EXPECT_EQ(records[l].casterBounds.m_Max, expectedBounds.m_Max) << "light " << l;
         }
