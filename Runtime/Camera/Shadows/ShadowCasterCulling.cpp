@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "Platform/Simd/Simd4.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/RendererSceneEntry.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Jobs/RangeClaims.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 namespace
@@ -275,6 +277,57 @@ void SetupLightCullingParameters(const SharedLightData& light, const ShadowCaste
 
 namespace
 {
+// IntersectAABBPackedPlanes with the light's planes held across the range: the same sums in the
+// same order, so the same answer, without a call and the planes' loads per renderer.
+template <int Groups>
+struct HeldCasterPlanes
+{
+    simd::float4 nx[Groups], ny[Groups], nz[Groups], d[Groups], ax[Groups], ay[Groups], az[Groups];
+
+    explicit HeldCasterPlanes(const PackedPlanes4* planes)
+    {
+        for (int g = 0; g < Groups; ++g)
+        {
+            nx[g] = simd::Load(planes[g].nx);
+            ny[g] = simd::Load(planes[g].ny);
+            nz[g] = simd::Load(planes[g].nz);
+            d[g] = simd::Load(planes[g].d);
+            ax[g] = simd::Abs(nx[g]);
+            ay[g] = simd::Abs(ny[g]);
+            az[g] = simd::Abs(nz[g]);
+        }
+    }
+
+    bool Intersects(const AABB& box) const
+    {
+        const Vector3f& c = box.m_Center;
+        const Vector3f& e = box.m_Extent;
+        const simd::float4 cx = simd::Splat(c.x), cy = simd::Splat(c.y), cz = simd::Splat(c.z);
+        const simd::float4 ex = simd::Splat(e.x), ey = simd::Splat(e.y), ez = simd::Splat(e.z);
+        const simd::float4 zero = simd::Zero();
+        for (int g = 0; g < Groups; ++g)
+        {
+            simd::float4 distance = simd::MulAdd(nx[g], cx, simd::MulAdd(ny[g], cy, simd::MulAdd(nz[g], cz, d[g])));
+            distance = simd::MulAdd(ax[g], ex, simd::MulAdd(ay[g], ey, simd::MulAdd(az[g], ez, distance)));
+            if (simd::AnyLess(distance, zero))
+                return false;
+        }
+        // A NaN component fails the box, as the plain test does. It makes every sum NaN, which
+        // fails no plane, so the test waits for the few boxes the planes keep.
+        return !((c.x != c.x) | (c.y != c.y) | (c.z != c.z) | (e.x != e.x) | (e.y != e.y) | (e.z != e.z));
+    }
+};
+
+template <>
+struct HeldCasterPlanes<0>
+{
+    explicit HeldCasterPlanes(const PackedPlanes4*) {}
+    bool Intersects(const AABB&) const { return true; } // no planes: no plane test
+};
+
+static_assert(RendererSceneEntry::kRemovedWhileBusyBit == 1u << 29 && RendererSceneEntry::kCastShadowsShift == 30,
+    "the culling flags' top three bits are the removed bit and the cast-shadows mode");
+
 // MinMaxAABB::Encapsulate, inlined into the culling loop: a NaN component compares false and
 // leaves its axis alone.
 inline void EncapsulateKeptCorner(MinMaxAABB& box, const Vector3f& p)
@@ -286,12 +339,18 @@ inline void EncapsulateKeptCorner(MinMaxAABB& box, const Vector3f& p)
     box.m_Min.z = p.z < box.m_Min.z ? p.z : box.m_Min.z;
     box.m_Max.z = p.z > box.m_Max.z ? p.z : box.m_Max.z;
 }
-} // namespace
 
-int CullShadowCasterRange(const ShadowCasterCullingLight& record, const ShadowCasterCullingContext& context,
-    const RendererCullData& list, int begin, int end, int32_t* out, MinMaxAABB* bounds)
+// The range's loop for a light with Groups groups of packed planes. The rest of
+// IsShadowCasterForLight and the spot and point volumes run only for renderers on the layers in
+// fullTestLayers; for the others IsShadowCasterForLight holds once the cheap tests do.
+template <int Groups>
+int CullCasterRangeWithPlanes(const ShadowCasterCullingLight& record, const ShadowCasterCullingContext& context,
+    const RendererCullData& list, int begin, int end, int32_t* out, MinMaxAABB* bounds, uint32_t fullTestLayers)
 {
     const LightCullInfo& info = record.info;
+    const HeldCasterPlanes<Groups> planes(record.packedPlanes);
+    const uint64_t sceneMask = context.sceneMask;
+    const uint32_t cullingMask = info.cullingMask;
     // The box grows in a local and is written once: the ranges' accumulators sit side by side,
     // and ranges culled at once on several threads would otherwise fight over their cache line
     // at every kept caster.
@@ -300,23 +359,29 @@ int CullShadowCasterRange(const ShadowCasterCullingLight& record, const ShadowCa
     for (int i = begin; i < end; ++i)
     {
         const RendererSceneEntry& entry = list.entries[i];
-        if (entry.renderer == nullptr || (entry.cullingFlags & RendererSceneEntry::kRemovedWhileBusyBit) != 0)
-            continue;
-        if ((static_cast<uint64_t>(entry.cullScene) & context.sceneMask) == 0)
-            continue;
-        // The cheap parts of IsShadowCasterForLight first: a renderer that casts no shadows or
-        // whose layer the light or camera leaves out needs no plane test.
-        if ((entry.cullingFlags >> RendererSceneEntry::kCastShadowsShift) == 0 || (info.cullingMask & (1u << (entry.layer & 31))) == 0)
+        const uint32_t flags = entry.cullingFlags;
+        const uint32_t layerBit = 1u << (entry.layer & 31);
+        // The cheap parts of IsShadowCasterForLight with the renderer's own tests, in one branch:
+        // a renderer that is gone, casts no shadows or whose layer the light or camera leaves out
+        // needs no plane test.
+        // The flags' top three bits are the removed bit and the cast-shadows mode: listed for
+        // 0b010, 0b100 and 0b110 (a mode, not removed), the set bits of 0x54.
+        const bool listed = (entry.renderer != nullptr) & (((0x54u >> (flags >> 29)) & 1u) != 0) &
+                            ((static_cast<uint64_t>(entry.cullScene) & sceneMask) != 0) & ((cullingMask & layerBit) != 0);
+        if (!listed)
             continue;
         const AABB& box = list.bounds[i];
-        if (record.paddedPlaneCount > 0 && !IntersectAABBPackedPlanes(box, record.packedPlanes, record.paddedPlaneCount))
+        if (!planes.Intersects(box))
             continue;
-        if (!IsShadowCasterForLight(info, entry, box))
-            continue;
-        if (info.lightType == kLightSpot && !IntersectAABBPlanes(box, info.spotPlanes, 6))
-            continue;
-        if (info.lightType == kLightPoint && !IntersectAABBSphere(box, info.pointSphere))
-            continue;
+        if ((fullTestLayers & layerBit) != 0)
+        {
+            if (!IsShadowCasterForLight(info, entry, box))
+                continue;
+            if (info.lightType == kLightSpot && !IntersectAABBPlanes(box, info.spotPlanes, 6))
+                continue;
+            if (info.lightType == kLightPoint && !IntersectAABBSphere(box, info.pointSphere))
+                continue;
+        }
         out[count++] = i;
         if (bounds != nullptr)
         {
@@ -334,10 +399,64 @@ int CullShadowCasterRange(const ShadowCasterCullingLight& record, const ShadowCa
     }
     return count;
 }
+} // namespace
+
+int CullShadowCasterRange(const ShadowCasterCullingLight& record, const ShadowCasterCullingContext& context,
+    const RendererCullData& list, int begin, int end, int32_t* out, MinMaxAABB* bounds)
+{
+    const LightCullInfo& info = record.info;
+    // The layers whose renderers need the rest of IsShadowCasterForLight or a light volume test:
+    // all of them for spot and point lights and when static lightmapped renderers are skipped,
+    // else those with a cull distance (a NaN distance is one too).
+    uint32_t fullTestLayers = ~0u;
+    if (info.camera != nullptr && info.lightType != kLightSpot && info.lightType != kLightPoint && !info.skipStaticLightmapped)
+    {
+        fullTestLayers = 0;
+        for (int layer = 0; layer < 32; ++layer)
+            if (!(info.camera->layerCullDistances[layer] == 0.0f))
+                fullTestLayers |= 1u << layer;
+    }
+    switch (record.paddedPlaneCount / 4)
+    {
+        case 0:
+            return CullCasterRangeWithPlanes<0>(record, context, list, begin, end, out, bounds, fullTestLayers);
+        case 1:
+            return CullCasterRangeWithPlanes<1>(record, context, list, begin, end, out, bounds, fullTestLayers);
+        case 2:
+            return CullCasterRangeWithPlanes<2>(record, context, list, begin, end, out, bounds, fullTestLayers);
+        default:
+            return CullCasterRangeWithPlanes<3>(record, context, list, begin, end, out, bounds, fullTestLayers);
+    }
+}
 
 namespace
 {
 constexpr int kMaxCasterRangesPerList = 16;
+
+// The list ranges of one light, each culled into its own part of the light's index list.
+void AddCasterRanges(const ShadowCasterCullingContext& context, int list, BlockRange* ranges, int& rangeCount)
+{
+    const int count = static_cast<int>(context.lists[list].count);
+    rangeCount = count == 0 ? 0 : SplitIntoBlockRangesWithMinIndices(ranges, count, kMinShadowCastersPerJob);
+}
+
+// Moves one culled range's survivors down behind those of the list's earlier ranges (which must
+// already be in place) and unites its box into the light's caster bounds.
+void AppendCulledRange(ShadowCasterCullingLight& record, int list, int startIndex, int kept, const MinMaxAABB& box,
+    MinMaxAABB& total)
+{
+    IndexList& out = record.casters[list];
+    if (out.size != startIndex && kept > 0)
+        std::memmove(out.indices + out.size, out.indices + startIndex, sizeof(int32_t) * static_cast<size_t>(kept));
+    out.size += kept;
+    if (box.IsValid())
+    {
+        total.Encapsulate(box.m_Min);
+        total.Encapsulate(box.m_Max);
+    }
+}
+
+// ---- culling as jobs that wait for the context's fence ----------------------------------------
 
 struct CasterCullingJobData
 {
@@ -371,28 +490,136 @@ void CasterCullingCombineJob(void* userData)
     for (int r = 0; r < data->rangeCount; ++r)
     {
         const BlockRange& range = data->ranges[r];
-        IndexList& out = record.casters[data->listOf[r]];
-        if (out.size != range.startIndex && range.rangeSize > 0)
-            std::memmove(out.indices + out.size, out.indices + range.startIndex, sizeof(int32_t) * static_cast<size_t>(range.rangeSize));
-        out.size += range.rangeSize;
-        const MinMaxAABB& box = data->accumulators[r];
-        if (box.IsValid())
-        {
-            total.Encapsulate(box.m_Min);
-            total.Encapsulate(box.m_Max);
-        }
+        AppendCulledRange(record, data->listOf[r], range.startIndex, range.rangeSize, data->accumulators[r], total);
     }
     if (record.wantBounds)
         record.casterBounds = total;
     ONDREL_DELETE(data, kMemTempJobAlloc);
 }
+
+void ScheduleCasterCullingJobs(ShadowCasterCullingLight& record, ShadowCasterCullingContext& context)
+{
+    CasterCullingJobData* data = ONDREL_NEW(CasterCullingJobData, kMemTempJobAlloc)();
+    data->record = &record;
+    data->context = &context;
+    data->rangeCount = 0;
+    for (int list = 0; list < kRendererListCount; ++list)
+    {
+        data->lists[list] = context.lists[list];
+        BlockRange ranges[kMaxCasterRangesPerList];
+        int rangeCount;
+        AddCasterRanges(context, list, ranges, rangeCount);
+        for (int r = 0; r < rangeCount; ++r)
+        {
+            data->listOf[data->rangeCount] = list;
+            data->ranges[data->rangeCount] = ranges[r];
+            data->accumulators[data->rangeCount] = MinMaxAABB();
+            ++data->rangeCount;
+        }
+    }
+    ScheduleJobForEachDepends(record.fence, CasterCullingRangeJob, data, data->rangeCount, context.fence, CasterCullingCombineJob);
+}
+
+// ---- culling with the calling thread taking part -----------------------------------------------
+// When nothing is left to wait for, the caller culls ranges itself while the workers wake, and
+// joins them: the light's lists are ready when the call returns, with no wake-up of a combine
+// job and no sleep on the fence. Ranges of several lights and lists share one pass.
+
+// One range of a pass; on a cache line of its own, since threads write their ranges' results
+// side by side.
+struct alignas(64) CasterPassRange
+{
+    ShadowCasterCullingLight* record;
+    int list;
+    int startIndex;
+    int size;
+    int kept;
+    MinMaxAABB box;
+};
+
+struct CasterPass
+{
+    const ShadowCasterCullingContext* context;
+    CasterPassRange* ranges;
+    RangeClaims* claims;
+};
+
+struct alignas(64) CasterPassJob
+{
+    const CasterPass* pass;
+    RangeJobState state;
+};
+
+// What the calling thread culled in its last pass (see RangeClaims).
+thread_local RangeAffinity t_CasterPassAffinity __attribute__((tls_model("initial-exec"))) = {0, 0};
+
+void CullPassRanges(const CasterPass& pass)
+{
+    pass.claims->TakeAll(t_CasterPassAffinity, [&pass](int index) {
+        CasterPassRange& range = pass.ranges[index];
+        const ShadowCasterCullingLight& record = *range.record;
+        int32_t* out = record.casters[range.list].indices + range.startIndex;
+        range.kept = CullShadowCasterRange(record, *pass.context, pass.context->lists[range.list], range.startIndex,
+            range.startIndex + range.size, out, record.wantBounds ? &range.box : nullptr);
+    });
+}
+
+void CasterPassJobFunc(void* userData)
+{
+    CasterPassJob& job = *static_cast<CasterPassJob*>(userData);
+    job.state.Begin();
+    CullPassRanges(*job.pass);
+    job.state.Finish();
+}
+
+// Culls ranges[0, count) on the caller and helper jobs, then appends each range's survivors to
+// its light's lists in order (a light's earlier ranges were appended by earlier passes).
+void RunCasterPass(const ShadowCasterCullingContext& context, CasterPassRange* ranges, int count)
+{
+    RangeClaims claims(count);
+    const CasterPass pass{&context, ranges, &claims};
+    const int helpers = GetPassHelperJobCount(count);
+    CasterPassJob jobs[RangeClaims::kMaxRanges - 1];
+    JobFence fence;
+    if (helpers > 0)
+    {
+        // One group in one push: workers still spinning from the last pass take the jobs without
+        // a wake-up.
+        JobFunctionAndData work[RangeClaims::kMaxRanges - 1];
+        for (int j = 0; j < helpers; ++j)
+        {
+            jobs[j].pass = &pass;
+            jobs[j].state.Reset();
+            work[j] = JobFunctionAndData{&CasterPassJobFunc, &jobs[j]};
+        }
+        ScheduleDifferentJobs(fence, work, helpers, kJobScheduleReleaseNow | kJobScheduleNoDefaultDependency);
+    }
+    CullPassRanges(pass);
+    // The jobs use the pass, the claims and the ranges on this stack until each has finished.
+    if (helpers > 0)
+        RangeJobState::JoinGroup(fence, helpers, [&jobs](int i) -> const RangeJobState& { return jobs[i].state; });
+    for (int r = 0; r < count; ++r)
+    {
+        CasterPassRange& range = ranges[r];
+        ShadowCasterCullingLight& record = *range.record;
+        AppendCulledRange(record, range.list, range.startIndex, range.kept, range.box, record.casterBounds);
+    }
+}
 } // namespace
 
 void ScheduleShadowCasterCulling(ShadowCasterCullingLight* lights, int first, int end, ShadowCasterCullingContext& context)
 {
+    // With the camera's culling still running the jobs wait for it; otherwise the caller takes part.
+    const bool callerTakesPart = IsFenceDone(context.fence);
+    CasterPassRange pass[RangeClaims::kMaxRanges];
+    int passCount = 0;
     for (int l = first; l < end; ++l)
     {
         ShadowCasterCullingLight& record = lights[l];
+        // The pass below writes the record at once: a culling of it still running must end first
+        // (a scheduled one syncs the record's fence when it schedules).
+        if (callerTakesPart)
+            SyncFence(record.fence);
         for (int list = 0; list < kRendererListCount; ++list)
         {
             record.casterStorage[list].resize_uninitialized(context.lists[list].count);
@@ -407,26 +634,27 @@ void ScheduleShadowCasterCulling(ShadowCasterCullingLight* lights, int first, in
             record.fence = context.fence;
             continue;
         }
-        CasterCullingJobData* data = ONDREL_NEW(CasterCullingJobData, kMemTempJobAlloc)();
-        data->record = &record;
-        data->context = &context;
-        data->rangeCount = 0;
+        if (!callerTakesPart)
+        {
+            ScheduleCasterCullingJobs(record, context);
+            continue;
+        }
         for (int list = 0; list < kRendererListCount; ++list)
         {
-            data->lists[list] = context.lists[list];
-            const int count = static_cast<int>(context.lists[list].count);
-            if (count == 0)
-                continue;
             BlockRange ranges[kMaxCasterRangesPerList];
-            const int rangeCount = SplitIntoBlockRangesWithMinIndices(ranges, count, kMinShadowCastersPerJob);
+            int rangeCount;
+            AddCasterRanges(context, list, ranges, rangeCount);
             for (int r = 0; r < rangeCount; ++r)
             {
-                data->listOf[data->rangeCount] = list;
-                data->ranges[data->rangeCount] = ranges[r];
-                data->accumulators[data->rangeCount] = MinMaxAABB();
-                ++data->rangeCount;
+                if (passCount == RangeClaims::kMaxRanges)
+                {
+                    RunCasterPass(context, pass, passCount);
+                    passCount = 0;
+                }
+                pass[passCount++] = CasterPassRange{&record, list, ranges[r].startIndex, ranges[r].rangeSize, 0, MinMaxAABB()};
             }
         }
-        ScheduleJobForEachDepends(record.fence, CasterCullingRangeJob, data, data->rangeCount, context.fence, CasterCullingCombineJob);
     }
+    if (passCount > 0)
+        RunCasterPass(context, pass, passCount);
 }

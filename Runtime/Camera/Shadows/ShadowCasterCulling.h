@@ -81,7 +81,9 @@ struct ShadowCasterCullingLight
 void SetupLightCullingParameters(const SharedLightData& light, const ShadowCasterCullingContext& context,
     ShadowCasterCullingLight& record);
 // Schedules the caster culling of lights [first, end); each record's fence says when its lists
-// are ready. With all five lists empty nothing is scheduled and the fence is the context's.
+// are ready. With all five lists empty nothing is scheduled and the fence is the context's. When
+// the context's fence is already done the calling thread culls beside the jobs and joins them, so
+// the lists are ready on return and the fences are empty; otherwise the jobs wait for that fence.
 void ScheduleShadowCasterCulling(ShadowCasterCullingLight* lights, int first, int end, ShadowCasterCullingContext& context);
 // Culls one list range on the calling thread; returns the kept count, written from out[0].
 int CullShadowCasterRange(const ShadowCasterCullingLight& record, const ShadowCasterCullingContext& context,

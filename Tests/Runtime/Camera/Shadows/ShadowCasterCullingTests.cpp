@@ -295,3 +295,114 @@ TEST(ShadowCasterCulling, EmptyListsScheduleNothing)
         EXPECT_EQ(list.size, 0);
     SyncFence(cameraFence);
 }
+
+// A range culled against the plain per-renderer tests (the renderer's own flags and scene, the
+// packed-plane test, IsShadowCasterForLight, the spot and point volumes) and their boxes' union:
+// every light kind with 0 to 3 groups of planes, renderers that are gone, removed, in another
+// scene, not casting, on a masked layer, on layers with a cull distance (NaN too), with NaN,
+// infinite or inverted boxes; empty, single and odd ranges; bounds that start non-empty.
+TEST(ShadowCasterCulling, RangeCullingMatchesThePlainTests)
+{
+    ShadowCasterListFixture f;
+    f.camera.layerCullDistances[2] = 30.0f;
+    f.camera.layerCullDistances[4] = std::nanf("");
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> position(-60.0f, 60.0f), size(0.1f, 3.0f);
+    const int count = 4100;
+    for (int i = 0; i < count; ++i)
+    {
+        f.Add(Vector3f(position(random), position(random), position(random) - 20.0f), Vector3f(size(random), size(random), size(random)),
+            uint32_t(i * 7) % 4, i % 6);
+        RendererSceneEntry& entry = f.entries.back();
+        AABB& box = f.bounds.back();
+        if (i % 53 == 0)
+            entry.renderer = nullptr;
+        if (i % 47 == 0)
+            entry.cullingFlags |= RendererSceneEntry::kRemovedWhileBusyBit;
+        if (i % 31 == 0)
+            entry.cullScene = int64_t(1) << 5;
+        if (i % 61 == 0)
+            box.m_Center.x = std::nanf("");
+        if (i % 67 == 0)
+            box.m_Extent.y = std::nanf("");
+        if (i % 71 == 0)
+            box.m_Extent = -box.m_Extent;
+        if (i % 73 == 0)
+            box.m_Center.z = -INFINITY;
+    }
+    // Planes with the origin's neighbourhood inside, so that some boxes pass every one.
+    Plane planes[kMaxShadowCasterPlanes];
+    for (Plane& plane : planes)
+    {
+        const Vector3f normal = Normalize(Vector3f(position(random), position(random), position(random)));
+        plane = Plane(normal, 20.0f + std::fabs(position(random)) * 0.5f);
+    }
+    const RendererCullData list{f.entries.data(), f.bounds.data(), uint32_t(count)};
+    ShadowCasterCullingContext context;
+    context.camera = &f.camera;
+    context.sceneMask = ~(uint64_t(1) << 5);
+
+    ShadowLight sun(kLightDirectional, Vector3f(), Vector3f(0.2f, -1.0f, -0.3f));
+    ShadowLight point(kLightPoint, Vector3f(10, 5, -20));
+    point.light->m_Range = 35.0f;
+    ShadowLight spot(kLightSpot, Vector3f(0, 30, -20), Vector3f(0, -1, 0));
+    spot.light->m_Range = 60.0f;
+    spot.light->m_CotanHalfSpotAngle = 1.0f;
+    const int ranges[][2] = {{0, 0}, {5, 6}, {1, 4098}, {0, count}};
+    for (const SharedLightData* light : {sun.light, point.light, spot.light})
+        for (int planeCount : {0, 1, 4, 5, 8, 10})
+            for (const auto& range : ranges)
+                for (bool wantBounds : {false, true})
+                {
+                    SCOPED_TRACE(testing::Message() << "light " << light->m_Type << " planes " << planeCount << " range " << range[0]
+                                                    << "-" << range[1] << " bounds " << wantBounds);
+                    ShadowCasterCullingLight record;
+                    SetupLightCullingParameters(*light, context, record);
+                    record.info.cullingMask = ~(1u << 3);
+                    for (int p = 0; p < planeCount; ++p)
+                        record.planes[p] = planes[p];
+                    record.planeCount = planeCount;
+                    record.paddedPlaneCount = PackPlanes(record.planes, planeCount, record.packedPlanes);
+
+                    const MinMaxAABB start(Vector3f(-1, -2, -3), Vector3f(1, 2, 3));
+                    MinMaxAABB expectedBounds = start;
+                    std::vector<int32_t> expected;
+                    for (int i = range[0]; i < range[1]; ++i)
+                    {
+                        const RendererSceneEntry& entry = f.entries[size_t(i)];
+                        const AABB& box = f.bounds[size_t(i)];
+                        if (entry.renderer == nullptr || (entry.cullingFlags & RendererSceneEntry::kRemovedWhileBusyBit) != 0 ||
+                            (uint64_t(entry.cullScene) & context.sceneMask) == 0)
+                            continue;
+                        if (record.paddedPlaneCount > 0 && !IntersectAABBPackedPlanes(box, record.packedPlanes, record.paddedPlaneCount))
+                            continue;
+                        if (!IsShadowCasterForLight(record.info, entry, box))
+                            continue;
+                        if (light->m_Type == kLightSpot && !IntersectAABBPlanes(box, record.info.spotPlanes, 6))
+                            continue;
+                        if (light->m_Type == kLightPoint && !IntersectAABBSphere(box, record.info.pointSphere))
+                            continue;
+                        expected.push_back(i);
+                        expectedBounds.Encapsulate(box.GetMin());
+                        expectedBounds.Encapsulate(box.GetMax());
+                    }
+                    if (range[1] - range[0] > 1000)
+                        EXPECT_GT(expected.size(), 10u);
+
+                    std::vector<int32_t> out(size_t(range[1] - range[0]) + 1, -1);
+                    MinMaxAABB bounds = start;
+                    const int kept = CullShadowCasterRange(record, context, list, range[0], range[1], out.data(), wantBounds ? &bounds : nullptr);
+                    ASSERT_GE(kept, 0);
+                    EXPECT_EQ(std::vector<int32_t>(out.begin(), out.begin() + kept), expected);
+                    EXPECT_EQ(out.back(), -1); // nothing written past the range's own slots
+                    if (wantBounds)
+                    {
+                        EXPECT_EQ(bounds.m_Min, expectedBounds.m_Min);
+                        EXPECT_EQ(bounds.m_Max, expectedBounds.m_Max);
+                    }
+                    else
+                    {
+                        EXPECT_EQ(bounds.m_Min, start.m_Min);
+                    }
+                }
+}

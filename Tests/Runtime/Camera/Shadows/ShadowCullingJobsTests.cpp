@@ -1,5 +1,6 @@
 // The culling jobs on four job workers: renderer culling of the five lists and a light's caster
 // culling give the same lists as a single-thread pass over the same entries.
+#include <atomic>
 #include <random>
 #include <vector>
 
@@ -163,5 +164,101 @@ TEST_F(ShadowCullingJobsTest, CasterCullingMatchesTheSerialPass)
         EXPECT_GT(total, 0) << "light " << l;
         EXPECT_EQ(records[l].casterBounds.m_Min, expectedBounds.m_Min);
         EXPECT_EQ(records[l].casterBounds.m_Max, expectedBounds.m_Max);
+    }
+}
+
+// List lengths around the 4,096-caster ranges, a pass of more ranges than one claim word holds
+// (its second part starts inside a list), 0 and 1 renderers, lists whose casters are all culled
+// (alone and beside lists that keep some), the jobs that wait for a camera culling still
+// running, and lights that want no bounds: the lists and bounds of the serial pass each time.
+TEST_F(ShadowCullingJobsTest, CasterCullingRangesAndPassesMatchTheSerialPass)
+{
+    const CameraShadowParams camera = MakeShadowCamera(Vector3f(0, 0, 40), 60.0f, 1.0f, 0.5f, 100.0f, 60.0f);
+    struct Case
+    {
+        const char* name;
+        int sizes[kRendererListCount];
+        int lightCount;
+        bool allCulled[kRendererListCount];
+        bool cameraCullingRunning;
+        bool wantBounds = true;
+    };
+    const Case cases[] = {
+        {"around the range size", {4095, 4096, 4097, 8192, 8193}, 1, {}, false},
+        // 13 ranges a light: the third light's third list straddles the 31st range.
+        {"over one claim word", {8191, 8192, 8193, 4097, 12289}, 3, {}, false},
+        {"one renderer", {0, 1, 0, 0, 0}, 2, {}, false},
+        {"every caster culled", {9000, 0, 1, 0, 4097}, 1, {true, false, true, false, true}, false},
+        {"some lists culled", {9000, 4097, 1, 0, 20000}, 2, {false, true, true, false, false}, false},
+        {"camera culling running", {20000, 0, 4096, 9000, 1}, 3, {}, true},
+        {"camera culling running, over one claim word", {8191, 8192, 8193, 4097, 12289}, 3, {}, true},
+        {"no bounds wanted", {20000, 0, 4096, 9000, 1}, 2, {}, false, false},
+        {"camera culling running, no bounds wanted", {20000, 0, 4096, 9000, 1}, 2, {}, true, false},
+    };
+    ShadowLight sun(kLightDirectional, Vector3f(), Vector3f(0.2f, -1.0f, -0.3f));
+    ShadowLight point(kLightPoint, Vector3f(10, 20, -10));
+    point.light->m_Range = 40.0f;
+    ShadowLight spot(kLightSpot, Vector3f(0, 30, 0), Vector3f(0, -1, 0));
+    spot.light->m_Range = 60.0f;
+    spot.light->m_CotanHalfSpotAngle = 1.0f;
+    const SharedLightData* lights[3] = {sun.light, point.light, spot.light};
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<RandomCullList> lists;
+        for (int i = 0; i < kRendererListCount; ++i)
+        {
+            lists.emplace_back(c.sizes[i], 300 + i);
+            if (c.allCulled[i])
+                for (AABB& box : lists[i].bounds)
+                    box.m_Center = Vector3f(5000, 0, 0);
+        }
+        ShadowCasterCullingContext context;
+        context.camera = &camera;
+        for (int i = 0; i < kRendererListCount; ++i)
+            context.lists[i] = lists[i].Data();
+        std::atomic<bool> release{false};
+        JobFence cameraFence;
+        if (c.cameraCullingRunning)
+        {
+            ScheduleJob(cameraFence, [](void* flag) {
+                while (!static_cast<std::atomic<bool>*>(flag)->load())
+                    Thread::YieldProcessor();
+            }, &release);
+            context.fence = cameraFence;
+        }
+        ShadowCasterCullingLight records[3];
+        for (int l = 0; l < c.lightCount; ++l)
+        {
+            SetupLightCullingParameters(*lights[l], context, records[l]);
+            records[l].wantBounds = c.wantBounds;
+        }
+        ScheduleShadowCasterCulling(records, 0, c.lightCount, context);
+        release = true;
+        for (int l = 0; l < c.lightCount; ++l)
+            SyncFence(records[l].fence);
+        SyncFence(cameraFence);
+
+        for (int l = 0; l < c.lightCount; ++l)
+        {
+            MinMaxAABB expectedBounds;
+            for (int i = 0; i < kRendererListCount; ++i)
+            {
+                std::vector<int32_t> expected(static_cast<size_t>(c.sizes[i]) + 1);
+                const int count = CullShadowCasterRange(records[l], context, context.lists[i], 0, c.sizes[i], expected.data(), &expectedBounds);
+                expected.resize(static_cast<size_t>(count));
+                if (c.allCulled[i])
+                    EXPECT_EQ(count, 0);
+                else if (c.sizes[i] > 1000)
+                    EXPECT_GT(count, 0);
+                const IndexList& got = records[l].casters[i];
+                EXPECT_EQ(std::vector<int32_t>(got.indices, got.indices + got.size), expected) << "light " << l << " list " << i;
+            }
+            if (!c.wantBounds)
+                expectedBounds = MinMaxAABB();
+            EXPECT_EQ(records[l].casterBounds.m_Min, expectedBounds.m_Min) << "light " << l;
+            EXPECT_EQ(records[l].casterBounds.m_Max, expectedBounds.m_Max) << "light " << l;
+        }
     }
 }
