@@ -61,6 +61,15 @@ protected:
         m_TotalReservedBytes -= requested + bookKeeping;
         --m_NumAllocations;
     }
+    // A live block's size changing from oldRequested to newRequested: the same counters as its
+    // deallocation followed by the allocation of the new size.
+    void RegisterResize(size_t oldRequested, size_t newRequested)
+    {
+        m_TotalRequestedBytes += newRequested - oldRequested;
+        m_TotalReservedBytes += newRequested - oldRequested;
+        if (m_TotalRequestedBytes > m_PeakRequestedBytes)
+            m_PeakRequestedBytes = m_TotalRequestedBytes;
+    }
 
     const char* m_Name;
     uint32_t m_AllocatorIdentifier;

@@ -6,6 +6,7 @@
 // statistics; each thread heap keeps its own statistics, summed when they are read).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -28,6 +29,9 @@ public:
     static constexpr size_t kThirdTableSize = 264;
     static constexpr size_t kLeafTableSize = 136;
     static constexpr int kInitialRegionSlots = 5;
+    // A system heap block resized within its raw block's room stays where it is while it leaves
+    // less than this much of that room unused (see ResizeRecorded).
+    static constexpr size_t kInPlaceSlack = 4096;
 
     explicit OndrelDefaultAllocator(const char* name);
     ~OndrelDefaultAllocator() override;
@@ -40,6 +44,11 @@ public:
     // One lock for the ownership test and the resize together.
     void* TryReallocate(void* ptr, size_t size, size_t align, bool& owned) override;
     bool Contains(const void* ptr) const override;
+    // The block resized last resized again where it is, when its raw block has the room (as
+    // ResizeRecorded decides) and the alignment is the one it was last resized with: the memory
+    // manager's first try, before TryReallocate. Null, with nothing changed, when that does not
+    // apply. align is at least 16.
+    void* ResizeLastInPlace(void* ptr, size_t size, size_t align);
     size_t GetPtrSize(const void* ptr) const override { return ptr ? allocation_header::Size(ptr) : 0; }
 
     // The locked path's counters plus every thread heap's. The peak adds each heap's own peak
@@ -100,8 +109,21 @@ private:
     // A recorded system heap block resized through the low-level realloc (which may grow or
     // shrink it where it is); null, with the block unchanged, when that is not possible.
     void* ReallocateLarge(void* ptr, size_t size, size_t align);
-    // The same under the lock, for a block known to be recorded.
+    // The same under the lock, for a block known to be recorded. A block whose raw block already
+    // has the room for the new size at its gap, and would keep less than kInPlaceSlack of it
+    // unused, stays where it is without asking the system: what the system handed out may exceed
+    // what was asked, and a small shrink keeps its tail for the next growth (as the system itself
+    // does for a block it mapped on its own and whose page count stays).
     void* ResizeRecorded(void* ptr, size_t size, size_t align);
+    // Usable bytes of a raw block as the system policy reports them; 0 (never resized in place
+    // without the system) for a policy that cannot tell.
+    static size_t RoomOf(void* raw)
+    {
+        if constexpr (requires { LLAlloc::UsableSize(raw); })
+            return LLAlloc::UsableSize(raw);
+        else
+            return 0;
+    }
     // Whether a block of `size` can stay a system heap block (and be resized where it is).
     static bool StaysLarge(size_t size, size_t align)
     {
@@ -115,15 +137,25 @@ private:
     bool IsRecorded(const void* ptr) const;
     // IsRecorded with the last resized block answered without the table walk (a block resized
     // again and again, as a growing array is, is asked about every time). Under the lock.
-    bool IsRecordedOrLastResized(const void* ptr) const { return (ptr != nullptr && ptr == m_LastResized) || IsRecorded(ptr); }
+    bool IsRecordedOrLastResized(const void* ptr) const
+    {
+        return (ptr != nullptr && ptr == m_LastResized.load(std::memory_order_relaxed)) || IsRecorded(ptr);
+    }
 
     Region m_InlineRegions[kInitialRegionSlots];
     Region* m_Regions;
     int m_RegionCapacity;
     mutable int m_LastRegion; // a hint for FindRegion (under the lock)
     mutable AllocatorLock m_Mutex;
-    // The block the last resize left, known recorded; cleared when it is unrecorded. Under the lock.
-    const void* m_LastResized = nullptr;
+    // The block the last resize left, known recorded; cleared when it is unrecorded. Written
+    // under the lock; read without it only as a hint that the lock then confirms.
+    std::atomic<const void*> m_LastResized{nullptr};
+    // Of m_LastResized: the usable bytes of its raw block (RoomOf), so that its next resize needs
+    // no system query; the alignment it was resized with, for which its gap is the right one;
+    // and that gap plus the header. Under the lock.
+    size_t m_LastResizedRoom = 0;
+    size_t m_LastResizedAlign = 0;
+    size_t m_LastResizedOffset = 0;
     // One emptied table per size is kept for the next block instead of going back to the
     // system at once, so that a block alone in its range does not make and free four tables
     // on every allocate/free pair. Spare tables are not counted as bookkeeping.
@@ -335,8 +367,8 @@ bool OndrelDefaultAllocator<LLAlloc>::Record(const void* ptr)
 template <typename LLAlloc>
 bool OndrelDefaultAllocator<LLAlloc>::Unrecord(const void* ptr)
 {
-    if (ptr == m_LastResized)
-        m_LastResized = nullptr;
+    if (ptr == m_LastResized.load(std::memory_order_relaxed))
+        m_LastResized.store(nullptr, std::memory_order_relaxed);
     uintptr_t a = reinterpret_cast<uintptr_t>(ptr);
     if (a & 15)
         return false;
@@ -802,17 +834,33 @@ template <typename LLAlloc>
 void* OndrelDefaultAllocator<LLAlloc>::ResizeRecorded(void* ptr, size_t size, size_t align)
 {
     using namespace allocation_header;
-    if (!ReserveRecordRoom())
-        return nullptr;
     const size_t oldSize = Size(ptr);
     const size_t oldOffset = Gap(ptr) + kHeaderSize;
+    unsigned char* oldRaw = static_cast<unsigned char*>(ptr) - oldOffset;
+    if (GapFor(oldRaw, align) + kHeaderSize == oldOffset)
+    {
+        const size_t room = ptr == m_LastResized.load(std::memory_order_relaxed) ? m_LastResizedRoom : RoomOf(oldRaw);
+        const size_t end = oldOffset + size; // StaysLarge leaves room for the offset
+        if (end <= room && room - end < kInPlaceSlack)
+        {
+            const uint64_t word = static_cast<uint64_t>(size) * 2 + (oldOffset != kHeaderSize ? 1 : 0);
+            memcpy(oldRaw + oldOffset - kHeaderSize, &word, sizeof(word));
+            RegisterResize(oldSize, size);
+            m_LastResized.store(ptr, std::memory_order_relaxed);
+            m_LastResizedRoom = room;
+            m_LastResizedAlign = align;
+            m_LastResizedOffset = oldOffset;
+            return ptr;
+        }
+    }
+    if (!ReserveRecordRoom())
+        return nullptr;
     const size_t kept = oldSize < size ? oldSize : size;
     // Room for the new alignment, and for the kept bytes where they are now (a block of a
     // larger alignment may start further in than the new one needs).
     size_t rawSize = RawSize(size, align);
     if (rawSize < oldOffset + kept)
         rawSize = oldOffset + kept;
-    unsigned char* oldRaw = static_cast<unsigned char*>(Raw(ptr));
     unsigned char* raw = static_cast<unsigned char*>(LLAlloc::Realloc(oldRaw, rawSize, RawSize(oldSize, 16)));
     if (!raw)
         return nullptr;
@@ -836,9 +884,11 @@ void* OndrelDefaultAllocator<LLAlloc>::ResizeRecorded(void* ptr, size_t size, si
         Record(user); // cannot fail after ReserveRecordRoom
         Unrecord(ptr);
     }
-    RegisterDeallocation(oldSize, kBookKeepingPerBlock);
-    RegisterAllocation(size, kBookKeepingPerBlock);
-    m_LastResized = user;
+    RegisterResize(oldSize, size);
+    m_LastResized.store(user, std::memory_order_relaxed);
+    m_LastResizedRoom = RoomOf(raw);
+    m_LastResizedAlign = align;
+    m_LastResizedOffset = GapFor(raw, align) + kHeaderSize;
     return user;
 }
 
@@ -869,11 +919,46 @@ void* OndrelDefaultAllocator<LLAlloc>::MoveToNewBlock(void* ptr, size_t size, si
 }
 
 template <typename LLAlloc>
+__attribute__((always_inline)) inline void* OndrelDefaultAllocator<LLAlloc>::ResizeLastInPlace(void* ptr, size_t size, size_t align)
+{
+    if (ptr != m_LastResized.load(std::memory_order_relaxed) || !StaysLarge(size, align))
+        return nullptr;
+    AllocatorLock::AutoLock lock(m_Mutex);
+    if (ptr != m_LastResized.load(std::memory_order_relaxed) || align != m_LastResizedAlign)
+        return nullptr;
+    const size_t end = m_LastResizedOffset + size;
+    if (end > m_LastResizedRoom || m_LastResizedRoom - end >= kInPlaceSlack)
+        return nullptr;
+    const uint64_t word = allocation_header::Word(ptr);
+    const uint64_t resized = static_cast<uint64_t>(size) * 2 + (word & 1);
+    memcpy(static_cast<unsigned char*>(ptr) - allocation_header::kHeaderSize, &resized, sizeof(resized));
+    RegisterResize(static_cast<size_t>(word >> 1), size);
+    return ptr;
+}
+
+template <typename LLAlloc>
 void* OndrelDefaultAllocator<LLAlloc>::TryReallocate(void* ptr, size_t size, size_t align, bool& owned)
 {
     owned = false;
     if (!ptr)
         return nullptr;
+    if (ptr == m_LastResized.load(std::memory_order_relaxed))
+    {
+        // The block resized last, as a growing or shrinking array's is again and again: known
+        // recorded once the lock confirms the hint, so the chunk map and the tables are not asked.
+        {
+            AllocatorLock::AutoLock lock(m_Mutex);
+            if (ptr == m_LastResized.load(std::memory_order_relaxed))
+            {
+                owned = true;
+                if (StaysLarge(size, align))
+                    if (void* p = ResizeRecorded(ptr, size, align < 16 ? 16 : align))
+                        return p;
+            }
+        }
+        if (owned)
+            return MoveToNewBlock(ptr, size, align);
+    }
     if (default_heaps::Chunk* chunk = m_ChunkMap.Find(ptr))
     {
         // A thread heap block: ours when it is a live slot of one of our chunks.

@@ -160,11 +160,11 @@ void MemoryManager::InitializeDefaultAllocators()
     AddAllocator(newDelete);
     m_Labels[kMemNewDeleteId].allocator = newDelete;
 
-    BaseAllocator* gameObject = CreateInArena<OndrelDefaultAllocator<LowLevelAllocator>>("ALLOC_GAMEOBJECT");
+    OndrelDefaultAllocator<LowLevelAllocator>* gameObject = CreateInArena<OndrelDefaultAllocator<LowLevelAllocator>>("ALLOC_GAMEOBJECT");
     AddAllocator(gameObject);
-    BaseAllocator* gfx = CreateInArena<OndrelDefaultAllocator<LowLevelAllocator>>("ALLOC_GFX");
+    OndrelDefaultAllocator<LowLevelAllocator>* gfx = CreateInArena<OndrelDefaultAllocator<LowLevelAllocator>>("ALLOC_GFX");
     AddAllocator(gfx);
-    BaseAllocator* profiler = CreateInArena<OndrelDefaultAllocator<LowLevelAllocator>>("ALLOC_PROFILER");
+    OndrelDefaultAllocator<LowLevelAllocator>* profiler = CreateInArena<OndrelDefaultAllocator<LowLevelAllocator>>("ALLOC_PROFILER");
     AddAllocator(profiler);
 
     for (MemLabelId label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry, kMemBatchedGeometry, kMemTexture})
@@ -173,6 +173,8 @@ void MemoryManager::InitializeDefaultAllocators()
     for (MemLabelId label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
         m_Labels[label.identifier].allocator = profiler;
     m_Labels[kMemBootstrapId].allocator = m_FallbackAllocator;
+    for (LabelInfo& info : m_Labels)
+        info.defaultKind = info.allocator == defaultAllocator || info.allocator == gameObject || info.allocator == gfx || info.allocator == profiler;
 }
 
 void MemoryManager::ThreadInitialize(size_t blockSize)
@@ -411,6 +413,26 @@ void MemoryManager::DeallocateSlow(void* ptr, MemLabelId label)
 }
 
 void* MemoryManager::Reallocate(void* ptr, size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
+{
+    // An array growing and shrinking again and again under a label of a default-kind allocator: its
+    // block, the one that allocator resized last, is resized where it is when its room allows.
+    // Everything the path below checks first holds here (a block, a size, no allocation lock, an
+    // active manager, a label that is not temporary), and anything else takes that path.
+    if (ptr != nullptr && size != 0 && !m_AllocationsLocked.load(std::memory_order_acquire) && m_IsActive && !m_IsDebugMode &&
+        static_cast<uint32_t>(label.identifier) < static_cast<uint32_t>(kMemLabelCount) && !IsTemporaryLabel(label) &&
+        label.identifier != kMemTempLabelsId)
+    {
+        const LabelInfo& info = m_Labels[label.identifier];
+        const size_t effective = EffectiveAlignment(align);
+        if (info.defaultKind && !SizeOverflows(size, effective))
+            if (void* p = static_cast<OndrelDefaultAllocator<LowLevelAllocator>*>(info.allocator)
+                              ->OndrelDefaultAllocator<LowLevelAllocator>::ResizeLastInPlace(ptr, size, effective))
+                return p;
+    }
+    return ReallocateSlow(ptr, size, align, label, options, file, line);
+}
+
+void* MemoryManager::ReallocateSlow(void* ptr, size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
 {
     if (!ptr)
         return Allocate(size, align, label, options, file, line);

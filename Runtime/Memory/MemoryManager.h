@@ -148,6 +148,8 @@ private:
     {
         BaseAllocator* allocator;
         int32_t threadSafeLabel;
+        // The allocator is an OndrelDefaultAllocator<LowLevelAllocator> (called without dispatch).
+        bool defaultKind = false;
     };
 
     template <typename T, typename... Args>
@@ -159,6 +161,8 @@ private:
     void WaitWhileAllocationsLocked();
     __attribute__((noinline)) void* AllocateSlow(size_t size, size_t align, MemLabelId label, int options, const char* file, int line);
     __attribute__((noinline)) void DeallocateSlow(void* ptr, MemLabelId label);
+    // Everything but the fast path of Reallocate (the default allocator's last resized block).
+    __attribute__((noinline)) void* ReallocateSlow(void* ptr, size_t size, size_t align, MemLabelId label, int options, const char* file, int line);
     void DeallocateThroughOwnerSearch(void* ptr);
     BaseAllocator* GetAllocatorSlow(MemLabelId label) const;
     static bool SizeOverflows(size_t size, size_t align) { return size > SIZE_MAX - align || size + align > SIZE_MAX - 65536; }

@@ -179,7 +179,7 @@ void VertexData::UpdatePlainFloatLayout()
     m_IsPlainFloatLayout = plain && texCoordBytes % 4 == 0;
 }
 
-bool VertexData::ResizeCountOnly(uint32_t vertexCount, ShaderChannelMask addChannels, ShaderChannelMask removeChannels,
+__attribute__((always_inline)) inline bool VertexData::ResizeCountOnly(uint32_t vertexCount, ShaderChannelMask addChannels, ShaderChannelMask removeChannels,
     const VertexStreamsLayout& streams, const ChannelFormat* formats)
 {
     // The packing rule would give the same channel and stream tables: every channel stays, in
@@ -223,8 +223,13 @@ void VertexData::ReallocateBlock(uint8_t* oldData, uint64_t oldSize)
 void VertexData::Resize(uint32_t vertexCount, ShaderChannelMask addChannels, ShaderChannelMask removeChannels,
     const VertexStreamsLayout& streams, const ChannelFormat* formats)
 {
-    if (ResizeCountOnly(vertexCount, addChannels, removeChannels, streams, formats))
-        return;
+    if (!ResizeCountOnly(vertexCount, addChannels, removeChannels, streams, formats))
+        ResizeLayout(vertexCount, addChannels, removeChannels, streams, formats);
+}
+
+void VertexData::ResizeLayout(uint32_t vertexCount, ShaderChannelMask addChannels, ShaderChannelMask removeChannels,
+    const VertexStreamsLayout& streams, const ChannelFormat* formats)
+{
     const ChannelInfoArray oldChannels = m_Channels;
     StreamInfo oldStreams[kMaxVertexStreams];
     std::copy(m_Streams, m_Streams + kMaxVertexStreams, oldStreams);

@@ -122,6 +122,10 @@ private:
     // Resize when only the count changes and everything is in stream 0; false (nothing done) otherwise.
     bool ResizeCountOnly(uint32_t vertexCount, ShaderChannelMask addChannels, ShaderChannelMask removeChannels,
         const VertexStreamsLayout& streams, const ChannelFormat* formats);
+    // Resize when the layout changes or there is no owned block yet (everything but ResizeCountOnly),
+    // kept apart so that a count change does not pay for its frame.
+    __attribute__((noinline)) void ResizeLayout(uint32_t vertexCount, ShaderChannelMask addChannels, ShaderChannelMask removeChannels,
+        const VertexStreamsLayout& streams, const ChannelFormat* formats);
     // The owned block resized to m_DataSize plus the spare bytes, zero past the old size.
     void ReallocateBlock(uint8_t* oldData, uint64_t oldSize);
     void ReleaseBlock();

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <atomic>
 #include <set>
@@ -143,6 +144,165 @@ TEST(OndrelDefaultAllocator, LargeBlocksAreResizedByTheSystemWithTheirBytesAndRe
     EXPECT_EQ(allocator.TryReallocate(p, 20000, 16, owned), nullptr);
     EXPECT_FALSE(owned);
     EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+}
+
+namespace
+{
+    // The same, with the system's usable-size query.
+    struct RoomReportingPolicy : CountingReallocPolicy
+    {
+        static size_t UsableSize(void* p) { return malloc_usable_size(p); }
+    };
+}
+
+// A large block whose raw block already has the room stays where it is without the system: growth
+// up to the room, and a shrink that leaves less than the slack unused. Past either, the system
+// resizes it. Bytes, size, record and counters follow every step, through each of the three entries.
+TEST(OndrelDefaultAllocator, LargeBlocksResizeWithinTheirRoomWithoutTheSystem)
+{
+    using Allocator = OndrelDefaultAllocator<RoomReportingPolicy>;
+    Allocator allocator("TEST");
+    const ptrdiff_t slack = static_cast<ptrdiff_t>(Allocator::kInPlaceSlack);
+    enum Entry { kPlain, kChecked, kLastBlock };
+    struct Step
+    {
+        const char* what;
+        ptrdiff_t fromRoom; // the new size less the largest one the raw block holds at the block's gap
+        Entry entry;
+        bool inPlace;
+    };
+    const Step steps[] = {
+        {"a new block grows to fill its room", 0, kPlain, true},
+        {"grows one byte past the room", 1, kChecked, false},
+        {"shrinks leaving one byte less than the slack", 1 - slack, kLastBlock, true},
+        {"grows back to fill the room", 0, kLastBlock, true},
+        {"shrinks leaving the slack", -slack, kChecked, false},
+        {"grows within the room again", 0, kLastBlock, true},
+        {"shrinks a little", -100, kPlain, true},
+        {"grows one byte past the room again", 1, kPlain, false},
+    };
+    size_t size = 20000;
+    unsigned char* p = static_cast<unsigned char*>(allocator.Allocate(size, 32));
+    ASSERT_NE(p, nullptr);
+    for (size_t i = 0; i < size; ++i)
+        p[i] = static_cast<unsigned char>(i * 7);
+    size_t peak = size;
+    RoomReportingPolicy::reallocs = 0;
+    for (const Step& step : steps)
+    {
+        unsigned char* raw = static_cast<unsigned char*>(allocation_header::Raw(p));
+        const size_t newSize = malloc_usable_size(raw) - static_cast<size_t>(p - raw) + step.fromRoom;
+        const int before = RoomReportingPolicy::reallocs;
+        bool owned = false;
+        unsigned char* q = nullptr;
+        if (step.entry == kLastBlock)
+            q = static_cast<unsigned char*>(allocator.ResizeLastInPlace(p, newSize, 32));
+        else if (step.entry == kChecked)
+            q = static_cast<unsigned char*>(allocator.TryReallocate(p, newSize, 32, owned));
+        else
+            q = static_cast<unsigned char*>(allocator.Reallocate(p, newSize, 32));
+        ASSERT_NE(q, nullptr) << step.what;
+        EXPECT_EQ(owned, step.entry == kChecked) << step.what;
+        EXPECT_EQ(RoomReportingPolicy::reallocs - before, step.inPlace ? 0 : 1) << step.what;
+        if (step.inPlace)
+        {
+            EXPECT_EQ(q, p) << step.what;
+        }
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % 32, 0u) << step.what;
+        const size_t kept = size < newSize ? size : newSize;
+        size_t wrong = 0;
+        for (size_t i = 0; i < kept; ++i)
+            wrong += q[i] != static_cast<unsigned char>(i * 7) ? 1 : 0;
+        EXPECT_EQ(wrong, 0u) << step.what;
+        for (size_t i = kept; i < newSize; ++i)
+            q[i] = static_cast<unsigned char>(i * 7);
+        peak = newSize > peak ? newSize : peak;
+        EXPECT_TRUE(allocator.Contains(q)) << step.what;
+        EXPECT_EQ(allocator.GetPtrSize(q), newSize) << step.what;
+        EXPECT_EQ(allocator.GetAllocatedMemorySize(), newSize) << step.what;
+        EXPECT_EQ(allocator.GetReservedMemorySize(), newSize + Allocator::kBookKeepingPerBlock) << step.what;
+        EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), peak) << step.what;
+        EXPECT_EQ(allocator.GetNumberOfAllocations(), 1) << step.what;
+        p = q;
+        size = newSize;
+    }
+
+    // The last-block entry declines (changing nothing) another alignment, a block it did not resize
+    // last, a thread-heap block and a block already freed; the other entries take the first two.
+    EXPECT_EQ(allocator.ResizeLastInPlace(p, size - 16, 64), nullptr);
+    void* other = allocator.Allocate(30000, 32);
+    void* small = allocator.Allocate(100, 16);
+    EXPECT_EQ(allocator.ResizeLastInPlace(other, 30000 - 16, 32), nullptr);
+    EXPECT_EQ(allocator.ResizeLastInPlace(small, 4000, 32), nullptr);
+    EXPECT_EQ(allocator.GetPtrSize(p), size);
+    EXPECT_EQ(allocator.GetPtrSize(other), 30000u);
+    p = static_cast<unsigned char*>(allocator.Reallocate(p, size - 16, 64));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
+    EXPECT_EQ(p[size - 17], static_cast<unsigned char>((size - 17) * 7));
+    allocator.Deallocate(small);
+    allocator.Deallocate(other);
+    allocator.Deallocate(p);
+    EXPECT_EQ(allocator.ResizeLastInPlace(p, 20000, 64), nullptr);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), 0u);
+}
+
+// Threads resizing their own large blocks by turns take the last-block hint from one another:
+// every block keeps its bytes and, with all of them held, the counters add up exactly.
+TEST(OndrelDefaultAllocator, ThreadsResizingTheirOwnBlocksKeepBytesAndCounters)
+{
+    DefaultAllocator allocator("TEST");
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20000;
+    std::atomic<int> held{0};
+    std::atomic<bool> release{false};
+    std::atomic<size_t> wrong{0};
+    std::vector<size_t> finalSizes(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            const unsigned char fill = static_cast<unsigned char>(t + 1);
+            size_t size = 40000 + static_cast<size_t>(t) * 1000;
+            unsigned char* p = static_cast<unsigned char*>(allocator.Allocate(size, 32));
+            memset(p, fill, size);
+            for (int r = 0; r < kRounds; ++r)
+            {
+                // Between the first size and 7 KB more: growths and shrinks, within the room and past it.
+                const size_t next = 40000 + static_cast<size_t>(t) * 1000 + static_cast<size_t>((r * 37) % 11) * 700;
+                bool owned = false;
+                unsigned char* q = static_cast<unsigned char*>(
+                    r % 2 ? allocator.TryReallocate(p, next, 32, owned) : allocator.Reallocate(p, next, 32));
+                if (!q || q[0] != fill || q[(size < next ? size : next) - 1] != fill)
+                    wrong.fetch_add(1);
+                if (!q)
+                    break;
+                if (next > size)
+                    memset(q + size, fill, next - size);
+                p = q;
+                size = next;
+            }
+            finalSizes[t] = allocator.GetPtrSize(p);
+            held.fetch_add(1);
+            while (!release.load())
+                std::this_thread::yield();
+            allocator.Deallocate(p);
+        });
+    while (held.load() < kThreads)
+        std::this_thread::yield();
+    size_t total = 0;
+    for (size_t s : finalSizes)
+        total += s;
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), total);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), total + kThreads * DefaultAllocator::kBookKeepingPerBlock);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), kThreads);
+    release.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0u);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
 }
 
 TEST(OndrelDefaultAllocator, TablesAreReleasedAsTheyEmpty)

@@ -225,6 +225,60 @@ TEST(MemoryManager, ReallocateMovesBlocksBetweenAllocators)
     manager->Deallocate(q, kMemTexture);
 }
 
+// A block resized again and again under one label (resized where it is from the second time on)
+// keeps its bytes and its allocator's counters exact; resized under a label of another allocator
+// it moves there, also as the block the first allocator resized last. In debug mode the same
+// resizes go to the debug allocator.
+TEST(MemoryManager, RepeatedResizesStayWithTheLabelsAllocator)
+{
+    for (const char* debug : {static_cast<const char*>(nullptr), "1"})
+    {
+        ManagedMemory manager(debug);
+        BaseAllocator* gfx = manager->GetAllocator(kMemVertexData);
+        BaseAllocator* other = manager->GetAllocator(kMemDefault);
+        const size_t gfxBytes = gfx->GetAllocatedMemorySize();
+        const int gfxCount = gfx->GetNumberOfAllocations();
+        size_t size = 320016;
+        unsigned char* p = static_cast<unsigned char*>(manager->Allocate(size, 32, kMemVertexData));
+        ASSERT_NE(p, nullptr);
+        for (size_t i = 0; i < size; ++i)
+            p[i] = static_cast<unsigned char>(i % 251);
+        for (size_t next : {323216u, 320016u, 323216u, 320016u, 5000u, 323216u})
+        {
+            p = static_cast<unsigned char*>(manager->Reallocate(p, next, 32, kMemVertexData));
+            ASSERT_NE(p, nullptr) << next;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 32, 0u) << next;
+            size_t wrong = 0;
+            for (size_t i = 0; i < (size < next ? size : next); ++i)
+                wrong += p[i] != static_cast<unsigned char>(i % 251) ? 1 : 0;
+            EXPECT_EQ(wrong, 0u) << next;
+            for (size_t i = size; i < next; ++i)
+                p[i] = static_cast<unsigned char>(i % 251);
+            size = next;
+            EXPECT_EQ(manager->GetAllocatorContainingPtr(p), gfx) << next;
+            EXPECT_EQ(gfx->GetAllocatedMemorySize(), gfxBytes + size) << next;
+            EXPECT_EQ(gfx->GetNumberOfAllocations(), gfxCount + 1) << next;
+        }
+        if (gfx == other)
+        {
+            EXPECT_STREQ(gfx->GetName(), "ALLOC_DEBUG");
+            manager->Deallocate(p, kMemVertexData);
+            EXPECT_EQ(gfx->GetNumberOfAllocations(), gfxCount);
+            continue;
+        }
+        const int otherCount = other->GetNumberOfAllocations();
+        unsigned char* q = static_cast<unsigned char*>(manager->Reallocate(p, size, 32, kMemDefault));
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(manager->GetAllocatorContainingPtr(q), other);
+        EXPECT_EQ(q[size - 1], static_cast<unsigned char>((size - 1) % 251));
+        EXPECT_EQ(gfx->GetNumberOfAllocations(), gfxCount);
+        EXPECT_EQ(gfx->GetAllocatedMemorySize(), gfxBytes);
+        EXPECT_EQ(other->GetNumberOfAllocations(), otherCount + 1);
+        manager->Deallocate(q, kMemDefault);
+        EXPECT_EQ(other->GetNumberOfAllocations(), otherCount);
+    }
+}
+
 TEST(MemoryManager, TempAllocOverflowAndThreadsWithoutStackAllocator)
 {
     ManagedMemory manager;

@@ -195,6 +195,31 @@ TEST_F(VertexDataTest, CountChangesKeepValuesInEveryStreamLayout)
     }
 }
 
+// Count changes of blocks large enough to be resized where they are: a shrink may leave the
+// dropped vertices' bytes in the block, and vertices that come back must read zero all the same.
+TEST_F(VertexDataTest, CountChangesOfLargeBlocksZeroEveryVertexThatComesBack)
+{
+    VertexData data;
+    std::vector<Vector3f> model;
+    uint32_t round = 0;
+    for (uint32_t count : {10100u, 10000u, 10100u, 9999u, 10100u, 20000u, 10001u, 10100u})
+    {
+        data.Resize(count, 0x01, 0, kDefaultVertexStreamsLayout, kDefaultChannelFormats);
+        model.resize(count, Vector3f(0, 0, 0));
+        ASSERT_EQ(data.GetDataSize(), count * 12u);
+        StrideIterator<Vector3f> positions = data.MakeStrideIterator<Vector3f>(kShaderChannelVertex);
+        size_t wrong = 0;
+        for (uint32_t i = 0; i < count; ++i)
+            wrong += positions[i] == model[i] ? 0 : 1;
+        EXPECT_EQ(wrong, 0u) << count << " vertices";
+        for (size_t b = 0; b < VertexData::kSpareBytes; ++b)
+            EXPECT_EQ(data.GetDataPtr()[data.GetDataSize() + b], 0) << count << " vertices: spare byte " << b;
+        ++round;
+        for (uint32_t i = 0; i < count; ++i)
+            positions[i] = model[i] = Vector3f(float(i + 1), float(round), 1.0f);
+    }
+}
+
 TEST_F(VertexDataTest, PlainFloatLayoutFollowsPositionNormalTangentAndTheTexCoordBytes)
 {
     struct Case
