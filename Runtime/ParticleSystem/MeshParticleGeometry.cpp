@@ -35,6 +35,8 @@ namespace MeshParticleGeometryDetail
 {
 constexpr size_t kMaxVertexBytes = 512;
 constexpr size_t kStackRecordBytes = 1999;
+// The largest eight-copy index list kept per mesh (bigger meshes write their copies one by one).
+constexpr size_t kMaxOctetIndexBytes = 8192;
 
 struct V3
 {
@@ -388,6 +390,22 @@ struct PreparedIndices
         }
     }
 
+    // Eight copies of one back to back, copy q offset by q × vertices: eight particles of the mesh
+    // then take one offset copy (the sums wrap as the single copies' do).
+    void FillOctet(const PreparedIndices& one, uint32_t vertices, bool output32)
+    {
+        count = one.count * 8;
+        const size_t size = output32 ? 4 : 2;
+        storage.resize_initialized(((size_t(count) + 15) & ~size_t(15)) * size, 0);
+        for (uint32_t q = 0; q < 8; ++q)
+            for (uint32_t k = 0; k < one.count; ++k)
+                if (output32)
+                    reinterpret_cast<uint32_t*>(storage.data())[q * one.count + k] = reinterpret_cast<const uint32_t*>(one.storage.data())[k] + q * vertices;
+                else
+                    reinterpret_cast<uint16_t*>(storage.data())[q * one.count + k] =
+                        static_cast<uint16_t>(reinterpret_cast<const uint16_t*>(one.storage.data())[k] + q * vertices);
+    }
+
     // One copy offset by base through the writer, in runs of whole lanes.
     template<class To>
     void Write(BoundedRangeWriter& out, uint32_t base) const
@@ -550,12 +568,22 @@ struct LaneBlockTarget
     size_t stride;
     const MeshLanes* lanes;
     const PreparedIndices* prepared;
+    const PreparedIndices* octets; // per mesh, empty where eight copies are not kept
     const ParticleMeshEntry* entries;
     uint32_t limit, vertexCapacity, indexCapacity;
     bool output32;
     ListedStreams listed;
     uint32_t written, indexCursor;
 };
+
+// Whether particles b … b + 7 show the same mesh.
+inline bool SameMesh(const Placements& P, size_t b)
+{
+    for (size_t q = 1; q < 8; ++q)
+        if (P.mesh[b + q] != P.mesh[b])
+            return false;
+    return true;
+}
 
 // Particles begin … end - 1 of a block whose meshes have eight or more lane-copied vertices, one
 // after the other: the vertices, then the indices. Returns the first that would pass a limit
@@ -567,6 +595,23 @@ struct LaneBlockTarget
         const int chosen = P.mesh[b];
         const MeshLanes& mesh = t.lanes[chosen];
         const uint32_t meshIndices = t.entries[chosen].indexCount > 0 ? static_cast<uint32_t>(t.entries[chosen].indexCount) : 0u;
+        // Eight particles of one mesh that all fit: their vertices, then one offset copy of the
+        // mesh's eight-copy index list.
+        const uint64_t eightVertices = 8 * uint64_t(mesh.vertexCount);
+        if (b + 8 <= end && t.octets[chosen].count != 0 && t.written + eightVertices < t.limit && t.written + eightVertices <= t.vertexCapacity &&
+            t.indexCursor + 8 * uint64_t(meshIndices) <= t.indexCapacity && SameMesh(P, b))
+        {
+            for (size_t q = 0; q < 8; ++q)
+                WriteLaneVerticesWide(t.vertexOut, t.stride, mesh, P, b + q, t.listed);
+            if (t.output32)
+                t.octets[chosen].Write<uint32_t>(t.indexOut, t.written);
+            else
+                t.octets[chosen].Write<uint16_t>(t.indexOut, t.written);
+            t.written += 8 * mesh.vertexCount;
+            t.indexCursor += 8 * meshIndices;
+            b += 7;
+            continue;
+        }
         if (static_cast<uint64_t>(t.written) + mesh.vertexCount >= t.limit || static_cast<uint64_t>(t.written) + mesh.vertexCount > t.vertexCapacity ||
             static_cast<uint64_t>(t.indexCursor) + meshIndices > t.indexCapacity)
             return b;
@@ -738,6 +783,14 @@ struct Generator
         PreparedIndices prepared[kParticleMaxMeshes];
         for (int k = 0; k < n; ++k)
             prepared[k].Fill(meshes.meshes[k], output32);
+        // And eight copies of the short ones for the wide writer, which takes eight particles of a
+        // mesh at a time.
+        PreparedIndices octets[kParticleMaxMeshes];
+#if defined(ONDREL_MESH_PARTICLES_SSE2) && ONDREL_RUNTIME_AVX
+        for (int k = 0; k < n && wholeBlocks; ++k)
+            if (size_t(prepared[k].count) * 8 * (output32 ? 4 : 2) <= kMaxOctetIndexBytes)
+                octets[k].FillOctet(prepared[k], lanes[k].vertexCount, output32);
+#endif
 
         uint32_t written = 0;
         uint32_t indexCursor = 0;
@@ -830,7 +883,7 @@ struct Generator
 #if defined(ONDREL_MESH_PARTICLES_SSE2) && ONDREL_RUNTIME_AVX
             if (wholeBlocks)
             {
-                LaneBlockTarget target{vertexOut, indexOut, stride, lanes, prepared, meshes.meshes, limit, vertexCapacity, indexCapacity, output32,
+                LaneBlockTarget target{vertexOut, indexOut, stride, lanes, prepared, octets, meshes.meshes, limit, vertexCapacity, indexCapacity, output32,
                     listed, written, indexCursor};
                 stopped = WriteLaneBlockAvx(target, P, 0, blockCount) < blockCount;
                 written = target.written, indexCursor = target.indexCursor;
@@ -860,7 +913,7 @@ struct Generator
 #if ONDREL_RUNTIME_AVX
                     if (haveAvx && lanes[chosen].vertexCount >= 8)
                     {
-                        LaneBlockTarget one{vertexOut, indexOut, stride, lanes, prepared, meshes.meshes, limit, vertexCapacity, indexCapacity,
+                        LaneBlockTarget one{vertexOut, indexOut, stride, lanes, prepared, octets, meshes.meshes, limit, vertexCapacity, indexCapacity,
                             output32, listed, written, indexCursor};
                         WriteLaneBlockAvx(one, P, b, b + 1);
                         written = one.written, indexCursor = one.indexCursor;
