@@ -466,26 +466,39 @@ struct PreparedIndices
         _mm256_mul_ps(Broadcast(columns[6 + j][b]), z));
 }
 
-[[gnu::target("avx"), gnu::always_inline]] inline void WriteLaneVerticesWide(BoundedRangeWriter& out, size_t stride, const MeshLanes& mesh,
+// kStride, where not 0, is the stride known when compiling (the common 28-byte layout): the rows'
+// addresses are then constant offsets.
+template<size_t kStride>
+[[gnu::target("avx"), gnu::always_inline]] inline void WriteLaneVerticesWide(BoundedRangeWriter& out, size_t anyStride, const MeshLanes& mesh,
     const Placements& P, size_t b, const ListedStreams& listed)
 {
+    const size_t stride = kStride != 0 ? kStride : anyStride;
     // The placement's values are broadcast where they are used, block by block: kept in
     // registers across the blocks they would be spilled, a store each, beside the vertex stores.
-    const bool normals = listed.normal, rotateNormals = mesh.hasNormals;
+    // The 28-byte plain layout is position, normal and colour.
+    const bool normals = kStride == 28 || listed.normal, rotateNormals = mesh.hasNormals;
+    // Local copies: the vertex stores could otherwise be taken to change them.
+    const float* const positionX = mesh.position[0];
+    const float* const positionY = mesh.position[1];
+    const float* const positionZ = mesh.position[2];
+    const float* const normalX = mesh.normal[0];
+    const float* const normalY = mesh.normal[1];
+    const float* const normalZ = mesh.normal[2];
+    const uint32_t vertexCount = mesh.vertexCount;
+    const __m256 c = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(P.colour[b])));
     const uint32_t run = static_cast<uint32_t>((BoundedRangeWriter::kMaxReserve - 16) / (8 * stride)) * 8;
-    for (uint32_t first = 0; first < mesh.vertexCount; first += run)
+    for (uint32_t first = 0; first < vertexCount; first += run)
     {
-        const uint32_t count = std::min(run, mesh.vertexCount - first);
+        const uint32_t count = std::min(run, vertexCount - first);
         uint8_t* at = out.Reserve(((size_t(count) + 7) & ~size_t(7)) * stride + 16);
         for (uint32_t v = first; v < first + count; v += 8, at += 8 * stride)
         {
-            const __m256 sx = _mm256_add_ps(_mm256_loadu_ps(mesh.position[0] + v), Broadcast(P.pivot[0][b]));
-            const __m256 sy = _mm256_add_ps(_mm256_loadu_ps(mesh.position[1] + v), Broadcast(P.pivot[1][b]));
-            const __m256 sz = _mm256_add_ps(_mm256_loadu_ps(mesh.position[2] + v), Broadcast(P.pivot[2][b]));
+            const __m256 sx = _mm256_add_ps(_mm256_loadu_ps(positionX + v), Broadcast(P.pivot[0][b]));
+            const __m256 sy = _mm256_add_ps(_mm256_loadu_ps(positionY + v), Broadcast(P.pivot[1][b]));
+            const __m256 sz = _mm256_add_ps(_mm256_loadu_ps(positionZ + v), Broadcast(P.pivot[2][b]));
             __m256 X = _mm256_add_ps(RotateRow(P.m, 0, b, sx, sy, sz), Broadcast(P.m[9][b]));
             __m256 Y = _mm256_add_ps(RotateRow(P.m, 1, b, sx, sy, sz), Broadcast(P.m[10][b]));
             __m256 Z = _mm256_add_ps(RotateRow(P.m, 2, b, sx, sy, sz), Broadcast(P.m[11][b]));
-            const __m256 c = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(P.colour[b])));
             if (!normals)
             {
                 __m256 W = c;
@@ -501,7 +514,7 @@ struct PreparedIndices
             __m256 NX = _mm256_setzero_ps(), NY = _mm256_setzero_ps(), NZ = _mm256_setzero_ps();
             if (rotateNormals)
             {
-                const __m256 nx = _mm256_loadu_ps(mesh.normal[0] + v), ny = _mm256_loadu_ps(mesh.normal[1] + v), nz = _mm256_loadu_ps(mesh.normal[2] + v);
+                const __m256 nx = _mm256_loadu_ps(normalX + v), ny = _mm256_loadu_ps(normalY + v), nz = _mm256_loadu_ps(normalZ + v);
                 NX = RotateRow(P.o, 0, b, nx, ny, nz);
                 NY = RotateRow(P.o, 1, b, nx, ny, nz);
                 NZ = RotateRow(P.o, 2, b, nx, ny, nz);
@@ -511,12 +524,13 @@ struct PreparedIndices
             // is written after it.
             const __m256 t0 = _mm256_unpacklo_ps(X, Y), t1 = _mm256_unpackhi_ps(X, Y);
             const __m256 t2 = _mm256_unpacklo_ps(Z, NX), t3 = _mm256_unpackhi_ps(Z, NX);
+            // The colour is the same in every lane, so it needs no transposing: it is blended or
+            // shuffled straight into the rows' last pairs.
             const __m256 t4 = _mm256_unpacklo_ps(NY, NZ), t5 = _mm256_unpackhi_ps(NY, NZ);
-            const __m256 t6 = _mm256_unpacklo_ps(c, c), t7 = _mm256_unpackhi_ps(c, c);
             const __m256 s0 = _mm256_shuffle_ps(t0, t2, 0x44), s1 = _mm256_shuffle_ps(t0, t2, 0xEE);
             const __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44), s3 = _mm256_shuffle_ps(t1, t3, 0xEE);
-            const __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44), s5 = _mm256_shuffle_ps(t4, t6, 0xEE);
-            const __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44), s7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+            const __m256 s4 = _mm256_blend_ps(t4, c, 0xCC), s5 = _mm256_shuffle_ps(t4, c, 0xEE);
+            const __m256 s6 = _mm256_blend_ps(t5, c, 0xCC), s7 = _mm256_shuffle_ps(t5, c, 0xEE);
             float* row = reinterpret_cast<float*>(at);
             const size_t step = stride / sizeof(float);
             _mm256_storeu_ps(row, _mm256_permute2f128_ps(s0, s4, 0x20));
@@ -601,8 +615,12 @@ inline bool SameMesh(const Placements& P, size_t b)
         if (b + 8 <= end && t.octets[chosen].count != 0 && t.written + eightVertices < t.limit && t.written + eightVertices <= t.vertexCapacity &&
             t.indexCursor + 8 * uint64_t(meshIndices) <= t.indexCapacity && SameMesh(P, b))
         {
-            for (size_t q = 0; q < 8; ++q)
-                WriteLaneVerticesWide(t.vertexOut, t.stride, mesh, P, b + q, t.listed);
+            if (t.stride == 28 && t.listed.normal && t.listed.color)
+                for (size_t q = 0; q < 8; ++q)
+                    WriteLaneVerticesWide<28>(t.vertexOut, t.stride, mesh, P, b + q, t.listed);
+            else
+                for (size_t q = 0; q < 8; ++q)
+                    WriteLaneVerticesWide<0>(t.vertexOut, t.stride, mesh, P, b + q, t.listed);
             if (t.output32)
                 t.octets[chosen].Write<uint32_t>(t.indexOut, t.written);
             else
@@ -615,7 +633,7 @@ inline bool SameMesh(const Placements& P, size_t b)
         if (static_cast<uint64_t>(t.written) + mesh.vertexCount >= t.limit || static_cast<uint64_t>(t.written) + mesh.vertexCount > t.vertexCapacity ||
             static_cast<uint64_t>(t.indexCursor) + meshIndices > t.indexCapacity)
             return b;
-        WriteLaneVerticesWide(t.vertexOut, t.stride, mesh, P, b, t.listed);
+        WriteLaneVerticesWide<0>(t.vertexOut, t.stride, mesh, P, b, t.listed);
         if (t.output32)
             WritePreparedIndicesAvx<uint32_t>(t.indexOut, t.prepared[chosen], t.written);
         else
@@ -803,10 +821,30 @@ struct Generator
         Placements placements;
         const bool perParticleAlignment = settings.renderAlignment == kParticleAlignVelocity || settings.renderAlignment == kParticleAlignFacing;
         bool stopped = false;
+        // sin and cos of the last half roll angle met (its bits), ready for a run of equal angles.
+        uint32_t lastHalfBits = 0;
+        float lastSine = 0.0f, lastCosine = 1.0f;
         for (size_t blockStart = 0; blockStart < count && !stopped; blockStart += Placements::kBlock)
         {
             const size_t blockCount = std::min(Placements::kBlock, count - blockStart);
             Placements& P = placements;
+            // The half roll angles' sines and cosines first, call after call with nothing
+            // waiting on them; a particle of the previous one's angle takes its values.
+            alignas(16) float halfSine[Placements::kBlock], halfCosine[Placements::kBlock];
+            if (!particles.has3DRotation)
+                for (size_t b = 0; b < blockCount; ++b)
+                {
+                    const size_t i = order != nullptr ? order[blockStart + b].index : blockStart + b;
+                    const float half = particles.rotation[2][i] * 0.5f;
+                    uint32_t bits;
+                    std::memcpy(&bits, &half, 4);
+                    if (bits != lastHalfBits)
+                    {
+                        SineAndCosine(half, lastSine, lastCosine);
+                        lastHalfBits = bits;
+                    }
+                    halfSine[b] = lastSine, halfCosine[b] = lastCosine;
+                }
             // What needs a call or a branch, particle by particle: the inputs, the rotation's
             // quaternion, the alignment where it varies, the mesh.
             for (size_t b = 0; b < blockCount; ++b)
@@ -853,9 +891,7 @@ struct Generator
                     V3 axis = {0, 1, 0};
                     if (particles.hasRotationAxis)
                         axis = NormalizeOr(V3{particles.rotationAxis[0][i], particles.rotationAxis[1][i], particles.rotationAxis[2][i]}, V3{0, 1, 0});
-                    const float half = particles.rotation[2][i] * 0.5f;
-                    float s, c;
-                    SineAndCosine(half, s, c);
+                    const float s = halfSine[b], c = halfCosine[b];
                     q = Quaternionf(axis.x * s, axis.y * s, axis.z * s, c);
                 }
                 P.quaternion[0][b] = q.x, P.quaternion[1][b] = q.y, P.quaternion[2][b] = q.z, P.quaternion[3][b] = q.w;

@@ -1047,7 +1047,8 @@ TEST_F(MeshParticleGeometryTest, EveryWriterKeepsItsBytes)
     }
 }
 
-// Particles of one mesh are written eight at a time where all eight fit; every limit that falls
+// Particles of one mesh are written eight at a time where all eight fit, and a particle of the
+// previous one's roll angle takes its sine and cosine; every limit that falls
 // inside such a group (the 16-bit platform's vertex range, a short vertex or index reserve) must
 // stop at the same particle as one by one, and the groups' index copies (16- and 32-bit, a
 // trailing partial triangle, meshes too long to keep eight copies of, random picks that mix
@@ -1068,13 +1069,13 @@ TEST_F(MeshParticleGeometryTest, ParticleGroupsKeepTheirBytesAtEveryLimit)
         uint64_t expected;
     };
     const Case cases[] = {
-        {"16-bit platform stops inside a group", 2740, {24}, false, 0, false, 0, 0, 28, 0, 0x4647ec42b09747caull},
-        {"vertex reserve inside a group", 21, {24}, false, 0, true, 19, 0, 28, 0, 0x8bb736fab2832c7bull},
-        {"index reserve inside a group", 21, {24}, false, 0, true, 0, 13, 24, 1, 0x7e6686c16d0f5da1ull},
-        {"partial triangle, 32-bit", 17, {11}, false, 2, true, 0, 0, 28, 1, 0x7c03c8b4e6985ec5ull},
-        {"no eight copies kept", 9, {600}, false, 0, true, 0, 0, 28, 1, 0xec6198fbf6b864b5ull},
-        {"random picks mix meshes", 75, {24, 8, 13}, true, 1, true, 0, 0, 28, 0, 0x365eac42a90a9b46ull},
-        {"random pick of a single mesh", 16, {9}, true, 0, true, 0, 0, 24, 0, 0x10b604aacfb2dd2cull},
+        {"16-bit platform stops inside a group", 2740, {24}, false, 0, false, 0, 0, 28, 0, 0xc10b5cfb79f65fd0ull},
+        {"vertex reserve inside a group", 21, {24}, false, 0, true, 19, 0, 28, 0, 0xdf269907f7bd4c54ull},
+        {"index reserve inside a group", 21, {24}, false, 0, true, 0, 13, 24, 1, 0xfa100696bf3e6cf4ull},
+        {"partial triangle, 32-bit", 17, {11}, false, 2, true, 0, 0, 28, 1, 0x2f4982b8a2deded3ull},
+        {"no eight copies kept", 9, {600}, false, 0, true, 0, 0, 28, 1, 0x20f8ef2c86679720ull},
+        {"random picks mix meshes", 75, {24, 8, 13}, true, 1, true, 0, 0, 28, 0, 0xa8290ffbfde50d7aull},
+        {"random pick of a single mesh", 16, {9}, true, 0, true, 0, 0, 24, 0, 0x5c46cc9b6ecdc70full},
     };
     for (const Case& c : cases)
     {
@@ -1108,7 +1109,8 @@ TEST_F(MeshParticleGeometryTest, ParticleGroupsKeepTheirBytesAtEveryLimit)
             const float f = float(i);
             m_Particles->position[0][i] = 0.7f * f - 2.0f;
             m_Particles->position[1][i] = std::sin(f) * 3.0f;
-            m_Particles->rotation[2][i] = 0.37f * f - 3.0f;
+            // Runs of equal angles, and zeros of both signs.
+            m_Particles->rotation[2][i] = i % 7 == 3 ? 0.0f : i % 5 == 1 ? -0.0f : 0.37f * float(i / 2) - 3.0f;
             m_Particles->startSize[0][i] = 0.5f + 0.25f * float(i % 9);
             m_Particles->agePercent[i] = i % 13 == 4 ? 100.0f : float(i % 90);
             m_Particles->color[i] = 0xFF80C040u + uint32_t(i) * 0x01030507u;
