@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #define ONDREL_MESH_PARTICLES_SSE2 1
@@ -845,64 +846,102 @@ struct Generator
                     }
                     halfSine[b] = lastSine, halfCosine[b] = lastCosine;
                 }
-            // What needs a call or a branch, particle by particle: the inputs, the rotation's
-            // quaternion, the alignment where it varies, the mesh.
-            for (size_t b = 0; b < blockCount; ++b)
-            {
-                const size_t i = order != nullptr ? order[blockStart + b].index : blockStart + b;
-                const V3 p = {particles.position[0][i], particles.position[1][i], particles.position[2][i]};
-                float sx = sizes[0][i];
-                float sy = particles.has3DSize ? sizes[1][i] : sx;
-                float sz = particles.has3DSize ? sizes[2][i] : sx;
-                if (!(particles.agePercent[i] < 100.0f))
-                    sx = sy = sz = 0.0f;
-                P.position[0][b] = p.x, P.position[1][b] = p.y, P.position[2][b] = p.z;
-                P.size[0][b] = sx, P.size[1][b] = sy, P.size[2][b] = sz;
-                if (perParticleAlignment)
+            // The inputs field by field, in loops without branches (straight copies where the
+            // particles go in storage order); then what needs a call or a branch, particle by
+            // particle: the alignment where it varies, a three-axis or axis rotation, the mesh.
+            const auto gather = [&](auto storageOrder) {
+                constexpr bool kStorageOrder = decltype(storageOrder)::value;
+                const auto at = [&](size_t b) { return kStorageOrder ? blockStart + b : size_t(P.index[b]); };
+                for (int k = 0; k < 3; ++k)
                 {
-                    V3 d, right;
-                    if (settings.renderAlignment == kParticleAlignVelocity)
+                    const float* const from = particles.position[k].data();
+                    float* const to = P.position[k];
+                    for (size_t b = 0; b < blockCount; ++b)
+                        to[b] = from[at(b)];
+                }
+                const float* const size0 = sizes[0].data();
+                const float* const size1 = particles.has3DSize ? sizes[1].data() : size0;
+                const float* const size2 = particles.has3DSize ? sizes[2].data() : size0;
+                const float* const age = particles.agePercent.data();
+                for (size_t b = 0; b < blockCount; ++b)
+                {
+                    const size_t i = at(b);
+                    const bool alive = age[i] < 100.0f;
+                    P.size[0][b] = alive ? size0[i] : 0.0f;
+                    P.size[1][b] = alive ? size1[i] : 0.0f;
+                    P.size[2][b] = alive ? size2[i] : 0.0f;
+                }
+                const uint32_t* const colours = scratch.colors != nullptr ? scratch.colors : particles.color.data();
+                for (size_t b = 0; b < blockCount; ++b)
+                    P.colour[b] = colours[at(b)];
+            };
+            if (order != nullptr)
+            {
+                for (size_t b = 0; b < blockCount; ++b)
+                    P.index[b] = order[blockStart + b].index;
+                gather(std::false_type{});
+            }
+            else
+            {
+                for (size_t b = 0; b < blockCount; ++b)
+                    P.index[b] = static_cast<uint32_t>(blockStart + b);
+                gather(std::true_type{});
+            }
+            if (!particles.has3DRotation && !particles.hasRotationAxis)
+                for (size_t b = 0; b < blockCount; ++b)
+                {
+                    // The roll about the default axis (0, 1, 0).
+                    const float s = halfSine[b];
+                    P.quaternion[0][b] = 0.0f * s, P.quaternion[1][b] = 1.0f * s, P.quaternion[2][b] = 0.0f * s;
+                    P.quaternion[3][b] = halfCosine[b];
+                }
+            else
+                for (size_t b = 0; b < blockCount; ++b)
+                {
+                    const size_t i = P.index[b];
+                    Quaternionf q;
+                    if (particles.has3DRotation)
                     {
-                        const V3 velocity = {particles.velocity[0][i] + particles.animatedVelocity[0][i],
-                            particles.velocity[1][i] + particles.animatedVelocity[1][i], particles.velocity[2][i] + particles.animatedVelocity[2][i]};
-                        d = NormalizeOr(p2w.Rotate(velocity), V3{0, 0, 1});
-                        right = NormalizeOr(Cross(V3{0, 1, 0}, d), V3{1, 0, 0});
+                        Vector3f euler(particles.rotation[0][i], particles.rotation[1][i], particles.rotation[2][i]);
+                        if (negateEuler)
+                            euler = Vector3f(-euler.x, -euler.y, -euler.z);
+                        q = EulerToQuaternion(euler, 4);
                     }
                     else
                     {
-                        d = NormalizeOr(p2w.Apply(p) - cameraPosition, V3{0, 0, 1});
-                        right = NormalizeOr(Cross(cameraUp, d), V3{1, 0, 0});
+                        const V3 axis =
+                            NormalizeOr(V3{particles.rotationAxis[0][i], particles.rotationAxis[1][i], particles.rotationAxis[2][i]}, V3{0, 1, 0});
+                        const float s = halfSine[b], c = halfCosine[b];
+                        q = Quaternionf(axis.x * s, axis.y * s, axis.z * s, c);
                     }
-                    const V3 up = Cross(d, right);
-                    P.alignment[0][b] = right.x, P.alignment[1][b] = right.y, P.alignment[2][b] = right.z;
-                    P.alignment[3][b] = up.x, P.alignment[4][b] = up.y, P.alignment[5][b] = up.z;
-                    P.alignment[6][b] = d.x, P.alignment[7][b] = d.y, P.alignment[8][b] = d.z;
+                    P.quaternion[0][b] = q.x, P.quaternion[1][b] = q.y, P.quaternion[2][b] = q.z, P.quaternion[3][b] = q.w;
                 }
-                Quaternionf q;
-                if (particles.has3DRotation)
+            for (size_t b = 0; perParticleAlignment && b < blockCount; ++b)
+            {
+                const size_t i = P.index[b];
+                const V3 p = {P.position[0][b], P.position[1][b], P.position[2][b]};
+                V3 d, right;
+                if (settings.renderAlignment == kParticleAlignVelocity)
                 {
-                    Vector3f euler(particles.rotation[0][i], particles.rotation[1][i], particles.rotation[2][i]);
-                    if (negateEuler)
-                        euler = Vector3f(-euler.x, -euler.y, -euler.z);
-                    q = EulerToQuaternion(euler, 4);
+                    const V3 velocity = {particles.velocity[0][i] + particles.animatedVelocity[0][i],
+                        particles.velocity[1][i] + particles.animatedVelocity[1][i], particles.velocity[2][i] + particles.animatedVelocity[2][i]};
+                    d = NormalizeOr(p2w.Rotate(velocity), V3{0, 0, 1});
+                    right = NormalizeOr(Cross(V3{0, 1, 0}, d), V3{1, 0, 0});
                 }
                 else
                 {
-                    V3 axis = {0, 1, 0};
-                    if (particles.hasRotationAxis)
-                        axis = NormalizeOr(V3{particles.rotationAxis[0][i], particles.rotationAxis[1][i], particles.rotationAxis[2][i]}, V3{0, 1, 0});
-                    const float s = halfSine[b], c = halfCosine[b];
-                    q = Quaternionf(axis.x * s, axis.y * s, axis.z * s, c);
+                    d = NormalizeOr(p2w.Apply(p) - cameraPosition, V3{0, 0, 1});
+                    right = NormalizeOr(Cross(cameraUp, d), V3{1, 0, 0});
                 }
-                P.quaternion[0][b] = q.x, P.quaternion[1][b] = q.y, P.quaternion[2][b] = q.z, P.quaternion[3][b] = q.w;
-                P.colour[b] = scratch.colors != nullptr ? scratch.colors[i] : particles.color[i];
-                P.index[b] = static_cast<uint32_t>(i);
-                // The mesh: the same rule the vertex budget used.
-                int chosen = 0;
-                if (randomMesh && n > 1)
-                    chosen = ChooseParticleMesh(ParticleStreamRandom(particles.randomSeed[i], kParticleMeshChoiceOffset), n);
-                P.mesh[b] = chosen;
+                const V3 up = Cross(d, right);
+                P.alignment[0][b] = right.x, P.alignment[1][b] = right.y, P.alignment[2][b] = right.z;
+                P.alignment[3][b] = up.x, P.alignment[4][b] = up.y, P.alignment[5][b] = up.z;
+                P.alignment[6][b] = d.x, P.alignment[7][b] = d.y, P.alignment[8][b] = d.z;
             }
+            // The mesh: the same rule the vertex budget used.
+            for (size_t b = 0; b < blockCount; ++b)
+                P.mesh[b] = randomMesh && n > 1 ? ChooseParticleMesh(ParticleStreamRandom(particles.randomSeed[P.index[b]], kParticleMeshChoiceOffset), n)
+                                                : 0;
             // The arithmetic, a lane per particle (lanes past the block's particles compute
             // from zeros and are never read).
             const size_t laneEnd = (blockCount + 3) & ~size_t(3);
