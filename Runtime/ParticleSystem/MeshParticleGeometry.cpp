@@ -309,6 +309,26 @@ inline Lane4 operator+(Lane4 a, Lane4 b) { return {_mm_add_ps(a.v, b.v)}; }
 inline Lane4 operator-(Lane4 a, Lane4 b) { return {_mm_sub_ps(a.v, b.v)}; }
 inline Lane4 operator*(Lane4 a, Lane4 b) { return {_mm_mul_ps(a.v, b.v)}; }
 #endif
+#if defined(ONDREL_MESH_PARTICLES_SSE2) && ONDREL_RUNTIME_AVX
+// Eight floats as a plain vector type: inlined into a function compiled for AVX it is one
+// register, and its element-wise operations are those of the narrower lanes.
+struct Lane8
+{
+    typedef float Vector [[gnu::vector_size(32), gnu::aligned(16)]];
+    Vector v;
+    [[gnu::always_inline]] static Lane8 Load(const float* p)
+    {
+        Lane8 out;
+        std::memcpy(&out.v, p, sizeof(Vector));
+        return out;
+    }
+    [[gnu::always_inline]] static Lane8 Set(float x) { return {Vector{x, x, x, x, x, x, x, x}}; }
+    [[gnu::always_inline]] void Store(float* p) const { std::memcpy(p, &v, sizeof(Vector)); }
+};
+[[gnu::always_inline]] inline Lane8 operator+(Lane8 a, Lane8 b) { return {a.v + b.v}; }
+[[gnu::always_inline]] inline Lane8 operator-(Lane8 a, Lane8 b) { return {a.v - b.v}; }
+[[gnu::always_inline]] inline Lane8 operator*(Lane8 a, Lane8 b) { return {a.v * b.v}; }
+#endif
 
 // The placements of the particles in lanes b …: the world position, the rotation's columns
 // turned by the alignment, then scaled by size and emitter scale, and the pivot offset. Every
@@ -352,6 +372,16 @@ template<class L>
     (L::Set(-pivot[2]) * sizes[1]).Store(&P.pivot[1][b]);
     (L::Set(pivot[1]) * sizes[2]).Store(&P.pivot[2][b]);
 }
+
+#if defined(ONDREL_MESH_PARTICLES_SSE2) && ONDREL_RUNTIME_AVX
+// The placements of lanes 0 … laneEnd - 1 (a multiple of eight) eight at a time.
+[[gnu::target("avx")]] void PlaceBlockAvx(Placements& P, size_t laneEnd, const Affine& base, bool perParticleAlignment, const Affine& p2w,
+    V3 emitterScale, const float pivot[3])
+{
+    for (size_t b = 0; b < laneEnd; b += 8)
+        PlaceLanes<Lane8>(P, b, base, perParticleAlignment, p2w, emitterScale, pivot);
+}
+#endif
 
 // A mesh's index list in the output width, offset by nothing, padded with zeros to whole lanes of
 // sixteen: a particle's copy adds its base vertex to every lane. Narrowing and the additions wrap
@@ -944,12 +974,21 @@ struct Generator
                                                 : 0;
             // The arithmetic, a lane per particle (lanes past the block's particles compute
             // from zeros and are never read).
+#if defined(ONDREL_MESH_PARTICLES_SSE2) && ONDREL_RUNTIME_AVX
+            const size_t laneEnd = haveAvx ? (blockCount + 7) & ~size_t(7) : (blockCount + 3) & ~size_t(3);
+#else
             const size_t laneEnd = (blockCount + 3) & ~size_t(3);
+#endif
             for (size_t b = blockCount; b < laneEnd; ++b)
                 P.ClearInputs(b);
 #if defined(ONDREL_MESH_PARTICLES_SSE2)
-            for (size_t b = 0; b < laneEnd; b += 4)
-                PlaceLanes<Lane4>(P, b, base, perParticleAlignment, p2w, emitterScale, settings.pivot);
+#if ONDREL_RUNTIME_AVX
+            if (haveAvx)
+                PlaceBlockAvx(P, laneEnd, base, perParticleAlignment, p2w, emitterScale, settings.pivot);
+            else
+#endif
+                for (size_t b = 0; b < laneEnd; b += 4)
+                    PlaceLanes<Lane4>(P, b, base, perParticleAlignment, p2w, emitterScale, settings.pivot);
 #else
             for (size_t b = 0; b < blockCount; ++b)
                 PlaceLanes<Lane1>(P, b, base, perParticleAlignment, p2w, emitterScale, settings.pivot);
