@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #define ONDREL_MESH_PARTICLES_SSE2 1
@@ -35,6 +36,8 @@ namespace MeshParticleGeometryDetail
 {
 constexpr size_t kMaxVertexBytes = 512;
 constexpr size_t kStackRecordBytes = 1999;
+// The largest eight-copy index list kept per mesh (bigger meshes write their copies one by one).
+constexpr size_t kMaxOctetIndexBytes = 8192;
 
 struct V3
 {
@@ -306,6 +309,26 @@ inline Lane4 operator+(Lane4 a, Lane4 b) { return {_mm_add_ps(a.v, b.v)}; }
 inline Lane4 operator-(Lane4 a, Lane4 b) { return {_mm_sub_ps(a.v, b.v)}; }
 inline Lane4 operator*(Lane4 a, Lane4 b) { return {_mm_mul_ps(a.v, b.v)}; }
 #endif
+#if defined(ONDREL_MESH_PARTICLES_SSE2) && ONDREL_RUNTIME_AVX
+// Eight floats as a plain vector type: inlined into a function compiled for AVX it is one
+// register, and its element-wise operations are those of the narrower lanes.
+struct Lane8
+{
+    typedef float Vector [[gnu::vector_size(32), gnu::aligned(16)]];
+    Vector v;
+    [[gnu::always_inline]] static Lane8 Load(const float* p)
+    {
+        Lane8 out;
+        std::memcpy(&out.v, p, sizeof(Vector));
+        return out;
+    }
+    [[gnu::always_inline]] static Lane8 Set(float x) { return {Vector{x, x, x, x, x, x, x, x}}; }
+    [[gnu::always_inline]] void Store(float* p) const { std::memcpy(p, &v, sizeof(Vector)); }
+};
+[[gnu::always_inline]] inline Lane8 operator+(Lane8 a, Lane8 b) { return {a.v + b.v}; }
+[[gnu::always_inline]] inline Lane8 operator-(Lane8 a, Lane8 b) { return {a.v - b.v}; }
+[[gnu::always_inline]] inline Lane8 operator*(Lane8 a, Lane8 b) { return {a.v * b.v}; }
+#endif
 
 // The placements of the particles in lanes b …: the world position, the rotation's columns
 // turned by the alignment, then scaled by size and emitter scale, and the pivot offset. Every
@@ -350,6 +373,16 @@ template<class L>
     (L::Set(pivot[1]) * sizes[2]).Store(&P.pivot[2][b]);
 }
 
+#if defined(ONDREL_MESH_PARTICLES_SSE2) && ONDREL_RUNTIME_AVX
+// The placements of lanes 0 … laneEnd - 1 (a multiple of eight) eight at a time.
+[[gnu::target("avx")]] void PlaceBlockAvx(Placements& P, size_t laneEnd, const Affine& base, bool perParticleAlignment, const Affine& p2w,
+    V3 emitterScale, const float pivot[3])
+{
+    for (size_t b = 0; b < laneEnd; b += 8)
+        PlaceLanes<Lane8>(P, b, base, perParticleAlignment, p2w, emitterScale, pivot);
+}
+#endif
+
 // A mesh's index list in the output width, offset by nothing, padded with zeros to whole lanes of
 // sixteen: a particle's copy adds its base vertex to every lane. Narrowing and the additions wrap
 // as the element-wise copy does (the low bits of a sum are the sum of the low bits), and the slots
@@ -386,6 +419,22 @@ struct PreparedIndices
             else
                 std::memcpy(out, entry.indices, size_t(whole) * 2);
         }
+    }
+
+    // Eight copies of one back to back, copy q offset by q × vertices: eight particles of the mesh
+    // then take one offset copy (the sums wrap as the single copies' do).
+    void FillOctet(const PreparedIndices& one, uint32_t vertices, bool output32)
+    {
+        count = one.count * 8;
+        const size_t size = output32 ? 4 : 2;
+        storage.resize_initialized(((size_t(count) + 15) & ~size_t(15)) * size, 0);
+        for (uint32_t q = 0; q < 8; ++q)
+            for (uint32_t k = 0; k < one.count; ++k)
+                if (output32)
+                    reinterpret_cast<uint32_t*>(storage.data())[q * one.count + k] = reinterpret_cast<const uint32_t*>(one.storage.data())[k] + q * vertices;
+                else
+                    reinterpret_cast<uint16_t*>(storage.data())[q * one.count + k] =
+                        static_cast<uint16_t>(reinterpret_cast<const uint16_t*>(one.storage.data())[k] + q * vertices);
     }
 
     // One copy offset by base through the writer, in runs of whole lanes.
@@ -448,26 +497,39 @@ struct PreparedIndices
         _mm256_mul_ps(Broadcast(columns[6 + j][b]), z));
 }
 
-[[gnu::target("avx"), gnu::always_inline]] inline void WriteLaneVerticesWide(BoundedRangeWriter& out, size_t stride, const MeshLanes& mesh,
+// kStride, where not 0, is the stride known when compiling (the common 28-byte layout): the rows'
+// addresses are then constant offsets.
+template<size_t kStride>
+[[gnu::target("avx"), gnu::always_inline]] inline void WriteLaneVerticesWide(BoundedRangeWriter& out, size_t anyStride, const MeshLanes& mesh,
     const Placements& P, size_t b, const ListedStreams& listed)
 {
+    const size_t stride = kStride != 0 ? kStride : anyStride;
     // The placement's values are broadcast where they are used, block by block: kept in
     // registers across the blocks they would be spilled, a store each, beside the vertex stores.
-    const bool normals = listed.normal, rotateNormals = mesh.hasNormals;
+    // The 28-byte plain layout is position, normal and colour.
+    const bool normals = kStride == 28 || listed.normal, rotateNormals = mesh.hasNormals;
+    // Local copies: the vertex stores could otherwise be taken to change them.
+    const float* const positionX = mesh.position[0];
+    const float* const positionY = mesh.position[1];
+    const float* const positionZ = mesh.position[2];
+    const float* const normalX = mesh.normal[0];
+    const float* const normalY = mesh.normal[1];
+    const float* const normalZ = mesh.normal[2];
+    const uint32_t vertexCount = mesh.vertexCount;
+    const __m256 c = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(P.colour[b])));
     const uint32_t run = static_cast<uint32_t>((BoundedRangeWriter::kMaxReserve - 16) / (8 * stride)) * 8;
-    for (uint32_t first = 0; first < mesh.vertexCount; first += run)
+    for (uint32_t first = 0; first < vertexCount; first += run)
     {
-        const uint32_t count = std::min(run, mesh.vertexCount - first);
+        const uint32_t count = std::min(run, vertexCount - first);
         uint8_t* at = out.Reserve(((size_t(count) + 7) & ~size_t(7)) * stride + 16);
         for (uint32_t v = first; v < first + count; v += 8, at += 8 * stride)
         {
-            const __m256 sx = _mm256_add_ps(_mm256_loadu_ps(mesh.position[0] + v), Broadcast(P.pivot[0][b]));
-            const __m256 sy = _mm256_add_ps(_mm256_loadu_ps(mesh.position[1] + v), Broadcast(P.pivot[1][b]));
-            const __m256 sz = _mm256_add_ps(_mm256_loadu_ps(mesh.position[2] + v), Broadcast(P.pivot[2][b]));
+            const __m256 sx = _mm256_add_ps(_mm256_loadu_ps(positionX + v), Broadcast(P.pivot[0][b]));
+            const __m256 sy = _mm256_add_ps(_mm256_loadu_ps(positionY + v), Broadcast(P.pivot[1][b]));
+            const __m256 sz = _mm256_add_ps(_mm256_loadu_ps(positionZ + v), Broadcast(P.pivot[2][b]));
             __m256 X = _mm256_add_ps(RotateRow(P.m, 0, b, sx, sy, sz), Broadcast(P.m[9][b]));
             __m256 Y = _mm256_add_ps(RotateRow(P.m, 1, b, sx, sy, sz), Broadcast(P.m[10][b]));
             __m256 Z = _mm256_add_ps(RotateRow(P.m, 2, b, sx, sy, sz), Broadcast(P.m[11][b]));
-            const __m256 c = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(P.colour[b])));
             if (!normals)
             {
                 __m256 W = c;
@@ -483,7 +545,7 @@ struct PreparedIndices
             __m256 NX = _mm256_setzero_ps(), NY = _mm256_setzero_ps(), NZ = _mm256_setzero_ps();
             if (rotateNormals)
             {
-                const __m256 nx = _mm256_loadu_ps(mesh.normal[0] + v), ny = _mm256_loadu_ps(mesh.normal[1] + v), nz = _mm256_loadu_ps(mesh.normal[2] + v);
+                const __m256 nx = _mm256_loadu_ps(normalX + v), ny = _mm256_loadu_ps(normalY + v), nz = _mm256_loadu_ps(normalZ + v);
                 NX = RotateRow(P.o, 0, b, nx, ny, nz);
                 NY = RotateRow(P.o, 1, b, nx, ny, nz);
                 NZ = RotateRow(P.o, 2, b, nx, ny, nz);
@@ -493,12 +555,13 @@ struct PreparedIndices
             // is written after it.
             const __m256 t0 = _mm256_unpacklo_ps(X, Y), t1 = _mm256_unpackhi_ps(X, Y);
             const __m256 t2 = _mm256_unpacklo_ps(Z, NX), t3 = _mm256_unpackhi_ps(Z, NX);
+            // The colour is the same in every lane, so it needs no transposing: it is blended or
+            // shuffled straight into the rows' last pairs.
             const __m256 t4 = _mm256_unpacklo_ps(NY, NZ), t5 = _mm256_unpackhi_ps(NY, NZ);
-            const __m256 t6 = _mm256_unpacklo_ps(c, c), t7 = _mm256_unpackhi_ps(c, c);
             const __m256 s0 = _mm256_shuffle_ps(t0, t2, 0x44), s1 = _mm256_shuffle_ps(t0, t2, 0xEE);
             const __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44), s3 = _mm256_shuffle_ps(t1, t3, 0xEE);
-            const __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44), s5 = _mm256_shuffle_ps(t4, t6, 0xEE);
-            const __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44), s7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+            const __m256 s4 = _mm256_blend_ps(t4, c, 0xCC), s5 = _mm256_shuffle_ps(t4, c, 0xEE);
+            const __m256 s6 = _mm256_blend_ps(t5, c, 0xCC), s7 = _mm256_shuffle_ps(t5, c, 0xEE);
             float* row = reinterpret_cast<float*>(at);
             const size_t step = stride / sizeof(float);
             _mm256_storeu_ps(row, _mm256_permute2f128_ps(s0, s4, 0x20));
@@ -550,12 +613,22 @@ struct LaneBlockTarget
     size_t stride;
     const MeshLanes* lanes;
     const PreparedIndices* prepared;
+    const PreparedIndices* octets; // per mesh, empty where eight copies are not kept
     const ParticleMeshEntry* entries;
     uint32_t limit, vertexCapacity, indexCapacity;
     bool output32;
     ListedStreams listed;
     uint32_t written, indexCursor;
 };
+
+// Whether particles b … b + 7 show the same mesh.
+inline bool SameMesh(const Placements& P, size_t b)
+{
+    for (size_t q = 1; q < 8; ++q)
+        if (P.mesh[b + q] != P.mesh[b])
+            return false;
+    return true;
+}
 
 // Particles begin … end - 1 of a block whose meshes have eight or more lane-copied vertices, one
 // after the other: the vertices, then the indices. Returns the first that would pass a limit
@@ -567,10 +640,31 @@ struct LaneBlockTarget
         const int chosen = P.mesh[b];
         const MeshLanes& mesh = t.lanes[chosen];
         const uint32_t meshIndices = t.entries[chosen].indexCount > 0 ? static_cast<uint32_t>(t.entries[chosen].indexCount) : 0u;
+        // Eight particles of one mesh that all fit: their vertices, then one offset copy of the
+        // mesh's eight-copy index list.
+        const uint64_t eightVertices = 8 * uint64_t(mesh.vertexCount);
+        if (b + 8 <= end && t.octets[chosen].count != 0 && t.written + eightVertices < t.limit && t.written + eightVertices <= t.vertexCapacity &&
+            t.indexCursor + 8 * uint64_t(meshIndices) <= t.indexCapacity && SameMesh(P, b))
+        {
+            if (t.stride == 28 && t.listed.normal && t.listed.color)
+                for (size_t q = 0; q < 8; ++q)
+                    WriteLaneVerticesWide<28>(t.vertexOut, t.stride, mesh, P, b + q, t.listed);
+            else
+                for (size_t q = 0; q < 8; ++q)
+                    WriteLaneVerticesWide<0>(t.vertexOut, t.stride, mesh, P, b + q, t.listed);
+            if (t.output32)
+                t.octets[chosen].Write<uint32_t>(t.indexOut, t.written);
+            else
+                t.octets[chosen].Write<uint16_t>(t.indexOut, t.written);
+            t.written += 8 * mesh.vertexCount;
+            t.indexCursor += 8 * meshIndices;
+            b += 7;
+            continue;
+        }
         if (static_cast<uint64_t>(t.written) + mesh.vertexCount >= t.limit || static_cast<uint64_t>(t.written) + mesh.vertexCount > t.vertexCapacity ||
             static_cast<uint64_t>(t.indexCursor) + meshIndices > t.indexCapacity)
             return b;
-        WriteLaneVerticesWide(t.vertexOut, t.stride, mesh, P, b, t.listed);
+        WriteLaneVerticesWide<0>(t.vertexOut, t.stride, mesh, P, b, t.listed);
         if (t.output32)
             WritePreparedIndicesAvx<uint32_t>(t.indexOut, t.prepared[chosen], t.written);
         else
@@ -738,6 +832,14 @@ struct Generator
         PreparedIndices prepared[kParticleMaxMeshes];
         for (int k = 0; k < n; ++k)
             prepared[k].Fill(meshes.meshes[k], output32);
+        // And eight copies of the short ones for the wide writer, which takes eight particles of a
+        // mesh at a time.
+        PreparedIndices octets[kParticleMaxMeshes];
+#if defined(ONDREL_MESH_PARTICLES_SSE2) && ONDREL_RUNTIME_AVX
+        for (int k = 0; k < n && wholeBlocks; ++k)
+            if (size_t(prepared[k].count) * 8 * (output32 ? 4 : 2) <= kMaxOctetIndexBytes)
+                octets[k].FillOctet(prepared[k], lanes[k].vertexCount, output32);
+#endif
 
         uint32_t written = 0;
         uint32_t indexCursor = 0;
@@ -750,78 +852,143 @@ struct Generator
         Placements placements;
         const bool perParticleAlignment = settings.renderAlignment == kParticleAlignVelocity || settings.renderAlignment == kParticleAlignFacing;
         bool stopped = false;
+        // sin and cos of the last half roll angle met (its bits), ready for a run of equal angles.
+        uint32_t lastHalfBits = 0;
+        float lastSine = 0.0f, lastCosine = 1.0f;
         for (size_t blockStart = 0; blockStart < count && !stopped; blockStart += Placements::kBlock)
         {
             const size_t blockCount = std::min(Placements::kBlock, count - blockStart);
             Placements& P = placements;
-            // What needs a call or a branch, particle by particle: the inputs, the rotation's
-            // quaternion, the alignment where it varies, the mesh.
-            for (size_t b = 0; b < blockCount; ++b)
-            {
-                const size_t i = order != nullptr ? order[blockStart + b].index : blockStart + b;
-                const V3 p = {particles.position[0][i], particles.position[1][i], particles.position[2][i]};
-                float sx = sizes[0][i];
-                float sy = particles.has3DSize ? sizes[1][i] : sx;
-                float sz = particles.has3DSize ? sizes[2][i] : sx;
-                if (!(particles.agePercent[i] < 100.0f))
-                    sx = sy = sz = 0.0f;
-                P.position[0][b] = p.x, P.position[1][b] = p.y, P.position[2][b] = p.z;
-                P.size[0][b] = sx, P.size[1][b] = sy, P.size[2][b] = sz;
-                if (perParticleAlignment)
+            // The half roll angles' sines and cosines first, call after call with nothing
+            // waiting on them; a particle of the previous one's angle takes its values.
+            alignas(16) float halfSine[Placements::kBlock], halfCosine[Placements::kBlock];
+            if (!particles.has3DRotation)
+                for (size_t b = 0; b < blockCount; ++b)
                 {
-                    V3 d, right;
-                    if (settings.renderAlignment == kParticleAlignVelocity)
+                    const size_t i = order != nullptr ? order[blockStart + b].index : blockStart + b;
+                    const float half = particles.rotation[2][i] * 0.5f;
+                    uint32_t bits;
+                    std::memcpy(&bits, &half, 4);
+                    if (bits != lastHalfBits)
                     {
-                        const V3 velocity = {particles.velocity[0][i] + particles.animatedVelocity[0][i],
-                            particles.velocity[1][i] + particles.animatedVelocity[1][i], particles.velocity[2][i] + particles.animatedVelocity[2][i]};
-                        d = NormalizeOr(p2w.Rotate(velocity), V3{0, 0, 1});
-                        right = NormalizeOr(Cross(V3{0, 1, 0}, d), V3{1, 0, 0});
+                        SineAndCosine(half, lastSine, lastCosine);
+                        lastHalfBits = bits;
+                    }
+                    halfSine[b] = lastSine, halfCosine[b] = lastCosine;
+                }
+            // The inputs field by field, in loops without branches (straight copies where the
+            // particles go in storage order); then what needs a call or a branch, particle by
+            // particle: the alignment where it varies, a three-axis or axis rotation, the mesh.
+            const auto gather = [&](auto storageOrder) {
+                constexpr bool kStorageOrder = decltype(storageOrder)::value;
+                const auto at = [&](size_t b) { return kStorageOrder ? blockStart + b : size_t(P.index[b]); };
+                for (int k = 0; k < 3; ++k)
+                {
+                    const float* const from = particles.position[k].data();
+                    float* const to = P.position[k];
+                    for (size_t b = 0; b < blockCount; ++b)
+                        to[b] = from[at(b)];
+                }
+                const float* const size0 = sizes[0].data();
+                const float* const size1 = particles.has3DSize ? sizes[1].data() : size0;
+                const float* const size2 = particles.has3DSize ? sizes[2].data() : size0;
+                const float* const age = particles.agePercent.data();
+                for (size_t b = 0; b < blockCount; ++b)
+                {
+                    const size_t i = at(b);
+                    const bool alive = age[i] < 100.0f;
+                    P.size[0][b] = alive ? size0[i] : 0.0f;
+                    P.size[1][b] = alive ? size1[i] : 0.0f;
+                    P.size[2][b] = alive ? size2[i] : 0.0f;
+                }
+                const uint32_t* const colours = scratch.colors != nullptr ? scratch.colors : particles.color.data();
+                for (size_t b = 0; b < blockCount; ++b)
+                    P.colour[b] = colours[at(b)];
+            };
+            if (order != nullptr)
+            {
+                for (size_t b = 0; b < blockCount; ++b)
+                    P.index[b] = order[blockStart + b].index;
+                gather(std::false_type{});
+            }
+            else
+            {
+                for (size_t b = 0; b < blockCount; ++b)
+                    P.index[b] = static_cast<uint32_t>(blockStart + b);
+                gather(std::true_type{});
+            }
+            if (!particles.has3DRotation && !particles.hasRotationAxis)
+                for (size_t b = 0; b < blockCount; ++b)
+                {
+                    // The roll about the default axis (0, 1, 0).
+                    const float s = halfSine[b];
+                    P.quaternion[0][b] = 0.0f * s, P.quaternion[1][b] = 1.0f * s, P.quaternion[2][b] = 0.0f * s;
+                    P.quaternion[3][b] = halfCosine[b];
+                }
+            else
+                for (size_t b = 0; b < blockCount; ++b)
+                {
+                    const size_t i = P.index[b];
+                    Quaternionf q;
+                    if (particles.has3DRotation)
+                    {
+                        Vector3f euler(particles.rotation[0][i], particles.rotation[1][i], particles.rotation[2][i]);
+                        if (negateEuler)
+                            euler = Vector3f(-euler.x, -euler.y, -euler.z);
+                        q = EulerToQuaternion(euler, 4);
                     }
                     else
                     {
-                        d = NormalizeOr(p2w.Apply(p) - cameraPosition, V3{0, 0, 1});
-                        right = NormalizeOr(Cross(cameraUp, d), V3{1, 0, 0});
+                        const V3 axis =
+                            NormalizeOr(V3{particles.rotationAxis[0][i], particles.rotationAxis[1][i], particles.rotationAxis[2][i]}, V3{0, 1, 0});
+                        const float s = halfSine[b], c = halfCosine[b];
+                        q = Quaternionf(axis.x * s, axis.y * s, axis.z * s, c);
                     }
-                    const V3 up = Cross(d, right);
-                    P.alignment[0][b] = right.x, P.alignment[1][b] = right.y, P.alignment[2][b] = right.z;
-                    P.alignment[3][b] = up.x, P.alignment[4][b] = up.y, P.alignment[5][b] = up.z;
-                    P.alignment[6][b] = d.x, P.alignment[7][b] = d.y, P.alignment[8][b] = d.z;
+                    P.quaternion[0][b] = q.x, P.quaternion[1][b] = q.y, P.quaternion[2][b] = q.z, P.quaternion[3][b] = q.w;
                 }
-                Quaternionf q;
-                if (particles.has3DRotation)
+            for (size_t b = 0; perParticleAlignment && b < blockCount; ++b)
+            {
+                const size_t i = P.index[b];
+                const V3 p = {P.position[0][b], P.position[1][b], P.position[2][b]};
+                V3 d, right;
+                if (settings.renderAlignment == kParticleAlignVelocity)
                 {
-                    Vector3f euler(particles.rotation[0][i], particles.rotation[1][i], particles.rotation[2][i]);
-                    if (negateEuler)
-                        euler = Vector3f(-euler.x, -euler.y, -euler.z);
-                    q = EulerToQuaternion(euler, 4);
+                    const V3 velocity = {particles.velocity[0][i] + particles.animatedVelocity[0][i],
+                        particles.velocity[1][i] + particles.animatedVelocity[1][i], particles.velocity[2][i] + particles.animatedVelocity[2][i]};
+                    d = NormalizeOr(p2w.Rotate(velocity), V3{0, 0, 1});
+                    right = NormalizeOr(Cross(V3{0, 1, 0}, d), V3{1, 0, 0});
                 }
                 else
                 {
-                    V3 axis = {0, 1, 0};
-                    if (particles.hasRotationAxis)
-                        axis = NormalizeOr(V3{particles.rotationAxis[0][i], particles.rotationAxis[1][i], particles.rotationAxis[2][i]}, V3{0, 1, 0});
-                    const float half = particles.rotation[2][i] * 0.5f;
-                    float s, c;
-                    SineAndCosine(half, s, c);
-                    q = Quaternionf(axis.x * s, axis.y * s, axis.z * s, c);
+                    d = NormalizeOr(p2w.Apply(p) - cameraPosition, V3{0, 0, 1});
+                    right = NormalizeOr(Cross(cameraUp, d), V3{1, 0, 0});
                 }
-                P.quaternion[0][b] = q.x, P.quaternion[1][b] = q.y, P.quaternion[2][b] = q.z, P.quaternion[3][b] = q.w;
-                P.colour[b] = scratch.colors != nullptr ? scratch.colors[i] : particles.color[i];
-                P.index[b] = static_cast<uint32_t>(i);
-                // The mesh: the same rule the vertex budget used.
-                int chosen = 0;
-                if (randomMesh && n > 1)
-                    chosen = ChooseParticleMesh(ParticleStreamRandom(particles.randomSeed[i], kParticleMeshChoiceOffset), n);
-                P.mesh[b] = chosen;
+                const V3 up = Cross(d, right);
+                P.alignment[0][b] = right.x, P.alignment[1][b] = right.y, P.alignment[2][b] = right.z;
+                P.alignment[3][b] = up.x, P.alignment[4][b] = up.y, P.alignment[5][b] = up.z;
+                P.alignment[6][b] = d.x, P.alignment[7][b] = d.y, P.alignment[8][b] = d.z;
             }
+            // The mesh: the same rule the vertex budget used.
+            for (size_t b = 0; b < blockCount; ++b)
+                P.mesh[b] = randomMesh && n > 1 ? ChooseParticleMesh(ParticleStreamRandom(particles.randomSeed[P.index[b]], kParticleMeshChoiceOffset), n)
+                                                : 0;
             // The arithmetic, a lane per particle (lanes past the block's particles compute
             // from zeros and are never read).
+#if defined(ONDREL_MESH_PARTICLES_SSE2) && ONDREL_RUNTIME_AVX
+            const size_t laneEnd = haveAvx ? (blockCount + 7) & ~size_t(7) : (blockCount + 3) & ~size_t(3);
+#else
             const size_t laneEnd = (blockCount + 3) & ~size_t(3);
+#endif
             for (size_t b = blockCount; b < laneEnd; ++b)
                 P.ClearInputs(b);
 #if defined(ONDREL_MESH_PARTICLES_SSE2)
-            for (size_t b = 0; b < laneEnd; b += 4)
-                PlaceLanes<Lane4>(P, b, base, perParticleAlignment, p2w, emitterScale, settings.pivot);
+#if ONDREL_RUNTIME_AVX
+            if (haveAvx)
+                PlaceBlockAvx(P, laneEnd, base, perParticleAlignment, p2w, emitterScale, settings.pivot);
+            else
+#endif
+                for (size_t b = 0; b < laneEnd; b += 4)
+                    PlaceLanes<Lane4>(P, b, base, perParticleAlignment, p2w, emitterScale, settings.pivot);
 #else
             for (size_t b = 0; b < blockCount; ++b)
                 PlaceLanes<Lane1>(P, b, base, perParticleAlignment, p2w, emitterScale, settings.pivot);
@@ -830,7 +997,7 @@ struct Generator
 #if defined(ONDREL_MESH_PARTICLES_SSE2) && ONDREL_RUNTIME_AVX
             if (wholeBlocks)
             {
-                LaneBlockTarget target{vertexOut, indexOut, stride, lanes, prepared, meshes.meshes, limit, vertexCapacity, indexCapacity, output32,
+                LaneBlockTarget target{vertexOut, indexOut, stride, lanes, prepared, octets, meshes.meshes, limit, vertexCapacity, indexCapacity, output32,
                     listed, written, indexCursor};
                 stopped = WriteLaneBlockAvx(target, P, 0, blockCount) < blockCount;
                 written = target.written, indexCursor = target.indexCursor;
@@ -860,7 +1027,7 @@ struct Generator
 #if ONDREL_RUNTIME_AVX
                     if (haveAvx && lanes[chosen].vertexCount >= 8)
                     {
-                        LaneBlockTarget one{vertexOut, indexOut, stride, lanes, prepared, meshes.meshes, limit, vertexCapacity, indexCapacity,
+                        LaneBlockTarget one{vertexOut, indexOut, stride, lanes, prepared, octets, meshes.meshes, limit, vertexCapacity, indexCapacity,
                             output32, listed, written, indexCursor};
                         WriteLaneBlockAvx(one, P, b, b + 1);
                         written = one.written, indexCursor = one.indexCursor;

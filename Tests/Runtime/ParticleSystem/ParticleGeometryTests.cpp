@@ -1047,6 +1047,99 @@ TEST_F(MeshParticleGeometryTest, EveryWriterKeepsItsBytes)
     }
 }
 
+// Particles of one mesh are written eight at a time where all eight fit, and a particle of the
+// previous one's roll angle takes its sine and cosine; every limit that falls
+// inside such a group (the 16-bit platform's vertex range, a short vertex or index reserve) must
+// stop at the same particle as one by one, and the groups' index copies (16- and 32-bit, a
+// trailing partial triangle, meshes too long to keep eight copies of, random picks that mix
+// meshes) must keep every byte.
+TEST_F(MeshParticleGeometryTest, ParticleGroupsKeepTheirBytesAtEveryLimit)
+{
+    struct Case
+    {
+        const char* name;
+        size_t count;
+        std::vector<uint32_t> meshVertices;
+        bool random;
+        uint32_t shortBy; // indices the draw entry leaves off its list: a trailing partial triangle
+        bool platform32;
+        uint32_t vertexReserve, indexReserve; // in particles' worth; 0 for the whole count
+        uint16_t stride;
+        int outputFormat;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {"16-bit platform stops inside a group", 2740, {24}, false, 0, false, 0, 0, 28, 0, 0xc10b5cfb79f65fd0ull},
+        {"vertex reserve inside a group", 21, {24}, false, 0, true, 19, 0, 28, 0, 0xdf269907f7bd4c54ull},
+        {"index reserve inside a group", 21, {24}, false, 0, true, 0, 13, 24, 1, 0xfa100696bf3e6cf4ull},
+        {"partial triangle, 32-bit", 17, {11}, false, 2, true, 0, 0, 28, 1, 0x2f4982b8a2deded3ull},
+        {"no eight copies kept", 9, {600}, false, 0, true, 0, 0, 28, 1, 0x20f8ef2c86679720ull},
+        {"random picks mix meshes", 75, {24, 8, 13}, true, 1, true, 0, 0, 28, 0, 0xa8290ffbfde50d7aull},
+        {"random pick of a single mesh", 16, {9}, true, 0, true, 0, 0, 24, 0, 0x5c46cc9b6ecdc70full},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ReleaseParticleMeshDrawData(m_Draw);
+        m_Draw = ParticleMeshDrawData();
+        GetGraphicsCaps().has32BitIndexBuffer = c.platform32;
+        uint32_t mostIndices = 0;
+        for (size_t k = 0; k < c.meshVertices.size(); ++k)
+        {
+            const uint32_t n = c.meshVertices[k];
+            std::vector<uint32_t> indices;
+            for (uint32_t t = 0; t + 2 < n; ++t)
+                indices.insert(indices.end(), {t, t + 1, (t + 2 + uint32_t(k)) % n});
+            Mesh* mesh = MakeMesh(n, indices);
+            std::vector<Vector3f> positions, normals;
+            for (uint32_t v = 0; v < n; ++v)
+            {
+                positions.push_back(Vector3f(0.3f * float(v % 3) - 0.4f, 0.17f * float(v), -0.05f * float(v * v % 7)));
+                normals.push_back(Vector3f(0.6f * float(v % 2), 0.8f, 0.01f * float(v)));
+            }
+            mesh->SetVertices(positions.data(), n);
+            mesh->SetNormals(normals.data(), n);
+            AddMesh(mesh, c.outputFormat);
+            m_Draw.meshes[k].indexCount -= int32_t(c.shortBy);
+            mostIndices = std::max(mostIndices, uint32_t(indices.size()));
+        }
+        Fill(*m_Particles, c.count);
+        for (size_t i = 0; i < c.count; ++i)
+        {
+            const float f = float(i);
+            m_Particles->position[0][i] = 0.7f * f - 2.0f;
+            m_Particles->position[1][i] = std::sin(f) * 3.0f;
+            // Runs of equal angles, and zeros of both signs.
+            m_Particles->rotation[2][i] = i % 7 == 3 ? 0.0f : i % 5 == 1 ? -0.0f : 0.37f * float(i / 2) - 3.0f;
+            m_Particles->startSize[0][i] = 0.5f + 0.25f * float(i % 9);
+            m_Particles->agePercent[i] = i % 13 == 4 ? 100.0f : float(i % 90);
+            m_Particles->color[i] = 0xFF80C040u + uint32_t(i) * 0x01030507u;
+            m_Particles->randomSeed[i] = uint32_t(i) * 2654435761u + 17u;
+        }
+        const ParticleGeometryParams params = MakeParams();
+        ParticleRendererSettings settings;
+        settings.renderMode = kParticleRenderMesh;
+        settings.renderAlignment = kParticleAlignWorld;
+        settings.pivot[0] = 0.25f, settings.pivot[1] = -0.5f, settings.pivot[2] = 0.125f;
+        const uint8_t list[] = {kParticleStreamPosition, kParticleStreamNormal, kParticleStreamColor};
+        std::memset(settings.activeStreams, kParticleStreamEnd, sizeof(settings.activeStreams));
+        std::memcpy(settings.activeStreams, list, c.stride == 28 ? 3 : 2);
+        settings.vertexStride = c.stride;
+        const uint32_t mostVertices = *std::max_element(c.meshVertices.begin(), c.meshVertices.end());
+        const uint32_t vertexCount = uint32_t(c.vertexReserve != 0 ? c.vertexReserve : c.count) * mostVertices;
+        const uint32_t indexCount = uint32_t(c.indexReserve != 0 ? c.indexReserve : c.count) * mostIndices;
+        const size_t indexSize = c.outputFormat == 1 ? 4 : 2;
+        std::vector<uint8_t> vertices(size_t(vertexCount) * c.stride + 1, 0xCD), indices(indexCount * indexSize + 1, 0xCD);
+        (c.random ? GenerateRandomMeshParticles : GenerateSingleMeshParticles)(m_Draw, params, *m_Particles, ParticleGeometryScratch(), settings,
+            *m_Modules, vertices.data(), vertexCount, indices.data(), indexCount);
+        uint64_t hash = 14695981039346656037ull;
+        for (const std::vector<uint8_t>* bytes : {&vertices, &indices})
+            for (uint8_t b : *bytes)
+                hash = (hash ^ b) * 1099511628211ull;
+        EXPECT_EQ(hash, c.expected) << "HASH " << c.name << " = 0x" << std::hex << hash;
+    }
+}
+
 TEST_F(MeshParticleGeometryTest, TheRandomPickStaysInsideTheMeshList)
 {
     struct Case
