@@ -220,6 +220,20 @@ struct RenderNodeFlattener
         ThreadSharedReferenceBatch<SharedMaterialData>* references, LoadedObjectCache* lookup, MaterialRun* run = nullptr)
     {
         const MaterialIDs ids(r);
+        // Most renderers of a run have one slot, naming the run's material: its record and queue
+        // go straight into a one-record list, without the list's loop.
+        if (run != nullptr && run->id != 0 && ids.Count() == 1 && ids.Get(0) == run->id)
+        {
+            RenderNodeMaterial* single = static_cast<RenderNodeMaterial*>(pageBuffer.Allocate(sizeof(RenderNodeMaterial)));
+            node.materials = single;
+            node.materialCount = single != nullptr ? 1 : 0;
+            if (single != nullptr)
+            {
+                references->Take(run->record.sharedMaterial);
+                *single = run->record;
+            }
+            return true;
+        }
         RenderNodeMaterial* materials = StartMaterialList(r, ids, pageBuffer, node);
         if (materials == nullptr)
             return true;

@@ -74,18 +74,56 @@ void UpdateMeshRendererTransform(MeshRenderer& renderer, const MeshRendererTrans
         data->header.sceneBounds[handle] = info.worldBounds;
 }
 
+// The references a walk takes on the mesh most of its nodes share: its geometry and buffer
+// records, counted once per node of a run of one mesh and added when the run ends. The records
+// are read when the run starts: nothing but an upload (CreateMesh, after a flush) replaces them
+// while the main thread flattens, and a worker's walk uploads nothing.
+struct MeshReferenceRun
+{
+    const Mesh* mesh = nullptr;
+    SharedMeshData* meshData = nullptr;
+    MeshBuffers* meshBuffers = nullptr;
+    int32_t pending = 0;
+
+    MeshReferenceRun() = default;
+    MeshReferenceRun(const MeshReferenceRun&) = delete;
+    MeshReferenceRun& operator=(const MeshReferenceRun&) = delete;
+    ~MeshReferenceRun() { Flush(); }
+
+    // One reference on each of the mesh's two records.
+    void Take(const Mesh& taken)
+    {
+        if (&taken != mesh)
+        {
+            Flush();
+            mesh = &taken;
+            meshData = const_cast<SharedMeshData*>(&taken.GetSharedData());
+            meshBuffers = const_cast<MeshBuffers*>(&taken.GetMeshBuffersRecord());
+        }
+        ++pending;
+    }
+    void Flush()
+    {
+        if (pending > 0)
+        {
+            meshData->AddRefs(pending);
+            meshBuffers->AddRefs(pending);
+        }
+        mesh = nullptr;
+        pending = 0;
+    }
+};
+
 // The references a walk takes on the records most of its nodes share (the mesh's geometry and
 // buffers, the material's record): counted here and added once per run of equal records.
 struct FlattenReferences
 {
-    ThreadSharedReferenceBatch<SharedMeshData> meshData;
-    ThreadSharedReferenceBatch<MeshBuffers> meshBuffers;
+    MeshReferenceRun mesh;
     ThreadSharedReferenceBatch<SharedMaterialData> materials;
 
     void Flush()
     {
-        meshData.Flush();
-        meshBuffers.Flush();
+        mesh.Flush();
         materials.Flush();
     }
 };
@@ -104,16 +142,15 @@ void AttachMeshRenderData(RenderNode& node, LinearBlockBuffer& pageBuffer, const
 }
 
 // A walk's draw record: the mesh's own geometry and buffer records, as AcquireSharedMeshData and
-// AcquireMeshBuffers hand them out, with their references counted in the walk's batches (only
-// the counts change here); an additional-streams mesh is rare, and its references are taken at
-// once, leaving the batches to the mesh most nodes share. Written once, field by field.
+// AcquireMeshBuffers hand them out, with their references counted in the walk's run (only the
+// counts change here); an additional-streams mesh is rare, and its references are taken at once,
+// leaving the run to the mesh most nodes share. Written once, field by field.
 void WriteWalkMeshRenderData(MeshRenderData& record, const Mesh& mesh, const Mesh* additional, int32_t rendererInstanceID,
     FlattenReferences& references)
 {
-    record.meshData = const_cast<SharedMeshData*>(&mesh.GetSharedData());
-    record.meshBuffers = const_cast<MeshBuffers*>(&mesh.GetMeshBuffersRecord());
-    references.meshData.Take(record.meshData);
-    references.meshBuffers.Take(record.meshBuffers);
+    references.mesh.Take(mesh);
+    record.meshData = references.mesh.meshData;
+    record.meshBuffers = references.mesh.meshBuffers;
     record.additionalMeshData = additional != nullptr ? additional->AcquireSharedMeshData() : nullptr;
     record.additionalMeshBuffers = additional != nullptr ? additional->AcquireMeshBuffers() : nullptr;
     record.rendererInstanceID = rendererInstanceID;
@@ -121,9 +158,32 @@ void WriteWalkMeshRenderData(MeshRenderData& record, const Mesh& mesh, const Mes
     record.appendedNormalStream = nullptr;
 }
 
+// What a walk reads first of a renderer: its pointer and, for a mesh renderer, its mesh.
+struct WalkHead
+{
+    const MeshRenderer* renderer = nullptr; // null: the run of mesh renderers ends here
+    Mesh* mesh = nullptr;
+};
+
+[[gnu::always_inline]] inline WalkHead ReadWalkHead(const RenderNodePrepareContext& context, int32_t position)
+{
+    WalkHead head;
+    if (position >= static_cast<int32_t>(context.end))
+        return head;
+    BaseRenderer* base = context.sceneList.entries[context.visibleIndices[position]].renderer;
+    if (base == nullptr || base->GetRendererType() != kRendererMesh)
+        return head;
+    head.renderer = static_cast<const MeshRenderer*>(static_cast<Renderer*>(base));
+    head.mesh = head.renderer->GetCachedMesh();
+    return head;
+}
+
 // One walk over a run of mesh renderers; the worker variant leaves renderers whose meshes wait
 // for an upload to the main thread. Every step is inline here: per renderer the walk is a few
-// loads of the renderer (requested well ahead) and the node's stores.
+// loads of the renderer (requested well ahead) and the node's stores. A node's work is longer
+// than the processor's window of instructions in flight, so the chain of loads that starts a
+// renderer (scene entry, renderer, type, mesh) is read one renderer early, while the previous
+// node is written, instead of waiting at the top of each step.
 template <bool kOnWorker>
 void FlattenMeshRenderers(RenderNodePrepareContext& context)
 {
@@ -131,16 +191,17 @@ void FlattenMeshRenderers(RenderNodePrepareContext& context)
     FlattenReferences references;
     RenderNodeFlattener::MaterialRun materialRun;
     const uint32_t flags = context.GetFlags();
+    WalkHead next = ReadWalkHead(context, context.position);
     for (; context.position < static_cast<int32_t>(context.end); ++context.position)
     {
-        const RendererSceneEntry& entry = context.Entry();
-        BaseRenderer* base = entry.renderer;
-        if (base == nullptr || base->GetRendererType() != kRendererMesh)
+        const WalkHead head = next;
+        next = ReadWalkHead(context, context.position + 1);
+        if (head.renderer == nullptr)
             break;
-        if ((entry.cullingFlags & RendererSceneEntry::kRemovedWhileBusyBit) != 0)
+        if ((context.Entry().cullingFlags & RendererSceneEntry::kRemovedWhileBusyBit) != 0)
             continue;
-        const MeshRenderer& renderer = *static_cast<const MeshRenderer*>(static_cast<Renderer*>(base));
-        Mesh* mesh = renderer.GetCachedMesh();
+        const MeshRenderer& renderer = *head.renderer;
+        Mesh* mesh = head.mesh;
         if (mesh == nullptr)
             continue;
         if (kOnWorker)
@@ -158,6 +219,8 @@ void FlattenMeshRenderers(RenderNodePrepareContext& context)
             references.Flush();
             materialRun.Forget();
             mesh->CreateMesh();
+            // The upload tells the mesh's users: what was read ahead is read again.
+            next = ReadWalkHead(context, context.position + 1);
         }
         const Mesh* additional = renderer.GetCachedAdditionalMesh();
         RenderNode& node = context.nodes[context.writeIndex];

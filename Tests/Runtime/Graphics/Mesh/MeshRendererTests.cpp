@@ -6,7 +6,9 @@
 // pending uploads to the main thread); a node draws its submesh through Mesh::GetSubMeshDrawInfo;
 // the transform handler keeps matrices and bounds, from the static batch root when batched; nodes
 // that may batch reach the device as dynamic batches.
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -191,7 +193,8 @@ TEST_F(MeshRendererTest, StaticBatchRangesGiveUnionsOfSubmeshBoundsClampedToTheM
 // A run of visible renderers as the preparation hands it to a type's flatten.
 struct FlattenRun
 {
-    explicit FlattenRun(const std::vector<BaseRenderer*>& renderers) : queue(kMemTempAlloc)
+    explicit FlattenRun(const std::vector<BaseRenderer*>& renderers)
+        : queue(kMemTempAlloc), entries(renderers.size()), visible(renderers.size())
     {
         count = static_cast<uint32_t>(renderers.size());
         uint32_t i = 0;
@@ -205,15 +208,15 @@ struct FlattenRun
         queue.SetSize(count);
         context.nodes = queue.GetNodes();
         context.pageBuffer = &queue.GetLinearBuffer();
-        context.sceneList = RendererCullData{entries, nullptr, count};
-        context.visibleIndices = visible;
+        context.sceneList = RendererCullData{entries.data(), nullptr, count};
+        context.visibleIndices = visible.data();
         context.end = count;
         context.deferred = &deferred;
     }
     ~FlattenRun() { queue.SetSize(context.writeIndex); }
     RenderNodeQueue queue;
-    RendererSceneEntry entries[8];
-    int32_t visible[8] = {};
+    std::vector<RendererSceneEntry> entries;
+    std::vector<int32_t> visible;
     uint32_t count = 0;
     dynamic_array<RenderNodeDeferredItem> deferred{kMemTempAlloc};
     RenderNodePrepareContext context;
@@ -324,7 +327,9 @@ TEST_F(MeshRendererTest, AWalkGivesEverySlotItsOwnMaterialsRecordAndQueue)
     a->SetCustomRenderQueue(2500);
     b->SetCustomRenderQueue(3000);
     const int32_t A = a->GetInstanceID(), B = b->GetInstanceID(), kUnknown = -999998;
-    const std::vector<std::vector<int32_t>> lists = {{A}, {A}, {B}, {A}, {0}, {A, B}, {A, B, A}, {kUnknown, A}};
+    // Single slots after a single slot, after a list ending in the same material and after a
+    // renderer without slots take the shared record; the others resolve their slots.
+    const std::vector<std::vector<int32_t>> lists = {{A}, {A}, {B}, {A}, {0}, {A, B}, {B}, {A, B, A}, {kUnknown, A}, {}, {A}};
     std::vector<BaseRenderer*> renderers;
     for (const std::vector<int32_t>& ids : lists)
     {
@@ -432,6 +437,133 @@ TEST_F(MeshRendererTest, AWalkWritesEveryByteOfItsNodesWhateverTheSlotsHeld)
                     c.stream0Replacement == d.stream0Replacement && c.appendedNormalStream == d.appendedNormalStream)
             << n;
     }
+}
+
+// Each node holds one reference on its mesh's geometry and buffer records, as they stand when
+// the node is written, whatever the order of the meshes: runs of one mesh, a mesh that the walk
+// uploads first, an additional-streams mesh, a removed entry and a renderer without a mesh in
+// between. A slot whose renderer is gone ends the walk there.
+TEST_F(MeshRendererTest, AWalkGivesEveryNodeItsMeshsRecordsAcrossRunsAndUploads)
+{
+    Mesh* first = MakeMesh();
+    first->CreateMesh();
+    Mesh* second = MakeMesh(); // uploaded by the walk's first node that draws it
+    Material* material = Make<Material>(ClassType::Material);
+    // f/s: the first/second mesh; t: the first with the second's streams; r: the first, its entry
+    // removed while the scene was busy; n: no mesh; 0: a slot whose renderer is gone.
+    const std::string pattern = "ffssftrnsf0f";
+    std::vector<BaseRenderer*> renderers;
+    for (char c : pattern)
+    {
+        if (c == '0')
+        {
+            renderers.push_back(nullptr);
+            continue;
+        }
+        MeshRenderer* r = Add<MeshRenderer>(*MakeGameObject("walked"), ClassType::MeshRenderer);
+        if (c != 'n')
+            r->SetMeshInstanceID((c == 's' ? second : first)->GetInstanceID());
+        if (c == 't')
+            r->SetAdditionalVertexStreams(second);
+        r->SetMaterialCount(1);
+        r->SetMaterial(material->GetInstanceID(), 0);
+        renderers.push_back(r);
+    }
+    ASSERT_NE(second->GetDirtyFlags() & Mesh::kDirtyVertexData, 0);
+    const std::string written = "ffssftsf"; // the nodes, in order
+    int32_t held[4] = {};
+    const void* records[4] = {};
+    {
+        FlattenRun run(renderers);
+        run.entries[pattern.find('r')].cullingFlags |= RendererSceneEntry::kRemovedWhileBusyBit;
+        MeshRenderer::FlattenRenderNodes(run.context);
+        ASSERT_EQ(run.context.writeIndex, written.size());
+        EXPECT_EQ(run.context.position, static_cast<int32_t>(pattern.find('0'))) << "the gone slot ends the walk";
+        EXPECT_EQ(second->GetDirtyFlags() & (Mesh::kDirtyVertexData | Mesh::kDirtyIndexData), 0);
+        records[0] = &first->GetSharedData();
+        records[1] = &first->GetMeshBuffersRecord();
+        records[2] = &second->GetSharedData();
+        records[3] = &second->GetMeshBuffersRecord();
+        int32_t taken[4] = {};
+        for (size_t n = 0; n < written.size(); ++n)
+        {
+            const MeshRenderData& record = *static_cast<const MeshRenderData*>(run.queue.GetNode(n).customData);
+            const Mesh* mesh = written[n] == 's' ? second : first;
+            EXPECT_EQ(record.meshData, &mesh->GetSharedData()) << n;
+            EXPECT_EQ(record.meshBuffers, &mesh->GetMeshBuffersRecord()) << n;
+            const bool streams = written[n] == 't';
+            EXPECT_EQ(record.additionalMeshData, streams ? &second->GetSharedData() : nullptr) << n;
+            EXPECT_EQ(record.additionalMeshBuffers, streams ? &second->GetMeshBuffersRecord() : nullptr) << n;
+            const int owner = mesh == first ? 0 : 2;
+            ++taken[owner];
+            ++taken[owner + 1];
+            if (streams)
+            {
+                ++taken[2];
+                ++taken[3];
+            }
+        }
+        held[0] = first->GetSharedData().GetRefCount() - taken[0];
+        held[1] = first->GetMeshBuffersRecord().GetRefCount() - taken[1];
+        held[2] = second->GetSharedData().GetRefCount() - taken[2];
+        held[3] = second->GetMeshBuffersRecord().GetRefCount() - taken[3];
+    }
+    EXPECT_EQ(records[0], &first->GetSharedData());
+    EXPECT_EQ(records[2], &second->GetSharedData());
+    EXPECT_EQ(first->GetSharedData().GetRefCount(), held[0]) << "one reference per node";
+    EXPECT_EQ(first->GetMeshBuffersRecord().GetRefCount(), held[1]);
+    EXPECT_EQ(second->GetSharedData().GetRefCount(), held[2]);
+    EXPECT_EQ(second->GetMeshBuffersRecord().GetRefCount(), held[3]);
+}
+
+// A walk whose draw records and material lists fill more than one page of the queue: every node
+// keeps its own records, and the references are those of every node.
+TEST_F(MeshRendererTest, AWalkLongerThanAPageOfRecordsGivesEveryNodeItsRecords)
+{
+    Mesh* mesh = MakeMesh();
+    mesh->CreateMesh();
+    Material* material = Make<Material>(ClassType::Material);
+    const size_t perNode = sizeof(MeshRenderData) + sizeof(RenderNodeMaterial);
+    const size_t count = RenderNodeQueue::kPageSize / perNode + 3;
+    std::vector<BaseRenderer*> renderers;
+    for (size_t i = 0; i < count; ++i)
+    {
+        MeshRenderer* r = Add<MeshRenderer>(*MakeGameObject("paged"), ClassType::MeshRenderer);
+        r->SetMeshInstanceID(mesh->GetInstanceID());
+        r->SetMaterialCount(1);
+        r->SetMaterial(material->GetInstanceID(), 0);
+        renderers.push_back(r);
+    }
+    const int32_t dataRefs = mesh->GetSharedData().GetRefCount();
+    SharedMaterialData* shared = nullptr;
+    int32_t materialRefs = 0;
+    {
+        FlattenRun run(renderers);
+        MeshRenderer::FlattenRenderNodes(run.context);
+        ASSERT_EQ(run.context.writeIndex, count);
+        shared = material->GetReadySharedMaterialDataThreaded();
+        ASSERT_NE(shared, nullptr);
+        std::vector<const void*> seen;
+        for (size_t n = 0; n < count; ++n)
+        {
+            const RenderNode& node = run.queue.GetNode(n);
+            ASSERT_EQ(node.materialCount, 1) << n;
+            EXPECT_EQ(node.materials[0].sharedMaterial, shared) << n;
+            EXPECT_EQ(node.materials[0].customRenderQueue, material->GetCustomRenderQueue()) << n;
+            const MeshRenderData& record = *static_cast<const MeshRenderData*>(node.customData);
+            EXPECT_EQ(record.meshData, &mesh->GetSharedData()) << n;
+            EXPECT_EQ(record.rendererInstanceID, static_cast<Renderer*>(renderers[n])->GetInstanceID()) << n;
+            seen.push_back(node.materials);
+            seen.push_back(node.customData);
+        }
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "no two records share memory";
+        EXPECT_GE(run.queue.GetPageAllocator().GetPageCount(), 2);
+        EXPECT_EQ(mesh->GetSharedData().GetRefCount(), dataRefs + static_cast<int32_t>(count));
+        materialRefs = shared->GetRefCount();
+    }
+    EXPECT_EQ(mesh->GetSharedData().GetRefCount(), dataRefs);
+    EXPECT_EQ(shared->GetRefCount(), materialRefs - static_cast<int32_t>(count));
 }
 
 TEST_F(MeshRendererTest, JobsLeaveRenderersWithPendingUploadsToTheMainThread)
