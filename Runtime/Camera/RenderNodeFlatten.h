@@ -38,7 +38,10 @@ struct RenderNodeFlattener
 
     // Transform, sorting, lightmap and flag data and the property sheet's reference; zero for
     // the type-specific fields it owns (geometry id, batching keys).
-    [[gnu::always_inline]] static void Basic(const BaseRenderer& r, RenderNode& node, float lodFade, int layer)
+    // With `sheetReferences` the sheet's reference is held back in that group (flushed by the
+    // caller before its walk returns).
+    [[gnu::always_inline]] static void Basic(const BaseRenderer& r, RenderNode& node, float lodFade, int layer,
+        PropertySheetReferences* sheetReferences = nullptr)
     {
         node.geometryID = 0;
         node.sortingFudge = 0.0f;
@@ -67,7 +70,10 @@ struct RenderNodeFlattener
 
         if (ShaderPropertySheet* sheet = r.m_CustomProperties)
         {
-            sheet->AddRef();
+            if (sheetReferences != nullptr)
+                sheetReferences->Take(sheet);
+            else
+                sheet->AddRef();
             node.customPropertiesHash = sheet->GetHash();
             node.customPropertiesLayoutHash = sheet->GetLayoutHash();
         }
@@ -402,10 +408,11 @@ struct RenderNodeFlattener
     // `run` serves the main-thread variant only (see MaterialRun).
     template <bool kOnWorker>
     [[gnu::always_inline]] static bool RendererData(RenderNodePrepareContext& context, const BaseRenderer& renderer, RenderNode& node, uint32_t flags,
-        ThreadSharedReferenceBatch<SharedMaterialData>* materialReferences, MaterialRun* run = nullptr)
+        ThreadSharedReferenceBatch<SharedMaterialData>* materialReferences, MaterialRun* run = nullptr,
+        PropertySheetReferences* sheetReferences = nullptr)
     {
         PrefetchAhead(context);
-        Basic(renderer, node, LODFade(context), context.Entry().layer);
+        Basic(renderer, node, LODFade(context), context.Entry().layer, sheetReferences);
         if ((flags & kPrepareFlattenLightingData) != 0)
             renderer.FlattenLightingData(context.GetLightProbeContext(), node);
         const bool flattened = kOnWorker ? MaterialsOnWorker(renderer, *context.pageBuffer, node, materialReferences, &context.materialLookup)
@@ -413,7 +420,9 @@ struct RenderNodeFlattener
         if (flattened)
             return true;
         // The slot is reused: give back what the basic step took.
-        if (node.customProperties != nullptr)
+        if (sheetReferences != nullptr)
+            sheetReferences->Give(node.customProperties);
+        else if (node.customProperties != nullptr)
             node.customProperties->Release();
         node.customProperties = nullptr;
         context.DeferToMainThread();

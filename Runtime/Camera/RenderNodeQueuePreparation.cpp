@@ -242,6 +242,13 @@ bool RenderNodePrepareContext::FlattenRendererData(const BaseRenderer& renderer,
                     : RenderNodeFlattener::RendererData<false>(*this, renderer, node, GetFlags(), materialReferences);
 }
 
+bool RenderNodePrepareContext::FlattenRendererData(const BaseRenderer& renderer, RenderNode& node, bool onWorker,
+    ThreadSharedReferenceBatch<SharedMaterialData>* materialReferences, PropertySheetReferences* sheetReferences)
+{
+    return onWorker ? RenderNodeFlattener::RendererData<true>(*this, renderer, node, GetFlags(), materialReferences, nullptr, sheetReferences)
+                    : RenderNodeFlattener::RendererData<false>(*this, renderer, node, GetFlags(), materialReferences, nullptr, sheetReferences);
+}
+
 // ---- callbacks ---------------------------------------------------------------------------------
 
 void RegisterRenderNodeCallbacks(int rendererType, RenderNodeFlattenFunction mainThread, RenderNodeFlattenFunction job,

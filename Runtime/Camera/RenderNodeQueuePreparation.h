@@ -20,6 +20,9 @@
 
 class JobBatchDispatcher;
 class SharedMaterialData;
+class ShaderPropertySheet;
+// The references a worker's walk takes on its renderers' property sheets, added in groups.
+using PropertySheetReferences = ThreadSharedReferenceGroup<ShaderPropertySheet>;
 struct RenderNodePrepareData;
 
 // Flags of a preparation: camera renders use both, shadow-caster lists neither.
@@ -107,6 +110,10 @@ struct alignas(64) RenderNodePrepareContext
     void FlushReferences();
     bool FlattenRendererData(const BaseRenderer& renderer, RenderNode& node, bool onWorker,
         ThreadSharedReferenceBatch<SharedMaterialData>* materialReferences);
+    // The same, holding the property sheet's reference back in `sheetReferences` too (flushed by
+    // the caller before its walk returns).
+    bool FlattenRendererData(const BaseRenderer& renderer, RenderNode& node, bool onWorker,
+        ThreadSharedReferenceBatch<SharedMaterialData>* materialReferences, PropertySheetReferences* sheetReferences);
 };
 
 using RenderNodeFlattenFunction = void (*)(RenderNodePrepareContext& context);

@@ -85,3 +85,47 @@ private:
     T* m_Object = nullptr;
     int32_t m_Pending = 0;
 };
+
+// References a job takes on many different objects, one each (a walk's reference on every
+// renderer's own property sheet), held back and added in groups of up to kCapacity. An atomic add
+// waits for the stores before it, streamed ones included: one per node would make a walk that
+// streams its nodes wait for each node to reach memory, where one group of adds waits once. The
+// same rules as the batch above: the references are only promised until the flush.
+template <typename T, int kCapacity = 32>
+class ThreadSharedReferenceGroup
+{
+public:
+    ThreadSharedReferenceGroup() = default;
+    ~ThreadSharedReferenceGroup() { Flush(); }
+    ThreadSharedReferenceGroup(const ThreadSharedReferenceGroup&) = delete;
+    ThreadSharedReferenceGroup& operator=(const ThreadSharedReferenceGroup&) = delete;
+
+    // One reference on `object` (null is ignored).
+    void Take(T* object)
+    {
+        if (object == nullptr)
+            return;
+        if (m_Count == kCapacity)
+            Flush();
+        m_Objects[m_Count++] = object;
+    }
+    // Gives back the reference taken last when it is on `object` and still held back, or
+    // releases one.
+    void Give(T* object)
+    {
+        if (object != nullptr && m_Count > 0 && m_Objects[m_Count - 1] == object)
+            --m_Count;
+        else if (object != nullptr)
+            object->Release();
+    }
+    void Flush()
+    {
+        for (int i = 0; i < m_Count; ++i)
+            m_Objects[i]->AddRef();
+        m_Count = 0;
+    }
+
+private:
+    int m_Count = 0;
+    T* m_Objects[kCapacity];
+};

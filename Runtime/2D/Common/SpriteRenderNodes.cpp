@@ -1,6 +1,10 @@
 #include "Runtime/2D/Common/SpriteRenderNodes.h"
 
+#include <chrono>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <new>
 
 #include "Runtime/2D/Common/SpriteRenderer.h"
@@ -17,6 +21,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadSharedObject.h"
 
 namespace SpriteRenderNodesDetail
@@ -209,6 +214,87 @@ struct WorkerReferences
     ThreadSharedReferenceBatch<SharedMeshData> meshes;
     ThreadSharedReferenceBatch<MeshBuffers> buffers;
     ThreadSharedReferenceBatch<SharedMaterialData> materials;
+    // Each renderer has a sheet of its own: held back and added a group at a time while the walk
+    // streams its nodes.
+    PropertySheetReferences sheets;
+};
+
+// How a worker writes its nodes: in place, or built aside and streamed to the slot whole, past its
+// cache. The slots' lines were last touched by the main thread (the previous queue's release reads
+// every node), and which way is faster depends on where they are now. From a cache the worker
+// shares with that thread, stores in place are quick and streamed ones, which go all the way to
+// memory, cost more; from another core's cache it does not share (processors whose cores are in
+// several groups, each with its own cache), every store in place waits for its line to come from
+// there, several times the node's work, while a streamed store needs no line first. A worker
+// times both ways on its own walks and keeps the faster one, and tries the other again every
+// kRetryWalks walks, since threads move between processors. The main thread writes in place.
+struct NodeWriteChoice
+{
+    static constexpr uint32_t kRetryWalks = 16;
+    // Only walks this long are timed: a short walk's time is mostly its start.
+    static constexpr uint32_t kTimedNodes = 256;
+
+    uint32_t timedWalks = 0;
+    float nanosecondsPerNode[2] = {0.0f, 0.0f}; // in place, streamed; 0 until timed
+
+    bool NextWalkStreams() const
+    {
+        const uint32_t phase = timedWalks % kRetryWalks;
+        if (phase < 2)
+            return phase == 1; // one walk of each way, then the faster
+        return nanosecondsPerNode[1] < nanosecondsPerNode[0];
+    }
+    void Record(bool streamed, uint32_t nodes, std::chrono::steady_clock::duration time)
+    {
+        if (nodes < kTimedNodes)
+            return;
+        nanosecondsPerNode[streamed ? 1 : 0] = float(std::chrono::duration_cast<std::chrono::nanoseconds>(time).count()) / float(nodes);
+        ++timedWalks;
+    }
+};
+thread_local NodeWriteChoice t_NodeWriteChoice;
+
+// Writes a walk's nodes the chosen way; a walk that streamed ends with a fence, so that the job's
+// completion publishes what it wrote.
+class NodeWriter
+{
+public:
+    static_assert(sizeof(RenderNode) % 16 == 0 && alignof(RenderNode) >= 16, "a node is whole 16-byte blocks");
+
+    explicit NodeWriter(bool stream) : m_Stream(stream) {}
+    ~NodeWriter()
+    {
+#if defined(__SSE2__)
+        if (m_Streamed)
+            _mm_sfence();
+#endif
+    }
+    NodeWriter(const NodeWriter&) = delete;
+    NodeWriter& operator=(const NodeWriter&) = delete;
+
+    bool Streams() const { return m_Stream; }
+    // Where the node for `slot` is built.
+    RenderNode& Target(RenderNode& slot) { return m_Stream ? m_Staged : slot; }
+    // The node built for `slot` is complete.
+    void Commit(RenderNode& slot)
+    {
+        if (!m_Stream)
+            return;
+#if defined(__SSE2__)
+        const __m128i* from = reinterpret_cast<const __m128i*>(&m_Staged);
+        __m128i* to = reinterpret_cast<__m128i*>(&slot);
+        for (size_t i = 0; i < sizeof(RenderNode) / 16; ++i)
+            _mm_stream_si128(to + i, _mm_load_si128(from + i));
+        m_Streamed = true;
+#else
+        std::memcpy(static_cast<void*>(&slot), &m_Staged, sizeof(RenderNode));
+#endif
+    }
+
+private:
+    alignas(64) RenderNode m_Staged;
+    bool m_Stream;
+    bool m_Streamed = false;
 };
 
 void PrepareNodes(RenderNodePrepareContext& context, bool onWorker)
@@ -216,6 +302,11 @@ void PrepareNodes(RenderNodePrepareContext& context, bool onWorker)
     // Flushed when the walk returns, before any node it wrote can be released.
     WorkerReferences references;
     WorkerReferences* batch = onWorker ? &references : nullptr;
+    const bool choose = onWorker && !CurrentThreadIsMainThread();
+    const auto start = choose ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+    const uint32_t firstNode = context.writeIndex;
+    NodeWriter writer(choose && t_NodeWriteChoice.NextWalkStreams());
+    PropertySheetReferences* sheets = writer.Streams() ? &references.sheets : nullptr;
     for (; context.position < static_cast<int32_t>(context.end); ++context.position)
     {
         BaseRenderer* base = context.Renderer();
@@ -267,16 +358,20 @@ void PrepareNodes(RenderNodePrepareContext& context, bool onWorker)
             WarningStringObject("Incomplete mesh data in Sprite. Please reimport or recreate the Sprite.", renderer.GetInstanceID());
             continue;
         }
-        RenderNode& node = context.nodes[context.writeIndex];
+        RenderNode& slot = context.nodes[context.writeIndex];
+        RenderNode& node = writer.Target(slot);
         std::memset(static_cast<void*>(&node), 0, sizeof(RenderNode));
-        if (!context.FlattenRendererData(renderer, node, onWorker, batch != nullptr ? &batch->materials : nullptr))
+        if (!context.FlattenRendererData(renderer, node, onWorker, batch != nullptr ? &batch->materials : nullptr, sheets))
         {
             giveMesh();
             continue;
         }
         CompleteSpriteRenderNode(node, *context.pageBuffer, renderer, *rd, mesh, batch != nullptr ? &batch->buffers : nullptr);
+        writer.Commit(slot);
         ++context.writeIndex;
     }
+    if (choose)
+        t_NodeWriteChoice.Record(writer.Streams(), context.writeIndex - firstNode, std::chrono::steady_clock::now() - start);
 }
 } // namespace SpriteRenderNodesDetail
 

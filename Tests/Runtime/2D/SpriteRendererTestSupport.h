@@ -59,29 +59,34 @@ inline std::vector<SpriteTilingProperty> g_TilingMessages;
 // One flattening pass over the given renderers into a queue of their count.
 struct SpriteFlattenRun
 {
-    explicit SpriteFlattenRun(std::initializer_list<BaseRenderer*> renderers) : queue(kMemTempAlloc)
+    // A run flattened on another thread takes its queue's pages under a label of no one thread.
+    explicit SpriteFlattenRun(std::initializer_list<BaseRenderer*> renderers, MemLabelId label = kMemTempAlloc)
+        : SpriteFlattenRun(std::vector<BaseRenderer*>(renderers), label)
+    {
+    }
+    explicit SpriteFlattenRun(const std::vector<BaseRenderer*>& renderers, MemLabelId label = kMemTempAlloc) : queue(label)
     {
         count = static_cast<uint32_t>(renderers.size());
-        uint32_t i = 0;
-        for (BaseRenderer* r : renderers)
+        entries.resize(count);
+        visible.resize(count);
+        for (uint32_t i = 0; i < count; ++i)
         {
-            entries[i].renderer = r;
+            entries[i].renderer = renderers[i];
             visible[i] = static_cast<int32_t>(i);
-            ++i;
         }
         queue.Reserve(count);
         queue.SetSize(count);
         context.nodes = queue.GetNodes();
         context.pageBuffer = &queue.GetLinearBuffer();
-        context.sceneList = RendererCullData{entries, nullptr, count};
-        context.visibleIndices = visible;
+        context.sceneList = RendererCullData{entries.data(), nullptr, count};
+        context.visibleIndices = visible.data();
         context.end = count;
         context.deferred = &deferred;
     }
     ~SpriteFlattenRun() { queue.SetSize(context.writeIndex); }
     RenderNodeQueue queue;
-    RendererSceneEntry entries[8];
-    int32_t visible[8] = {};
+    std::vector<RendererSceneEntry> entries;
+    std::vector<int32_t> visible;
     uint32_t count = 0;
     dynamic_array<RenderNodeDeferredItem> deferred{kMemTempAlloc};
     RenderNodePrepareContext context;

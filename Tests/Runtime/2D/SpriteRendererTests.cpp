@@ -5,7 +5,10 @@
 // sprite's own mesh, ready and unready data on both preparation paths) and the stored form.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -273,6 +276,73 @@ TEST_F(SpriteRendererTest, PreparationTakesReadyRenderersAndDefersTheRestFromJob
     EXPECT_EQ(shared.GetSharedMeshData()->GetRefCount(), meshBefore);
     EXPECT_EQ(shared.GetMeshBuffers()->GetRefCount(), buffersBefore);
     EXPECT_EQ(material->GetRefCount(), materialBefore);
+}
+
+// A worker writes its nodes in place or builds each aside and streams it to its slot, and while
+// streaming adds its renderers' sheet references a group at a time. A fresh worker writes its
+// first long walk in place and its second streamed; over those and shorter runs on either side of
+// the group's size its nodes are the main thread's byte for byte (but for the records carved for
+// each), and every sheet holds one reference per node until the queues let them go.
+TEST_F(SpriteRendererTest, AWorkersNodesAreTheMainThreadsAndHoldTheirSheets)
+{
+    Sprite* sprite = MakeSpriteOf(100, 100);
+    std::vector<SpriteRenderer*> renderers;
+    for (int i = 0; i < 300; ++i)
+    {
+        SpriteRenderer* renderer = MakeSpriteRenderer("many", sprite);
+        renderer->SetColor(ColorRGBAf(float(i % 70) / 70.0f, 0.5f, 1.0f, 1.0f));
+        renderer->SetFlipX((i & 1) != 0);
+        renderers.push_back(renderer);
+    }
+    GetDefaultMaterial();
+    ASSERT_TRUE(renderers[0]->PrepareRenderData(false));
+    const auto sheetOf = [](const SpriteRenderer* r) { return r->GetCustomPropertiesPeek(); };
+    ASSERT_NE(sheetOf(renderers[0]), nullptr);
+    std::vector<int32_t> before;
+    for (const SpriteRenderer* renderer : renderers)
+        before.push_back(sheetOf(renderer)->GetRefCount());
+    const std::vector<int> counts = {300, 300, 1, 31, 32, 33, 65};
+    std::vector<std::unique_ptr<SpriteFlattenRun>> onMain, onWorker;
+    for (int count : counts)
+    {
+        const std::vector<BaseRenderer*> list(renderers.begin(), renderers.begin() + count);
+        onMain.push_back(std::make_unique<SpriteFlattenRun>(list));
+        PrepareSpriteRenderNodesThreaded(onMain.back()->context);
+        onWorker.push_back(std::make_unique<SpriteFlattenRun>(list, kMemDefault));
+    }
+    std::thread([&] {
+        for (std::unique_ptr<SpriteFlattenRun>& run : onWorker)
+            PrepareSpriteRenderNodesThreaded(run->context);
+    }).join();
+    std::vector<int32_t> nodesOf(renderers.size(), 0);
+    for (size_t r = 0; r < counts.size(); ++r)
+    {
+        SCOPED_TRACE(r);
+        ASSERT_EQ(onMain[r]->context.writeIndex, uint32_t(counts[r]));
+        ASSERT_EQ(onWorker[r]->context.writeIndex, uint32_t(counts[r]));
+        for (int i = 0; i < counts[r]; ++i)
+        {
+            RenderNode a = onMain[r]->queue.GetNode(i);
+            RenderNode b = onWorker[r]->queue.GetNode(i);
+            const auto* dataA = static_cast<const SpriteRenderNodeData*>(a.customData);
+            const auto* dataB = static_cast<const SpriteRenderNodeData*>(b.customData);
+            ASSERT_NE(dataB, nullptr);
+            EXPECT_EQ(std::memcmp(&dataA->instance, &dataB->instance, sizeof(dataA->instance)), 0) << i;
+            EXPECT_EQ(dataA->mesh, dataB->mesh);
+            ASSERT_EQ(b.materialCount, 1);
+            EXPECT_EQ(a.materials[0].sharedMaterial, b.materials[0].sharedMaterial);
+            a.customData = b.customData = nullptr;
+            a.materials = b.materials = nullptr;
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof(RenderNode)), 0) << "node " << i;
+            nodesOf[i] += 2;
+        }
+    }
+    for (size_t i = 0; i < renderers.size(); ++i)
+        EXPECT_EQ(sheetOf(renderers[i])->GetRefCount(), before[i] + nodesOf[i]) << "renderer " << i;
+    onMain.clear();
+    onWorker.clear();
+    for (size_t i = 0; i < renderers.size(); ++i)
+        EXPECT_EQ(sheetOf(renderers[i])->GetRefCount(), before[i]);
 }
 
 TEST_F(SpriteRendererTest, StoredFieldsInOrderWithTheirFlags)
