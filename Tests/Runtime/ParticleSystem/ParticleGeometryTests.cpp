@@ -638,6 +638,24 @@ public:
         e.indexFormat = e.sharedData->m_IndexFormat;
         m_Draw.indexFormat = outputFormat;
     }
+    // The fingerprint tables' k-th mesh of n vertices: a fan of triangles whose last corner is
+    // shifted by k, with fixed positions and normals made from the vertex index.
+    Mesh* MakePatternMesh(uint32_t n, uint32_t k, bool use32Bit = false)
+    {
+        std::vector<uint32_t> triangles;
+        for (uint32_t t = 0; t + 2 < n; ++t)
+            triangles.insert(triangles.end(), {t, t + 1, (t + 2 + k) % n});
+        Mesh* mesh = MakeMesh(n, triangles, kPrimitiveTriangles, use32Bit);
+        std::vector<Vector3f> positions, normals;
+        for (uint32_t v = 0; v < n; ++v)
+        {
+            positions.push_back(Vector3f(0.3f * float(v % 3) - 0.4f, 0.17f * float(v), -0.05f * float(v * v % 7)));
+            normals.push_back(Vector3f(0.6f * float(v % 2), 0.8f, 0.01f * float(v)));
+        }
+        mesh->SetVertices(positions.data(), n);
+        mesh->SetNormals(normals.data(), n);
+        return mesh;
+    }
     // Position and the first UV (20 bytes), or position and two UVs with the blend pair (36).
     static ParticleRendererSettings Layout(int uvStreams)
     {
@@ -963,20 +981,7 @@ TEST_F(MeshParticleGeometryTest, EveryWriterKeepsItsBytes)
         const uint32_t meshVertices[] = {24, 5, 9};
         for (int k = 0; k < (c.randomMesh ? 3 : 1); ++k)
         {
-            const uint32_t n = meshVertices[k];
-            std::vector<uint32_t> triangles;
-            for (uint32_t t = 0; t + 2 < n; ++t)
-                triangles.insert(triangles.end(), {t, t + 1, (t + 2 + uint32_t(k)) % n});
-            Mesh* mesh = MakeMesh(n, triangles, kPrimitiveTriangles, k == 2);
-            std::vector<Vector3f> positions, normals;
-            for (uint32_t v = 0; v < n; ++v)
-            {
-                positions.push_back(Vector3f(0.3f * float(v % 3) - 0.4f, 0.17f * float(v), -0.05f * float(v * v % 7)));
-                normals.push_back(Vector3f(0.6f * float(v % 2), 0.8f, 0.01f * float(v)));
-            }
-            mesh->SetVertices(positions.data(), n);
-            mesh->SetNormals(normals.data(), n);
-            AddMesh(mesh, c.outputFormat);
+            AddMesh(MakePatternMesh(meshVertices[k], uint32_t(k), k == 2), c.outputFormat);
         }
         delete m_Particles; // a fresh storage: no optional array left on by an earlier case
         m_Particles = new ParticleSystemParticles(kMemDefault);
@@ -1087,21 +1092,10 @@ TEST_F(MeshParticleGeometryTest, ParticleGroupsKeepTheirBytesAtEveryLimit)
         for (size_t k = 0; k < c.meshVertices.size(); ++k)
         {
             const uint32_t n = c.meshVertices[k];
-            std::vector<uint32_t> indices;
-            for (uint32_t t = 0; t + 2 < n; ++t)
-                indices.insert(indices.end(), {t, t + 1, (t + 2 + uint32_t(k)) % n});
-            Mesh* mesh = MakeMesh(n, indices);
-            std::vector<Vector3f> positions, normals;
-            for (uint32_t v = 0; v < n; ++v)
-            {
-                positions.push_back(Vector3f(0.3f * float(v % 3) - 0.4f, 0.17f * float(v), -0.05f * float(v * v % 7)));
-                normals.push_back(Vector3f(0.6f * float(v % 2), 0.8f, 0.01f * float(v)));
-            }
-            mesh->SetVertices(positions.data(), n);
-            mesh->SetNormals(normals.data(), n);
-            AddMesh(mesh, c.outputFormat);
+            AddMesh(MakePatternMesh(n, uint32_t(k)), c.outputFormat);
+            const int32_t indexCount = m_Draw.meshes[k].indexCount;
             m_Draw.meshes[k].indexCount -= int32_t(c.shortBy);
-            mostIndices = std::max(mostIndices, uint32_t(indices.size()));
+            mostIndices = std::max(mostIndices, uint32_t(indexCount));
         }
         Fill(*m_Particles, c.count);
         for (size_t i = 0; i < c.count; ++i)
