@@ -249,9 +249,13 @@ TEST_F(ShadowCullingJobsTest, CasterCullingRangesAndPassesMatchTheSerialPass)
                 const int count = CullShadowCasterRange(records[l], context, context.lists[i], 0, c.sizes[i], expected.data(), &expectedBounds);
                 expected.resize(static_cast<size_t>(count));
                 if (c.allCulled[i])
+                {
                     EXPECT_EQ(count, 0);
+                }
                 else if (c.sizes[i] > 1000)
+                {
                     EXPECT_GT(count, 0);
+                }
                 const IndexList& got = records[l].casters[i];
                 EXPECT_EQ(std::vector<int32_t>(got.indices, got.indices + got.size), expected) << "light " << l << " list " << i;
             }
