@@ -71,7 +71,10 @@ VertexData::VertexData(const VertexData& source, ShaderChannelMask channels, Mem
         return;
     m_Data = AllocateBlock(m_DataSize);
     if (m_Data == nullptr)
+    {
+        BecomeEmptyAfterRefusedBlock();
         return;
+    }
     if (m_DataSize == source.m_DataSize)
         std::memcpy(m_Data, source.m_Data, static_cast<size_t>(m_DataSize));
     else
@@ -92,6 +95,17 @@ uint8_t* VertexData::AllocateBlock(uint64_t bytes)
     if (block != nullptr)
         std::memset(block, 0, total);
     return block;
+}
+
+// The allocator refused the block and has logged why: the layout is kept for no vertices, so that
+// no reader finds a data size without the bytes behind it.
+void VertexData::BecomeEmptyAfterRefusedBlock()
+{
+    m_Data = nullptr;
+    m_OwnsData = true;
+    ChannelFormat formats[kShaderChannelCount];
+    GetChannelFormats(formats);
+    ComputeLayout(0, 0, 0, GetStreamsLayout(), formats);
 }
 
 void VertexData::ReleaseBlock()
@@ -209,7 +223,7 @@ void VertexData::ReallocateBlock(uint8_t* oldData, uint64_t oldSize)
     {
         // Out of memory: the old block goes too, rather than being lost.
         ONDREL_FREE(kMemVertexData, oldData);
-        m_OwnsData = true;
+        BecomeEmptyAfterRefusedBlock();
         return;
     }
     // Everything past the old size: the vertices a growth added and the spare bytes in one clear;
@@ -254,11 +268,14 @@ void VertexData::ResizeLayout(uint32_t vertexCount, ShaderChannelMask addChannel
     }
     m_Data = AllocateBlock(m_DataSize);
     m_OwnsData = true;
-    if (oldData != nullptr && m_Data != nullptr)
+    const bool refused = m_Data == nullptr;
+    if (oldData != nullptr && !refused)
         CopyVertexDataChannels(std::min(oldCount, vertexCount), oldMask & m_CurrentChannels, oldStreams, oldChannels.channels, oldData,
             m_Streams, m_Channels.channels, m_Data);
     if (oldData != nullptr && ownedOld)
         ONDREL_FREE(kMemVertexData, oldData);
+    if (refused)
+        BecomeEmptyAfterRefusedBlock();
 }
 
 void VertexData::CopyChannels(uint32_t vertexCount, ShaderChannelMask channels, const VertexData& source, VertexData& destination)
@@ -407,6 +424,8 @@ void VertexData::ReadData(uint64_t storedBytes, uint8_t*& target)
     }
     m_DataSize = size;
     m_Data = AllocateBlock(size);
+    if (m_Data == nullptr && size != 0)
+        BecomeEmptyAfterRefusedBlock();
     target = m_Data;
 }
 

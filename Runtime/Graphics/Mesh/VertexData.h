@@ -129,6 +129,7 @@ private:
     // The owned block resized to m_DataSize plus the spare bytes, zero past the old size.
     void ReallocateBlock(uint8_t* oldData, uint64_t oldSize);
     void ReleaseBlock();
+    void BecomeEmptyAfterRefusedBlock();
     // Rebuilds the layout from channel records just read (the stored offsets are not trusted).
     void RebuildLayoutFromStoredChannels();
     void ReadData(uint64_t storedBytes, uint8_t*& target);

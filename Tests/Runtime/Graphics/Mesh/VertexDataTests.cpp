@@ -2,6 +2,9 @@
 // conversions (the format matrix, the component rules and reference vectors for float to half).
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Tests/Runtime/BaseClasses/SerializeBytes.h"
+#include "Tests/Runtime/Memory/MemoryLogCapture.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Support/SourceDirectory.h"
 
@@ -329,6 +333,79 @@ TEST_F(VertexDataTest, AStoredDataSizeBelowTheLayoutIsZeroExtended)
         EXPECT_EQ(data.GetDataPtr(), nullptr);
         EXPECT_EQ(log.CountContaining("cannot be made"), 1u);
     }
+}
+
+// A refused vertex block: the process's address space is capped a little above what it uses, so
+// the allocator refuses the next large block as a device out of memory would. Whichever path asked
+// for it (a count change, a new layout, a stored record), the data is left empty rather than
+// claiming bytes it does not have, and the next resize works again. Returns 0 when every check holds.
+int RunRefusedVertexBlockCheck()
+{
+    long pages = 0;
+    {
+        std::ifstream statm("/proc/self/statm");
+        statm >> pages;
+    }
+    if (pages <= 0)
+        return 10;
+    rlimit cap{};
+    getrlimit(RLIMIT_AS, &cap);
+    cap.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(128) << 20);
+    if (setrlimit(RLIMIT_AS, &cap) != 0)
+        return 11;
+    MemoryLogCapture quiet;
+    LogCapture log;
+    const uint32_t tooMany = 40u << 20; // 480 MiB of positions
+    const auto empty = [](const VertexData& d, ShaderChannelMask mask) {
+        return d.GetDataPtr() == nullptr && d.GetVertexCount() == 0 && d.GetDataSize() == 0 && d.GetChannelMask() == mask;
+    };
+    {
+        // A count change of an owned block.
+        VertexData data;
+        data.Resize(100, 0x01, 0, kDefaultVertexStreamsLayout, kDefaultChannelFormats);
+        if (data.GetDataPtr() == nullptr)
+            return 12;
+        std::memset(data.GetDataPtr(), 0x5A, data.GetDataSize());
+        data.Resize(tooMany, 0x01, 0, kDefaultVertexStreamsLayout, kDefaultChannelFormats);
+        if (!empty(data, 0x01))
+            return 13;
+        data.Resize(100, 0x01, 0, kDefaultVertexStreamsLayout, kDefaultChannelFormats);
+        if (data.GetDataPtr() == nullptr || data.GetDataSize() != 1200 || data.GetDataPtr()[0] != 0)
+            return 14;
+    }
+    {
+        // A new layout, in two streams.
+        VertexData data;
+        data.Resize(tooMany, 0x05, 0, kSplitVertexStreamsLayout, kDefaultChannelFormats);
+        if (!empty(data, 0x05) || data.GetStreamsLayout().channelMasks[0] == 0)
+            return 15;
+        VertexData copy(data, 0x05, kMemVertexData);
+        if (!empty(copy, 0x05))
+            return 16;
+    }
+    {
+        // A stored record whose layout is zero-extended into a block the allocator refuses; the
+        // record's own bytes are skipped.
+        const std::vector<ChannelInfo> positions = EightChannels({{0, {0, 0, kVertexFormatFloat, 3}}});
+        VertexData data;
+        ReadBytes<BinaryReadTransfer>(StoredRecord(0x01, 20u << 20, positions, std::vector<uint8_t>(24, 0xAB)), data);
+        if (!empty(data, 0x01))
+            return 17;
+    }
+    return 0;
+}
+
+TEST_F(VertexDataTest, ARefusedBlockLeavesTheDataEmpty)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator stops the process on a refused mapping";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a sanitizer's allocator stops the process on a refused mapping";
+#endif
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(RunRefusedVertexBlockCheck()), ::testing::ExitedWithCode(0), "");
 }
 
 // ---- conversion --------------------------------------------------------------------------------
