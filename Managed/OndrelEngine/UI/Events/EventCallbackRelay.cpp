@@ -37,11 +37,11 @@ namespace
 }
 
 // Runs one entry whose callback is present: the remembered call inline, anything else through
-// the entry's Run.
+// the entry's full run (the remembered call is not checked twice).
 inline void RelayRunEntry(EventCallbackEntry* entry, mr::Ref<UiEventRecord> record)
 {
     if (!RunRememberedCall(entry, record))
-        entry->Run(record);
+        entry->RunPrepared(record);
 }
 
 // Whether any of four entries is missing, and whether any has this kind, each as one test.
@@ -57,8 +57,12 @@ inline bool RelayAnyOfKind(EventCallbackEntry* a, EventCallbackEntry* b, EventCa
 
 void EventCallbackEntry::Run(mr::Ref<UiEventRecord> record)
 {
-    if (RunRememberedCall(this, record))
-        return;
+    if (!RunRememberedCall(this, record))
+        RunPrepared(record);
+}
+
+void EventCallbackEntry::RunPrepared(mr::Ref<UiEventRecord> record)
+{
     EventCallbackEvent* event = callback.get();
     mr::Ref<Events::CallList> list = event->PreparedCalls();
     runList = list;

@@ -44,6 +44,9 @@ public:
     }
     // Invokes the callback (present) with the record, as its Invoke does.
     void Run(mr::Ref<UiEventRecord> record);
+    // Run's full path, for a caller that has found the remembered call no longer stands: prepares
+    // the list, remembers what it found, and runs every call.
+    void RunPrepared(mr::Ref<UiEventRecord> record);
 };
 
 class EventCallbackRelay : public MonoBehaviour,
