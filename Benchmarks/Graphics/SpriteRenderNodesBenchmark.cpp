@@ -3,7 +3,8 @@
 //   against drawing every node alone; each draw the device recorded is charged 1 µs after the
 //   call (a busy wait), as a device whose draws cost that would;
 // - flattening 10,000 ready sprite renderers with PrepareSpriteRenderNodesThreaded on four workers
-//   and the waiting main thread, in the blocks the engine's preparation splits them into, against
+//   and the waiting main thread, in the blocks the engine's preparation splits them into (each
+//   job taking its block's chunks and then helping with the others' as the preparation does), against
 //   PrepareSpriteRenderNodes over all of them on the main thread (the queue is made and released
 //   outside the timing on both sides);
 // - FillSlicedOrTiledMesh of a nine-slice sprite, against a plain loop writing the same 36
@@ -26,6 +27,7 @@
 #include "Runtime/Camera/RenderNodeQueuePreparation.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Jobs/BlockChunkClaims.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/Thread.h"
@@ -169,10 +171,20 @@ struct SpriteNodesWorld
         dynamic_array<RenderNodeDeferredItem> deferred{kMemTempAlloc};
         RenderNodePrepareContext context;
     };
+    // As the engine's preparation job: the block's chunks first, then those other jobs left,
+    // each chunk's nodes at its renderers' own slots.
     static void PrepareBlockJob(void* userData, unsigned index)
     {
         JobBlock& block = static_cast<JobBlock*>(userData)[index];
-        PrepareSpriteRenderNodesThreaded(block.context);
+        BlockChunkClaims& claims = block.world->claims;
+        RenderNodePrepareContext& context = block.context;
+        claims.TakeAll(int(index), [&](int b, int chunk, int begin, int end) {
+            context.position = begin;
+            context.end = uint32_t(end);
+            context.writeIndex = uint32_t(begin);
+            PrepareSpriteRenderNodesThreaded(context);
+            claims.SetProduced(b, chunk, context.writeIndex - uint32_t(begin));
+        });
     }
     std::unique_ptr<RenderNodeQueue> NewQueue()
     {
@@ -217,10 +229,12 @@ struct SpriteNodesWorld
     // workers (BeginPrepareRenderNodeQueue's rule).
     JobBlock blocks[kMaxRenderNodePrepareJobs];
     BlockRange ranges[kMaxRenderNodePrepareJobs];
+    BlockChunkClaims claims;
     int blockCount = 0;
     void SetupBlocks(RenderNodeQueue& queue)
     {
         blockCount = SplitIntoBlockRangesWithMinIndices(ranges, kPreparedRenderers, kMinRenderersPerJob);
+        claims.Reset(ranges, blockCount);
         for (int j = 0; j < blockCount; ++j)
         {
             blocks[j].world = this;
@@ -228,8 +242,7 @@ struct SpriteNodesWorld
             blocks[j].pageBuffer.emplace(queue.GetPageAllocator());
             blocks[j].deferred.clear();
             blocks[j].context = RenderNodePrepareContext();
-            Setup(blocks[j].context, queue, *blocks[j].pageBuffer, blocks[j].deferred, ranges[j].startIndex,
-                ranges[j].startIndex + ranges[j].rangeSize);
+            Setup(blocks[j].context, queue, *blocks[j].pageBuffer, blocks[j].deferred, 0, 0);
         }
     }
     uint32_t RunBlocks()
@@ -239,7 +252,10 @@ struct SpriteNodesWorld
         SyncFence(fence);
         uint32_t written = 0;
         for (int j = 0; j < blockCount; ++j)
-            written += blocks[j].context.writeIndex;
+        {
+            for (int c = 0; c < claims.GetChunkCount(j); ++c)
+                written += claims.GetProduced(j, c);
+        }
         return written;
     }
     uint32_t PrepareThreaded(RenderNodeQueue& queue)

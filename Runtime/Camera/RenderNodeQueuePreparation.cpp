@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderNodeQueuePreparation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -7,6 +8,7 @@
 #include "Runtime/Camera/RenderNodeFlatten.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Jobs/BlockChunkClaims.h"
 #include "Runtime/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -27,6 +29,9 @@ struct RenderNodePrepareData
     RenderNodePrepareContext contexts[kMaxRenderNodePrepareJobs];
     JobFence fence;
     BlockRange ranges[kMaxRenderNodePrepareJobs];
+    // The blocks' chunks, taken by the jobs (each its own block's first); a chunk's nodes start
+    // at its first renderer's slot.
+    BlockChunkClaims chunks;
     uint32_t flags = 0;
     void* userData[kRenderNodeCallbackCount] = {};
     LightProbeContext lightProbes;
@@ -92,6 +97,25 @@ void WalkRuns(RenderNodePrepareContext& context, const RenderNodeFlattenFunction
     }
 }
 
+// Walks the renderers [rangeStart, rangeEnd) of the visible lists taken one after another.
+void WalkRange(RenderNodePrepareContext& context, const RenderNodePrepareData& data, const RenderNodeFlattenFunction* table,
+    int32_t rangeStart, int32_t rangeEnd)
+{
+    int32_t listOffset = 0;
+    for (int list = 0; list < kRendererListCount; ++list)
+    {
+        const int32_t count = data.visibleLists[list].size;
+        if (listOffset < rangeEnd && listOffset + count > rangeStart)
+        {
+            const int32_t end = count < rangeEnd - listOffset ? count : rangeEnd - listOffset;
+            const int32_t start = rangeStart > listOffset ? rangeStart - listOffset : 0;
+            SelectList(context, data, list, start, static_cast<uint32_t>(end));
+            WalkRuns(context, table);
+        }
+        listOffset += count;
+    }
+}
+
 void PrepareRenderNodesJob(void* userData, unsigned job)
 {
     RenderNodePrepareData& data = *static_cast<RenderNodePrepareData*>(userData);
@@ -101,26 +125,20 @@ void PrepareRenderNodesJob(void* userData, unsigned job)
         const RenderNodeCallbacks& entry = g_RenderNodeCallbacks[type];
         table[type] = entry.mainThread != nullptr && entry.job != nullptr ? entry.job : &DefaultJobFlatten;
     }
+    // The job's own context (page buffer, deferred list) serves every chunk it takes; the nodes
+    // go to the chunk's slots.
     RenderNodePrepareContext& context = data.contexts[job];
-    const BlockRange& range = data.ranges[job];
-    const int32_t rangeEnd = range.startIndex + range.rangeSize;
-    int32_t listOffset = 0;
-    for (int list = 0; list < kRendererListCount; ++list)
-    {
-        const int32_t count = data.visibleLists[list].size;
-        if (listOffset < rangeEnd && listOffset + count > range.startIndex)
-        {
-            const int32_t end = count < rangeEnd - listOffset ? count : rangeEnd - listOffset;
-            const int32_t start = range.startIndex > listOffset ? range.startIndex - listOffset : 0;
-            SelectList(context, data, list, start, static_cast<uint32_t>(end));
-            WalkRuns(context, table);
-        }
-        listOffset += count;
-    }
+    data.chunks.TakeAll(static_cast<int>(job), [&](int block, int chunk, int begin, int end) {
+        const uint32_t first = data.baseIndex + static_cast<uint32_t>(begin);
+        context.writeIndex = first;
+        WalkRange(context, data, table, begin, end);
+        data.chunks.SetProduced(block, chunk, context.writeIndex - first);
+    });
 }
 
-// Moves nodes from the ends of later blocks into the gaps after each block, so that the
-// produced nodes form one run from the base index.
+// Closes the gaps chunks left inside each block (renderers deferred or declined), keeping the
+// nodes' order, then moves nodes from the ends of later blocks into the gaps after each block,
+// so that the produced nodes form one run from the base index.
 void CombineRenderNodesJob(void* userData)
 {
     RenderNodePrepareData& data = *static_cast<RenderNodePrepareData*>(userData);
@@ -130,7 +148,19 @@ void CombineRenderNodesJob(void* userData)
     {
         filled[b] = data.ranges[b];
         filled[b].startIndex = static_cast<int>(data.baseIndex) + data.ranges[b].startIndex;
-        filled[b].rangeSize = static_cast<int>(data.contexts[b].writeIndex) - filled[b].startIndex;
+        uint32_t out = static_cast<uint32_t>(filled[b].startIndex);
+        for (int c = 0; c < data.chunks.GetChunkCount(b); ++c)
+        {
+            const uint32_t from = data.baseIndex + static_cast<uint32_t>(data.chunks.ChunkBegin(b, c));
+            const uint32_t count = data.chunks.GetProduced(b, c);
+            if (from != out)
+            {
+                for (uint32_t i = 0; i < count; ++i)
+                    nodes[out + i] = nodes[from + i];
+            }
+            out += count;
+        }
+        filled[b].rangeSize = static_cast<int>(out) - filled[b].startIndex;
     }
     for (int b = 0; b < data.jobCount; ++b)
     {
@@ -376,6 +406,7 @@ RenderNodePrepareData* BeginPrepareRenderNodeQueue(RenderNodeQueue& queue, const
     queue.SetJobsHoldNodes(true);
 
     data->jobCount = SplitIntoBlockRangesWithMinIndices(data->ranges, static_cast<int>(total), kMinRenderersPerJob);
+    data->chunks.Reset(data->ranges, data->jobCount);
     BuildLightProbeContext(data->lightProbes);
     for (int job = 0; job < data->jobCount; ++job)
     {
@@ -411,14 +442,50 @@ bool EndPrepareRenderNodeQueue(RenderNodePrepareData* data)
         table[type] = entry.mainThread != nullptr ? entry.mainThread : &DefaultMainThreadFlatten;
     }
     uint32_t n = static_cast<uint32_t>(queue.GetJobNodeCount());
+    // The deferred renderers are flattened in the order of the lists, as one walk would meet
+    // them: a job that helped with another's block deferred that block's renderers into its own
+    // list, after its own block's.
+    auto before = [](const RenderNodeDeferredItem& a, const RenderNodeDeferredItem& b) {
+        return a.listIndex != b.listIndex ? a.listIndex < b.listIndex : a.position < b.position;
+    };
+    const dynamic_array<RenderNodeDeferredItem>* onlyList = nullptr;
+    size_t deferredCount = 0;
+    int listsInUse = 0;
     for (int job = 0; job < data->jobCount; ++job)
     {
-        RenderNodePrepareContext& context = data->contexts[job];
+        if (!data->deferred[job].empty())
+        {
+            onlyList = &data->deferred[job];
+            deferredCount += data->deferred[job].size();
+            ++listsInUse;
+        }
+    }
+    dynamic_array<RenderNodeDeferredItem> merged(kMemTempJobAlloc);
+    const RenderNodeDeferredItem* items = nullptr;
+    if (listsInUse == 1 && std::is_sorted(onlyList->begin(), onlyList->end(), before))
+    {
+        items = onlyList->data();
+    }
+    else if (listsInUse > 0)
+    {
+        merged.reserve(deferredCount);
+        for (int job = 0; job < data->jobCount; ++job)
+        {
+            for (const RenderNodeDeferredItem& item : data->deferred[job])
+                merged.push_back(item);
+        }
+        std::sort(merged.begin(), merged.end(), before);
+        items = merged.data();
+    }
+    if (deferredCount > 0)
+    {
+        RenderNodePrepareContext& context = data->contexts[0];
         // Flattening a deferred renderer may defer nothing more: the list is read as it stands.
         dynamic_array<RenderNodeDeferredItem>* deferred = context.deferred;
         context.deferred = nullptr;
-        for (const RenderNodeDeferredItem& item : *deferred)
+        for (size_t i = 0; i < deferredCount; ++i)
         {
+            const RenderNodeDeferredItem& item = items[i];
             SelectList(context, *data, item.listIndex, item.position, static_cast<uint32_t>(item.position) + 1);
             context.nodes = queue.GetNodes();
             context.writeIndex = n;

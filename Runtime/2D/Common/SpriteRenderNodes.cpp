@@ -230,9 +230,11 @@ struct WorkerReferences
 // kRetryWalks walks, since threads move between processors. The main thread writes in place.
 struct NodeWriteChoice
 {
-    static constexpr uint32_t kRetryWalks = 16;
-    // Only walks this long are timed: a short walk's time is mostly its start.
-    static constexpr uint32_t kTimedNodes = 256;
+    // About every 8,000 nodes: walks are the preparation's chunks of about 125.
+    static constexpr uint32_t kRetryWalks = 64;
+    // Only walks this long are timed: a short walk's time is mostly its start. (The preparation
+    // hands its renderers out in chunks of 64 or more.)
+    static constexpr uint32_t kTimedNodes = 64;
 
     uint32_t timedWalks = 0;
     float nanosecondsPerNode[2] = {0.0f, 0.0f}; // in place, streamed; 0 until timed

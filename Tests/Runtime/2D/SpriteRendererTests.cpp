@@ -280,9 +280,10 @@ TEST_F(SpriteRendererTest, PreparationTakesReadyRenderersAndDefersTheRestFromJob
 
 // A worker writes its nodes in place or builds each aside and streams it to its slot, and while
 // streaming adds its renderers' sheet references a group at a time. A fresh worker writes its
-// first long walk in place and its second streamed; over those and shorter runs on either side of
-// the group's size its nodes are the main thread's byte for byte (but for the records carved for
-// each), and every sheet holds one reference per node until the queues let them go.
+// first timed walk (64 nodes, the shortest the preparation's chunks are) in place and its second
+// streamed; over those, shorter runs on either side of the group's size and walks of the chunks'
+// and blocks' lengths its nodes are the main thread's byte for byte (but for the records carved
+// for each), and every sheet holds one reference per node until the queues let them go.
 TEST_F(SpriteRendererTest, AWorkersNodesAreTheMainThreadsAndHoldTheirSheets)
 {
     Sprite* sprite = MakeSpriteOf(100, 100);
@@ -301,7 +302,7 @@ TEST_F(SpriteRendererTest, AWorkersNodesAreTheMainThreadsAndHoldTheirSheets)
     std::vector<int32_t> before;
     for (const SpriteRenderer* renderer : renderers)
         before.push_back(sheetOf(renderer)->GetRefCount());
-    const std::vector<int> counts = {300, 300, 1, 31, 32, 33, 65};
+    const std::vector<int> counts = {64, 64, 1, 31, 32, 33, 63, 65, 125, 300};
     std::vector<std::unique_ptr<SpriteFlattenRun>> onMain, onWorker;
     for (int count : counts)
     {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "Platform/Threads/ProcessorCount.h"
@@ -35,6 +37,8 @@ public:
     int GetLayer() const override { return 3; }
     int GetMaterialCount() const override { return 1; }
     int32_t GetMaterial(int) const override { return m_Material; }
+    // The thread whose flatten of the building type last met this renderer.
+    std::atomic<platform::ThreadID> flattenedBy{0};
 
 private:
     int32_t m_Material;
@@ -56,6 +60,8 @@ void CleanupBuilding(void* data)
 
 std::atomic<int> g_BuildCalls{0};
 std::atomic<int> g_DeclineCalls{0};
+// A renderer whose flatten takes a long time (the thread that meets it stays on it a while).
+std::atomic<const BaseRenderer*> g_SlowRenderer{nullptr};
 
 // Writes one node per renderer of the building type, marked with where it was flattened.
 template <bool kOnWorker>
@@ -69,6 +75,9 @@ void BuildNodes(RenderNodePrepareContext& context)
             break;
         if (context.IsRemoved())
             continue;
+        static_cast<PrepRenderer*>(renderer)->flattenedBy.store(GetCurrentThreadID(), std::memory_order_relaxed);
+        if (renderer == g_SlowRenderer.load(std::memory_order_relaxed))
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
         RenderNode& node = context.nodes[context.writeIndex];
         std::memset(static_cast<void*>(&node), 0, sizeof(RenderNode));
         if (!context.FlattenRendererData(*renderer, node, kOnWorker))
@@ -338,6 +347,104 @@ TEST_F(RenderNodeQueuePreparationTest, EachRunOfOneTypeIsOneCallAndADeclinedSlot
         lists.renderers[7].get()};
     for (size_t i = 0; i < order.size(); ++i)
         EXPECT_EQ(queue.GetNode(i).renderer, order[i]) << "the declined renderers' slots went to the next ones: " << i;
+}
+
+// The jobs hand their blocks out in chunks and help with each other's: whoever flattens a chunk,
+// the nodes come out in the order of one job per block walking its block and the blocks closing
+// up from the ends of later ones, and the deferred renderers follow in list order. In the first
+// round a slow first renderer holds its job up so that the others take the rest of its block; the
+// second runs as the threads come.
+TEST_F(RenderNodeQueuePreparationTest, NodesKeepTheBlockOrderWhicheverJobTakesAChunk)
+{
+    const int32_t built = MakeMaterial(true)->GetInstanceID();
+    constexpr int kCount = 1501; // 2 workers: 6 blocks of 251, 4 chunks each (63, 63, 63, 62)
+    auto waits = [](int i) {
+        return i == 130 || i == 200 || i == 251 || (i >= 314 && i < 377) || i == 501 || i == 502 || i == 1000 || i == 1250 || i == 1500 ||
+            (i > 1200 && i % 7 == 0);
+    };
+    for (int round = 0; round < 2; ++round)
+    {
+        // The main thread builds the material of the deferred renderers: a fresh one each round.
+        const int32_t unbuilt = MakeMaterial(false)->GetInstanceID();
+        Lists lists;
+        std::vector<const PrepRenderer*> global;
+        std::vector<bool> produced, deferred;
+        for (int i = 0; i < kCount; ++i)
+        {
+            const int list = i < 400 ? kStaticRendererList : (i < 1100 ? kDynamicRendererList : kCameraIntermediateRendererList);
+            const bool removed = i % 97 == 5;
+            const RendererType type = i % 61 == 3 ? kDecliningType : kBuildingType;
+            global.push_back(lists.Add(list, type, waits(i) ? unbuilt : built, true, removed));
+            produced.push_back(!removed && type == kBuildingType && !waits(i));
+            deferred.push_back(!removed && type == kBuildingType && waits(i));
+        }
+        lists.Finish();
+
+        // The order of the code before chunks: each block's nodes in walk order, then each block's
+        // gap filled from the end of the last non-empty later block.
+        BlockRange ranges[kMaxRenderNodePrepareJobs];
+        const int blocks = SplitIntoBlockRangesWithMinIndices(ranges, kCount, kMinRenderersPerJob);
+        ASSERT_EQ(blocks, 6);
+        std::vector<std::vector<const BaseRenderer*>> out(static_cast<size_t>(blocks));
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = ranges[b].startIndex; i < ranges[b].startIndex + ranges[b].rangeSize; ++i)
+            {
+                if (produced[size_t(i)])
+                    out[size_t(b)].push_back(global[size_t(i)]);
+            }
+        }
+        for (int b = 0; b < blocks; ++b)
+        {
+            bool left = true;
+            while (left && int(out[size_t(b)].size()) < ranges[b].rangeSize)
+            {
+                left = false;
+                for (int c = blocks - 1; c > b; --c)
+                {
+                    if (!out[size_t(c)].empty())
+                    {
+                        out[size_t(b)].push_back(out[size_t(c)].back());
+                        out[size_t(c)].pop_back();
+                        left = true;
+                        break;
+                    }
+                }
+            }
+            if (!left)
+                break;
+        }
+        std::vector<const BaseRenderer*> expected;
+        for (const auto& block : out)
+            expected.insert(expected.end(), block.begin(), block.end());
+        const size_t jobNodes = expected.size();
+        for (int i = 0; i < kCount; ++i)
+        {
+            if (deferred[size_t(i)])
+                expected.push_back(global[size_t(i)]);
+        }
+
+        g_SlowRenderer = round == 0 ? global[0] : nullptr;
+        RenderNodeQueue queue(kMemTempAlloc);
+        EXPECT_TRUE(EndPrepareRenderNodeQueue(BeginPrepareRenderNodeQueue(queue, lists.cull, lists.indices, nullptr, 0, 0)));
+        g_SlowRenderer = nullptr;
+        ASSERT_EQ(queue.size(), expected.size());
+        EXPECT_EQ(queue.GetJobNodeCount(), int32_t(expected.size()));
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            ASSERT_EQ(queue.GetNode(i).renderer, expected[i]) << "round " << round << ", node " << i;
+            ASSERT_EQ(queue.GetNode(i).batchingKey, i < jobNodes ? 1u : 2u) << "round " << round << ", node " << i;
+        }
+        if (round == 0)
+        {
+            // The slow renderer's job had the rest of its block taken by the others.
+            const platform::ThreadID slowThread = global[0]->flattenedBy.load();
+            bool helped = false;
+            for (int i = 63; i < ranges[0].rangeSize; ++i)
+                helped = helped || (produced[size_t(i)] && global[size_t(i)]->flattenedBy.load() != slowThread);
+            EXPECT_TRUE(helped);
+        }
+    }
 }
 
 TEST_F(RenderNodeQueuePreparationTest, NothingVisiblePreparesNothing)
