@@ -360,6 +360,13 @@ inline __m128i Modulate4(__m128i a, __m128i b)
 }
 
 #if defined(ONDREL_TRAILS_AVX)
+// [a7, b0, …, b6]: lane by lane the value before b's, a being the block before.
+[[gnu::target("avx"), gnu::always_inline]] inline __m256 ShiftInLast8(__m256 a, __m256 b)
+{
+    const __m256 t = _mm256_permute2f128_ps(a, b, 0x21);
+    return _mm256_shuffle_ps(_mm256_shuffle_ps(t, b, _MM_SHUFFLE(0, 0, 3, 3)), b, _MM_SHUFFLE(2, 1, 2, 0));
+}
+
 // The ribbon order of a run that storage may hold in order or in reverse, checked while its strip
 // is built instead of in a pass of its own: the segments' loop waits on its running sum and has
 // room for the keys' divisions. Along the strip the keys (age / inverse lifetime, the sort's keys)
@@ -379,7 +386,11 @@ struct RibbonOrderCheck8
     {
         age = ages, inverse = inverses, base = storageBase, step = storageStep;
         previous = _mm256_set1_ps(ages[base] / inverses[base]);
-        failed = _mm256_setzero_ps();
+        failed = previous;
+    }
+    [[gnu::target("avx"), gnu::always_inline]] __m256 Keys(ptrdiff_t at) const
+    {
+        return _mm256_div_ps(_mm256_loadu_ps(age + at), _mm256_loadu_ps(inverse + at));
     }
     // Points k … k + 7 against the points before them.
     [[gnu::target("avx"), gnu::always_inline]] void Block(size_t k)
@@ -388,16 +399,13 @@ struct RibbonOrderCheck8
         if (step > 0)
         {
             // Lane j: point k + j; before it, lane j − 1 and the last block's lane 7.
-            const ptrdiff_t at = base + static_cast<ptrdiff_t>(k);
-            keys = _mm256_div_ps(_mm256_loadu_ps(age + at), _mm256_loadu_ps(inverse + at));
-            const __m256 t = _mm256_permute2f128_ps(previous, keys, 0x21);
-            before = _mm256_shuffle_ps(_mm256_shuffle_ps(t, keys, _MM_SHUFFLE(0, 0, 3, 3)), keys, _MM_SHUFFLE(2, 1, 2, 0));
+            keys = Keys(base + static_cast<ptrdiff_t>(k));
+            before = ShiftInLast8(previous, keys);
         }
         else
         {
             // Lane j: point k + 7 − j; before it, lane j + 1 and the last block's lane 0.
-            const ptrdiff_t at = base - static_cast<ptrdiff_t>(k) - 7;
-            keys = _mm256_div_ps(_mm256_loadu_ps(age + at), _mm256_loadu_ps(inverse + at));
+            keys = Keys(base - static_cast<ptrdiff_t>(k) - 7);
             const __m256 t = _mm256_permute2f128_ps(keys, previous, 0x21);
             before = _mm256_shuffle_ps(keys, _mm256_shuffle_ps(keys, t, _MM_SHUFFLE(0, 0, 3, 3)), _MM_SHUFFLE(2, 0, 2, 1));
         }
@@ -422,6 +430,38 @@ struct RibbonOrderCheck8
     }
 };
 
+// One block of segments k … k + 7 from their points' differences. carry's lane 0 is the running
+// length so far; only that lane is read, so the sum's chain is the additions alone.
+[[gnu::target("avx"), gnu::always_inline]] inline void PlainSegmentBlock8(__m256 dx, __m256 dy, __m256 dz, size_t k, float* run, float* sx, float* sy,
+    __m128& carry)
+{
+    const __m256 one = _mm256_set1_ps(1.0f), tiny = _mm256_set1_ps(1e-20f), negative = _mm256_set1_ps(-0.0f);
+    const __m256 l2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+    const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(l2, _mm256_mul_ps(dz, dz)));
+    const __m256 inv = _mm256_div_ps(one, _mm256_sqrt_ps(l2));
+    _mm256_storeu_ps(sx + k, _mm256_mul_ps(_mm256_xor_ps(dy, negative), inv));
+    _mm256_storeu_ps(sy + k, _mm256_mul_ps(dx, inv));
+    for (int half = 0; half < 2; ++half)
+    {
+        const __m128 l = half == 0 ? _mm256_castps256_ps128(length) : _mm256_extractf128_ps(length, 1);
+        const __m128 r0 = _mm_add_ss(carry, l);
+        const __m128 r1 = _mm_add_ss(r0, _mm_shuffle_ps(l, l, _MM_SHUFFLE(1, 1, 1, 1)));
+        const __m128 r2 = _mm_add_ss(r1, _mm_shuffle_ps(l, l, _MM_SHUFFLE(2, 2, 2, 2)));
+        const __m128 r3 = _mm_add_ss(r2, _mm_shuffle_ps(l, l, _MM_SHUFFLE(3, 3, 3, 3)));
+        _mm_storeu_ps(run + k + 4 * half, _mm_movelh_ps(_mm_unpacklo_ps(r0, r1), _mm_unpacklo_ps(r2, r3)));
+        carry = r3;
+    }
+    // A segment along the view has no side of its own: it keeps the one before.
+    const int own = _mm256_movemask_ps(_mm256_cmp_ps(l2, tiny, _CMP_GT_OS));
+    if (own != 0xFF)
+        for (size_t q = 0; q < 8; ++q)
+            if (!(own & (1 << q)))
+            {
+                sx[k + q] = k + q > 1 ? sx[k + q - 1] : 1.0f;
+                sy[k + q] = k + q > 1 ? sy[k + q - 1] : 0.0f;
+            }
+}
+
 // The segments of a built strip's points eight at a time where the processor has AVX: the
 // four-lane loop's operations lane for lane, the running length summed in the same order. Takes
 // the whole blocks of eight from segment `first` (1 or where the last call stopped) on whose
@@ -430,42 +470,24 @@ struct RibbonOrderCheck8
 [[gnu::target("avx")]] size_t PlainSegments8(const float* x, const float* y, const float* z, float* run, float* sx, float* sy, size_t first,
     size_t placed, float& total, RibbonOrderCheck8* order)
 {
-    const __m256 one = _mm256_set1_ps(1.0f), tiny = _mm256_set1_ps(1e-20f), negative = _mm256_set1_ps(-0.0f);
-    float sum = total;
+    // The check's state in registers: the stores could otherwise be taken to change it.
+    RibbonOrderCheck8 check{};
+    if (order != nullptr)
+        check = *order;
+    __m128 carry = _mm_set_ss(total);
     size_t k = first;
     for (; k + 8 <= placed; k += 8)
     {
         const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(x + k), _mm256_loadu_ps(x + k - 1));
         const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(y + k), _mm256_loadu_ps(y + k - 1));
         const __m256 dz = _mm256_sub_ps(_mm256_loadu_ps(z + k), _mm256_loadu_ps(z + k - 1));
-        const __m256 l2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
-        const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(l2, _mm256_mul_ps(dz, dz)));
-        const __m256 inv = _mm256_div_ps(one, _mm256_sqrt_ps(l2));
-        _mm256_storeu_ps(sx + k, _mm256_mul_ps(_mm256_xor_ps(dy, negative), inv));
-        _mm256_storeu_ps(sy + k, _mm256_mul_ps(dx, inv));
-        for (int half = 0; half < 2; ++half)
-        {
-            const __m128 l = half == 0 ? _mm256_castps256_ps128(length) : _mm256_extractf128_ps(length, 1);
-            const __m128 r0 = _mm_add_ss(_mm_set_ss(sum), l);
-            const __m128 r1 = _mm_add_ss(r0, _mm_shuffle_ps(l, l, _MM_SHUFFLE(1, 1, 1, 1)));
-            const __m128 r2 = _mm_add_ss(r1, _mm_shuffle_ps(l, l, _MM_SHUFFLE(2, 2, 2, 2)));
-            const __m128 r3 = _mm_add_ss(r2, _mm_shuffle_ps(l, l, _MM_SHUFFLE(3, 3, 3, 3)));
-            _mm_storeu_ps(run + k + 4 * half, _mm_movelh_ps(_mm_unpacklo_ps(r0, r1), _mm_unpacklo_ps(r2, r3)));
-            sum = _mm_cvtss_f32(r3);
-        }
-        // A segment along the view has no side of its own: it keeps the one before.
-        const int own = _mm256_movemask_ps(_mm256_cmp_ps(l2, tiny, _CMP_GT_OS));
-        if (own != 0xFF)
-            for (size_t q = 0; q < 8; ++q)
-                if (!(own & (1 << q)))
-                {
-                    sx[k + q] = k + q > 1 ? sx[k + q - 1] : 1.0f;
-                    sy[k + q] = k + q > 1 ? sy[k + q - 1] : 0.0f;
-                }
+        PlainSegmentBlock8(dx, dy, dz, k, run, sx, sy, carry);
         if (order != nullptr)
-            order->Block(k);
+            check.Block(k);
     }
-    total = sum;
+    if (order != nullptr)
+        *order = check;
+    total = _mm_cvtss_f32(carry);
     return k;
 }
 #endif
@@ -681,14 +703,6 @@ float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Point
     const __m256 c0 = _mm256_shuffle_ps(t6, z0, _MM_SHUFFLE(1, 0, 1, 0)), c1 = _mm256_shuffle_ps(t6, z0, _MM_SHUFFLE(3, 2, 3, 2));
     const __m256 c2 = _mm256_shuffle_ps(t7, z1, _MM_SHUFFLE(1, 0, 1, 0)), c3 = _mm256_shuffle_ps(t7, z1, _MM_SHUFFLE(3, 2, 3, 2));
     float* o = reinterpret_cast<float*>(at);
-#if defined(TRY_HALF_STORES)
-    const __m256 rows[12] = {a0, b0, c0, a1, b1, c1, a2, b2, c2, a3, b3, c3};
-    for (int r = 0; r < 12; ++r)
-        _mm_storeu_ps(o + 4 * r, _mm256_castps256_ps128(rows[r]));
-    for (int r = 0; r < 12; ++r)
-        _mm_storeu_ps(o + 48 + 4 * r, _mm256_extractf128_ps(rows[r], 1));
-    return;
-#endif
     _mm256_storeu_ps(o + 0, _mm256_permute2f128_ps(a0, b0, 0x20));
     _mm256_storeu_ps(o + 8, _mm256_permute2f128_ps(c0, a1, 0x20));
     _mm256_storeu_ps(o + 16, _mm256_permute2f128_ps(b1, c1, 0x20));
