@@ -35,6 +35,10 @@ public:
         m_Cursor += bytes;
     }
     uint8_t* Cursor() const { return m_Cursor; }
+    // Bytes the range still holds, and a move past bytes written straight at Cursor() (at most
+    // Left()): for a run of blocks known to fit, which then needs no stage.
+    size_t Left() const { return static_cast<size_t>(m_End - m_Cursor); }
+    void Advance(size_t bytes) { m_Cursor += bytes; }
 
 private:
     uint8_t* m_Cursor;

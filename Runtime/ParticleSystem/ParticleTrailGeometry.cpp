@@ -360,47 +360,134 @@ inline __m128i Modulate4(__m128i a, __m128i b)
 }
 
 #if defined(ONDREL_TRAILS_AVX)
+// [a7, b0, …, b6]: lane by lane the value before b's, a being the block before.
+[[gnu::target("avx"), gnu::always_inline]] inline __m256 ShiftInLast8(__m256 a, __m256 b)
+{
+    const __m256 t = _mm256_permute2f128_ps(a, b, 0x21);
+    return _mm256_shuffle_ps(_mm256_shuffle_ps(t, b, _MM_SHUFFLE(0, 0, 3, 3)), b, _MM_SHUFFLE(2, 1, 2, 0));
+}
+
+// The ribbon order of a run that storage may hold in order or in reverse, checked while its strip
+// is built instead of in a pass of its own: the segments' loop waits on its running sum and has
+// room for the keys' divisions. Along the strip the keys (age / inverse lifetime, the sort's keys)
+// must not rise. They are compared as floats, which order them as their bits while none has its
+// sign bit set or is NaN; such a key fails the check, and the caller then takes the exact order
+// check and the sort.
+struct RibbonOrderCheck8
+{
+    const float* age;
+    const float* inverse;
+    ptrdiff_t base; // point m at storage index base + step × m
+    ptrdiff_t step; // 1 or −1
+    __m256 previous; // the keys of the block before, point 0's in every lane before the first
+    __m256 failed;   // sign bit: a key that rose, is NaN or has its sign bit set
+
+    [[gnu::target("avx")]] void Start(ptrdiff_t storageBase, ptrdiff_t storageStep, const float* ages, const float* inverses)
+    {
+        age = ages, inverse = inverses, base = storageBase, step = storageStep;
+        previous = _mm256_set1_ps(ages[base] / inverses[base]);
+        failed = previous;
+    }
+    [[gnu::target("avx"), gnu::always_inline]] __m256 Keys(ptrdiff_t at) const
+    {
+        return _mm256_div_ps(_mm256_loadu_ps(age + at), _mm256_loadu_ps(inverse + at));
+    }
+    // Points k … k + 7 against the points before them.
+    [[gnu::target("avx"), gnu::always_inline]] void Block(size_t k)
+    {
+        __m256 keys, before;
+        if (step > 0)
+        {
+            // Lane j: point k + j; before it, lane j − 1 and the last block's lane 7.
+            keys = Keys(base + static_cast<ptrdiff_t>(k));
+            before = ShiftInLast8(previous, keys);
+        }
+        else
+        {
+            // Lane j: point k + 7 − j; before it, lane j + 1 and the last block's lane 0.
+            keys = Keys(base - static_cast<ptrdiff_t>(k) - 7);
+            const __m256 t = _mm256_permute2f128_ps(keys, previous, 0x21);
+            before = _mm256_shuffle_ps(keys, _mm256_shuffle_ps(keys, t, _MM_SHUFFLE(0, 0, 3, 3)), _MM_SHUFFLE(2, 0, 2, 1));
+        }
+        failed = _mm256_or_ps(failed, _mm256_or_ps(keys, _mm256_cmp_ps(before, keys, _CMP_NGE_UQ)));
+        previous = keys;
+    }
+    [[gnu::target("avx")]] bool Failed() const { return _mm256_movemask_ps(failed) != 0; }
+    // The points from `first` on that no block checked, one at a time and exactly.
+    bool Rest(size_t first, size_t f) const
+    {
+        auto key = [&](size_t m) {
+            const ptrdiff_t i = base + step * static_cast<ptrdiff_t>(m);
+            const float q = age[i] / inverse[i];
+            uint32_t bits;
+            std::memcpy(&bits, &q, 4);
+            return bits;
+        };
+        for (size_t m = first; m < f; ++m)
+            if (key(m - 1) < key(m))
+                return false;
+        return true;
+    }
+};
+
+// One block of segments k … k + 7 from their points' differences. carry's lane 0 is the running
+// length so far; only that lane is read, so the sum's chain is the additions alone.
+[[gnu::target("avx"), gnu::always_inline]] inline void PlainSegmentBlock8(__m256 dx, __m256 dy, __m256 dz, size_t k, float* run, float* sx, float* sy,
+    __m128& carry)
+{
+    const __m256 one = _mm256_set1_ps(1.0f), tiny = _mm256_set1_ps(1e-20f), negative = _mm256_set1_ps(-0.0f);
+    const __m256 l2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+    const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(l2, _mm256_mul_ps(dz, dz)));
+    const __m256 inv = _mm256_div_ps(one, _mm256_sqrt_ps(l2));
+    _mm256_storeu_ps(sx + k, _mm256_mul_ps(_mm256_xor_ps(dy, negative), inv));
+    _mm256_storeu_ps(sy + k, _mm256_mul_ps(dx, inv));
+    for (int half = 0; half < 2; ++half)
+    {
+        const __m128 l = half == 0 ? _mm256_castps256_ps128(length) : _mm256_extractf128_ps(length, 1);
+        const __m128 r0 = _mm_add_ss(carry, l);
+        const __m128 r1 = _mm_add_ss(r0, _mm_shuffle_ps(l, l, _MM_SHUFFLE(1, 1, 1, 1)));
+        const __m128 r2 = _mm_add_ss(r1, _mm_shuffle_ps(l, l, _MM_SHUFFLE(2, 2, 2, 2)));
+        const __m128 r3 = _mm_add_ss(r2, _mm_shuffle_ps(l, l, _MM_SHUFFLE(3, 3, 3, 3)));
+        _mm_storeu_ps(run + k + 4 * half, _mm_movelh_ps(_mm_unpacklo_ps(r0, r1), _mm_unpacklo_ps(r2, r3)));
+        carry = r3;
+    }
+    // A segment along the view has no side of its own: it keeps the one before.
+    const int own = _mm256_movemask_ps(_mm256_cmp_ps(l2, tiny, _CMP_GT_OS));
+    if (own != 0xFF)
+        for (size_t q = 0; q < 8; ++q)
+            if (!(own & (1 << q)))
+            {
+                sx[k + q] = k + q > 1 ? sx[k + q - 1] : 1.0f;
+                sy[k + q] = k + q > 1 ? sy[k + q - 1] : 0.0f;
+            }
+}
+
 // The segments of a built strip's points eight at a time where the processor has AVX: the
 // four-lane loop's operations lane for lane, the running length summed in the same order. Takes
 // the whole blocks of eight from segment `first` (1 or where the last call stopped) on whose
-// points lie below `placed`, and returns the first segment it left.
+// points lie below `placed`, and returns the first segment it left. With `order`, checks the
+// ribbon order of the same points.
 [[gnu::target("avx")]] size_t PlainSegments8(const float* x, const float* y, const float* z, float* run, float* sx, float* sy, size_t first,
-    size_t placed, float& total)
+    size_t placed, float& total, RibbonOrderCheck8* order)
 {
-    const __m256 one = _mm256_set1_ps(1.0f), tiny = _mm256_set1_ps(1e-20f), negative = _mm256_set1_ps(-0.0f);
-    float sum = total;
+    // The check's state in registers: the stores could otherwise be taken to change it.
+    RibbonOrderCheck8 check{};
+    if (order != nullptr)
+        check = *order;
+    __m128 carry = _mm_set_ss(total);
     size_t k = first;
     for (; k + 8 <= placed; k += 8)
     {
         const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(x + k), _mm256_loadu_ps(x + k - 1));
         const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(y + k), _mm256_loadu_ps(y + k - 1));
         const __m256 dz = _mm256_sub_ps(_mm256_loadu_ps(z + k), _mm256_loadu_ps(z + k - 1));
-        const __m256 l2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
-        const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(l2, _mm256_mul_ps(dz, dz)));
-        const __m256 inv = _mm256_div_ps(one, _mm256_sqrt_ps(l2));
-        _mm256_storeu_ps(sx + k, _mm256_mul_ps(_mm256_xor_ps(dy, negative), inv));
-        _mm256_storeu_ps(sy + k, _mm256_mul_ps(dx, inv));
-        for (int half = 0; half < 2; ++half)
-        {
-            const __m128 l = half == 0 ? _mm256_castps256_ps128(length) : _mm256_extractf128_ps(length, 1);
-            const __m128 r0 = _mm_add_ss(_mm_set_ss(sum), l);
-            const __m128 r1 = _mm_add_ss(r0, _mm_shuffle_ps(l, l, _MM_SHUFFLE(1, 1, 1, 1)));
-            const __m128 r2 = _mm_add_ss(r1, _mm_shuffle_ps(l, l, _MM_SHUFFLE(2, 2, 2, 2)));
-            const __m128 r3 = _mm_add_ss(r2, _mm_shuffle_ps(l, l, _MM_SHUFFLE(3, 3, 3, 3)));
-            _mm_storeu_ps(run + k + 4 * half, _mm_movelh_ps(_mm_unpacklo_ps(r0, r1), _mm_unpacklo_ps(r2, r3)));
-            sum = _mm_cvtss_f32(r3);
-        }
-        // A segment along the view has no side of its own: it keeps the one before.
-        const int own = _mm256_movemask_ps(_mm256_cmp_ps(l2, tiny, _CMP_GT_OS));
-        if (own != 0xFF)
-            for (size_t q = 0; q < 8; ++q)
-                if (!(own & (1 << q)))
-                {
-                    sx[k + q] = k + q > 1 ? sx[k + q - 1] : 1.0f;
-                    sy[k + q] = k + q > 1 ? sy[k + q - 1] : 0.0f;
-                }
+        PlainSegmentBlock8(dx, dy, dz, k, run, sx, sy, carry);
+        if (order != nullptr)
+            check.Block(k);
     }
-    total = sum;
+    if (order != nullptr)
+        *order = check;
+    total = _mm_cvtss_f32(carry);
     return k;
 }
 #endif
@@ -409,6 +496,8 @@ inline __m128i Modulate4(__m128i a, __m128i b)
 struct NoLanes8
 {
 };
+
+struct RibbonOrderCheck8;
 
 #if defined(ONDREL_TRAILS_AVX)
 // a at points m … m + 7 of a run that storage holds from `base` on in order (kStep 1) or in
@@ -479,9 +568,12 @@ template<class Points, class Points8>
 }
 
 // Camera-space points, running lengths and sides of the f ≥ 2 points of a strip; points(k) gives
-// the world positions of points k … k + 3, lanes past the last point repeating it.
+// the world positions of points k … k + 3, lanes past the last point repeating it. With `order`
+// (only for f ≥ 9 where the processor has AVX), also checks the ribbon order of the run; a strip
+// whose order fails is left unfinished and `ordered` cleared.
 template<class Points, class Points8 = NoLanes8>
-float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Points&& points, const Points8& points8 = Points8{})
+float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Points&& points, const Points8& points8 = Points8{},
+    RibbonOrderCheck8* order = nullptr, bool* ordered = nullptr)
 {
     const __m128 m0 = _mm_set1_ps(m[0]), m1 = _mm_set1_ps(m[1]), m2 = _mm_set1_ps(m[2]);
     const __m128 m4 = _mm_set1_ps(m[4]), m5 = _mm_set1_ps(m[5]), m6 = _mm_set1_ps(m[6]);
@@ -494,7 +586,14 @@ float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Point
     size_t placed = 0, start = 1;
     float total = 0.0f;
     run[0] = 0.0f;
-#if defined(ONDREL_TRAILS_AVX)
+#if !defined(ONDREL_TRAILS_AVX)
+    (void)order, (void)ordered;
+#else
+    if (order != nullptr && !(f >= 9 && ProcessorHasAvx()))
+    {
+        *ordered = false; // checked only by the eight-lane segments
+        return 0.0f;
+    }
     if (f >= 9 && ProcessorHasAvx())
     {
         // A piece of the strip at a time, placed and then summed while its points are still in the
@@ -503,7 +602,17 @@ float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Point
         for (size_t piece = 0; piece + 8 <= padded; piece += kPiece)
         {
             placed = PlacePlainPoints8(x, y, z, m, placed, std::min(padded, piece + kPiece), points, points8);
-            start = PlainSegments8(x, y, z, run, sx, sy, start, std::min(f, placed), total);
+            start = PlainSegments8(x, y, z, run, sx, sy, start, std::min(f, placed), total, order);
+            if (order != nullptr && order->Failed())
+            {
+                *ordered = false;
+                return 0.0f;
+            }
+        }
+        if (order != nullptr && !order->Rest(start, f))
+        {
+            *ordered = false;
+            return 0.0f;
         }
     }
 #endif
@@ -608,12 +717,19 @@ float BuildPlainStrip(PlainStripScratch& s, const Matrix4x4f& m, size_t f, Point
     _mm256_storeu_ps(o + 88, _mm256_permute2f128_ps(b3, c3, 0x31));
 }
 
-// The interior loop for one texture mode (chosen once per strip, not per block). lanesOf is held
-// by value: the vertex stores could otherwise be taken to change what it reads.
-template<int kMode, class Lanes, class Lanes8>
-[[gnu::target("avx")]] size_t EmitPlainInterior8Mode(PlainWriter& out, const PlainStripScratch& s, float total, size_t c, float inverseLength,
-    float inverseSegments, Lanes lanesOf, Lanes8 lanes8)
+// The interior loop for one texture mode (chosen once per strip, not per block), over the blocks
+// from point m while a whole block is left below `stop`. kDirect: the blocks are known to fit in
+// the range and go straight into it from a local cursor (the range writer's own cursor, which
+// every vertex store may be taken to change, is read and moved once); otherwise each goes through
+// the range writer. lanesOf is held by value: the vertex stores could otherwise be taken to change
+// what it reads.
+template<int kMode, bool kDirect, class Lanes, class Lanes8>
+[[gnu::target("avx")]] size_t EmitPlainInterior8Mode(PlainWriter& out, const PlainStripScratch& s, float total, size_t m, size_t stop,
+    float inverseLength, float inverseSegments, Lanes lanesOf, Lanes8 lanes8)
 {
+    constexpr size_t kBlock = 8 * 2 * kPlainStride;
+    uint8_t* const first = kDirect ? out.stream.Cursor() : nullptr;
+    uint8_t* direct = first;
     const Matrix4x4f& w = *out.cameraToWorld;
     const __m256 w0 = _mm256_set1_ps(w[0]), w1 = _mm256_set1_ps(w[1]), w2 = _mm256_set1_ps(w[2]);
     const __m256 w4 = _mm256_set1_ps(w[4]), w5 = _mm256_set1_ps(w[5]), w6 = _mm256_set1_ps(w[6]);
@@ -623,8 +739,7 @@ template<int kMode, class Lanes, class Lanes8>
     const __m256 half = _mm256_set1_ps(0.5f), tiny = _mm256_set1_ps(1e-12f);
     const __m256 lengthScale = _mm256_set1_ps(inverseLength), tile = _mm256_set1_ps(total), segmentScale = _mm256_set1_ps(inverseSegments);
     const float *const x = s.x, *const y = s.y, *const z = s.z, *const run = s.run, *const sx = s.sx, *const sy = s.sy;
-    size_t m = 1;
-    for (; m + 8 <= c; m += 8)
+    for (; m + 8 <= stop; m += 8)
     {
         __m256 h, colour;
         if constexpr (std::is_same_v<Lanes8, NoLanes8>)
@@ -680,10 +795,36 @@ template<int kMode, class Lanes, class Lanes8>
         const __m256 XB = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w0, bxw), _mm256_mul_ps(w4, byw)), _mm256_mul_ps(w8, bzw)), w12);
         const __m256 YB = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w1, bxw), _mm256_mul_ps(w5, byw)), _mm256_mul_ps(w9, bzw)), w13);
         const __m256 ZB = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w2, bxw), _mm256_mul_ps(w6, byw)), _mm256_mul_ps(w10, bzw)), w14);
-        uint8_t* at = out.stream.Reserve(8 * 2 * kPlainStride);
-        StorePlainBlock8(at, XA, YA, ZA, XB, YB, ZB, colour, u);
-        out.stream.Commit(8 * 2 * kPlainStride);
+        if constexpr (kDirect)
+        {
+            StorePlainBlock8(direct, XA, YA, ZA, XB, YB, ZB, colour, u);
+            direct += kBlock;
+        }
+        else
+        {
+            uint8_t* at = out.stream.Reserve(kBlock);
+            StorePlainBlock8(at, XA, YA, ZA, XB, YB, ZB, colour, u);
+            out.stream.Commit(kBlock);
+        }
     }
+    if constexpr (kDirect)
+        out.stream.Advance(static_cast<size_t>(direct - first));
+    return m;
+}
+
+// The blocks that fit in what the range still holds straight into it, any others through it.
+template<int kMode, class Lanes, class Lanes8>
+[[gnu::target("avx")]] size_t EmitPlainInterior8Blocks(PlainWriter& out, const PlainStripScratch& s, float total, size_t c, float inverseLength,
+    float inverseSegments, Lanes& lanesOf, const Lanes8& lanes8)
+{
+    constexpr size_t kBlock = 8 * 2 * kPlainStride;
+    const size_t fit = out.stream.Left() / kBlock;
+    const size_t blocks = (c - 1) / 8;
+    size_t m = 1;
+    if (fit > 0)
+        m = EmitPlainInterior8Mode<kMode, true>(out, s, total, m, 1 + 8 * std::min(fit, blocks), inverseLength, inverseSegments, lanesOf, lanes8);
+    if (fit < blocks)
+        m = EmitPlainInterior8Mode<kMode, false>(out, s, total, m, c, inverseLength, inverseSegments, lanesOf, lanes8);
     return m;
 }
 
@@ -698,13 +839,13 @@ size_t EmitPlainInterior8(PlainWriter& out, const PlainStripScratch& s, float to
     switch (mode)
     {
         case 1:
-            return EmitPlainInterior8Mode<1>(out, s, total, c, inverseLength, inverseSegments, lanesOf, lanes8);
+            return EmitPlainInterior8Blocks<1>(out, s, total, c, inverseLength, inverseSegments, lanesOf, lanes8);
         case 2:
-            return EmitPlainInterior8Mode<2>(out, s, total, c, inverseLength, inverseSegments, lanesOf, lanes8);
+            return EmitPlainInterior8Blocks<2>(out, s, total, c, inverseLength, inverseSegments, lanesOf, lanes8);
         case 3:
-            return EmitPlainInterior8Mode<3>(out, s, total, c, inverseLength, inverseSegments, lanesOf, lanes8);
+            return EmitPlainInterior8Blocks<3>(out, s, total, c, inverseLength, inverseSegments, lanesOf, lanes8);
         default:
-            return EmitPlainInterior8Mode<0>(out, s, total, c, inverseLength, inverseSegments, lanesOf, lanes8);
+            return EmitPlainInterior8Blocks<0>(out, s, total, c, inverseLength, inverseSegments, lanesOf, lanes8);
     }
 }
 #endif
@@ -946,8 +1087,35 @@ enum RibbonStorageOrder
     kRibbonOrderNeither,
 };
 
+#if defined(ONDREL_TRAILS_AVX)
+// The order check's blocks of eight where the processor has AVX: one eight-lane division gives the
+// keys of two four-lane blocks, compared as the four-lane loop compares them. Goes from particle 0
+// while eight more remain and returns where it stopped, or 0 once the keys are in neither order.
+[[gnu::target("avx")]] size_t RibbonOrderBlocks8(const float* age, const float* inverse, size_t c, __m128i bias, __m128i& previous,
+    __m128i& notFalling, __m128i& notRising)
+{
+    __m128i last = previous, rises = notFalling, falls = notRising;
+    size_t i = 0;
+    for (; i + 8 <= c; i += 8)
+    {
+        const __m256 q = _mm256_div_ps(_mm256_loadu_ps(age + i), _mm256_loadu_ps(inverse + i));
+        const __m128i low = _mm_xor_si128(_mm_castps_si128(_mm256_castps256_ps128(q)), bias);
+        const __m128i high = _mm_xor_si128(_mm_castps_si128(_mm256_extractf128_ps(q, 1)), bias);
+        const __m128i beforeLow = _mm_or_si128(_mm_slli_si128(low, 4), _mm_srli_si128(last, 12));
+        const __m128i beforeHigh = _mm_or_si128(_mm_slli_si128(high, 4), _mm_srli_si128(low, 12));
+        rises = _mm_or_si128(rises, _mm_or_si128(_mm_cmpgt_epi32(low, beforeLow), _mm_cmpgt_epi32(high, beforeHigh)));
+        falls = _mm_or_si128(falls, _mm_or_si128(_mm_cmpgt_epi32(beforeLow, low), _mm_cmpgt_epi32(beforeHigh, high)));
+        last = high;
+        if ((i & 63) == 0 && _mm_movemask_epi8(rises) != 0 && _mm_movemask_epi8(falls) != 0)
+            return 0;
+    }
+    previous = last, notFalling = rises, notRising = falls;
+    return i;
+}
+#endif
+
 // How the ribbon order (falling age, as the sort's keys compare) relates to storage order: the same
-// answer SortRibbonEntries' own checks give, four particles at a time.
+// answer SortRibbonEntries' own checks give, four (or eight) particles at a time.
 RibbonStorageOrder FindRibbonStorageOrder(const ParticleSystemParticles& particles, size_t c)
 {
     if (c < 2)
@@ -963,6 +1131,14 @@ RibbonStorageOrder FindRibbonStorageOrder(const ParticleSystemParticles& particl
     if (c >= 4)
     {
         __m128i previous = _mm_shuffle_epi32(keys(0), 0); // lane 3: the first key, compared with itself
+#if defined(ONDREL_TRAILS_AVX)
+        if (c >= 16 && ProcessorHasAvx())
+        {
+            i = RibbonOrderBlocks8(age, inverse, c, bias, previous, notFalling, notRising);
+            if (i == 0)
+                return kRibbonOrderNeither;
+        }
+#endif
         for (; i + 4 <= c; i += 4)
         {
             const __m128i k = keys(i);
@@ -1077,10 +1253,12 @@ struct RibbonLanes8
 #endif
 
 // The ribbon runs through the plain writer. sorted: the order through sorted entries, or null
-// when storage holds it (reversed when `reversed`).
+// when storage holds it (reversed when `reversed`). With `order` (a run in storage, AVX, at least
+// nine points), the run is written only if its points are in ribbon order; returns whether it was.
 template<int kStep>
-void PlainRibbonRun(PlainWriter& plain, PlainStripScratch& scratch, const ParticleTrailJobData& job, const ParticleSystemParticles& particles,
-    const TrailModule& trail, const TrailCurveValues& fixed, const uint32_t* colours, float uniformScale, const RibbonRun<kStep>& where)
+bool PlainRibbonRun(PlainWriter& plain, PlainStripScratch& scratch, const ParticleTrailJobData& job, const ParticleSystemParticles& particles,
+    const TrailModule& trail, const TrailCurveValues& fixed, const uint32_t* colours, float uniformScale, const RibbonRun<kStep>& where,
+    RibbonOrderCheck8* order = nullptr)
 {
     const RibbonRun<kStep> run = where; // a local copy: the output's stores leave it alone
     const size_t f = run.f;
@@ -1089,10 +1267,16 @@ void PlainRibbonRun(PlainWriter& plain, PlainStripScratch& scratch, const Partic
 #if defined(ONDREL_TRAILS_AVX)
     float total;
     if constexpr (kStep != 0)
-        total = BuildPlainStrip(scratch, job.pointMatrix, f, points, RibbonPoints8<kStep>{px, py, pz, run.base, f});
+    {
+        bool ordered = true;
+        total = BuildPlainStrip(scratch, job.pointMatrix, f, points, RibbonPoints8<kStep>{px, py, pz, run.base, f}, order, &ordered);
+        if (!ordered)
+            return false;
+    }
     else
         total = BuildPlainStrip(scratch, job.pointMatrix, f, points);
 #else
+    (void)order;
     const float total = BuildPlainStrip(scratch, job.pointMatrix, f, points);
 #endif
     TrailParticleAttributes a;
@@ -1154,10 +1338,11 @@ void PlainRibbonRun(PlainWriter& plain, PlainStripScratch& scratch, const Partic
             const RibbonLanes8<kStep> lanes8{sizes0, sizes1, colours, run.base, uniformScale, fixedWidth, fixed.lifetimeColour, fixedTrailColour,
                 sizeWidth, size3D, inherit, lifetimeWhite, trailWhite};
             EmitPlainStrip(plain, scratch, total, f, trail, fixed, attributes, lanes, lanes8);
-            return;
+            return true;
         }
 #endif
     EmitPlainStrip(plain, scratch, total, f, trail, fixed, attributes, lanes);
+    return true;
 }
 
 void PlainRibbons(PlainWriter& plain, const ParticleTrailJobData& job, const ParticleSystemParticles& particles, const TrailModule& trail,
@@ -1222,6 +1407,40 @@ void BuildRibbons(Writer& out, PlainWriter* plain, const ParticleTrailJobData& j
     // place, one way or the other, without entries.
     if (plain != nullptr && !split)
     {
+#if defined(ONDREL_TRAILS_AVX)
+        // One ribbon whose ends differ in age can only be in storage order one way: built that way
+        // while its order is checked, and written if it holds.
+        if (ribbons == 1 && c >= 16 && 2 * c + 2 <= plain->room && ProcessorHasAvx())
+        {
+            const float* age = particles.agePercent.data();
+            const float* inverse = particles.invStartLifetime.data();
+            const float firstKey = age[0] / inverse[0], lastKey = age[c - 1] / inverse[c - 1];
+            uint32_t first, last;
+            std::memcpy(&first, &firstKey, 4);
+            std::memcpy(&last, &lastKey, 4);
+            if (first != last)
+            {
+                PlainStripScratch scratch;
+                scratch.Reserve(c);
+                RibbonOrderCheck8 check;
+                const bool rising = first < last;
+                bool written;
+                if (rising)
+                {
+                    check.Start(static_cast<ptrdiff_t>(c - 1), -1, age, inverse);
+                    written = PlainRibbonRun(*plain, scratch, job, particles, trail, fixed, colours, uniformScale,
+                        RibbonRun<-1>{nullptr, static_cast<ptrdiff_t>(c - 1), -1, c}, &check);
+                }
+                else
+                {
+                    check.Start(0, 1, age, inverse);
+                    written = PlainRibbonRun(*plain, scratch, job, particles, trail, fixed, colours, uniformScale, RibbonRun<1>{nullptr, 0, 1, c}, &check);
+                }
+                if (written)
+                    return;
+            }
+        }
+#endif
         const RibbonStorageOrder order = FindRibbonStorageOrder(particles, c);
         if (order != kRibbonOrderNeither)
         {

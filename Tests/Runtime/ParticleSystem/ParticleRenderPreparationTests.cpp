@@ -818,6 +818,15 @@ TEST_F(ParticleTrailGeometryTest, EveryWriterKeepsItsBytes)
         kScrambled,
         kRepeated,
         kZeroLifetimes, // some lifetimes' inverses are zero: infinite ages
+        // One lifetime, so that storage holds the ribbon order (or nearly):
+        kRisingOneLifetime,
+        kFallingOneLifetime,
+        kRisingDipLate,       // rising but for one particle 1,550 points into the strip
+        kRisingDipAtEnd,      // rising but for the last particle, still older than the first
+        kFallingRiseEarly,    // falling but for the fourth particle
+        kEqualEnds,           // rising, the last particle as old as the first
+        kSignedAges,          // rising through zero: keys with their sign bit set
+        kRisingInfiniteEnd,   // rising, the last particle's lifetime inverse zero
     };
     enum Shape
     {
@@ -892,6 +901,19 @@ TEST_F(ParticleTrailGeometryTest, EveryWriterKeepsItsBytes)
         {"split groups", TrailModule::kModeRibbon, 71, 2, 0, kScrambled, kWave, kFixed, true, 0xdf7927fcb7018044ull},
         {"split groups, rising", TrailModule::kModeRibbon, 72, 1, 0, kRising, kWave, kVaryingWidth, true, 0xbca154803726d79dull},
         {"per-particle", TrailModule::kModePerParticle, 9, 1, 0, kRising, kWave, kFixed, false, 0x46692c5b8cc6aecaull},
+        {"fifteen rising, one lifetime", TrailModule::kModeRibbon, 15, 1, 0, kRisingOneLifetime, kWave, kFixed, false, 0x3f99be4981868a55ull},
+        {"sixteen rising, one lifetime", TrailModule::kModeRibbon, 16, 1, 1, kRisingOneLifetime, kWave, kFixed, false, 0xf75619a94da595d2ull},
+        {"seventeen falling, one lifetime", TrailModule::kModeRibbon, 17, 1, 0, kFallingOneLifetime, kWave, kFixed, false, 0xdbc7b174485a40adull},
+        {"twenty-five rising, one lifetime", TrailModule::kModeRibbon, 25, 1, 2, kRisingOneLifetime, kWave, kFixed, false, 0x943aa660f3e8da3cull},
+        {"1,025 falling, one lifetime", TrailModule::kModeRibbon, 1025, 1, 0, kFallingOneLifetime, kWave, kFixed, false, 0xa56aad0df0f3c019ull},
+        {"2,051 rising, one lifetime", TrailModule::kModeRibbon, 2051, 1, 3, kRisingOneLifetime, kWave, kFixed, false, 0x6666effa0fc056d7ull},
+        {"rising, a dip in the second piece", TrailModule::kModeRibbon, 2051, 1, 0, kRisingDipLate, kWave, kFixed, false, 0x3f5f9d19d82540ebull},
+        {"rising, a dip at the end", TrailModule::kModeRibbon, 1003, 1, 1, kRisingDipAtEnd, kWave, kFixed, false, 0xe35840273a5e04f7ull},
+        {"falling, a rise at the start", TrailModule::kModeRibbon, 100, 1, 0, kFallingRiseEarly, kWave, kFixed, false, 0xa92010d02328ec22ull},
+        {"equal ends", TrailModule::kModeRibbon, 40, 1, 0, kEqualEnds, kWave, kFixed, false, 0x043cf25c6aece0ddull},
+        {"signed ages", TrailModule::kModeRibbon, 60, 1, 0, kSignedAges, kWave, kFixed, false, 0x76cdbdbe9f238d52ull},
+        {"rising to an infinite age", TrailModule::kModeRibbon, 30, 1, 0, kRisingInfiniteEnd, kWave, kFixed, false, 0x68c603cd853e557aull},
+        {"two ribbons, one lifetime", TrailModule::kModeRibbon, 61, 2, 0, kRisingOneLifetime, kWave, kFixed, false, 0x831c44435510059bull},
         {"per-particle, varying", TrailModule::kModePerParticle, 9, 1, 2, kRising, kWave, kVaryingWidth | kVaryingTrailColour, false, 0x97662d95729f2d4aull},
     };
     for (const Case& c : cases)
@@ -966,8 +988,20 @@ TEST_F(ParticleTrailGeometryTest, EveryWriterKeepsItsBytes)
                 age = 0.1f * float((i * 7919u) % (n + 1)) + 1.0f;
             else if (c.order == kRepeated)
                 age = float((i * 31u) % 7u);
+            else if (c.order == kFallingOneLifetime || (c.order == kFallingRiseEarly && i != 3))
+                age = 0.1f * float(n - i) + 1.0f;
+            else if (c.order == kFallingRiseEarly)
+                age = 0.1f * float(n - 2) + 1.05f;
+            else if ((c.order == kRisingDipLate && i == 500) || (c.order == kRisingDipAtEnd && i + 1 == n))
+                age = 0.1f * s + 0.85f;
+            else if (c.order == kEqualEnds && i + 1 == n)
+                age = 1.0f;
+            else if (c.order == kSignedAges)
+                age = 0.1f * s - 2.05f;
             m_Particles->agePercent[i] = age;
             m_Particles->invStartLifetime[i] = c.order == kZeroLifetimes && i % 5 == 3 ? 0.0f : 0.5f + 0.125f * float(i % 3);
+            if (c.order >= kRisingOneLifetime)
+                m_Particles->invStartLifetime[i] = c.order == kRisingInfiniteEnd && i + 1 == n ? 0.0f : 0.5f;
             m_Particles->startSize[0][i] = 0.5f + 0.125f * float(i % 5);
             if (c.curves & kSize3D)
             {
