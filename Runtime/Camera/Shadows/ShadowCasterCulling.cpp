@@ -616,10 +616,9 @@ void ScheduleShadowCasterCulling(ShadowCasterCullingLight* lights, int first, in
     for (int l = first; l < end; ++l)
     {
         ShadowCasterCullingLight& record = lights[l];
-        // The pass below writes the record at once: a culling of it still running must end first
-        // (a scheduled one syncs the record's fence when it schedules).
-        if (callerTakesPart)
-            SyncFence(record.fence);
+        // A culling of this record still running or waiting writes into its index storage: it
+        // must end before the storage is resized for the new lists.
+        SyncFence(record.fence);
         for (int list = 0; list < kRendererListCount; ++list)
         {
             record.casterStorage[list].resize_uninitialized(context.lists[list].count);
