@@ -538,6 +538,7 @@ ONDREL_CASTER_AVX int CullCasterGroupsOfEight(const ShadowCasterCullingLight& re
         {
             __m256 outside = _mm256_or_ps(_mm256_or_ps(_mm256_cmp_ps(cx, cy, _CMP_UNORD_Q), _mm256_cmp_ps(cz, ex, _CMP_UNORD_Q)),
                 _mm256_cmp_ps(ey, ez, _CMP_UNORD_Q));
+#pragma GCC unroll 12
             for (int p = 0; p < PlaneCount; ++p)
             {
                 const WideCasterPlane& plane = planes[p];
@@ -551,23 +552,30 @@ ONDREL_CASTER_AVX int CullCasterGroupsOfEight(const ShadowCasterCullingLight& re
             }
             keep = ~uint32_t(_mm256_movemask_ps(outside)) & 0xFFu;
         }
+        if (keep == 0)
+            continue;
         // The renderers' own tests only for the boxes the planes keep, a few in most groups: the
         // others' entries are not even read.
         for (uint32_t rest = keep; rest != 0; rest &= rest - 1)
         {
             const int lane = __builtin_ctz(rest);
-            const RendererSceneEntry& entry = list.entries[i + lane];
-            if (!IsListedCaster(entry, sceneMask, cullingMask))
+            if (!IsListedCaster(list.entries[i + lane], sceneMask, cullingMask))
+                keep &= ~(1u << lane);
+        }
+        if (fullTestLayers != 0)
+        {
+            for (uint32_t rest = keep; rest != 0; rest &= rest - 1)
             {
-                keep &= ~(1u << lane);
-                continue;
+                const int lane = __builtin_ctz(rest);
+                const RendererSceneEntry& entry = list.entries[i + lane];
+                if ((fullTestLayers & (1u << (entry.layer & 31))) == 0)
+                    continue;
+                const AABB& box = list.bounds[i + lane];
+                if (!IsShadowCasterForLight(info, entry, box) ||
+                    (info.lightType == kLightSpot && !IntersectAABBPlanes(box, info.spotPlanes, 6)) ||
+                    (info.lightType == kLightPoint && !IntersectAABBSphere(box, info.pointSphere)))
+                    keep &= ~(1u << lane);
             }
-            if ((fullTestLayers & (1u << (entry.layer & 31))) == 0)
-                continue;
-            const AABB& box = list.bounds[i + lane];
-            if (!IsShadowCasterForLight(info, entry, box) || (info.lightType == kLightSpot && !IntersectAABBPlanes(box, info.spotPlanes, 6)) ||
-                (info.lightType == kLightPoint && !IntersectAABBSphere(box, info.pointSphere)))
-                keep &= ~(1u << lane);
         }
         if (keep == 0)
             continue;
