@@ -435,42 +435,6 @@ struct alignas(16) KeptLaneTable
 };
 constexpr KeptLaneTable kKeptLanes;
 
-// The sign of a zero bound: the running minimum or maximum takes a value only when it is
-// strictly beyond the one held, so of the equal zeros the first in the list's order stays.
-// Eight lanes in their own order lose that order; it is found again from the kept boxes.
-float FirstZeroCorner(const AABB* bounds, const int32_t* kept, int count, int axis, float reduced)
-{
-    if (reduced != 0.0f)
-        return reduced;
-    for (int k = 0; k < count; ++k)
-    {
-        const AABB& box = bounds[kept[k]];
-        const float lo = box.m_Center[axis] - box.m_Extent[axis];
-        if (lo == 0.0f)
-            return lo;
-        const float hi = box.m_Center[axis] + box.m_Extent[axis];
-        if (hi == 0.0f)
-            return hi;
-    }
-    return reduced;
-}
-
-ONDREL_CASTER_AVX inline float ReduceMin8(__m256 v)
-{
-    __m128 m = _mm_min_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
-    m = _mm_min_ps(m, _mm_movehl_ps(m, m));
-    m = _mm_min_ss(m, _mm_shuffle_ps(m, m, 1));
-    return _mm_cvtss_f32(m);
-}
-
-ONDREL_CASTER_AVX inline float ReduceMax8(__m256 v)
-{
-    __m128 m = _mm_max_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
-    m = _mm_max_ps(m, _mm_movehl_ps(m, m));
-    m = _mm_max_ss(m, _mm_shuffle_ps(m, m, 1));
-    return _mm_cvtss_f32(m);
-}
-
 // The light's planes for eight boxes at once: each coefficient in all eight lanes, the normal's
 // absolute values beside it.
 struct alignas(32) WideCasterPlane
@@ -482,8 +446,10 @@ struct alignas(32) WideCasterPlane
 // how many renderers it covered (a multiple of eight) and the kept count in keptCount. The box
 // test is the packed-plane test's: per plane the same products and sums in the same order, a box
 // outside when one of them is below 0 and any NaN component failing it when there are planes,
-// so every renderer gets the same answer. Kept boxes are united per lane and the lanes at the
-// end; a zero bound takes the sign the one-at-a-time union would have kept.
+// so every renderer gets the same answer. The plane pass has no branch on the boxes: the boxes
+// it keeps (about one in ten in a typical view) go out as candidates, and a second pass runs the
+// renderers' own tests and the rest of the caster test on them alone, compacting the list in
+// place and uniting the kept boxes one at a time in order, as the loop above does.
 template <int PlaneCount>
 ONDREL_CASTER_AVX int CullCasterGroupsOfEight(const ShadowCasterCullingLight& record, const ShadowCasterCullingContext& context,
     const RendererCullData& list, int begin, int end, int32_t* out, MinMaxAABB* bounds, uint32_t fullTestLayers, int& keptCount)
@@ -506,11 +472,7 @@ ONDREL_CASTER_AVX int CullCasterGroupsOfEight(const ShadowCasterCullingLight& re
     const uint64_t sceneMask = context.sceneMask;
     const uint32_t cullingMask = info.cullingMask;
     const __m256 zero = _mm256_setzero_ps();
-    const __m256 positiveInfinity = _mm256_set1_ps(INFINITY), negativeInfinity = _mm256_set1_ps(-INFINITY);
-    __m256 minX = positiveInfinity, minY = positiveInfinity, minZ = positiveInfinity;
-    __m256 maxX = negativeInfinity, maxY = negativeInfinity, maxZ = negativeInfinity;
-    const bool wantBounds = bounds != nullptr;
-    int count = 0;
+    int candidates = 0;
     const int groupsEnd = begin + (end - begin) / 8 * 8;
     for (int i = begin; i < groupsEnd; i += 8)
     {
@@ -552,69 +514,59 @@ ONDREL_CASTER_AVX int CullCasterGroupsOfEight(const ShadowCasterCullingLight& re
             }
             keep = ~uint32_t(_mm256_movemask_ps(outside)) & 0xFFu;
         }
-        if (keep == 0)
-            continue;
-        // The renderers' own tests only for the boxes the planes keep, a few in most groups: the
-        // others' entries are not even read.
-        for (uint32_t rest = keep; rest != 0; rest &= rest - 1)
+        // The group's candidates as two stores of four (each inside the group's own slots).
+        const __m128i base = _mm_set1_epi32(i);
+        const uint32_t low = keep & 15u, high = keep >> 4;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + candidates),
+            _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(kKeptLanes.lanes[low])), base));
+        candidates += __builtin_popcount(low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + candidates),
+            _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(kKeptLanes.lanes[high])), _mm_add_epi32(base, _mm_set1_epi32(4))));
+        candidates += __builtin_popcount(high);
+    }
+
+    // The renderers' own tests, then on the layers that need it the rest of the caster test, on
+    // the candidates alone: the others' entries are not even read.
+    int count = 0;
+    if (fullTestLayers == 0)
+    {
+        for (int k = 0; k < candidates; ++k)
         {
-            const int lane = __builtin_ctz(rest);
-            if (!IsListedCaster(list.entries[i + lane], sceneMask, cullingMask))
-                keep &= ~(1u << lane);
+            const int32_t index = out[k];
+            out[count] = index;
+            count += IsListedCaster(list.entries[index], sceneMask, cullingMask) ? 1 : 0;
         }
-        if (fullTestLayers != 0)
+    }
+    else
+    {
+        for (int k = 0; k < candidates; ++k)
         {
-            for (uint32_t rest = keep; rest != 0; rest &= rest - 1)
+            const int32_t index = out[k];
+            const RendererSceneEntry& entry = list.entries[index];
+            if (!IsListedCaster(entry, sceneMask, cullingMask))
+                continue;
+            if ((fullTestLayers & (1u << (entry.layer & 31))) != 0)
             {
-                const int lane = __builtin_ctz(rest);
-                const RendererSceneEntry& entry = list.entries[i + lane];
-                if ((fullTestLayers & (1u << (entry.layer & 31))) == 0)
-                    continue;
-                const AABB& box = list.bounds[i + lane];
+                const AABB& box = list.bounds[index];
                 if (!IsShadowCasterForLight(info, entry, box) ||
                     (info.lightType == kLightSpot && !IntersectAABBPlanes(box, info.spotPlanes, 6)) ||
                     (info.lightType == kLightPoint && !IntersectAABBSphere(box, info.pointSphere)))
-                    keep &= ~(1u << lane);
+                    continue;
             }
-        }
-        if (keep == 0)
-            continue;
-
-        const __m128i base = _mm_set1_epi32(i);
-        const uint32_t low = keep & 15u, high = keep >> 4;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count),
-            _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(kKeptLanes.lanes[low])), base));
-        count += __builtin_popcount(low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count),
-            _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(kKeptLanes.lanes[high])), _mm_add_epi32(base, _mm_set1_epi32(4))));
-        count += __builtin_popcount(high);
-
-        if (wantBounds)
-        {
-            // The lanes kept as all-ones, from the mask's bits.
-            const __m256 laneBits = _mm256_castsi256_ps(_mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128));
-            const __m256 keepBits = _mm256_castsi256_ps(_mm256_set1_epi32(int(keep)));
-            const __m256 kept = _mm256_cmp_ps(_mm256_and_ps(keepBits, laneBits), zero, _CMP_NEQ_UQ);
-            const __m256 loX = _mm256_sub_ps(cx, ex), loY = _mm256_sub_ps(cy, ey), loZ = _mm256_sub_ps(cz, ez);
-            const __m256 hiX = _mm256_add_ps(cx, ex), hiY = _mm256_add_ps(cy, ey), hiZ = _mm256_add_ps(cz, ez);
-            // The corners in that order, as the one-at-a-time union takes them; min(a, b) gives b
-            // unless a < b, so a NaN corner or a lane not kept leaves its lane alone.
-            minX = _mm256_min_ps(_mm256_blendv_ps(positiveInfinity, hiX, kept), _mm256_min_ps(_mm256_blendv_ps(positiveInfinity, loX, kept), minX));
-            minY = _mm256_min_ps(_mm256_blendv_ps(positiveInfinity, hiY, kept), _mm256_min_ps(_mm256_blendv_ps(positiveInfinity, loY, kept), minY));
-            minZ = _mm256_min_ps(_mm256_blendv_ps(positiveInfinity, hiZ, kept), _mm256_min_ps(_mm256_blendv_ps(positiveInfinity, loZ, kept), minZ));
-            maxX = _mm256_max_ps(_mm256_blendv_ps(negativeInfinity, hiX, kept), _mm256_max_ps(_mm256_blendv_ps(negativeInfinity, loX, kept), maxX));
-            maxY = _mm256_max_ps(_mm256_blendv_ps(negativeInfinity, hiY, kept), _mm256_max_ps(_mm256_blendv_ps(negativeInfinity, loY, kept), maxY));
-            maxZ = _mm256_max_ps(_mm256_blendv_ps(negativeInfinity, hiZ, kept), _mm256_max_ps(_mm256_blendv_ps(negativeInfinity, loZ, kept), maxZ));
+            out[count++] = index;
         }
     }
     keptCount = count;
-    if (wantBounds && count > 0)
+    if (bounds != nullptr && count > 0)
     {
-        const MinMaxAABB kept(Vector3f(FirstZeroCorner(list.bounds, out, count, 0, ReduceMin8(minX)),
-                                  FirstZeroCorner(list.bounds, out, count, 1, ReduceMin8(minY)),
-                                  FirstZeroCorner(list.bounds, out, count, 2, ReduceMin8(minZ))),
-            Vector3f(FirstZeroCorner(list.bounds, out, count, 0, ReduceMax8(maxX)), FirstZeroCorner(list.bounds, out, count, 1, ReduceMax8(maxY)),
-                FirstZeroCorner(list.bounds, out, count, 2, ReduceMax8(maxZ))));
+        MinMaxAABB kept;
+        for (int k = 0; k < count; ++k)
+        {
+            const AABB& box = list.bounds[out[k]];
+            EncapsulateKeptCorner(kept, box.GetMin());
+            EncapsulateKeptCorner(kept, box.GetMax());
+        }
+        // Axis by axis, as in the loop above.
         bounds->m_Min = Vector3f(std::min(bounds->m_Min.x, kept.m_Min.x), std::min(bounds->m_Min.y, kept.m_Min.y),
             std::min(bounds->m_Min.z, kept.m_Min.z));
         bounds->m_Max = Vector3f(std::max(bounds->m_Max.x, kept.m_Max.x), std::max(bounds->m_Max.y, kept.m_Max.y),
