@@ -13,6 +13,11 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Jobs/RangeClaims.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Utilities/ProcessorFeatures.h"
+
+#if ONDREL_RUNTIME_AVX && defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -399,6 +404,207 @@ int CullCasterRangeWithPlanes(const ShadowCasterCullingLight& record, const Shad
     }
     return count;
 }
+
+#if ONDREL_RUNTIME_AVX && defined(__SSE2__)
+#define ONDREL_CASTER_AVX __attribute__((target("avx")))
+
+// The renderers' own tests and the light's and camera's masks, as in the range loop above.
+inline bool IsListedCaster(const RendererSceneEntry& entry, uint64_t sceneMask, uint32_t cullingMask)
+{
+    const uint32_t flags = entry.cullingFlags;
+    const uint32_t layerBit = 1u << (entry.layer & 31);
+    return (entry.renderer != nullptr) & (((0x54u >> (flags >> 29)) & 1u) != 0) &
+           ((static_cast<uint64_t>(entry.cullScene) & sceneMask) != 0) & ((cullingMask & layerBit) != 0);
+}
+
+// For each four-lane mask, the positions of its set lanes from the front (the rest 0): the kept
+// lanes' indices are written as one store of four, of which the mask's count are kept.
+struct alignas(16) KeptLaneTable
+{
+    int32_t lanes[16][4];
+    constexpr KeptLaneTable() : lanes()
+    {
+        for (int mask = 0; mask < 16; ++mask)
+        {
+            int n = 0;
+            for (int lane = 0; lane < 4; ++lane)
+                if ((mask >> lane) & 1)
+                    lanes[mask][n++] = lane;
+        }
+    }
+};
+constexpr KeptLaneTable kKeptLanes;
+
+// The light's planes for eight boxes at once: each coefficient in all eight lanes, the normal's
+// absolute values beside it.
+struct alignas(32) WideCasterPlane
+{
+    __m256 nx, ny, nz, d, ax, ay, az;
+};
+
+// The range loop eight renderers at a time, for the whole groups of eight from begin; returns
+// how many renderers it covered (a multiple of eight) and the kept count in keptCount. The box
+// test is the packed-plane test's: per plane the same products and sums in the same order, a box
+// outside when one of them is below 0 and any NaN component failing it when there are planes,
+// so every renderer gets the same answer. The plane pass has no branch on the boxes: the boxes
+// it keeps (about one in ten in a typical view) go out as candidates, and a second pass runs the
+// renderers' own tests and the rest of the caster test on them alone, compacting the list in
+// place and uniting the kept boxes one at a time in order, as the loop above does.
+template <int PlaneCount>
+ONDREL_CASTER_AVX int CullCasterGroupsOfEight(const ShadowCasterCullingLight& record, const ShadowCasterCullingContext& context,
+    const RendererCullData& list, int begin, int end, int32_t* out, MinMaxAABB* bounds, uint32_t fullTestLayers, int& keptCount)
+{
+    const LightCullInfo& info = record.info;
+    WideCasterPlane planes[PlaneCount > 0 ? PlaneCount : 1];
+    const __m256 signBit = _mm256_set1_ps(-0.0f);
+    for (int p = 0; p < PlaneCount; ++p)
+    {
+        const PackedPlanes4& group = record.packedPlanes[p / 4];
+        WideCasterPlane& plane = planes[p];
+        plane.nx = _mm256_set1_ps(group.nx[p % 4]);
+        plane.ny = _mm256_set1_ps(group.ny[p % 4]);
+        plane.nz = _mm256_set1_ps(group.nz[p % 4]);
+        plane.d = _mm256_set1_ps(group.d[p % 4]);
+        plane.ax = _mm256_andnot_ps(signBit, plane.nx);
+        plane.ay = _mm256_andnot_ps(signBit, plane.ny);
+        plane.az = _mm256_andnot_ps(signBit, plane.nz);
+    }
+    const uint64_t sceneMask = context.sceneMask;
+    const uint32_t cullingMask = info.cullingMask;
+    const __m256 zero = _mm256_setzero_ps();
+    int candidates = 0;
+    const int groupsEnd = begin + (end - begin) / 8 * 8;
+    for (int i = begin; i < groupsEnd; i += 8)
+    {
+        // Boxes i…i+3 in the low halves and i+4…i+7 in the high halves, then each component in
+        // its own register, a renderer to a lane.
+        const float* f = reinterpret_cast<const float*>(list.bounds + i);
+        static_assert(sizeof(AABB) == 6 * sizeof(float), "an AABB is its centre and extents");
+        const __m256 p0 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(f + 0)), _mm_loadu_ps(f + 24), 1);
+        const __m256 p1 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(f + 6)), _mm_loadu_ps(f + 30), 1);
+        const __m256 p2 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(f + 12)), _mm_loadu_ps(f + 36), 1);
+        const __m256 p3 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(f + 18)), _mm_loadu_ps(f + 42), 1);
+        const __m256 q0 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(f + 2)), _mm_loadu_ps(f + 26), 1);
+        const __m256 q1 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(f + 8)), _mm_loadu_ps(f + 32), 1);
+        const __m256 q2 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(f + 14)), _mm_loadu_ps(f + 38), 1);
+        const __m256 q3 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(f + 20)), _mm_loadu_ps(f + 44), 1);
+        const __m256 t0 = _mm256_unpacklo_ps(p0, p1), t1 = _mm256_unpackhi_ps(p0, p1);
+        const __m256 t2 = _mm256_unpacklo_ps(p2, p3), t3 = _mm256_unpackhi_ps(p2, p3);
+        const __m256 u0 = _mm256_unpackhi_ps(q0, q1), u1 = _mm256_unpackhi_ps(q2, q3);
+        const __m256 cx = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)), cy = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 cz = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)), ex = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 ey = _mm256_shuffle_ps(u0, u1, _MM_SHUFFLE(1, 0, 1, 0)), ez = _mm256_shuffle_ps(u0, u1, _MM_SHUFFLE(3, 2, 3, 2));
+
+        uint32_t keep = 0xFFu;
+        if constexpr (PlaneCount > 0)
+        {
+            __m256 outside = _mm256_or_ps(_mm256_or_ps(_mm256_cmp_ps(cx, cy, _CMP_UNORD_Q), _mm256_cmp_ps(cz, ex, _CMP_UNORD_Q)),
+                _mm256_cmp_ps(ey, ez, _CMP_UNORD_Q));
+#pragma GCC unroll 12
+            for (int p = 0; p < PlaneCount; ++p)
+            {
+                const WideCasterPlane& plane = planes[p];
+                __m256 distance = _mm256_add_ps(_mm256_mul_ps(plane.nz, cz), plane.d);
+                distance = _mm256_add_ps(_mm256_mul_ps(plane.ny, cy), distance);
+                distance = _mm256_add_ps(_mm256_mul_ps(plane.nx, cx), distance);
+                distance = _mm256_add_ps(_mm256_mul_ps(plane.az, ez), distance);
+                distance = _mm256_add_ps(_mm256_mul_ps(plane.ay, ey), distance);
+                distance = _mm256_add_ps(_mm256_mul_ps(plane.ax, ex), distance);
+                outside = _mm256_or_ps(outside, _mm256_cmp_ps(distance, zero, _CMP_LT_OQ));
+            }
+            keep = ~uint32_t(_mm256_movemask_ps(outside)) & 0xFFu;
+        }
+        // The group's candidates as two stores of four (each inside the group's own slots).
+        const __m128i base = _mm_set1_epi32(i);
+        const uint32_t low = keep & 15u, high = keep >> 4;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + candidates),
+            _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(kKeptLanes.lanes[low])), base));
+        candidates += __builtin_popcount(low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + candidates),
+            _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(kKeptLanes.lanes[high])), _mm_add_epi32(base, _mm_set1_epi32(4))));
+        candidates += __builtin_popcount(high);
+    }
+
+    // The renderers' own tests, then on the layers that need it the rest of the caster test, on
+    // the candidates alone: the others' entries are not even read.
+    int count = 0;
+    if (fullTestLayers == 0)
+    {
+        for (int k = 0; k < candidates; ++k)
+        {
+            const int32_t index = out[k];
+            out[count] = index;
+            count += IsListedCaster(list.entries[index], sceneMask, cullingMask) ? 1 : 0;
+        }
+    }
+    else
+    {
+        for (int k = 0; k < candidates; ++k)
+        {
+            const int32_t index = out[k];
+            const RendererSceneEntry& entry = list.entries[index];
+            if (!IsListedCaster(entry, sceneMask, cullingMask))
+                continue;
+            if ((fullTestLayers & (1u << (entry.layer & 31))) != 0)
+            {
+                const AABB& box = list.bounds[index];
+                if (!IsShadowCasterForLight(info, entry, box) ||
+                    (info.lightType == kLightSpot && !IntersectAABBPlanes(box, info.spotPlanes, 6)) ||
+                    (info.lightType == kLightPoint && !IntersectAABBSphere(box, info.pointSphere)))
+                    continue;
+            }
+            out[count++] = index;
+        }
+    }
+    keptCount = count;
+    if (bounds != nullptr && count > 0)
+    {
+        MinMaxAABB kept;
+        for (int k = 0; k < count; ++k)
+        {
+            const AABB& box = list.bounds[out[k]];
+            EncapsulateKeptCorner(kept, box.GetMin());
+            EncapsulateKeptCorner(kept, box.GetMax());
+        }
+        // Axis by axis, as in the loop above.
+        bounds->m_Min = Vector3f(std::min(bounds->m_Min.x, kept.m_Min.x), std::min(bounds->m_Min.y, kept.m_Min.y),
+            std::min(bounds->m_Min.z, kept.m_Min.z));
+        bounds->m_Max = Vector3f(std::max(bounds->m_Max.x, kept.m_Max.x), std::max(bounds->m_Max.y, kept.m_Max.y),
+            std::max(bounds->m_Max.z, kept.m_Max.z));
+    }
+    return groupsEnd - begin;
+}
+
+// The loop above for the record's plane count; the padding repeats the last plane, whose answer
+// is already known, so only the planes themselves are tested.
+int CullCasterGroupsOfEightForPlanes(const ShadowCasterCullingLight& record, const ShadowCasterCullingContext& context,
+    const RendererCullData& list, int begin, int end, int32_t* out, MinMaxAABB* bounds, uint32_t fullTestLayers, int& keptCount)
+{
+    const int padded = record.paddedPlaneCount;
+    const int planeCount = record.planeCount > padded - 4 && record.planeCount <= padded ? record.planeCount : padded;
+    switch (planeCount)
+    {
+#define ONDREL_CASTER_PLANES(n) \
+    case n: \
+        return CullCasterGroupsOfEight<n>(record, context, list, begin, end, out, bounds, fullTestLayers, keptCount);
+        ONDREL_CASTER_PLANES(0)
+        ONDREL_CASTER_PLANES(1)
+        ONDREL_CASTER_PLANES(2)
+        ONDREL_CASTER_PLANES(3)
+        ONDREL_CASTER_PLANES(4)
+        ONDREL_CASTER_PLANES(5)
+        ONDREL_CASTER_PLANES(6)
+        ONDREL_CASTER_PLANES(7)
+        ONDREL_CASTER_PLANES(8)
+        ONDREL_CASTER_PLANES(9)
+        ONDREL_CASTER_PLANES(10)
+        ONDREL_CASTER_PLANES(11)
+#undef ONDREL_CASTER_PLANES
+        default:
+            return CullCasterGroupsOfEight<12>(record, context, list, begin, end, out, bounds, fullTestLayers, keptCount);
+    }
+}
+#endif
 } // namespace
 
 int CullShadowCasterRange(const ShadowCasterCullingLight& record, const ShadowCasterCullingContext& context,
@@ -416,6 +622,18 @@ int CullShadowCasterRange(const ShadowCasterCullingLight& record, const ShadowCa
             if (!(info.camera->layerCullDistances[layer] == 0.0f))
                 fullTestLayers |= 1u << layer;
     }
+#if ONDREL_RUNTIME_AVX && defined(__SSE2__)
+    if (end - begin >= 8 && ProcessorHasAvx())
+    {
+        int kept = 0;
+        const int covered = CullCasterGroupsOfEightForPlanes(record, context, list, begin, end, out, bounds, fullTestLayers, kept);
+        begin += covered;
+        out += kept;
+        if (begin == end)
+            return kept;
+        return kept + CullShadowCasterRange(record, context, list, begin, end, out, bounds);
+    }
+#endif
     switch (record.paddedPlaneCount / 4)
     {
         case 0:
@@ -616,10 +834,9 @@ void ScheduleShadowCasterCulling(ShadowCasterCullingLight* lights, int first, in
     for (int l = first; l < end; ++l)
     {
         ShadowCasterCullingLight& record = lights[l];
-        // The pass below writes the record at once: a culling of it still running must end first
-        // (a scheduled one syncs the record's fence when it schedules).
-        if (callerTakesPart)
-            SyncFence(record.fence);
+        // A culling of this record still running or waiting writes into its index storage: it
+        // must end before the storage is resized for the new lists.
+        SyncFence(record.fence);
         for (int list = 0; list < kRendererListCount; ++list)
         {
             record.casterStorage[list].resize_uninitialized(context.lists[list].count);

@@ -300,7 +300,8 @@ TEST(ShadowCasterCulling, EmptyListsScheduleNothing)
 // packed-plane test, IsShadowCasterForLight, the spot and point volumes) and their boxes' union:
 // every light kind with 0 to 3 groups of planes, renderers that are gone, removed, in another
 // scene, not casting, on a masked layer, on layers with a cull distance (NaN too), with NaN,
-// infinite or inverted boxes; empty, single and odd ranges; bounds that start non-empty.
+// infinite or inverted boxes; empty, single and odd ranges, ranges around and across groups of
+// eight renderers (from odd starts too); bounds that start non-empty.
 TEST(ShadowCasterCulling, RangeCullingMatchesThePlainTests)
 {
     ShadowCasterListFixture f;
@@ -348,7 +349,7 @@ TEST(ShadowCasterCulling, RangeCullingMatchesThePlainTests)
     ShadowLight spot(kLightSpot, Vector3f(0, 30, -20), Vector3f(0, -1, 0));
     spot.light->m_Range = 60.0f;
     spot.light->m_CotanHalfSpotAngle = 1.0f;
-    const int ranges[][2] = {{0, 0}, {5, 6}, {1, 4098}, {0, count}};
+    const int ranges[][2] = {{0, 0}, {5, 6}, {0, 7}, {0, 8}, {3, 12}, {1, 17}, {1, 4098}, {0, count}};
     for (const SharedLightData* light : {sun.light, point.light, spot.light})
         for (int planeCount : {0, 1, 4, 5, 8, 10})
             for (const auto& range : ranges)
@@ -405,4 +406,55 @@ TEST(ShadowCasterCulling, RangeCullingMatchesThePlainTests)
                         EXPECT_EQ(bounds.m_Min, start.m_Min);
                     }
                 }
+}
+
+// The union of the kept boxes is the one-at-a-time union's to the bit: of corners at +0 and -0 on
+// an axis's bound, the first in the list's order (each box's min corner before its max) stays,
+// however the renderers fall into groups. Random boxes of signed zeros (x at or above 0, y at or
+// below, z zero: the bounds meet 0 on every axis), kept whole (no planes), in lists around the
+// group size.
+TEST(ShadowCasterCulling, RangeCullingBoundsKeepTheFirstZeroSign)
+{
+    const float centres[3][4] = {{0.0f, -0.0f, 1.0f, 2.0f}, {0.0f, -0.0f, -1.0f, -2.0f}, {0.0f, -0.0f, 0.0f, -0.0f}};
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> pick(0, 3);
+    ShadowLight sun(kLightDirectional, Vector3f(), Vector3f(0.2f, -1.0f, -0.3f));
+    for (int length : {8, 13, 16, 40})
+        for (int trial = 0; trial < 200; ++trial)
+        {
+            ShadowCasterListFixture f;
+            for (int i = 0; i < length; ++i)
+            {
+                Vector3f centre, extent;
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    centre[axis] = centres[axis][pick(random)];
+                    extent[axis] = pick(random) % 2 == 0 ? 0.0f : -0.0f;
+                }
+                f.Add(centre, extent);
+            }
+            const RendererCullData list{f.entries.data(), f.bounds.data(), uint32_t(length)};
+            ShadowCasterCullingContext context;
+            context.camera = &f.camera;
+            ShadowCasterCullingLight record;
+            SetupLightCullingParameters(*sun.light, context, record);
+            record.planeCount = record.paddedPlaneCount = 0;
+
+            MinMaxAABB expected;
+            for (const AABB& box : f.bounds)
+            {
+                expected.Encapsulate(box.GetMin());
+                expected.Encapsulate(box.GetMax());
+            }
+            std::vector<int32_t> out(static_cast<size_t>(length));
+            MinMaxAABB bounds;
+            ASSERT_EQ(CullShadowCasterRange(record, context, list, 0, length, out.data(), &bounds), length);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_EQ(std::signbit(bounds.m_Min[axis]), std::signbit(expected.m_Min[axis])) << "length " << length << " axis " << axis;
+                EXPECT_EQ(std::signbit(bounds.m_Max[axis]), std::signbit(expected.m_Max[axis])) << "length " << length << " axis " << axis;
+                EXPECT_EQ(bounds.m_Min[axis], expected.m_Min[axis]);
+                EXPECT_EQ(bounds.m_Max[axis], expected.m_Max[axis]);
+            }
+        }
 }

@@ -266,3 +266,57 @@ TEST_F(ShadowCullingJobsTest, CasterCullingRangesAndPassesMatchTheSerialPass)
         }
     }
 }
+
+// A light scheduled again while its last culling still waits on the camera's culling: the second
+// schedule may grow the light's index storage only once that culling has ended, or the old jobs
+// write the old lists' survivors into the new storage (or into memory already freed) and the
+// second culling appends behind them. The four workers are held by the camera culling's jobs, so
+// the light's old jobs can only run once the caller, waiting in the second schedule, runs the
+// job that lets the camera culling end.
+TEST_F(ShadowCullingJobsTest, CasterCullingScheduledAgainWaitsForTheLastOne)
+{
+    const CameraShadowParams camera = MakeShadowCamera(Vector3f(0, 0, 40), 60.0f, 1.0f, 0.5f, 100.0f, 60.0f);
+    ShadowLight sun(kLightDirectional, Vector3f(), Vector3f(0.2f, -1.0f, -0.3f));
+    struct Gate
+    {
+        std::atomic<int> started{0};
+        std::atomic<bool> open{false};
+    } gate;
+    JobFunctionAndData holders[4];
+    for (JobFunctionAndData& holder : holders)
+        holder = JobFunctionAndData{[](void* data) {
+            Gate& g = *static_cast<Gate*>(data);
+            g.started.fetch_add(1);
+            while (!g.open.load())
+                Thread::YieldProcessor();
+        }, &gate};
+    JobFence cameraFence;
+    ScheduleDifferentJobs(cameraFence, holders, 4);
+    while (gate.started.load() < 4)
+        Thread::YieldProcessor();
+
+    RandomCullList small(5000, 400), large(20000, 401);
+    ShadowCasterCullingContext first, second;
+    first.camera = second.camera = &camera;
+    first.lists[0] = small.Data();
+    second.lists[0] = large.Data();
+    first.fence = second.fence = cameraFence;
+    ShadowCasterCullingLight record;
+    SetupLightCullingParameters(*sun.light, first, record);
+    ScheduleShadowCasterCulling(&record, 0, 1, first);
+    JobFence opener;
+    ScheduleJob(opener, [](void* data) { static_cast<Gate*>(data)->open.store(true); }, &gate);
+    ScheduleShadowCasterCulling(&record, 0, 1, second);
+    SyncFence(record.fence);
+    SyncFence(opener);
+    SyncFence(cameraFence);
+
+    std::vector<int32_t> expected(20000);
+    MinMaxAABB expectedBounds;
+    expected.resize(size_t(CullShadowCasterRange(record, second, second.lists[0], 0, 20000, expected.data(), &expectedBounds)));
+    ASSERT_GT(expected.size(), 0u);
+    const IndexList& got = record.casters[0];
+    EXPECT_EQ(std::vector<int32_t>(got.indices, got.indices + got.size), expected);
+    EXPECT_EQ(record.casterBounds.m_Min, expectedBounds.m_Min);
+    EXPECT_EQ(record.casterBounds.m_Max, expectedBounds.m_Max);
+}
