@@ -21,6 +21,7 @@
 #include "Managed/OndrelEngine/CoreModule/Time.h"
 #include "Managed/OndrelEngine/UI/Controls/CheckToggle.h"
 #include "Managed/OndrelEngine/UI/Controls/PushButton.h"
+#include "Platform/Simd/Simd4.h"
 
 namespace Brelloq
 {
@@ -42,15 +43,39 @@ template <class TProjector>
 struct LocalProjection
 {
     explicit LocalProjection(TProjector& p) : projector(p) {}
-    Vector3 Project(Vector3 p) const { return projector.Project(p); }
+    bool Accepts(Vector3 p, float tolerance, float radius, const Vector3& centre) const
+    {
+        return ProximityFilter::AcceptsProjection(p, projector.Project(p), tolerance, radius, centre);
+    }
     TProjector& projector;
 };
+// The plane's projection and the filter's two tests on four lanes (x, y, z, 0). Each lane is the
+// scalar operation of PlaneProjector::ProjectOnto and ProximityFilter::AcceptsProjection on its
+// component, and each sum adds the components in their order ((x + y) + z), so a placeable passes
+// exactly when it passes those; the walk then spends fewer instructions on each placeable (it
+// keeps four vectors across the position read, not nine floats).
 template <>
 struct LocalProjection<PlaneProjector>
 {
-    explicit LocalProjection(const PlaneProjector& p) : normal(p.normal), unitNormal(p.unitNormal), planePoint(p.planePoint) {}
-    Vector3 Project(Vector3 p) const { return PlaneProjector::ProjectOnto(p, normal, unitNormal, planePoint); }
-    const Vector3 normal, unitNormal, planePoint;
+    explicit LocalProjection(const PlaneProjector& p)
+        : normal(Lanes(p.normal)), unitNormal(Lanes(p.unitNormal)), planePoint(Lanes(p.planePoint))
+    {
+    }
+    bool Accepts(Vector3 p, float tolerance, float radius, const Vector3& centre) const
+    {
+        const simd::float4 point = Lanes(p);
+        const float distance = Sum(simd::Mul(normal, simd::Sub(point, planePoint)));
+        const simd::float4 off = simd::Sub(point, simd::Add(point, simd::Mul(unitNormal, simd::Splat(-distance))));
+        if (Sum(simd::Mul(off, off)) >= tolerance)
+            return false;
+        if (radius == 0.0f)
+            return true;
+        const simd::float4 fromCentre = simd::Sub(point, Lanes(centre));
+        return std::fabs(Sum(simd::Mul(fromCentre, fromCentre)) - radius * radius) < tolerance;
+    }
+    static simd::float4 Lanes(Vector3 v) { return simd::Set(v.x, v.y, v.z, 0.0f); }
+    static float Sum(simd::float4 v) { return simd::GetLane<0>(v) + simd::GetLane<1>(v) + simd::GetLane<2>(v); }
+    const simd::float4 normal, unitNormal, planePoint;
 };
 
 // The index of the first placeable from `from` on that the filter accepts, or count. A plain loop
@@ -88,7 +113,7 @@ int32_t NextAccepted(const mr::Array<mr::Ref<Placeable>>& placeables, const mr::
         if (transform == nullptr || !transform->IsAlive())
             continue;
         const Vector3 p = transform->get_position();
-        if (!ProximityFilter::AcceptsProjection(p, projection.Project(p), tolerance, radius, centre))
+        if (!projection.Accepts(p, tolerance, radius, centre))
             continue;
         const OndrelEngine::Object* placeable = placeables[i].Get().get();
         if (placeable != nullptr && placeable->IsAlive())

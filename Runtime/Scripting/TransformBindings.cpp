@@ -7,6 +7,7 @@
 #include "Runtime/Scripting/ScriptingBindingHelpers.h"
 #include "Runtime/Scripting/ScriptingInternalCalls.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformSlotValues.h"
 
 namespace TransformBindings
 {
@@ -20,7 +21,18 @@ void CopyMatrixOut(const Matrix4x4f& m, float* out)
     std::memcpy(out, m.GetPtr(), sizeof(float) * 16);
 }
 
-void Transform_get_position(ScriptingObjectPtr self, Vector3f& out) { out = Self(self).GetPosition(); }
+// Of the exact type its binding calls (object start, three floats out): the hottest read scripts
+// make goes to here without an invoker, and a root's position (Transform::GetPosition's first
+// case) is read here without a further call. The value is written as one 12-byte copy, as the
+// binding reads it back: three separate float stores would make that read wait until they retire,
+// and a scan of many positions could then not overlap one position's reads with the next one's.
+void Transform_get_position(ScriptingObjectPtr self, float* out)
+{
+    Transform& transform = Self(self);
+    const TransformAccess& access = transform.GetTransformAccess();
+    const Vector3f p = access.hierarchy != nullptr && access.index == 0 ? TransformSlotValues(*access.hierarchy, 0).position : transform.GetPosition();
+    std::memcpy(out, &p, sizeof(float) * 3);
+}
 void Transform_set_position(ScriptingObjectPtr self, const Vector3f& value) { Self(self).SetPosition(value); }
 void Transform_get_localPosition(ScriptingObjectPtr self, Vector3f& out) { out = Self(self).GetLocalPosition(); }
 void Transform_set_localPosition(ScriptingObjectPtr self, const Vector3f& value) { Self(self).SetLocalPosition(value); }

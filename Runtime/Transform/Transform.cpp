@@ -17,6 +17,7 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Transform/TransformSlotValues.h"
 #include "Runtime/Utilities/Format.h"
 
 namespace
@@ -731,25 +732,27 @@ void Transform::SetLocalPositionRotationScale(const Vector3f& position, const Qu
 
 namespace
 {
-// Where the hierarchy block keeps a slot's local values: its first array starts right after the
-// header. Fetching that line as soon as the block is known lets it arrive together with the
-// header, instead of after it: a scan over many separate roots waits for one line, not two in turn.
+// Fetching a slot's line as soon as the block is known lets it arrive together with the header,
+// instead of after it: a scan over many separate roots waits for one line, not two in turn.
 inline void PrefetchTransformSlotValues(const TransformHierarchy& h, int32_t index)
 {
-    constexpr size_t kFirstArray = (sizeof(TransformHierarchy) + alignof(TransformTRS) - 1) & ~(alignof(TransformTRS) - 1);
-    __builtin_prefetch(reinterpret_cast<const char*>(&h) + kFirstArray + static_cast<size_t>(index) * sizeof(TransformTRS));
+    __builtin_prefetch(&TransformSlotValues(h, static_cast<uint32_t>(index)));
 }
 } // namespace
 
 Vector3f Transform::GetPosition()
 {
+    // Slot 0 always holds the hierarchy's root, whose world position is its local one: read
+    // where the block keeps it, with neither the parent link nor the header's array pointer (nor
+    // the header's cache line) read. Scripts read the positions of many roots in a row.
+    if (const TransformHierarchy* const root = m_TransformData.hierarchy; root != nullptr && m_TransformData.index == 0) [[likely]]
+        return TransformSlotValues(*root, 0).position;
     EnsureHierarchy();
     const TransformHierarchy& h = *m_TransformData.hierarchy;
     int32_t i = static_cast<int32_t>(m_TransformData.index);
     PrefetchTransformSlotValues(h, i);
     Vector3f p = h.localTRS[i].position;
-    // Slot 0 always holds the hierarchy's root: a root's world position is its local one, and
-    // its parent link need not be read.
+    // A root whose hierarchy was built just now.
     if (i == 0)
         return p;
     for (int32_t a = h.parentIndex[i]; a != -1; a = h.parentIndex[a])

@@ -10,6 +10,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Transform/TransformSlotValues.h"
 
 namespace
 {
@@ -145,6 +146,9 @@ TransformHierarchy* CreateTransformHierarchy(uint32_t capacity, MemLabelId label
     AddArray<int32_t>(layout, offsetof(TransformHierarchy, previousInOrder), capacity);
     if (layout.Allocate(label) == nullptr)
         return nullptr;
+    // The header first and the local values right after it, where TransformSlotValues reads them.
+    AssertMsg(reinterpret_cast<char*>(h->localTRS) == reinterpret_cast<char*>(h) + kTransformSlotValuesOffset,
+        "TransformHierarchy: the local values do not follow the header");
 
     h->capacity = capacity;
     for (uint32_t i = 0; i < capacity; ++i)

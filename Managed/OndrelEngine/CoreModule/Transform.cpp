@@ -17,11 +17,15 @@ const char kRectTransformParentWarning[] =
 
 using TransformRef = mr::Ref<Transform>;
 
+// The binding names its native's own C++ type (the object start, the three floats written), so
+// the call goes straight to the native with no invoker between them: scripts read many positions.
+// The native writes all three floats, so they are not cleared first.
 Vector3 Transform::get_position()
 {
-    Vector3 value;
-    MR_ICALL("OndrelEngine.Transform::INTERNAL_get_position(OndrelEngine.Vector3&)", void (*)(TransformRef, Vector3&))(TransformRef(this), value);
-    return value;
+    float value[3];
+    MR_ICALL("OndrelEngine.Transform::INTERNAL_get_position(OndrelEngine.Vector3&)", void (*)(void*, float*))(
+        static_cast<void*>(TransformRef(this).ObjectStart()), value);
+    return Vector3(value[0], value[1], value[2]);
 }
 
 void Transform::set_position(Vector3 value)

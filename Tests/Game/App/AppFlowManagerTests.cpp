@@ -2,6 +2,7 @@
 // table, the scene set-up's order on a fixture scene (at the end of the frame after Start), the
 // shared click cue, the scene-ready event, a scene without a screen host, the interaction lock
 // table and its reset, the plane and axis queries and the debug time scale.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -402,6 +403,73 @@ TEST_F(AppFlowTest, PlaneQueryOverManyPlaceablesMatchesAPlainLoop)
                 found.push_back(i);
     EXPECT_GT(expected.size(), 20u);
     EXPECT_EQ(found, expected);
+}
+
+// The plane query's own walk against the same plane and filter through the projector's interface
+// (the scalar projection), on points crowded about both tolerance edges so that a sum taken in
+// another order or a lane mixed up would change an answer; with a tilted, unnormalised normal, a
+// plane point off the origin, radius 0, odd counts and a NaN, an infinity and a signed zero.
+TEST_F(AppFlowTest, PlaneQueryKeepsWhatTheScalarFilterKeepsAtTheToleranceEdges)
+{
+    mr::Ref<AppFlowManager> manager = Manager();
+    const struct
+    {
+        Vector3 normal, point;
+        float radius;
+        int32_t count;
+    } planes[] = {
+        {{0, 1, 0}, {0, 0, 0}, 2.0f, 301},
+        {{0.3f, 2.0f, -0.7f}, {1.5f, -0.25f, 3.0f}, 1.25f, 257},
+        {{-1, 0.5f, 0.25f}, {-2, 1, 0.5f}, 0.0f, 129},
+    };
+    uint32_t seed = 7u;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) - 0.5f; // [-0.5, 0.5)
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const auto& plane : planes)
+    {
+        const Vector3 unit = Vector3::Normalize(plane.normal);
+        // The projection offsets by the unnormalised normal's dot product: a point at height h
+        // along the unit normal is |normal| h from its projection.
+        const float length = std::sqrt(Vector3::SqrMagnitude(plane.normal));
+        Vector3 side = Vector3::Cross(unit, Vector3(0.6f, 0.0f, 0.8f));
+        side = side * (1.0f / std::sqrt(Vector3::SqrMagnitude(side)));
+        manager->placeables = mr::Array<mr::Ref<Brelloq::Placeable>>::New(plane.count);
+        for (int32_t i = 0; i < plane.count; ++i)
+        {
+            // Height within a hair of 0.2 either way, distance from the point within a hair of
+            // the tolerance band's edges about the radius.
+            const float height = (i % 2 ? 0.2f : -0.2f) * (1.0f + next() * 2e-6f) * (i % 5 == 0 ? 0.5f : 1.0f) / length;
+            const float band = plane.radius * plane.radius + (i % 3 == 0 ? 0.04f : -0.04f) * (1.0f + next() * 4e-6f);
+            const float across = std::sqrt(std::max(band - height * height, 0.0f));
+            Vector3 p = plane.point + unit * height + side * across;
+            if (i == 17)
+                p.y = std::numeric_limits<float>::quiet_NaN();
+            else if (i == 18)
+                p.x = inf;
+            else if (i == 19)
+                p = plane.point + Vector3(-0.0f, 0.0f, -0.0f);
+            GameObject& gameObject = harness.NewGameObject("P");
+            gameObject.QueryTransform()->SetPosition(Vector3f(p.x, p.y, p.z));
+            manager->placeables[i] = Add<Brelloq::Placeable>(gameObject);
+        }
+        auto indices = [&](mr::Ref<AppFlowManager::PlaceableSequence> found) {
+            std::vector<int32_t> kept;
+            for (mr::Ref<Brelloq::Placeable> p : mr::Foreach(found))
+                for (int32_t i = 0; i < plane.count; ++i)
+                    if (mr::Ref<Brelloq::Placeable>(manager->placeables[i]).ObjectStart() == p.ObjectStart())
+                        kept.push_back(i);
+            return kept;
+        };
+        mr::Ref<Brelloq::ProximityFilter> scalar = mr::New<Brelloq::ProximityFilter>(
+            mr::Ref<Brelloq::IPointProjector>(mr::New<Brelloq::PlaneProjector>(plane.normal, plane.point)), plane.radius, plane.point);
+        const std::vector<int32_t> expected = indices(manager->FilterPlaceables(scalar));
+        EXPECT_EQ(indices(manager->FindOnPlane(plane.normal, plane.point, plane.radius)), expected) << "count " << plane.count;
+        EXPECT_GT(expected.size(), static_cast<size_t>(plane.count) / 8) << "count " << plane.count;
+        EXPECT_LT(expected.size(), static_cast<size_t>(plane.count) * 7 / 8) << "count " << plane.count;
+    }
 }
 
 TEST_F(AppFlowTest, DebugTimeScaleIsClampedLoggedOnChangeAndReleaseBuildsLeaveIt)

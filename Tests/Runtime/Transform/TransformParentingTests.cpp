@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -311,6 +314,58 @@ TEST_F(TransformParentingTest, RootAttachGrowsToTwiceTheNeed)
     EXPECT_EQ(a->GetTransformAccess().hierarchy->capacity, 10u);
     EXPECT_EQ(CheckHierarchy(*a->GetTransformAccess().hierarchy), "");
     EXPECT_EQ(Names(*a), "b,c");
+}
+
+// After every storage change each transform's world position has the bits of the composition
+// over its slot arrays as the hierarchy's own pointers reach them, and a root's is its local
+// position bit for bit (signed zero, NaN and a subnormal kept): roots are read at their block's
+// fixed place, the others up their parent links.
+TEST_F(TransformParentingTest, WorldPositionsAgreeWithTheSlotArraysThroughStorageChanges)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Transform* a = Node("a");
+    Transform* b = Node("b", a);
+    Transform* c = Node("c");
+    Transform* bare = MakeTransform(); // no storage until its first read
+    a->SetLocalPositionRotationScale(Vector3f(1, -0.0f, 3), Quaternionf(0, 0.7071068f, 0, 0.7071068f), Vector3f(2, 1, 1));
+    b->SetLocalPosition(Vector3f(0.5f, 2, -4));
+    bare->SetSerializedLocalValues(Vector3f(-7, 8, 9), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+    auto sameBits = [](const Vector3f& x, const Vector3f& y) { return std::memcmp(&x, &y, sizeof(Vector3f)) == 0; };
+    const struct
+    {
+        const char* step;
+        std::function<void()> change;
+    } steps[] = {
+        {"as built; the bare transform's first read builds its storage", [] {}},
+        {"a root's own values: signed zero, NaN, a subnormal", [&] { c->SetLocalPosition(Vector3f(-0.0f, nan, 1e-40f)); }},
+        {"the root attached below another (the block grows)", [&] { ASSERT_TRUE(c->SetParent(b, Transform::kLocalPositionStays)); }},
+        {"a child detached into a block of its own", [&] { ASSERT_TRUE(b->SetParent(nullptr, Transform::kWorldPositionStays)); }},
+        {"a root moved through the world setter", [&] { a->SetPosition(Vector3f(5, 6, -0.0f)); }},
+        {"storage released, the next read builds it again", [&] { ReleaseTransformHierarchy(*b); }},
+    };
+    EXPECT_EQ(bare->GetTransformAccess().hierarchy, nullptr);
+    for (const auto& row : steps)
+    {
+        SCOPED_TRACE(row.step);
+        row.change();
+        for (Transform* t : {a, b, c, bare})
+        {
+            const Vector3f world = t->GetPosition();
+            const TransformAccess access = t->GetTransformAccess();
+            ASSERT_NE(access.hierarchy, nullptr);
+            Vector3f composed;
+            Quaternionf rotation;
+            CalculateGlobalPositionAndRotation(*access.hierarchy, access.index, composed, rotation);
+            EXPECT_TRUE(sameBits(world, composed)) << "slot " << access.index;
+            EXPECT_EQ(access.index == 0, t->GetParent() == nullptr);
+            if (t->GetParent() == nullptr)
+                EXPECT_TRUE(sameBits(world, t->GetLocalPosition())) << "slot " << access.index;
+        }
+    }
+    EXPECT_TRUE(sameBits(c->GetLocalPosition(), Vector3f(-0.0f, nan, 1e-40f)));
+    EXPECT_TRUE(sameBits(bare->GetPosition(), Vector3f(-7, 8, 9)));
+    for (Transform* t : {a, b, c})
+        m_Roots.RemoveRootTransform(*t);
 }
 
 TEST_F(TransformParentingTest, KeepingTheWorldPose)
