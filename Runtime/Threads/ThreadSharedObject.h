@@ -53,8 +53,8 @@ public:
     ThreadSharedReferenceBatch(const ThreadSharedReferenceBatch&) = delete;
     ThreadSharedReferenceBatch& operator=(const ThreadSharedReferenceBatch&) = delete;
 
-    // One reference on `object` (null is ignored).
-    void Take(T* object)
+    // `count` references on `object` (null is ignored).
+    void Take(T* object, int32_t count = 1)
     {
         if (object == nullptr)
             return;
@@ -63,7 +63,7 @@ public:
             Flush();
             m_Object = object;
         }
-        ++m_Pending;
+        m_Pending += count;
     }
     // Gives back one reference taken since the last flush on the current object, or releases one.
     void Give(T* object)
