@@ -78,13 +78,6 @@ public:
         }
         return AllocateFromNewPage(n);
     }
-    /// The bytes left in the current page (0 without one), and the start of that room: a walk
-    /// that carves many records of one size takes the room once, fills it from the start and
-    /// then gives the bytes it used to Advance (a multiple of 8, at most the room). The records
-    /// land where Allocate would have put them.
-    uint32_t GetRoom() const { return m_Page != nullptr ? m_PageSize - m_Used : 0; }
-    uint8_t* GetRoomStart() const { return m_Page + m_Used; }
-    void Advance(uint32_t bytes) { m_Used += bytes; }
 
 private:
     void* AllocateFromNewPage(size_t n);

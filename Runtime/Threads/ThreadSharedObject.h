@@ -53,8 +53,8 @@ public:
     ThreadSharedReferenceBatch(const ThreadSharedReferenceBatch&) = delete;
     ThreadSharedReferenceBatch& operator=(const ThreadSharedReferenceBatch&) = delete;
 
-    // `count` references on `object` (null is ignored).
-    void Take(T* object, int32_t count = 1)
+    // One reference on `object` (null is ignored).
+    void Take(T* object)
     {
         if (object == nullptr)
             return;
@@ -63,7 +63,7 @@ public:
             Flush();
             m_Object = object;
         }
-        m_Pending += count;
+        ++m_Pending;
     }
     // Gives back one reference taken since the last flush on the current object, or releases one.
     void Give(T* object)

@@ -195,11 +195,14 @@ void FlattenCommonMeshRenderers(RenderNodePrepareContext& context, FlattenRefere
     static_assert(sizeof(RenderNodeMaterial) % 8 == 0 && sizeof(MeshRenderData) % 8 == 0, "records carved back to back");
     const int32_t start = context.position;
     const int32_t end = static_cast<int32_t>(context.end);
-    const int32_t limit = static_cast<int32_t>(std::min<int64_t>(end, int64_t(start) + pageBuffer.GetRoom() / kRecordBytes));
+    // The room left in the page: the stretch's records are carved from its start, back to back,
+    // where one Allocate per record would put them.
+    const uint32_t room = pageBuffer.GetPage() != nullptr ? pageBuffer.GetPageSize() - pageBuffer.GetUsed() : 0;
+    const int32_t limit = static_cast<int32_t>(std::min<int64_t>(end, int64_t(start) + room / kRecordBytes));
     const RendererSceneEntry* const entries = context.sceneList.entries;
     const int32_t* const visible = context.visibleIndices;
     RenderNode* node = context.nodes + context.writeIndex;
-    uint8_t* records = pageBuffer.GetRoomStart();
+    uint8_t* records = pageBuffer.GetPage() + pageBuffer.GetUsed();
     const int32_t runID = run.id;
     const RenderNodeMaterial material = run.record;
     SharedMeshData* const meshData = references.mesh.meshData;
@@ -243,9 +246,11 @@ void FlattenCommonMeshRenderers(RenderNodePrepareContext& context, FlattenRefere
     const int32_t count = position - start;
     if (count == 0)
         return;
-    pageBuffer.Advance(static_cast<uint32_t>(count) * kRecordBytes);
+    // The stretch's records as one block: the room they were written into.
+    pageBuffer.Allocate(static_cast<size_t>(count) * kRecordBytes);
     references.mesh.pending += count;
-    references.materials.Take(material.sharedMaterial, count);
+    for (int32_t i = 0; i < count; ++i)
+        references.materials.Take(material.sharedMaterial);
     context.writeIndex += static_cast<uint32_t>(count);
     context.position = position;
 }
