@@ -141,6 +141,86 @@ struct RenderNodeFlattener
         std::memset(bytes + offsetof(RenderNode, rendererInstanceID), 0, sizeof(RenderNode) - offsetof(RenderNode, rendererInstanceID));
     }
 
+    // What a renderer type gives a node beside the shared data: its callbacks, batching key,
+    // geometry, material list and draw data.
+    struct TypeNodeData
+    {
+        RenderNodeDrawCallback drawCallback;
+        RenderNodeDrawMultipleCallback drawMultipleCallback;
+        RenderNodeCleanupCallback cleanupCallback;
+        uint32_t batchingKey;
+        int32_t geometryID;
+        RenderNodeMaterial* materials;
+        int32_t materialCount;
+        void* customData;
+    };
+
+    // The whole node of a Renderer component outside an LOD group (fade and level mask as Basic
+    // gives them there) when the preparation does not ask for the lighting step: every byte in
+    // address order, once, with the bytes of a node cleared first and then written by Basic, the
+    // material list and the type's step. The property sheet's reference is taken at once.
+    [[gnu::always_inline]] static void WriteComponentNode(const Renderer& component, int32_t layer, const TypeNodeData& type, RenderNode& node)
+    {
+        const BaseRenderer& r = component;
+        node.drawCallback = type.drawCallback;
+        node.drawMultipleCallback = type.drawMultipleCallback;
+        node.batchingKey = type.batchingKey;
+        node.batchingKey2 = 0;
+        node.customDrawCallback = nullptr;
+        node.worldMatrix = r.m_TransformInfo.worldMatrix;
+        node.prevWorldMatrix = r.m_TransformInfo.prevWorldMatrix;
+        node.worldBounds = r.m_TransformInfo.worldBounds;
+        node.localBounds = r.m_TransformInfo.localBounds;
+        node.transformType = r.m_TransformInfo.transformType;
+        node.staticBatchInfo = r.m_StaticBatchInfo;
+        node.sortingKey = r.m_SortingKey;
+        node.sortingGroup = r.m_SortingGroup;
+        ShaderPropertySheet* const sheet = r.m_CustomProperties;
+        node.customProperties = sheet;
+        node.lightmapScaleOffset = r.m_LightmapScaleOffset;
+        node.realtimeLightmapScaleOffset = r.m_RealtimeLightmapScaleOffset;
+        node.lightmapIndex = r.m_LightmapIndex;
+        node.realtimeLightmapIndex = r.m_RealtimeLightmapIndex;
+        node.lightProbeHint = r.m_LightProbeHint;
+        node.rendererFlags = r.m_RendererFlags;
+        node.nodeKind = kRenderNodeRenderer;
+        node.layer = layer;
+        node.materialCount = type.materialCount;
+        node.geometryID = type.geometryID;
+        node.lodFade = 0.0f;
+        // The level mask and the padding after it, as one word.
+        char* const bytes = reinterpret_cast<char*>(&node);
+        const uint32_t lodWord = component.GetLODMask();
+        static_assert(offsetof(RenderNode, sortingFudge) - offsetof(RenderNode, lodMask) == sizeof(lodWord));
+        std::memcpy(bytes + offsetof(RenderNode, lodMask), &lodWord, sizeof(lodWord));
+        node.sortingFudge = 0.0f;
+        if (sheet != nullptr)
+        {
+            sheet->AddRef();
+            node.customPropertiesHash = sheet->GetHash();
+            node.customPropertiesLayoutHash = sheet->GetLayoutHash();
+        }
+        else
+        {
+            node.customPropertiesHash = 0;
+            node.customPropertiesLayoutHash = 0;
+        }
+        node.probeVolumeIndex = -1;
+        node.subSortOrder = 0;
+        node.probeAnchorIndices[0] = -1;
+        node.probeAnchorIndices[1] = 0;
+        std::memset(bytes + offsetof(RenderNode, probeAnchorBounds), 0, offsetof(RenderNode, materials) - offsetof(RenderNode, probeAnchorBounds));
+        node.materials = type.materials;
+        node.customData = type.customData;
+        node.cleanupCallback = type.cleanupCallback;
+        // The instance id and the padding after it, as one word.
+        const uint64_t idWord = static_cast<uint32_t>(component.GetInstanceID());
+        static_assert(offsetof(RenderNode, renderer) - offsetof(RenderNode, rendererInstanceID) == sizeof(idWord));
+        std::memcpy(bytes + offsetof(RenderNode, rendererInstanceID), &idWord, sizeof(idWord));
+        node.renderer = const_cast<BaseRenderer*>(&r);
+        std::memset(bytes + offsetof(RenderNode, renderer) + sizeof(void*), 0, sizeof(RenderNode) - offsetof(RenderNode, renderer) - sizeof(void*));
+    }
+
     // A renderer's material ids as the flattening reads them: a Renderer component's list
     // directly (no subclass overrides its two material slots), any other renderer through them.
     class MaterialIDs
@@ -355,27 +435,29 @@ struct RenderNodeFlattener
 
     [[gnu::always_inline]] static void PrefetchAhead(const RenderNodePrepareContext& context)
     {
-        const int32_t end = static_cast<int32_t>(context.end);
+        PrefetchAhead(context.sceneList.entries, context.visibleIndices, context.position, static_cast<int32_t>(context.end));
+    }
+    // The same for a walk that keeps its list and position at hand.
+    [[gnu::always_inline]] static void PrefetchAhead(const RendererSceneEntry* entries, const int32_t* visible, int32_t position, int32_t end)
+    {
         // The scene entry that names a renderer beyond the far one: the entries of a visible list
         // need not be consecutive, and reading the far renderer's pointer should not wait.
-        if (context.position + kEntryPrefetchDistance < end)
-            __builtin_prefetch(&context.sceneList.entries[context.visibleIndices[context.position + kEntryPrefetchDistance]]);
-        if (context.position + kRendererPrefetchDistance < end)
+        if (position + kEntryPrefetchDistance < end)
+            __builtin_prefetch(&entries[visible[position + kEntryPrefetchDistance]]);
+        if (position + kRendererPrefetchDistance < end)
         {
             // Read nothing of the far renderer (that would wait for it): its lines are requested
             // as if it were a component, whose BaseRenderer part sits at a fixed offset. A
             // prefetch of an address that holds something else is harmless.
-            const char* far = reinterpret_cast<const char*>(
-                context.sceneList.entries[context.visibleIndices[context.position + kRendererPrefetchDistance]].renderer);
+            const char* far = reinterpret_cast<const char*>(entries[visible[position + kRendererPrefetchDistance]].renderer);
             // One line more than the Renderer part: a subclass's first fields (a mesh renderer's
             // cached meshes) follow it, and its flatten reads them first.
             if (far != nullptr)
                 PrefetchRange(far - RendererBaseOffset(), sizeof(Renderer) + 64);
         }
-        if (context.position + kMaterialListPrefetchDistance < end)
+        if (position + kMaterialListPrefetchDistance < end)
         {
-            const BaseRenderer* near =
-                context.sceneList.entries[context.visibleIndices[context.position + kMaterialListPrefetchDistance]].renderer;
+            const BaseRenderer* near = entries[visible[position + kMaterialListPrefetchDistance]].renderer;
             if (near != nullptr && near->GetRendererType() <= kRendererSpriteMask)
                 __builtin_prefetch(static_cast<const Renderer*>(near)->GetMaterialIDs().data());
             // The node takes a reference on the renderer's property sheet: its count is written,

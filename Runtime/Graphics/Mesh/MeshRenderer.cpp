@@ -178,6 +178,83 @@ struct WalkHead
     return head;
 }
 
+// Nodes of the main-thread walk's common case, from the context's position on, in a loop of its
+// own: renderers that draw the mesh of the walk's current reference run without additional
+// streams, outside an LOD group, whose only material slot names the material the walk resolved
+// last, while the preparation does not ask for the lighting step and the page has room for their
+// records. What is the same for all of them (mesh records and id, the material's record, the
+// callbacks, the page's room) is read once, the references are counted once for the whole
+// stretch, and each node is written in one pass. The nodes, records and references are those
+// the general step gives. Stops at the first renderer it does not take; the general step takes
+// that one.
+void FlattenCommonMeshRenderers(RenderNodePrepareContext& context, FlattenReferences& references, const RenderNodeFlattener::MaterialRun& run)
+{
+    const Mesh* const mesh = references.mesh.mesh;
+    LinearBlockBuffer& pageBuffer = *context.pageBuffer;
+    constexpr uint32_t kRecordBytes = sizeof(RenderNodeMaterial) + sizeof(MeshRenderData);
+    static_assert(sizeof(RenderNodeMaterial) % 8 == 0 && sizeof(MeshRenderData) % 8 == 0, "records carved back to back");
+    const int32_t start = context.position;
+    const int32_t end = static_cast<int32_t>(context.end);
+    // The room left in the page: the stretch's records are carved from its start, back to back,
+    // where one Allocate per record would put them.
+    const uint32_t room = pageBuffer.GetPage() != nullptr ? pageBuffer.GetPageSize() - pageBuffer.GetUsed() : 0;
+    const int32_t limit = static_cast<int32_t>(std::min<int64_t>(end, int64_t(start) + room / kRecordBytes));
+    const RendererSceneEntry* const entries = context.sceneList.entries;
+    const int32_t* const visible = context.visibleIndices;
+    RenderNode* node = context.nodes + context.writeIndex;
+    uint8_t* records = pageBuffer.GetPage() + pageBuffer.GetUsed();
+    const int32_t runID = run.id;
+    const RenderNodeMaterial material = run.record;
+    SharedMeshData* const meshData = references.mesh.meshData;
+    MeshBuffers* const meshBuffers = references.mesh.meshBuffers;
+    RenderNodeFlattener::TypeNodeData type{&DrawMeshRenderNode, &DrawMeshRenderNodes, &CleanupMeshRenderNode, 0,
+        static_cast<int32_t>(mesh->GetInternalMeshID()), nullptr, 1, nullptr};
+    int32_t position = start;
+    for (; position < limit; ++position)
+    {
+        const RendererSceneEntry& entry = entries[visible[position]];
+        const BaseRenderer* const base = entry.renderer;
+        if (base == nullptr || base->GetRendererType() != kRendererMesh ||
+            (entry.cullingFlags & (RendererSceneEntry::kRemovedWhileBusyBit | RendererSceneEntry::kLODGroupMask)) != 0)
+            break;
+        const MeshRenderer& renderer = *static_cast<const MeshRenderer*>(static_cast<const Renderer*>(base));
+        if (renderer.GetCachedMesh() != mesh || renderer.GetCachedAdditionalMesh() != nullptr)
+            break;
+        const dynamic_array<int32_t>& ids = renderer.GetMaterialIDs();
+        if (ids.size() != 1 || ids[0] != runID)
+            break;
+        RenderNodeFlattener::PrefetchAhead(entries, visible, position, end);
+        RenderNodeMaterial* const slot = reinterpret_cast<RenderNodeMaterial*>(records);
+        MeshRenderData* const record = reinterpret_cast<MeshRenderData*>(records + sizeof(RenderNodeMaterial));
+        records += kRecordBytes;
+        *slot = material;
+        record->meshData = meshData;
+        record->additionalMeshData = nullptr;
+        record->meshBuffers = meshBuffers;
+        record->additionalMeshBuffers = nullptr;
+        record->rendererInstanceID = renderer.GetInstanceID();
+        record->stream0Replacement = nullptr;
+        record->appendedNormalStream = nullptr;
+        type.materials = slot;
+        type.customData = record;
+        // May batch unless the node-flag switch is set; the instancing keywords unless statically batched.
+        type.batchingKey = (renderer.GetNodeFlagSwitch() ? 0u : DrawBatcher::kKeyMayBatch) +
+                           (renderer.GetStaticBatchInfo().subMeshCount == 0 ? DrawBatcher::kKeyInstancingKeywords : 0u);
+        RenderNodeFlattener::WriteComponentNode(renderer, entry.layer, type, *node);
+        ++node;
+    }
+    const int32_t count = position - start;
+    if (count == 0)
+        return;
+    // The stretch's records as one block: the room they were written into.
+    pageBuffer.Allocate(static_cast<size_t>(count) * kRecordBytes);
+    references.mesh.pending += count;
+    for (int32_t i = 0; i < count; ++i)
+        references.materials.Take(material.sharedMaterial);
+    context.writeIndex += static_cast<uint32_t>(count);
+    context.position = position;
+}
+
 // One walk over a run of mesh renderers; the worker variant leaves renderers whose meshes wait
 // for an upload to the main thread. Every step is inline here: per renderer the walk is a few
 // loads of the renderer (requested well ahead) and the node's stores. A node's work is longer
@@ -194,6 +271,17 @@ void FlattenMeshRenderers(RenderNodePrepareContext& context)
     WalkHead next = ReadWalkHead(context, context.position);
     for (; context.position < static_cast<int32_t>(context.end); ++context.position)
     {
+        if (!kOnWorker && materialRun.id != 0 && references.mesh.mesh != nullptr && (flags & kPrepareFlattenLightingData) == 0)
+        {
+            const int32_t before = context.position;
+            FlattenCommonMeshRenderers(context, references, materialRun);
+            if (context.position != before)
+            {
+                if (context.position >= static_cast<int32_t>(context.end))
+                    break;
+                next = ReadWalkHead(context, context.position);
+            }
+        }
         const WalkHead head = next;
         next = ReadWalkHead(context, context.position + 1);
         if (head.renderer == nullptr)

@@ -7,7 +7,10 @@
 // the transform handler keeps matrices and bounds, from the static batch root when batched; nodes
 // that may batch reach the device as dynamic batches.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -564,6 +567,150 @@ TEST_F(MeshRendererTest, AWalkLongerThanAPageOfRecordsGivesEveryNodeItsRecords)
     }
     EXPECT_EQ(mesh->GetSharedData().GetRefCount(), dataRefs);
     EXPECT_EQ(shared->GetRefCount(), materialRefs - static_cast<int32_t>(count));
+}
+
+// The bytes of walked nodes, against a fingerprint of what the walks wrote before they were
+// tuned: a mixed run (two meshes and an additional-streams mesh, one, two, three, empty and
+// unknown material slots, static batching, the node-flag switch, lightmap indices, sorting
+// orders, layers, property sheets, renderers without a mesh, a removed entry, an odd count),
+// walked on the main thread and then by a job, into slots that held garbage. Pointers and ids
+// that change from run to run are replaced by what they name before hashing.
+TEST_F(MeshRendererTest, WalkedNodesKeepTheirBytes)
+{
+    Mesh* meshes[2] = {MakeMesh(), MakeMesh()};
+    for (Mesh* mesh : meshes)
+        mesh->CreateMesh();
+    Material* a = Make<Material>(ClassType::Material);
+    Material* b = Make<Material>(ClassType::Material);
+    a->SetCustomRenderQueue(2450);
+    b->SetCustomRenderQueue(3100);
+    Material* fallback = GetDefaultMaterial();
+    ASSERT_NE(fallback, nullptr);
+    const int32_t A = a->GetInstanceID(), B = b->GetInstanceID(), kUnknown = -999997;
+    const std::vector<std::vector<int32_t>> lists = {{A}, {A}, {A, B}, {}, {B}, {0}, {A, B, A}, {kUnknown}, {A}, {B, B}, {A}};
+    std::vector<BaseRenderer*> renderers;
+    for (int i = 0; i < 23; ++i)
+    {
+        GameObject* go = MakeGameObject("walked");
+        go->QueryTransform()->SetLocalPosition(Vector3f(1.5f * static_cast<float>(i), -0.25f * static_cast<float>(i % 5), 3.0f));
+        MeshRenderer* r = Add<MeshRenderer>(*go, ClassType::MeshRenderer);
+        if (i % 7 != 3)
+            r->SetMeshInstanceID(meshes[(i / 4) % 2]->GetInstanceID());
+        if (i % 9 == 5)
+            r->SetAdditionalVertexStreams(meshes[1]);
+        const std::vector<int32_t>& ids = lists[static_cast<size_t>(i) % lists.size()];
+        r->SetMaterialCount(static_cast<int>(ids.size()));
+        for (size_t s = 0; s < ids.size(); ++s)
+            r->SetMaterial(ids[s], static_cast<int>(s));
+        if (i % 5 == 2)
+            r->SetStaticBatchInfo(StaticBatchInfo{static_cast<uint16_t>(i % 3), static_cast<uint16_t>(1 + i % 2)});
+        r->SetNodeFlagSwitch(i % 4 == 1);
+        if (i % 3 == 0)
+        {
+            r->SetLightmapIndex(static_cast<uint16_t>(i));
+            r->SetRealtimeLightmapIndex(static_cast<uint16_t>(40 - i));
+        }
+        r->SetSortingOrder(static_cast<int16_t>(i * 3 - 20));
+        if (i % 6 == 4)
+            r->GetCustomProperties().SetVector(MakePropertyNameNow("_Tint"), Vector4f(0.5f, 0.25f, static_cast<float>(i), 1), 0);
+        r->SetReceiveShadows(i % 2 == 0);
+        r->UpdateTransformInfo();
+        renderers.push_back(r);
+    }
+    const size_t removed = 12;
+
+    // FNV-1a over a node with what it points to in its place.
+    auto fingerprint = [&](const FlattenRun& run) {
+        uint64_t hash = 14695981039346656037ull;
+        auto add = [&hash](const void* data, size_t bytes) {
+            const unsigned char* p = static_cast<const unsigned char*>(data);
+            for (size_t i = 0; i < bytes; ++i)
+                hash = (hash ^ p[i]) * 1099511628211ull;
+        };
+        auto indexOf = [](const void* p, std::initializer_list<const void*> known) {
+            int32_t index = 1;
+            for (const void* k : known)
+            {
+                if (p == k)
+                    return index;
+                ++index;
+            }
+            return p == nullptr ? 0 : -1;
+        };
+        const void* materialRecords[3] = {a->GetReadySharedMaterialDataThreaded(), b->GetReadySharedMaterialDataThreaded(),
+            fallback->GetReadySharedMaterialDataThreaded()};
+        for (uint32_t n = 0; n < run.context.writeIndex; ++n)
+        {
+            RenderNode node;
+            std::memcpy(static_cast<void*>(&node), &run.queue.GetNode(n), sizeof(RenderNode));
+            const auto renderer = std::find(renderers.begin(), renderers.end(), node.renderer);
+            EXPECT_NE(renderer, renderers.end()) << n;
+            const int32_t rendererIndex = static_cast<int32_t>(renderer - renderers.begin());
+            const ShaderPropertySheet* sheet = node.customProperties;
+            EXPECT_EQ(sheet, node.renderer->GetCustomPropertiesPeek()) << n;
+            const int32_t hashes[2] = {sheet != nullptr && node.customPropertiesHash == sheet->GetHash(),
+                sheet != nullptr && node.customPropertiesLayoutHash == sheet->GetLayoutHash()};
+            const int32_t mesh = indexOf(reinterpret_cast<const void*>(static_cast<uintptr_t>(node.geometryID)),
+                {reinterpret_cast<const void*>(static_cast<uintptr_t>(meshes[0]->GetInternalMeshID())),
+                    reinterpret_cast<const void*>(static_cast<uintptr_t>(meshes[1]->GetInternalMeshID()))});
+            const int32_t callbacks[4] = {indexOf(reinterpret_cast<const void*>(node.drawCallback), {reinterpret_cast<const void*>(&DrawMeshRenderNode)}),
+                indexOf(reinterpret_cast<const void*>(node.drawMultipleCallback), {reinterpret_cast<const void*>(&DrawMeshRenderNodes)}),
+                indexOf(reinterpret_cast<const void*>(node.cleanupCallback), {reinterpret_cast<const void*>(&CleanupMeshRenderNode)}),
+                indexOf(reinterpret_cast<const void*>(node.customDrawCallback), {})};
+            EXPECT_EQ(node.rendererInstanceID, static_cast<Renderer*>(node.renderer)->GetInstanceID()) << n;
+            const MeshRenderData record = *static_cast<const MeshRenderData*>(node.customData);
+            const int32_t data[6] = {indexOf(record.meshData, {&meshes[0]->GetSharedData(), &meshes[1]->GetSharedData()}),
+                indexOf(record.meshBuffers, {&meshes[0]->GetMeshBuffersRecord(), &meshes[1]->GetMeshBuffersRecord()}),
+                indexOf(record.additionalMeshData, {&meshes[0]->GetSharedData(), &meshes[1]->GetSharedData()}),
+                indexOf(record.additionalMeshBuffers, {&meshes[0]->GetMeshBuffersRecord(), &meshes[1]->GetMeshBuffersRecord()}),
+                record.rendererInstanceID == node.rendererInstanceID,
+                indexOf(record.stream0Replacement, {}) + 2 * indexOf(record.appendedNormalStream, {})};
+            for (int32_t s = 0; s < node.materialCount; ++s)
+            {
+                const int32_t slot[2] = {indexOf(node.materials[s].sharedMaterial, {materialRecords[0], materialRecords[1], materialRecords[2]}),
+                    node.materials[s].customRenderQueue};
+                add(slot, sizeof(slot));
+            }
+            node.drawCallback = nullptr;
+            node.drawMultipleCallback = nullptr;
+            node.cleanupCallback = nullptr;
+            node.customDrawCallback = nullptr;
+            node.customProperties = nullptr;
+            node.customPropertiesHash = node.customPropertiesLayoutHash = 0;
+            node.materials = nullptr;
+            node.customData = nullptr;
+            node.renderer = nullptr;
+            node.geometryID = mesh;
+            node.rendererInstanceID = rendererIndex;
+            add(&node, sizeof(node));
+            add(hashes, sizeof(hashes));
+            add(callbacks, sizeof(callbacks));
+            add(data, sizeof(data));
+        }
+        return hash;
+    };
+    auto walk = [&](bool onWorker) {
+        FlattenRun run(renderers);
+        for (size_t i = 0; i < run.entries.size(); ++i)
+            run.entries[i].layer = static_cast<int32_t>(i % 4);
+        run.entries[removed].cullingFlags |= RendererSceneEntry::kRemovedWhileBusyBit;
+        std::memset(static_cast<void*>(run.queue.GetNodes()), 0xA5, run.count * sizeof(RenderNode));
+        if (onWorker)
+            MeshRenderer::FlattenRenderNodesThreaded(run.context);
+        else
+            MeshRenderer::FlattenRenderNodes(run.context);
+        EXPECT_EQ(run.context.position, static_cast<int32_t>(run.count));
+        return std::make_tuple(run.context.writeIndex, run.deferred.size(), fingerprint(run));
+    };
+    // A job leaves the renderers whose slot names no material it can read to the main thread.
+    const auto main = walk(false);
+    const auto job = walk(true);
+    EXPECT_EQ(std::get<0>(main), 19u) << "no node for the three renderers without a mesh and the removed one";
+    EXPECT_EQ(std::get<1>(main), 0u);
+    EXPECT_EQ(std::get<0>(job), 17u);
+    EXPECT_EQ(std::get<1>(job), 2u);
+    EXPECT_EQ(std::get<2>(main), 0x8a31dc182418d4c5ull);
+    EXPECT_EQ(std::get<2>(job), 0x88018c45a16d5ea6ull);
 }
 
 TEST_F(MeshRendererTest, JobsLeaveRenderersWithPendingUploadsToTheMainThread)
