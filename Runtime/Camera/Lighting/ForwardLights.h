@@ -130,11 +130,13 @@ struct PixelOnlyWalk
         {
             const uint32_t index = at->activeLightIndex;
             // While there is no main light nothing is skipped.
-            if (!kSearchMain && index == skipIndex)
+            if (!kSearchMain && __builtin_expect(index == skipIndex, 0))
                 continue;
             const ActiveLight* const light = all + index;
             const int32_t renderMode = light->renderMode;
-            if (kSearchMain && renderMode != kLightRenderModeNotImportant && light->type == kLightDirectional && !light->hasCookie)
+            // A main light is found once a frame at most: the walk is laid out for the entries that are not one.
+            if (kSearchMain &&
+                __builtin_expect(light->type == kLightDirectional && renderMode != kLightRenderModeNotImportant && !light->hasCookie, 0))
             {
                 // A directional light without a cookie that is not unimportant becomes the main light.
                 mainLight = light;
@@ -144,7 +146,7 @@ struct PixelOnlyWalk
             if (kBudgetOpen)
             {
                 // Every light that is not unimportant is drawn per pixel until the budget is full.
-                if (renderMode == kLightRenderModeNotImportant)
+                if (__builtin_expect(renderMode == kLightRenderModeNotImportant, 0))
                     continue;
                 *out++ = light;
                 if (out == budgetEnd)
@@ -154,7 +156,7 @@ struct PixelOnlyWalk
                     return at + 1;
                 }
             }
-            else if (renderMode == kLightRenderModeImportant)
+            else if (__builtin_expect(renderMode == kLightRenderModeImportant, 0))
                 *out++ = light;
         }
         return at;
@@ -226,7 +228,7 @@ struct PixelOnlyWalk
 // buffer unchanged) when the buffer could not grow. `occlusionOffset` is added to the probe
 // occlusion samples of a renderer lit by probes. The common block (lights beyond the budget
 // dropped, no probes, all of the list) is built inline when the buffer has its room.
-inline size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEntry* list, int count, const ActiveLights& lights,
+[[gnu::always_inline]] inline size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEntry* list, int count, const ActiveLights& lights,
     const ForwardLightsRenderer& renderer, bool excludeOffScreen, const ForwardLightsSettings& settings, float occlusionOffset = 0.0f)
 {
     if (!excludeOffScreen && count >= 0 &&
