@@ -317,7 +317,7 @@ size_t BuildForwardLightsBlockFromList(dynamic_array<uint8_t>& buffer, const Lig
 }
 } // namespace
 
-size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const LightListEntry* inputList, int inputCount,
+size_t BuildForwardLightsBlockOutOfLine(dynamic_array<uint8_t>& buffer, const LightListEntry* inputList, int inputCount,
     const ActiveLights& lights, const ForwardLightsRenderer& renderer, bool excludeOffScreen, const ForwardLightsSettings& settings,
     float occlusionOffset)
 {

@@ -2,6 +2,7 @@
 // light values.
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Camera/Lighting/ForwardLights.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/FastTexturePropertyName.h"
@@ -186,6 +188,122 @@ TEST(ForwardLights, OffScreenLightsLeftOutGiveTheBlockOfTheListWithoutThem)
             EXPECT_EQ(std::memcmp(excluded.data(), filtered.data(), excluded.size()), 0) << "round " << round << " flags " << int(flags);
         }
     }
+}
+
+// The bytes of many blocks over every mix the builder decides on, folded into one 64-bit hash
+// with each light pointer written as its light's index, so that the value does not depend on
+// where the lights live. Light counts around the pixel budget and the vertex-light room, pixel
+// budgets −1 to 4, every render mode and type, cookies, a main light or none, lights of other
+// layers, off-screen lights, repeated entries, gaps of 1000 in importance, every settings flag
+// and probe-lit renderers. The expected value was taken from the builder before its walk was
+// reworked for speed: the rework must give the same bytes.
+TEST(ForwardLights, BlockBytesOverEveryMixKeepTheirFingerprint)
+{
+    constexpr int kLightCount = 12;
+    std::vector<int> types;
+    for (int i = 0; i < kLightCount; ++i)
+        types.push_back(i % 4);
+    ForwardLightsScene scene(types);
+    uint32_t seed = 12345u;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const auto unit = [&next]() { return float(next(1024)) / 1024.0f; };
+    uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&hash](const void* data, size_t size) {
+        for (size_t i = 0; i < size; ++i)
+        {
+            hash ^= static_cast<const uint8_t*>(data)[i];
+            hash *= 1099511628211ull;
+        }
+    };
+    const ActiveLight* const first = scene.lights.m_Lights.data();
+    const auto mixPointer = [&](const ActiveLight* p) {
+        const uint64_t index = p == nullptr ? ~uint64_t{0} : uint64_t(p - first);
+        mix(&index, sizeof(index));
+    };
+    const uint8_t flagSets[] = {0, kForwardDropNonPixelLights, kForwardVertexLitMode, kForwardVertexLitMode | 8, kForwardOnlyMainLight,
+        kForwardOnlyMainLight | kForwardDropNonPixelLights, kForwardNoPixelLights, 4, 4 | kForwardDropNonPixelLights, 8, 16 | kForwardDropNonPixelLights, 24, 28};
+    const int counts[] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 13};
+    int blocks = 0;
+    for (int round = 0; round < 24; ++round)
+    {
+        scene.lights.m_HasMainLight = next(3) != 0;
+        for (int i = 0; i < kLightCount; ++i)
+        {
+            ActiveLight& a = scene.lights.m_Lights[size_t(i)];
+            SharedLightData& d = *scene.records[size_t(i)];
+            // The first light is directional in most rounds, as the main light is.
+            a.type = i == 0 && next(4) != 0 ? kLightDirectional : static_cast<int32_t>(next(4));
+            d.m_Type = a.type;
+            a.renderMode = static_cast<int32_t>(next(3));
+            a.hasCookie = next(4) == 0;
+            a.offScreen = next(4) == 0;
+            a.cullingMask = next(4) == 0 ? ~2u : ~0u;
+            a.probeOcclusionLightIndex = static_cast<int32_t>(next(6)) - 1;
+            a.position = Vector3f(unit() * 8.0f - 4.0f, unit() * 8.0f - 4.0f, unit() * 8.0f - 4.0f);
+            d.m_FinalColor = ColorRGBAf(unit() * 2.0f, unit(), unit(), 1.0f);
+            d.m_Range = 0.5f + unit() * 6.0f;
+            d.m_AreaRange = 0.5f + unit() * 6.0f;
+            d.m_LocalToWorld.SetTRS(Vector3f(0.0f, 0.0f, 0.0f), Normalize(Quaternionf(unit() - 0.5f, unit() - 0.5f, unit(), 1.0f)),
+                Vector3f(1.0f, 1.0f, 1.0f));
+        }
+        ForwardLightsRenderer renderer;
+        renderer.layer = next(2);
+        renderer.center = Vector3f(unit(), unit(), unit());
+        renderer.extents = Vector3f(unit() * 2.0f, unit() * 2.0f, unit() * 2.0f);
+        renderer.lightProbeUsage = next(3);
+        renderer.probeSH.SetZero();
+        renderer.probeSH.AddAmbient(unit(), unit(), unit());
+        for (float& o : renderer.probeOcclusion)
+            o = unit();
+        // Fresh memory of garbage each round: only bytes the builder writes reach the hash.
+        dynamic_array<uint8_t> buffer(kMemTempAlloc);
+        buffer.resize_initialized(1u << 16, 0xCD);
+        buffer.clear();
+        for (const int count : counts)
+        {
+            std::vector<LightListEntry> list;
+            float importance = 3000.0f;
+            for (int i = 0; i < count; ++i)
+            {
+                const uint32_t gap = next(8);
+                importance -= gap == 0 ? 0.0f : gap == 1 ? 1000.0f : unit() * 3.0f;
+                list.push_back({next(kLightCount), importance});
+            }
+            for (const uint8_t flags : flagSets)
+                for (int pixelLightCount = -1; pixelLightCount <= 4; ++pixelLightCount)
+                {
+                    ForwardLightsSettings settings;
+                    settings.flags = flags;
+                    settings.pixelLightCount = pixelLightCount;
+                    settings.ambientSH.SetZero();
+                    settings.ambientSH.AddAmbient(0.25f, 0.125f, unit());
+                    const bool excludeOffScreen = next(2) != 0;
+                    const float occlusionOffset = next(3) == 0 ? 0.0f : unit() - 0.5f;
+                    const size_t offset =
+                        BuildForwardLightsBlock(buffer, list.data(), count, scene.lights, renderer, excludeOffScreen, settings, occlusionOffset);
+                    ASSERT_NE(offset, kForwardLightsBlockFailed);
+                    const uint8_t* at = buffer.data() + offset;
+                    const ForwardLightsBlock& block = *reinterpret_cast<const ForwardLightsBlock*>(at);
+                    const size_t lightCount = size_t(block.additionalLightCount + block.vertexLightCount);
+                    const size_t size = buffer.size() - offset;
+                    mix(&size, sizeof(size));
+                    mix(at, offsetof(ForwardLightsBlock, mainLight));
+                    mixPointer(block.mainLight);
+                    const size_t afterMain = offsetof(ForwardLightsBlock, mainLight) + sizeof(block.mainLight);
+                    mix(at + afterMain, sizeof(ForwardLightsBlock) - afterMain);
+                    for (size_t i = 0; i < lightCount; ++i)
+                        mixPointer(block.GetLights()[i]);
+                    const size_t pointersEnd = sizeof(ForwardLightsBlock) + lightCount * sizeof(const ActiveLight*);
+                    mix(at + pointersEnd, size - pointersEnd);
+                    ++blocks;
+                }
+        }
+    }
+    EXPECT_EQ(blocks, 24 * 10 * 13 * 6);
+    EXPECT_EQ(hash, 0x97c2eeb7bbbbe546ull) << std::hex << hash;
 }
 
 // Blocks appended one after another into a buffer whose memory holds garbage: each starts where
