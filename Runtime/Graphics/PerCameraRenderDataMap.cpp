@@ -8,6 +8,9 @@
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 PerCameraRenderDataMap::Bucket PerCameraRenderDataMap::s_EmptyBucket = {PerCameraRenderDataMap::kNeverUsed, 0, nullptr};
+#if defined(__SSE2__)
+alignas(16) const uint32_t PerCameraRenderDataMap::s_HashFactors[8] = {4097, 0, 4097, 0, 33, 0, 33, 0};
+#endif
 
 namespace
 {

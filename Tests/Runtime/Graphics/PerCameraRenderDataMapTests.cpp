@@ -3,6 +3,9 @@
 // of queued renderers when the map goes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/IntermediateRendererList.h"
 #include "Runtime/Graphics/PerCameraRenderDataMap.h"
@@ -22,6 +25,31 @@ public:
     int32_t GetMaterial(int) const override { return 0; }
 };
 int CountedIntermediateRenderer::s_Destroyed = 0;
+
+// The hash as published, written plainly: the map's own form must agree with it for every key.
+uint32_t ReferenceHash(int32_t key)
+{
+    uint32_t a = static_cast<uint32_t>(key);
+    a = (a + 0x7ed55d16u) + (a << 12);
+    a = (a ^ 0xc761c23cu) ^ (a >> 19);
+    a = (a + 0x165667b1u) + (a << 5);
+    a = (a + 0xd3a2646cu) ^ (a << 9);
+    a = (a + 0xfd7046c5u) + (a << 3);
+    a = (a ^ 0xb55a4f09u) ^ (a >> 16);
+    return a;
+}
+
+// Keys from `from` on whose first bucket in a 64-bucket table is `bucket`.
+std::vector<int32_t> KeysWithFirstBucket(uint32_t bucket, size_t count, int32_t from = 1)
+{
+    std::vector<int32_t> keys;
+    for (int32_t key = from; keys.size() < count; ++key)
+    {
+        if (((PerCameraRenderDataMap::Hash(key) >> 3) & 63u) == bucket)
+            keys.push_back(key);
+    }
+    return keys;
+}
 
 void Queue(IntermediateRendererList& list, int count)
 {
@@ -44,6 +72,13 @@ TEST(PerCameraRenderDataMap, HashIsTheSixStepIntegerHash)
     };
     for (const auto& [key, hash] : cases)
         EXPECT_EQ(PerCameraRenderDataMap::Hash(key), hash) << key;
+    // Across the whole key range (every sign, high and low bits) and densely around zero.
+    int mismatches = 0;
+    for (int64_t key = INT32_MIN; key <= INT32_MAX; key += 65521)
+        mismatches += PerCameraRenderDataMap::Hash(int32_t(key)) != ReferenceHash(int32_t(key));
+    for (int32_t key = -70000; key <= 70000; ++key)
+        mismatches += PerCameraRenderDataMap::Hash(key) != ReferenceHash(key);
+    EXPECT_EQ(mismatches, 0);
 
     // The first bucket probed is (hash >> 3) & mask; the stored word drops the two low bits.
     PerCameraRenderDataMap map(kMemRenderer);
@@ -55,6 +90,47 @@ TEST(PerCameraRenderDataMap, HashIsTheSixStepIntegerHash)
     PerCameraRenderDataMap::Bucket* first = map.End() - 64;
     EXPECT_EQ(bucket - first, (0xb6523c50u >> 3) & 63u);
     map.EraseKey(12345);
+}
+
+TEST(PerCameraRenderDataMap, FindAlongTheProbe)
+{
+    // Three keys of first bucket 63: the second and third wrap to buckets 0 and 2.
+    const std::vector<int32_t> keys = KeysWithFirstBucket(63, 4);
+    const ptrdiff_t placed[] = {63, 0, 2};
+    PerCameraRenderDataMap map(kMemRenderer);
+    PerCameraRenderDataMap::Bucket* first = nullptr;
+    for (size_t i = 0; i < 3; ++i)
+    {
+        PerCameraRenderDataMap::Bucket* bucket = map.Insert(keys[i], nullptr).first;
+        if (i == 0)
+            first = bucket - 63;
+        EXPECT_EQ(bucket - first, placed[i]) << i;
+    }
+    ASSERT_EQ(map.GetBucketCount(), 64u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(map.Find(keys[i]) - first, placed[i]) << i;
+    // An absent key of the same first bucket walks past all three to the never-used bucket 5.
+    EXPECT_EQ(map.Find(keys[3]), map.End());
+
+    // Erased buckets on the path are passed over; the erased key's bucket, which still holds the
+    // key, no longer matches.
+    EXPECT_EQ(map.EraseKey(keys[0]), 1);
+    EXPECT_EQ(map.EraseKey(keys[1]), 1);
+    EXPECT_EQ(map.Find(keys[0]), map.End());
+    EXPECT_EQ(map.Find(keys[1]), map.End());
+    EXPECT_EQ(map.Find(keys[2]) - first, 2);
+    EXPECT_EQ(map.Find(keys[3]), map.End());
+
+    // A never-used bucket holds key 0: key 0 is found only once inserted.
+    const uint32_t zeroBucket = (PerCameraRenderDataMap::Hash(0) >> 3) & 63u;
+    EXPECT_EQ(first[zeroBucket].key, 0);
+    EXPECT_EQ(map.Find(0), map.End());
+    PerCameraRenderDataMap::Bucket* zero = map.Insert(0, nullptr).first;
+    EXPECT_EQ(map.Find(0), zero);
+    PerCameraRenderDataMap empty(kMemRenderer);
+    EXPECT_EQ(empty.Find(0), empty.End());
+    map.EraseKey(keys[2]);
+    map.EraseKey(0);
 }
 
 TEST(PerCameraRenderDataMap, GrowthRebuildAndDeletedBucketReuse)
