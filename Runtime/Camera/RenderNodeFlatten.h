@@ -36,6 +36,27 @@ struct RenderNodeFlattener
         return renderer.GetRendererType() <= kRendererSpriteMask ? static_cast<const Renderer*>(&renderer) : nullptr;
     }
 
+    // The renderer's transform, sorting, property-sheet and lightmap records, in the node's
+    // address order (every flatten writes them alike).
+    [[gnu::always_inline]] static void CopyRendererRecords(const BaseRenderer& r, RenderNode& node, ShaderPropertySheet* sheet)
+    {
+        node.worldMatrix = r.m_TransformInfo.worldMatrix;
+        node.prevWorldMatrix = r.m_TransformInfo.prevWorldMatrix;
+        node.worldBounds = r.m_TransformInfo.worldBounds;
+        node.localBounds = r.m_TransformInfo.localBounds;
+        node.transformType = r.m_TransformInfo.transformType;
+        node.staticBatchInfo = r.m_StaticBatchInfo;
+        node.sortingKey = r.m_SortingKey;
+        node.sortingGroup = r.m_SortingGroup;
+        node.customProperties = sheet;
+        node.lightmapScaleOffset = r.m_LightmapScaleOffset;
+        node.realtimeLightmapScaleOffset = r.m_RealtimeLightmapScaleOffset;
+        node.lightmapIndex = r.m_LightmapIndex;
+        node.realtimeLightmapIndex = r.m_RealtimeLightmapIndex;
+        node.lightProbeHint = r.m_LightProbeHint;
+        node.rendererFlags = r.m_RendererFlags;
+    }
+
     // Transform, sorting, lightmap and flag data and the property sheet's reference; zero for
     // the type-specific fields it owns (geometry id, batching keys).
     // With `sheetReferences` the sheet's reference is held back in that group (flushed by the
@@ -52,21 +73,7 @@ struct RenderNodeFlattener
         node.batchingKey2 = 0;
         node.lodMask = 0;
 
-        node.worldMatrix = r.m_TransformInfo.worldMatrix;
-        node.prevWorldMatrix = r.m_TransformInfo.prevWorldMatrix;
-        node.worldBounds = r.m_TransformInfo.worldBounds;
-        node.localBounds = r.m_TransformInfo.localBounds;
-        node.transformType = r.m_TransformInfo.transformType;
-        node.staticBatchInfo = r.m_StaticBatchInfo;
-        node.sortingKey = r.m_SortingKey;
-        node.sortingGroup = r.m_SortingGroup;
-        node.customProperties = r.m_CustomProperties;
-        node.lightmapScaleOffset = r.m_LightmapScaleOffset;
-        node.realtimeLightmapScaleOffset = r.m_RealtimeLightmapScaleOffset;
-        node.lightmapIndex = r.m_LightmapIndex;
-        node.realtimeLightmapIndex = r.m_RealtimeLightmapIndex;
-        node.lightProbeHint = r.m_LightProbeHint;
-        node.rendererFlags = r.m_RendererFlags;
+        CopyRendererRecords(r, node, r.m_CustomProperties);
 
         if (ShaderPropertySheet* sheet = r.m_CustomProperties)
         {
@@ -167,22 +174,8 @@ struct RenderNodeFlattener
         node.batchingKey = type.batchingKey;
         node.batchingKey2 = 0;
         node.customDrawCallback = nullptr;
-        node.worldMatrix = r.m_TransformInfo.worldMatrix;
-        node.prevWorldMatrix = r.m_TransformInfo.prevWorldMatrix;
-        node.worldBounds = r.m_TransformInfo.worldBounds;
-        node.localBounds = r.m_TransformInfo.localBounds;
-        node.transformType = r.m_TransformInfo.transformType;
-        node.staticBatchInfo = r.m_StaticBatchInfo;
-        node.sortingKey = r.m_SortingKey;
-        node.sortingGroup = r.m_SortingGroup;
         ShaderPropertySheet* const sheet = r.m_CustomProperties;
-        node.customProperties = sheet;
-        node.lightmapScaleOffset = r.m_LightmapScaleOffset;
-        node.realtimeLightmapScaleOffset = r.m_RealtimeLightmapScaleOffset;
-        node.lightmapIndex = r.m_LightmapIndex;
-        node.realtimeLightmapIndex = r.m_RealtimeLightmapIndex;
-        node.lightProbeHint = r.m_LightProbeHint;
-        node.rendererFlags = r.m_RendererFlags;
+        CopyRendererRecords(r, node, sheet);
         node.nodeKind = kRenderNodeRenderer;
         node.layer = layer;
         node.materialCount = type.materialCount;
